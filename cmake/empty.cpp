@@ -1,0 +1,1 @@
+// Keeps a layer library non-empty while it has no sources of its own yet.
