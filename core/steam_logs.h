@@ -1,0 +1,151 @@
+#pragma once
+
+// Readers of Steam's content and connection logs, and the timing rules that turn their readings and
+// the process list into steady decisions (sign-in debounce, launch verdicts). Everything is a pure
+// function of its arguments; times come from the caller.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace kovra::core {
+
+using SteadyInstant = std::chrono::steady_clock::time_point;
+using SteadyDuration = std::chrono::steady_clock::duration;
+
+// The game's install and update state.
+namespace game_update {
+struct UpToDate {
+  bool operator==(const UpToDate&) const = default;
+};
+struct UpdateQueued {
+  bool operator==(const UpdateQueued&) const = default;
+};
+struct Downloading {
+  std::uint64_t size = 0;  // bytes still to download, 0 when no amount is given
+  bool operator==(const Downloading&) const = default;
+};
+struct Applying {
+  bool operator==(const Applying&) const = default;
+};
+struct UpdatePaused {
+  bool operator==(const UpdatePaused&) const = default;
+};
+struct Validating {
+  bool operator==(const Validating&) const = default;
+};
+struct FilesBroken {
+  bool operator==(const FilesBroken&) const = default;
+};
+struct Unknown {
+  bool operator==(const Unknown&) const = default;
+};
+}  // namespace game_update
+
+using GameUpdateState = std::variant<game_update::UpToDate, game_update::UpdateQueued, game_update::Downloading,
+                                     game_update::Applying, game_update::UpdatePaused, game_update::Validating,
+                                     game_update::FilesBroken, game_update::Unknown>;
+
+// One reading of Steam's sign-in.
+namespace sign_in {
+struct SignedIn {
+  bool operator==(const SignedIn&) const = default;
+};
+// A signed-out answer must last `settle` before the launcher believes it.
+struct SignedOut {
+  SteadyDuration settle{};
+  bool operator==(const SignedOut&) const = default;
+};
+struct Unknown {
+  bool operator==(const Unknown&) const = default;
+};
+}  // namespace sign_in
+
+using SteamSignInState = std::variant<sign_in::SignedIn, sign_in::SignedOut, sign_in::Unknown>;
+
+// The debounced answer.
+enum class SettledSignIn : std::uint8_t { SignedIn = 0, SignedOut = 1, Unknown = 2 };
+
+struct SteamSignInTracker {
+  std::optional<SteadyInstant> signed_out_since;  // first of an unbroken run of signed-out readings
+  std::optional<SteadyInstant> undecided_since;   // first of an unbroken run of Unknown readings
+  std::optional<SteadyInstant> watch_since;       // signed-out readings are held back from here
+  bool steam_was_away = false;                    // Steam was seen not running since the last SignedIn
+  SettledSignIn last = SettledSignIn::Unknown;
+  std::uint8_t phase = 0;  // 0 nothing, 1 the launcher closed Steam, 2 the launcher started Steam
+  bool operator==(const SteamSignInTracker&) const = default;
+};
+
+inline constexpr std::uint8_t kSteamPhaseNone = 0;
+inline constexpr std::uint8_t kSteamPhaseClosed = 1;
+inline constexpr std::uint8_t kSteamPhaseStarted = 2;
+
+struct LaunchWatchFacts {
+  SteadyDuration since_launch{};                   // since the game was started
+  SteadyDuration seen_for{};                       // first to latest sight of the game process
+  std::optional<SteadyDuration> since_first_seen;  // none while the game was never seen
+  bool launcher_seen = false;                      // the anti-cheat starter appeared since the start
+  bool launcher_running = false;                   // the anti-cheat starter runs now
+};
+
+namespace launch_verdict {
+struct Waiting {
+  bool operator==(const Waiting&) const = default;
+};
+struct Started {
+  bool operator==(const Started&) const = default;
+};
+struct TimedOut {
+  bool launcher_seen = false;
+  bool operator==(const TimedOut&) const = default;
+};
+struct ExitedEarly {
+  SteadyDuration after{};
+  bool operator==(const ExitedEarly&) const = default;
+};
+struct OutcomeUnknown {
+  bool operator==(const OutcomeUnknown&) const = default;
+};
+}  // namespace launch_verdict
+
+using LaunchVerdict = std::variant<launch_verdict::Waiting, launch_verdict::Started, launch_verdict::TimedOut,
+                                   launch_verdict::ExitedEarly, launch_verdict::OutcomeUnknown>;
+
+struct LaunchExpiry {
+  std::int64_t age_secs = 0;  // negative when the start lies in the future
+  bool given_up = false;
+  bool operator==(const LaunchExpiry&) const = default;
+};
+
+// The game's update state from the tail of "logs/content_log.txt". Only `UpdateQueued`,
+// `Downloading` (size 0: the caller knows the amount), `Applying`, `UpdatePaused` and `Validating`
+// come back; none when the log tells nothing about the current run of Steam.
+[[nodiscard]] std::optional<GameUpdateState> read_content_log(std::string_view text, std::string_view app_id);
+
+// A sign-in reading from the tail of "logs/connection_log.txt".
+[[nodiscard]] SteamSignInState read_connection_log(std::string_view text);
+
+// The "[YYYY-MM-DD hh:mm:ss]" stamp at the start of a Steam log line, as seconds since 1970 (UTC).
+[[nodiscard]] std::optional<std::int64_t> parse_log_time(std::string_view line);
+
+// Combines two readings; a signed-out one wins, and of two the one that settles sooner.
+[[nodiscard]] SteamSignInState earlier_sign_in_reading(const SteamSignInState& first, const SteamSignInState& second);
+
+[[nodiscard]] SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker, const SteamSignInState& reading,
+                                                   bool steam_running, SteadyInstant now);
+
+[[nodiscard]] LaunchExpiry launch_watch_expired(std::uint64_t started_unix, std::uint64_t now_unix,
+                                                SteadyDuration wait, SteadyDuration hold);
+
+[[nodiscard]] LaunchVerdict judge_launch_seen(const LaunchWatchFacts& facts, bool running_now, SteadyDuration wait,
+                                              SteadyDuration hold);
+
+[[nodiscard]] LaunchVerdict judge_launch_unseen(const LaunchWatchFacts& facts, SteadyDuration wait,
+                                                SteadyDuration hold);
+
+// Whole seconds of an early exit for the problem it becomes, capped at the largest 32-bit number.
+[[nodiscard]] std::uint32_t exited_early_secs(SteadyDuration after);
+
+}  // namespace kovra::core
