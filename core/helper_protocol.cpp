@@ -13,12 +13,15 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 // Decimal digits only, with overflow against `max`; none for an empty text.
 std::optional<std::uint64_t> parse_digits(std::string_view digits, std::uint64_t max) {
-  if (digits.empty()) return std::nullopt;
+  if (digits.empty())
+    return std::nullopt;
   std::uint64_t value = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
     const auto d = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - d) / 10) return std::nullopt;
+    if (value > (max - d) / 10)
+      return std::nullopt;
     value = value * 10 + d;
   }
   return value;
@@ -26,7 +29,8 @@ std::optional<std::uint64_t> parse_digits(std::string_view digits, std::uint64_t
 
 // An unsigned decimal number that may carry one leading "+".
 std::optional<std::uint64_t> parse_unsigned(std::string_view word, std::uint64_t max) {
-  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.starts_with('+'))
+    word.remove_prefix(1);
   return parse_digits(word, max);
 }
 
@@ -38,69 +42,91 @@ std::optional<std::int32_t> parse_i32(std::string_view word) {
   }
   constexpr std::uint64_t kMaxMagnitude = std::uint64_t{std::numeric_limits<std::int32_t>::max()};
   const auto magnitude = parse_digits(word, negative ? kMaxMagnitude + 1 : kMaxMagnitude);
-  if (!magnitude) return std::nullopt;
+  if (!magnitude)
+    return std::nullopt;
   const auto m = static_cast<std::int64_t>(*magnitude);
   return static_cast<std::int32_t>(negative ? -m : m);
 }
 
-bool is_protocol_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_protocol_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && is_protocol_space(text[i])) ++i;
+    while (i < text.size() && is_protocol_space(text[i]))
+      ++i;
     const std::size_t start = i;
-    while (i < text.size() && !is_protocol_space(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
+    while (i < text.size() && !is_protocol_space(text[i]))
+      ++i;
+    if (i > start)
+      words.push_back(text.substr(start, i - start));
   }
   return words;
 }
 
 std::string_view fail_word(const ModsJobProblem& reason) {
   using P = ModsJobProblem;
-  if (std::holds_alternative<P::Unsupported>(reason.value)) return "unsupported";
-  if (std::holds_alternative<P::SteamUnavailable>(reason.value)) return "steam";
-  if (std::holds_alternative<P::SignedOut>(reason.value)) return "signed-out";
-  if (std::holds_alternative<P::Stalled>(reason.value)) return "stalled";
+  if (std::holds_alternative<P::Unsupported>(reason.value))
+    return "unsupported";
+  if (std::holds_alternative<P::SteamUnavailable>(reason.value))
+    return "steam";
+  if (std::holds_alternative<P::SignedOut>(reason.value))
+    return "signed-out";
+  if (std::holds_alternative<P::Stalled>(reason.value))
+    return "stalled";
   // An item's failure travels as its own error line; as a whole it is the helper's failure.
   return "helper";
 }
 
 ModsJobProblem fail_reason(std::string_view word) {
-  if (word == "unsupported") return ModsJobProblem::Unsupported{};
-  if (word == "steam") return ModsJobProblem::SteamUnavailable{};
-  if (word == "signed-out") return ModsJobProblem::SignedOut{};
-  if (word == "stalled") return ModsJobProblem::Stalled{};
+  if (word == "unsupported")
+    return ModsJobProblem::Unsupported{};
+  if (word == "steam")
+    return ModsJobProblem::SteamUnavailable{};
+  if (word == "signed-out")
+    return ModsJobProblem::SignedOut{};
+  if (word == "stalled")
+    return ModsJobProblem::Stalled{};
   return ModsJobProblem::HelperFailed{};
 }
 
 std::optional<HelperMessage> read_words(const std::vector<std::string_view>& words) {
-  if (words.empty()) return std::nullopt;
+  if (words.empty())
+    return std::nullopt;
   const std::string_view kind = words[0];
   const std::size_t fields = words.size() - 1;
-  if (kind == "ready" && fields == 0) return HelperMessage::Ready{};
-  if (kind == "done" && fields == 0) return HelperMessage::Done{};
-  if (kind == "fail" && fields == 1) return HelperMessage::Fail{fail_reason(words[1])};
+  if (kind == "ready" && fields == 0)
+    return HelperMessage::Ready{};
+  if (kind == "done" && fields == 0)
+    return HelperMessage::Done{};
+  if (kind == "fail" && fields == 1)
+    return HelperMessage::Fail{fail_reason(words[1])};
   if (kind == "item" && fields == 4) {
     auto id = parse_workshop_id(words[1]);
     const auto phase = parse_unsigned(words[2], std::numeric_limits<std::uint32_t>::max());
     const auto downloaded = parse_unsigned(words[3], kU64Max);
     const auto total = parse_unsigned(words[4], kU64Max);
-    if (!id || !phase || !downloaded || !total) return std::nullopt;
-    return HelperMessage::Item{std::move(*id), *downloaded, *total, static_cast<std::uint32_t>(*phase)};
+    if (!id || !phase || !downloaded || !total)
+      return std::nullopt;
+    return HelperMessage::Item{std::move(*id), *downloaded, *total,
+                               static_cast<std::uint32_t>(*phase)};
   }
   if (kind == "error" && fields == 2) {
     auto id = parse_workshop_id(words[1]);
     const auto result = parse_i32(words[2]);
-    if (!id || !result) return std::nullopt;
+    if (!id || !result)
+      return std::nullopt;
     return HelperMessage::Error{std::move(*id), *result};
   }
   return std::nullopt;
 }
 
 // The item-state bits that tell whether Steam has the item ready.
-constexpr std::uint32_t kInstallBits = kItemInstalled | kItemNeedsUpdate | kItemDownloading | kItemDownloadPending;
+constexpr std::uint32_t kInstallBits =
+    kItemInstalled | kItemNeedsUpdate | kItemDownloading | kItemDownloadPending;
 constexpr std::uint32_t kUnsubscribedPassLimit = 39;  // 40 passes, about 20 s
 constexpr std::uint32_t kQuietPassLimit = 120;        // about 60 s without download activity
 constexpr std::uint32_t kMaxDownloadRequests = 3;
@@ -145,7 +171,8 @@ bool step_item(HelperItemTrack& item, HelperSteamPort& steam, std::vector<Helper
         ++item.passes;
       }
       if (active) {
-        if (const auto info = steam.download_info(item.id)) std::tie(downloaded, total) = *info;
+        if (const auto info = steam.download_info(item.id))
+          std::tie(downloaded, total) = *info;
       }
     } else if (item.download_requests == 0) {
       steam.download_item(item.id);
@@ -199,21 +226,26 @@ std::string format_helper_line(const HelperMessage& message) {
 
 std::optional<HelperMessage> parse_helper_line(std::string_view line) {
   const auto at = line.rfind(kHelperMarker);
-  if (at == std::string_view::npos) return std::nullopt;
+  if (at == std::string_view::npos)
+    return std::nullopt;
   return read_words(split_words(line.substr(at + kHelperMarker.size())));
 }
 
 std::optional<std::string> parse_workshop_id(std::string_view text) {
-  if (!parse_digits(text, kU64Max)) return std::nullopt;
+  if (!parse_digits(text, kU64Max))
+    return std::nullopt;
   return std::string(text);
 }
 
 std::vector<std::uint64_t> helper_item_ids(std::span<const std::string_view> args) {
   std::vector<std::uint64_t> ids;
   for (const std::string_view arg : args) {
-    if (ids.size() == kHelperMaxItems) break;
-    if (!utf8_valid(arg)) continue;
-    if (const auto id = parse_unsigned(arg, kU64Max)) ids.push_back(*id);
+    if (ids.size() == kHelperMaxItems)
+      break;
+    if (!utf8_valid(arg))
+      continue;
+    if (const auto id = parse_unsigned(arg, kU64Max))
+      ids.push_back(*id);
   }
   return ids;
 }
@@ -248,7 +280,8 @@ HelperPassResult run_helper_pass(HelperRun& run, HelperSteamPort& steam, bool in
 
   for (const SteamEvent& event : steam.pump_events()) {
     for (auto& item : run.items) {
-      if (item.id != event.item || item.failed) continue;
+      if (item.id != event.item || item.failed)
+        continue;
       if (event.result != kSteamResultOk) {
         fail_item(item, event.result, out.lines);
       } else if (event.kind == SteamEvent::Kind::Downloaded) {
@@ -259,8 +292,10 @@ HelperPassResult run_helper_pass(HelperRun& run, HelperSteamPort& steam, bool in
 
   bool any_pending = false;
   for (auto& item : run.items) {
-    if (item.failed) continue;
-    if (step_item(item, steam, out.lines)) any_pending = true;
+    if (item.failed)
+      continue;
+    if (step_item(item, steam, out.lines))
+      any_pending = true;
   }
   if (!any_pending) {
     out.lines.push_back(HelperMessage::Done{});

@@ -20,7 +20,9 @@
 
 namespace kovra::core {
 
-inline constexpr std::string_view kHelperMarker = "\x1e" "dzl ";
+inline constexpr std::string_view kHelperMarker =
+    "\x1e"
+    "dzl ";
 
 // Item state bits as Steam's client library reports them; other bits pass through untouched.
 inline constexpr std::uint32_t kItemSubscribed = 0x1;
@@ -90,8 +92,8 @@ enum class HelperExit : int {
 
 inline constexpr std::size_t kHelperMaxItems = 256;
 
-// The item ids of the helper's arguments after the Steam folder: those that are valid UTF-8 and read
-// as a 64-bit decimal number (one leading "+" allowed), the first 256 of them.
+// The item ids of the helper's arguments after the Steam folder: those that are valid UTF-8 and
+// read as a 64-bit decimal number (one leading "+" allowed), the first 256 of them.
 [[nodiscard]] std::vector<std::uint64_t> helper_item_ids(std::span<const std::string_view> args);
 
 // One completion notice of Steam's client library.
@@ -104,7 +106,8 @@ struct SteamEvent {
 };
 
 inline constexpr std::int32_t kSteamResultOk = 1;
-inline constexpr std::int32_t kSteamResultFail = 2;     // Steam did not accept the subscription request
+inline constexpr std::int32_t kSteamResultFail =
+    2;  // Steam did not accept the subscription request
 inline constexpr std::int32_t kSteamResultTimeout = 16;  // the item did not get anywhere in time
 
 [[nodiscard]] HelperMessage helper_item_error(std::uint64_t id, std::int32_t result);
@@ -120,7 +123,8 @@ class HelperSteamPort {
   [[nodiscard]] virtual bool subscribe_item(std::uint64_t id) = 0;
   virtual void download_item(std::uint64_t id) = 0;
   // Bytes downloaded and in all, when Steam gives them.
-  [[nodiscard]] virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> download_info(std::uint64_t id) = 0;
+  [[nodiscard]] virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> download_info(
+      std::uint64_t id) = 0;
 };
 
 struct HelperItemTrack {
@@ -147,6 +151,7 @@ struct HelperPassResult {
 
 // One pass of the helper: the first right after "ready", each further one 500 ms after the
 // previous pass ended. `input_ended` is the helper's stop flag (standard input closed or failed).
-[[nodiscard]] HelperPassResult run_helper_pass(HelperRun& run, HelperSteamPort& steam, bool input_ended);
+[[nodiscard]] HelperPassResult run_helper_pass(HelperRun& run, HelperSteamPort& steam,
+                                               bool input_ended);
 
 }  // namespace kovra::core

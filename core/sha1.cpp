@@ -14,8 +14,10 @@ std::uint32_t load_be32(const std::uint8_t* p) {
 
 void compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* chunk) {
   std::array<std::uint32_t, 80> w{};
-  for (std::size_t t = 0; t < 16; ++t) w[t] = load_be32(chunk + 4 * t);
-  for (std::size_t t = 16; t < 80; ++t) w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+  for (std::size_t t = 0; t < 16; ++t)
+    w[t] = load_be32(chunk + 4 * t);
+  for (std::size_t t = 16; t < 80; ++t)
+    w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
   std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
   for (std::size_t t = 0; t < 80; ++t) {
@@ -60,7 +62,8 @@ void sha1_update(Sha1& state, std::span<const std::uint8_t> bytes) {
     state.buffered += take;
     p += take;
     left -= take;
-    if (state.buffered < state.block.size()) return;
+    if (state.buffered < state.block.size())
+      return;
     compress(state.h, state.block.data());
     state.buffered = 0;
   }
@@ -86,7 +89,8 @@ Sha1Digest sha1_finish(Sha1& state) {
   tail[0] = 0x80;
   // Pad so that the length field ends exactly on a block boundary.
   const std::size_t pad = (state.buffered < 56) ? 56 - state.buffered : 120 - state.buffered;
-  for (std::size_t i = 0; i < 8; ++i) tail[pad + i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 8; ++i)
+    tail[pad + i] = static_cast<std::uint8_t>(bit_length >> (56 - 8 * i));
   const std::uint64_t fed = state.total;
   sha1_update(state, std::span<const std::uint8_t>(tail.data(), pad + 8));
   state.total = fed;

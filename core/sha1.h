@@ -14,8 +14,8 @@ using Sha1Digest = std::array<std::uint8_t, 20>;
 // them, so the state keeps a partial block between calls. Not meant for use after `sha1_finish`.
 struct Sha1 {
   std::array<std::uint8_t, 64> block{};
-  std::size_t buffered = 0;    // bytes waiting in `block`
-  std::uint64_t total = 0;     // bytes fed so far
+  std::size_t buffered = 0;  // bytes waiting in `block`
+  std::uint64_t total = 0;   // bytes fed so far
   std::array<std::uint32_t, 5> h{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 };
 

@@ -44,9 +44,10 @@ struct Unknown {
 };
 }  // namespace game_update
 
-using GameUpdateState = std::variant<game_update::UpToDate, game_update::UpdateQueued, game_update::Downloading,
-                                     game_update::Applying, game_update::UpdatePaused, game_update::Validating,
-                                     game_update::FilesBroken, game_update::Unknown>;
+using GameUpdateState =
+    std::variant<game_update::UpToDate, game_update::UpdateQueued, game_update::Downloading,
+                 game_update::Applying, game_update::UpdatePaused, game_update::Validating,
+                 game_update::FilesBroken, game_update::Unknown>;
 
 // One reading of Steam's sign-in.
 namespace sign_in {
@@ -72,7 +73,7 @@ struct SteamSignInTracker {
   std::optional<SteadyInstant> signed_out_since;  // first of an unbroken run of signed-out readings
   std::optional<SteadyInstant> undecided_since;   // first of an unbroken run of Unknown readings
   std::optional<SteadyInstant> watch_since;       // signed-out readings are held back from here
-  bool steam_was_away = false;                    // Steam was seen not running since the last SignedIn
+  bool steam_was_away = false;  // Steam was seen not running since the last SignedIn
   SettledSignIn last = SettledSignIn::Unknown;
   std::uint8_t phase = 0;  // 0 nothing, 1 the launcher closed Steam, 2 the launcher started Steam
   bool operator==(const SteamSignInTracker&) const = default;
@@ -86,8 +87,8 @@ struct LaunchWatchFacts {
   SteadyDuration since_launch{};                   // since the game was started
   SteadyDuration seen_for{};                       // first to latest sight of the game process
   std::optional<SteadyDuration> since_first_seen;  // none while the game was never seen
-  bool launcher_seen = false;                      // the anti-cheat starter appeared since the start
-  bool launcher_running = false;                   // the anti-cheat starter runs now
+  bool launcher_seen = false;     // the anti-cheat starter appeared since the start
+  bool launcher_running = false;  // the anti-cheat starter runs now
 };
 
 namespace launch_verdict {
@@ -110,8 +111,9 @@ struct OutcomeUnknown {
 };
 }  // namespace launch_verdict
 
-using LaunchVerdict = std::variant<launch_verdict::Waiting, launch_verdict::Started, launch_verdict::TimedOut,
-                                   launch_verdict::ExitedEarly, launch_verdict::OutcomeUnknown>;
+using LaunchVerdict =
+    std::variant<launch_verdict::Waiting, launch_verdict::Started, launch_verdict::TimedOut,
+                 launch_verdict::ExitedEarly, launch_verdict::OutcomeUnknown>;
 
 struct LaunchExpiry {
   std::int64_t age_secs = 0;  // negative when the start lies in the future
@@ -122,7 +124,8 @@ struct LaunchExpiry {
 // The game's update state from the tail of "logs/content_log.txt". Only `UpdateQueued`,
 // `Downloading` (size 0: the caller knows the amount), `Applying`, `UpdatePaused` and `Validating`
 // come back; none when the log tells nothing about the current run of Steam.
-[[nodiscard]] std::optional<GameUpdateState> read_content_log(std::string_view text, std::string_view app_id);
+[[nodiscard]] std::optional<GameUpdateState> read_content_log(std::string_view text,
+                                                              std::string_view app_id);
 
 // A sign-in reading from the tail of "logs/connection_log.txt".
 [[nodiscard]] SteamSignInState read_connection_log(std::string_view text);
@@ -131,16 +134,18 @@ struct LaunchExpiry {
 [[nodiscard]] std::optional<std::int64_t> parse_log_time(std::string_view line);
 
 // Combines two readings; a signed-out one wins, and of two the one that settles sooner.
-[[nodiscard]] SteamSignInState earlier_sign_in_reading(const SteamSignInState& first, const SteamSignInState& second);
+[[nodiscard]] SteamSignInState earlier_sign_in_reading(const SteamSignInState& first,
+                                                       const SteamSignInState& second);
 
-[[nodiscard]] SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker, const SteamSignInState& reading,
+[[nodiscard]] SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker,
+                                                   const SteamSignInState& reading,
                                                    bool steam_running, SteadyInstant now);
 
 [[nodiscard]] LaunchExpiry launch_watch_expired(std::uint64_t started_unix, std::uint64_t now_unix,
                                                 SteadyDuration wait, SteadyDuration hold);
 
-[[nodiscard]] LaunchVerdict judge_launch_seen(const LaunchWatchFacts& facts, bool running_now, SteadyDuration wait,
-                                              SteadyDuration hold);
+[[nodiscard]] LaunchVerdict judge_launch_seen(const LaunchWatchFacts& facts, bool running_now,
+                                              SteadyDuration wait, SteadyDuration hold);
 
 [[nodiscard]] LaunchVerdict judge_launch_unseen(const LaunchWatchFacts& facts, SteadyDuration wait,
                                                 SteadyDuration hold);

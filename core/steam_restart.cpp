@@ -23,24 +23,31 @@ bool contains_key(const ModKeyList& keys, const ModKey& key) {
 }
 
 bool all_in(const ModKeyList& wanted, const ModKeyList& keys) {
-  return std::all_of(wanted.begin(), wanted.end(), [&](const ModKey& k) { return contains_key(keys, k); });
+  return std::all_of(wanted.begin(), wanted.end(),
+                     [&](const ModKey& k) { return contains_key(keys, k); });
 }
 
-std::uint32_t plus_one(std::uint32_t n) { return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1; }
+std::uint32_t plus_one(std::uint32_t n) {
+  return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1;
+}
 
 std::optional<ModKeyList> sorted_keys_where(const Readiness& readiness, auto&& pick) {
   ModKeyList keys;
   for (const auto& mod : readiness.mods) {
-    if (pick(mod.state)) keys.push_back(mod_entry_key(mod));
+    if (pick(mod.state))
+      keys.push_back(mod_entry_key(mod));
   }
-  if (keys.empty()) return std::nullopt;
+  if (keys.empty())
+    return std::nullopt;
   std::sort(keys.begin(), keys.end());
   return keys;
 }
 
 void remember_offered(SteamRestartWatch& watch, const ModKeyList& mods) {
-  if (std::find(watch.offered.begin(), watch.offered.end(), mods) != watch.offered.end()) return;
-  if (watch.offered.size() >= kRememberedUpdateSets) watch.offered.erase(watch.offered.begin());
+  if (std::find(watch.offered.begin(), watch.offered.end(), mods) != watch.offered.end())
+    return;
+  if (watch.offered.size() >= kRememberedUpdateSets)
+    watch.offered.erase(watch.offered.begin());
   watch.offered.push_back(mods);
 }
 
@@ -57,14 +64,17 @@ ModKey mod_entry_key(const ModEntry& mod) {
 }
 
 std::optional<ModKeyList> mods_awaiting_update(const Readiness& readiness) {
-  if (!std::holds_alternative<Problem::ModsUpdatePending>(readiness.notice.value)) return std::nullopt;
+  if (!std::holds_alternative<Problem::ModsUpdatePending>(readiness.notice.value))
+    return std::nullopt;
   return sorted_keys_where(readiness, [](ModState s) { return s == ModState::UpdatePending; });
 }
 
 std::optional<ModKeyList> missing_mod_list(const Readiness& readiness) {
-  if (readiness.mods_incomplete) return std::nullopt;
+  if (readiness.mods_incomplete)
+    return std::nullopt;
   const auto bit = std::uint32_t{1} << static_cast<std::uint32_t>(readiness.state);
-  if ((kModsIrrelevantStates & bit) != 0) return std::nullopt;
+  if ((kModsIrrelevantStates & bit) != 0)
+    return std::nullopt;
   return sorted_keys_where(readiness, [](ModState s) {
     switch (s) {
       case ModState::Missing:
@@ -83,22 +93,28 @@ std::optional<ModKeyList> missing_mod_list(const Readiness& readiness) {
 }
 
 std::optional<ModKeyList> auto_download_list(const Readiness& readiness, const Settings& settings) {
-  if (!settings.auto_download_mods) return std::nullopt;
-  if (!std::holds_alternative<PassportState::Accepted>(readiness.passport.value)) return std::nullopt;
+  if (!settings.auto_download_mods)
+    return std::nullopt;
+  if (!std::holds_alternative<PassportState::Accepted>(readiness.passport.value))
+    return std::nullopt;
   const auto has_state = [&](ModState state) {
     return std::any_of(readiness.mods.begin(), readiness.mods.end(),
                        [&](const ModEntry& mod) { return mod.state == state; });
   };
   // A new mod needs the player's consent once; updates of mods they have do not.
-  if (!settings.mods_consent && has_state(ModState::Missing)) return std::nullopt;
+  if (!settings.mods_consent && has_state(ModState::Missing))
+    return std::nullopt;
   auto keys = missing_mod_list(readiness);
-  if (!keys) return std::nullopt;
+  if (!keys)
+    return std::nullopt;
   // A mismatch is the server's to settle: downloading again would fetch the same version.
   std::erase_if(*keys, [&](const ModKey& key) {
-    return std::any_of(readiness.mods.begin(), readiness.mods.end(),
-                       [&](const ModEntry& mod) { return mod.state == ModState::Mismatch && mod.id == key.id; });
+    return std::any_of(readiness.mods.begin(), readiness.mods.end(), [&](const ModEntry& mod) {
+      return mod.state == ModState::Mismatch && mod.id == key.id;
+    });
   });
-  if (keys->empty()) return std::nullopt;
+  if (keys->empty())
+    return std::nullopt;
   return keys;
 }
 
@@ -106,8 +122,10 @@ std::optional<ModKeyList> auto_download_list(const Readiness& readiness, const S
 
 RestartDecision decide_steam_restart(SteamRestartWatch& watch, const RestartInputs& in) {
   if (watch.pending) {
-    const bool still_wanted = in.auto_restart && !in.blocked && in.waiting && *in.waiting == *watch.pending;
-    if (!still_wanted) watch.pending.reset();
+    const bool still_wanted =
+        in.auto_restart && !in.blocked && in.waiting && *in.waiting == *watch.pending;
+    if (!still_wanted)
+      watch.pending.reset();
     return RestartDecision::Nothing;
   }
   if (!in.waiting || !in.auto_restart || in.blocked) {
@@ -124,7 +142,8 @@ RestartDecision decide_steam_restart(SteamRestartWatch& watch, const RestartInpu
     return RestartDecision::Nothing;
   }
   // A changed list starts the warning again.
-  const SinceStart since = (watch.warned && watch.warned->mods == waiting) ? watch.warned->since : in.now;
+  const SinceStart since =
+      (watch.warned && watch.warned->mods == waiting) ? watch.warned->since : in.now;
   if (in.now < since + in.warn_delay) {
     watch.warned = RestartWarning{waiting, since};
     return RestartDecision::Warn;
@@ -135,7 +154,8 @@ RestartDecision decide_steam_restart(SteamRestartWatch& watch, const RestartInpu
 }
 
 bool confirm_restart_warning(SteamRestartWatch& watch, const ModKeyList& current) {
-  if (!watch.pending || *watch.pending != current) return false;
+  if (!watch.pending || *watch.pending != current)
+    return false;
   watch.pending.reset();
   return true;
 }
@@ -158,30 +178,41 @@ void clear_restart_state(SteamRestartWatch& watch) {
   watch.pending.reset();
 }
 
-void set_restart_watch(SteamRestartWatch& watch, const std::optional<ModKeyList>& mods, SinceStart now) {
+void set_restart_watch(SteamRestartWatch& watch, const std::optional<ModKeyList>& mods,
+                       SinceStart now) {
   watch.warned.reset();
   watch.pending.reset();
   watch.last_restart = now;
-  if (mods) remember_offered(watch, *mods);
+  if (mods)
+    remember_offered(watch, *mods);
 }
 
 // ---- mods request ---------------------------------------------------------------------------
 
 RequestDue mods_request_due(const ModsRequest& request, std::string_view server_id,
-                            const std::optional<ModKeyList>& wanted, const std::optional<ModKeyList>& comparison,
-                            SinceStart now, SinceStart base) {
+                            const std::optional<ModKeyList>& wanted,
+                            const std::optional<ModKeyList>& comparison, SinceStart now,
+                            SinceStart base) {
   const auto verdict = [&]() -> RequestVerdict {
-    if (!wanted || request.unsupported) return RequestVerdict::Wait;
-    if (comparison) return all_in(*wanted, *comparison) ? RequestVerdict::Wait : RequestVerdict::AskNew;
-    if (!same_target(request, server_id) || !all_in(*wanted, request.keys)) return RequestVerdict::Ask;
-    if (request.in_flight) return RequestVerdict::Wait;
-    if (!request.last) return RequestVerdict::Ask;
-    if (request.refused) return RequestVerdict::Wait;
+    if (!wanted || request.unsupported)
+      return RequestVerdict::Wait;
+    if (comparison)
+      return all_in(*wanted, *comparison) ? RequestVerdict::Wait : RequestVerdict::AskNew;
+    if (!same_target(request, server_id) || !all_in(*wanted, request.keys))
+      return RequestVerdict::Ask;
+    if (request.in_flight)
+      return RequestVerdict::Wait;
+    if (!request.last)
+      return RequestVerdict::Ask;
+    if (request.refused)
+      return RequestVerdict::Wait;
     if (request.failures >= 1 && request.failures <= kTransientFailureLimit) {
       return now >= *request.last + kTransientRetry ? RequestVerdict::Ask : RequestVerdict::Wait;
     }
-    const std::size_t index = std::min<std::size_t>(request.attempts == 0 ? 0 : request.attempts - 1, 3);
-    return now >= *request.last + base * kBackoffFactors[index] ? RequestVerdict::Ask : RequestVerdict::Wait;
+    const std::size_t index =
+        std::min<std::size_t>(request.attempts == 0 ? 0 : request.attempts - 1, 3);
+    return now >= *request.last + base * kBackoffFactors[index] ? RequestVerdict::Ask
+                                                                : RequestVerdict::Wait;
   }();
   return RequestDue{verdict, wanted};
 }
@@ -202,11 +233,13 @@ void start_mods_request(ModsRequest& request, std::string_view server_id, const 
 }
 
 void end_mods_request(ModsRequest& request, std::string_view server_id, const ModKeyList& keys) {
-  if (same_target(request, server_id) && request.keys == keys) request.in_flight = false;
+  if (same_target(request, server_id) && request.keys == keys)
+    request.in_flight = false;
 }
 
-void record_mods_request_result(ModsRequest& request, std::string_view server_id, const ModKeyList& keys,
-                                SinceStart now, const std::optional<ModsJobProblem>& outcome) {
+void record_mods_request_result(ModsRequest& request, std::string_view server_id,
+                                const ModKeyList& keys, SinceStart now,
+                                const std::optional<ModsJobProblem>& outcome) {
   if (same_target(request, server_id) && request.keys == keys) {
     request.in_flight = false;
     request.last = now;
@@ -218,7 +251,8 @@ void record_mods_request_result(ModsRequest& request, std::string_view server_id
                std::holds_alternative<ModsJobProblem::SignedOut>(outcome->value)) {
       // Steam coming back is worth a quick retry; only a long run of such failures backs off.
       request.refused = false;
-      if (request.failures >= kTransientFailureLimit) request.attempts = plus_one(request.attempts);
+      if (request.failures >= kTransientFailureLimit)
+        request.attempts = plus_one(request.attempts);
       request.failures = plus_one(request.failures);
     } else {
       request.refused = is_final_request_error(*outcome);
@@ -226,41 +260,49 @@ void record_mods_request_result(ModsRequest& request, std::string_view server_id
       request.attempts = plus_one(request.attempts);
     }
   }
-  if (outcome && std::holds_alternative<ModsJobProblem::Unsupported>(outcome->value)) request.unsupported = true;
+  if (outcome && std::holds_alternative<ModsJobProblem::Unsupported>(outcome->value))
+    request.unsupported = true;
 }
 
 void reset_mods_request_backoff(ModsRequest& request) {
-  if (!request.server_id || request.in_flight || request.refused) return;
+  if (!request.server_id || request.in_flight || request.refused)
+    return;
   request.attempts = 0;
   request.failures = 0;
   request.last.reset();
 }
 
 void reset_mods_request_failures(ModsRequest& request, std::string_view server_id) {
-  if (same_target(request, server_id)) request.failures = 0;
+  if (same_target(request, server_id))
+    request.failures = 0;
 }
 
-bool mods_request_covers(const ModsRequest& request, std::string_view server_id, RequestCoverMode mode,
-                         const ModKeyList& wanted, SinceStart now) {
-  if (!same_target(request, server_id) || request.failures < 1 || request.failures > kTransientFailureLimit ||
-      mode == RequestCoverMode::Off) {
+bool mods_request_covers(const ModsRequest& request, std::string_view server_id,
+                         RequestCoverMode mode, const ModKeyList& wanted, SinceStart now) {
+  if (!same_target(request, server_id) || request.failures < 1 ||
+      request.failures > kTransientFailureLimit || mode == RequestCoverMode::Off) {
     return false;
   }
-  if (mode == RequestCoverMode::RecentFailure) return request.last && now < *request.last + kRecentFailure;
+  if (mode == RequestCoverMode::RecentFailure)
+    return request.last && now < *request.last + kRecentFailure;
   return all_in(wanted, request.keys);
 }
 
 bool is_final_request_error(const ModsJobProblem& problem) {
-  if (std::holds_alternative<ModsJobProblem::Unsupported>(problem.value)) return true;
+  if (std::holds_alternative<ModsJobProblem::Unsupported>(problem.value))
+    return true;
   if (const auto* item = std::get_if<ModsJobProblem::ItemFailed>(&problem.value)) {
     return item->result == 9 || item->result == 15 || item->result == 54;
   }
   return false;
 }
 
-ModsJobProblem keep_final_request_error(const std::optional<ModsJobProblem>& kept, const ModsJobProblem& next) {
-  if (!kept) return next;
-  if (is_final_request_error(*kept) || !is_final_request_error(next)) return *kept;
+ModsJobProblem keep_final_request_error(const std::optional<ModsJobProblem>& kept,
+                                        const ModsJobProblem& next) {
+  if (!kept)
+    return next;
+  if (is_final_request_error(*kept) || !is_final_request_error(next))
+    return *kept;
   return next;
 }
 

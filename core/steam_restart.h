@@ -44,7 +44,8 @@ using ModKeyList = std::vector<ModKey>;  // always sorted
 [[nodiscard]] std::optional<ModKeyList> missing_mod_list(const Readiness& readiness);
 
 // The mods to fetch without the player pressing a button.
-[[nodiscard]] std::optional<ModKeyList> auto_download_list(const Readiness& readiness, const Settings& settings);
+[[nodiscard]] std::optional<ModKeyList> auto_download_list(const Readiness& readiness,
+                                                           const Settings& settings);
 
 // ---- Steam restart --------------------------------------------------------------------------
 
@@ -59,7 +60,8 @@ struct RestartWarning {
 inline constexpr std::size_t kRememberedUpdateSets = 16;
 
 struct SteamRestartWatch {
-  std::vector<ModKeyList> offered;  // oldest first, at most 16: sets already offered, made or declined
+  std::vector<ModKeyList>
+      offered;  // oldest first, at most 16: sets already offered, made or declined
   std::optional<RestartWarning> warned;
   std::optional<ModKeyList> pending;  // decided, not yet carried out
   std::optional<SinceStart> last_restart;
@@ -75,7 +77,8 @@ struct RestartInputs {
   bool blocked = false;       // something else is under way (a mods request that covers the list)
 };
 
-[[nodiscard]] RestartDecision decide_steam_restart(SteamRestartWatch& watch, const RestartInputs& in);
+[[nodiscard]] RestartDecision decide_steam_restart(SteamRestartWatch& watch,
+                                                   const RestartInputs& in);
 
 // Right before the restart: false calls it off (the pending list changed or was dropped).
 [[nodiscard]] bool confirm_restart_warning(SteamRestartWatch& watch, const ModKeyList& current);
@@ -85,7 +88,8 @@ struct RestartInputs {
 
 void clear_restart_state(SteamRestartWatch& watch);
 
-void set_restart_watch(SteamRestartWatch& watch, const std::optional<ModKeyList>& mods, SinceStart now);
+void set_restart_watch(SteamRestartWatch& watch, const std::optional<ModKeyList>& mods,
+                       SinceStart now);
 
 // ---- mods request ---------------------------------------------------------------------------
 
@@ -115,13 +119,14 @@ struct RequestDue {
 
 [[nodiscard]] RequestDue mods_request_due(const ModsRequest& request, std::string_view server_id,
                                           const std::optional<ModKeyList>& wanted,
-                                          const std::optional<ModKeyList>& comparison, SinceStart now,
-                                          SinceStart base);
+                                          const std::optional<ModKeyList>& comparison,
+                                          SinceStart now, SinceStart base);
 
 void start_mods_request(ModsRequest& request, std::string_view server_id, const ModKeyList& keys);
 void end_mods_request(ModsRequest& request, std::string_view server_id, const ModKeyList& keys);
-void record_mods_request_result(ModsRequest& request, std::string_view server_id, const ModKeyList& keys,
-                                SinceStart now, const std::optional<ModsJobProblem>& outcome);
+void record_mods_request_result(ModsRequest& request, std::string_view server_id,
+                                const ModKeyList& keys, SinceStart now,
+                                const std::optional<ModsJobProblem>& outcome);
 void reset_mods_request_backoff(ModsRequest& request);
 void reset_mods_request_failures(ModsRequest& request, std::string_view server_id);
 
@@ -131,8 +136,9 @@ enum class RequestCoverMode : std::uint8_t {
   SameKeys = 2,       // the failing request asked for every wanted key
 };
 
-[[nodiscard]] bool mods_request_covers(const ModsRequest& request, std::string_view server_id, RequestCoverMode mode,
-                                       const ModKeyList& wanted, SinceStart now);
+[[nodiscard]] bool mods_request_covers(const ModsRequest& request, std::string_view server_id,
+                                       RequestCoverMode mode, const ModKeyList& wanted,
+                                       SinceStart now);
 
 // Steam's answers that no retry will change: the library is missing, or the item failed with
 // result 9, 15 or 54.

@@ -11,7 +11,9 @@ namespace kovra::core {
 namespace {
 
 using M = HelperMessage;
-const std::string kMark = "\x1e" "dzl ";
+const std::string kMark =
+    "\x1e"
+    "dzl ";
 
 // ---- lines ----------------------------------------------------------------------------------
 
@@ -40,8 +42,8 @@ TEST(HelperLine, FormatTable) {
     EXPECT_EQ(line, kMark + row.text);
     // Every line reads back as its message; an item's failure reads back as the helper's.
     const bool item_failed = row.text == "fail helper";
-    EXPECT_EQ(parse_helper_line(line), item_failed ? HelperMessage(M::Fail{ModsJobProblem::HelperFailed{}})
-                                                   : row.message)
+    EXPECT_EQ(parse_helper_line(line),
+              item_failed ? HelperMessage(M::Fail{ModsJobProblem::HelperFailed{}}) : row.message)
         << line;
   }
 }
@@ -64,7 +66,8 @@ TEST(HelperLine, ParseTable) {
       {kMark + "item 12a 1 2 3", std::nullopt},
       {kMark + "item 18446744073709551615 1 2 3", M::Item{"18446744073709551615", 2, 3, 1}},
       {kMark + "item 18446744073709551616 1 2 3", std::nullopt},
-      {kMark + "item 00000000000000000000000000000123 1 2 3", M::Item{"00000000000000000000000000000123", 2, 3, 1}},
+      {kMark + "item 00000000000000000000000000000123 1 2 3",
+       M::Item{"00000000000000000000000000000123", 2, 3, 1}},
       {kMark + "error 1 -5", M::Error{"1", -5}},
       {kMark + "error 1 +5", M::Error{"1", 5}},
       {kMark + "error 1 -2147483648", M::Error{"1", -2147483648}},
@@ -88,7 +91,8 @@ TEST(HelperLine, ParseTable) {
       {kMark + "item\t1\t2\t3\t4", M::Item{"1", 3, 4, 2}},
       {kMark + "done\v", std::nullopt},  // a vertical tab is not a word break
   };
-  for (const auto& row : rows) EXPECT_EQ(parse_helper_line(row.line), row.want) << row.line;
+  for (const auto& row : rows)
+    EXPECT_EQ(parse_helper_line(row.line), row.want) << row.line;
 }
 
 TEST(WorkshopId, Table) {
@@ -112,19 +116,31 @@ TEST(WorkshopId, Table) {
       {"\xd9\xa1", false},  // a digit of another script
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(parse_workshop_id(row.text), row.valid ? std::optional<std::string>(row.text) : std::nullopt)
+    EXPECT_EQ(parse_workshop_id(row.text),
+              row.valid ? std::optional<std::string>(row.text) : std::nullopt)
         << row.text;
   }
 }
 
 TEST(HelperArgs, ItemIds) {
-  const std::vector<std::string_view> args = {"1", "x", "+2", "007", "18446744073709551616", "\xff" "1", "", "+", "3"};
+  const std::vector<std::string_view> args = {"1",
+                                              "x",
+                                              "+2",
+                                              "007",
+                                              "18446744073709551616",
+                                              "\xff"
+                                              "1",
+                                              "",
+                                              "+",
+                                              "3"};
   EXPECT_EQ(helper_item_ids(args), (std::vector<std::uint64_t>{1, 2, 7, 3}));
 
   std::vector<std::string> many;
-  for (int i = 0; i < 300; ++i) many.push_back(std::to_string(i + 1));
+  for (int i = 0; i < 300; ++i)
+    many.push_back(std::to_string(i + 1));
   std::vector<std::string_view> views = {"skip-me"};
-  for (const auto& id : many) views.push_back(id);
+  for (const auto& id : many)
+    views.push_back(id);
   const auto ids = helper_item_ids(views);
   ASSERT_EQ(ids.size(), 256u);
   EXPECT_EQ(ids.front(), 1u);
@@ -155,7 +171,8 @@ class ScriptedSteam : public HelperSteamPort {
   void download_item(std::uint64_t id) override { ++downloads[id]; }
   std::optional<std::pair<std::uint64_t, std::uint64_t>> download_info(std::uint64_t id) override {
     const auto it = figures.find(id);
-    if (it == figures.end()) return std::nullopt;
+    if (it == figures.end())
+      return std::nullopt;
     return it->second;
   }
 };
@@ -176,7 +193,8 @@ struct Runner {
   std::pair<int, HelperPassResult> until_output(int limit = 2000) {
     for (int i = 0; i < limit; ++i) {
       auto r = pass();
-      if (r.exit || !r.lines.empty()) return {passes, r};
+      if (r.exit || !r.lines.empty())
+        return {passes, r};
     }
     return {passes, {}};
   }
@@ -201,11 +219,13 @@ TEST(HelperPass, TenSignedOutPassesInARow) {
   Runner r({5});
   r.steam.states[5] = kItemSubscribed | kItemDownloading;
   r.steam.logged_on = false;
-  for (int i = 0; i < 9; ++i) EXPECT_FALSE(r.pass().exit) << i;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_FALSE(r.pass().exit) << i;
   r.steam.logged_on = true;
   EXPECT_FALSE(r.pass().exit);  // a signed-in pass starts the count again
   r.steam.logged_on = false;
-  for (int i = 0; i < 9; ++i) EXPECT_FALSE(r.pass().exit) << i;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_FALSE(r.pass().exit) << i;
   const auto out = r.pass();
   EXPECT_EQ(out.exit, HelperExit::SignedOut);
   EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Fail{ModsJobProblem::SignedOut{}}}));
@@ -218,7 +238,8 @@ TEST(HelperPass, RefusedSubscriptionFailsAtOnce) {
   r.steam.states[6] = kItemSubscribed | kItemInstalled;
   r.steam.events = {{SteamEvent::Kind::Downloaded, 1, 6}};
   const auto out = r.pass();
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Error{"5", 2}, M::Item{"6", 0, 0, 5}, M::Done{}}));
+  EXPECT_EQ(out.lines,
+            (std::vector<HelperMessage>{M::Error{"5", 2}, M::Item{"6", 0, 0, 5}, M::Done{}}));
   EXPECT_EQ(out.exit, HelperExit::Done);
 }
 
@@ -275,7 +296,8 @@ TEST(HelperPass, FailedDownloadNoticeFailsTheItemOnce) {
   r.steam.states[5] = kItemSubscribed | kItemDownloading;
   r.steam.states[6] = kItemSubscribed | kItemDownloading;
   (void)r.pass();
-  r.steam.events = {{SteamEvent::Kind::Downloaded, 9, 5}, {SteamEvent::Kind::Subscribed, 2, 5},
+  r.steam.events = {{SteamEvent::Kind::Downloaded, 9, 5},
+                    {SteamEvent::Kind::Subscribed, 2, 5},
                     {SteamEvent::Kind::Downloaded, 9, 77}};
   const int reads_before = r.steam.state_reads[5];
   const auto out = r.pass();
@@ -289,7 +311,8 @@ TEST(HelperPass, QuietItemIsAskedThreeTimesThenTimesOut) {
   r.steam.states[5] = kItemSubscribed | kItemInstalled | kItemNeedsUpdate;
   EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 0xD}}));
   EXPECT_EQ(r.steam.downloads[5], 1);
-  for (int i = 0; i < 120; ++i) (void)r.pass();
+  for (int i = 0; i < 120; ++i)
+    (void)r.pass();
   EXPECT_EQ(r.steam.downloads[5], 1);
   (void)r.pass();  // pass 122
   EXPECT_EQ(r.steam.downloads[5], 2);
@@ -303,11 +326,13 @@ TEST(HelperPass, ActivityResetsTheQuietCount) {
   Runner r({5});
   r.steam.states[5] = kItemSubscribed;
   (void)r.pass();
-  for (int i = 0; i < 100; ++i) (void)r.pass();
+  for (int i = 0; i < 100; ++i)
+    (void)r.pass();
   r.steam.states[5] = kItemSubscribed | kItemDownloading;
   (void)r.pass();
   r.steam.states[5] = kItemSubscribed;
-  for (int i = 0; i < 120; ++i) (void)r.pass();
+  for (int i = 0; i < 120; ++i)
+    (void)r.pass();
   EXPECT_EQ(r.steam.downloads[5], 1);
   (void)r.pass();
   EXPECT_EQ(r.steam.downloads[5], 2);

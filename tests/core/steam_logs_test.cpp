@@ -22,7 +22,8 @@ std::string join_lines(const std::vector<std::string>& lines, const char* eol = 
 
 // ---- content log ----------------------------------------------------------------------------
 
-constexpr const char* kQueued = "[2024-03-01 10:00:00] AppID 221100 state changed : Update Required,Fully Installed,";
+constexpr const char* kQueued =
+    "[2024-03-01 10:00:00] AppID 221100 state changed : Update Required,Fully Installed,";
 
 TEST(ContentLog, Table) {
   using game_update::Applying;
@@ -38,32 +39,49 @@ TEST(ContentLog, Table) {
   const std::string t = "[2024-03-01 10:00:01] ";
   const Row rows[] = {
       {"state line alone", {kQueued}, UpdateQueued{}},
-      {"app form downloading", {kQueued, t + "AppID 221100 App update changed : Running Update,Downloading,"}, Downloading{}},
-      {"app form staging only", {kQueued, t + "AppID 221100 App update changed : Running Update,Staging,"}, Applying{}},
+      {"app form downloading",
+       {kQueued, t + "AppID 221100 App update changed : Running Update,Downloading,"},
+       Downloading{}},
+      {"app form staging only",
+       {kQueued, t + "AppID 221100 App update changed : Running Update,Staging,"},
+       Applying{}},
       {"app form staging while downloading",
        {kQueued, t + "AppID 221100 App update changed : Running Update,Downloading,Staging,"},
        Downloading{}},
-      {"app form committing", {kQueued, t + "AppID 221100 App update changed : Running Update,Committing,"}, Applying{}},
-      {"app form verifying", {kQueued, t + "AppID 221100 App update changed : Running Update,Verifying Install,"},
+      {"app form committing",
+       {kQueued, t + "AppID 221100 App update changed : Running Update,Committing,"},
+       Applying{}},
+      {"app form verifying",
+       {kQueued, t + "AppID 221100 App update changed : Running Update,Verifying Install,"},
        Validating{}},
-      {"app form none leaves it to the state line", {kQueued, t + "AppID 221100 App update changed : None"},
+      {"app form none leaves it to the state line",
+       {kQueued, t + "AppID 221100 App update changed : None"},
        UpdateQueued{}},
       {"only the newest update line counts",
        {kQueued, t + "AppID 221100 App update changed : Running Update,Committing,",
         t + "AppID 221100 App update changed :  None "},
        UpdateQueued{}},
-      {"other form with a value", {kQueued, t + "AppID 221100 Scheduler update changed : Running"}, std::nullopt},
-      {"other form with none", {kQueued, t + "AppID 221100 Scheduler update changed : None"}, UpdateQueued{}},
+      {"other form with a value",
+       {kQueued, t + "AppID 221100 Scheduler update changed : Running"},
+       std::nullopt},
+      {"other form with none",
+       {kQueued, t + "AppID 221100 Scheduler update changed : None"},
+       UpdateQueued{}},
       {"suspended and required",
-       {"[2024-03-01 10:00:00] AppID 221100 state changed : Update Required,Fully Installed,(Suspended),"},
+       {"[2024-03-01 10:00:00] AppID 221100 state changed : Update Required,Fully "
+        "Installed,(Suspended),"},
        UpdatePaused{}},
       {"suspended without required",
        {"[2024-03-01 10:00:00] AppID 221100 state changed : Fully Installed,(Suspended),"},
        std::nullopt},
-      {"update running", {"[x] AppID 221100 state changed : Fully Installed,Update Running,"}, Downloading{}},
+      {"update running",
+       {"[x] AppID 221100 state changed : Fully Installed,Update Running,"},
+       Downloading{}},
       {"update started", {"[x] AppID 221100 state changed : Update Started"}, Downloading{}},
       {"fully installed", {"[x] AppID 221100 state changed : Fully Installed,"}, std::nullopt},
-      {"items compare whole", {"[x] AppID 221100 state changed : Update Required Soon,"}, std::nullopt},
+      {"items compare whole",
+       {"[x] AppID 221100 state changed : Update Required Soon,"},
+       std::nullopt},
       {"client version newer than the game's lines",
        {kQueued, "[2024-03-01 10:05:00] Client version: 1700000000"},
        std::nullopt},
@@ -71,16 +89,21 @@ TEST(ContentLog, Table) {
        {"[2024-03-01 09:00:00] Client version: 1700000000", kQueued},
        UpdateQueued{}},
       {"other apps are passed over",
-       {kQueued, "[x] AppID 2211000 state changed : Fully Installed,", "[x] AppID 1 state changed : Fully Installed,"},
+       {kQueued, "[x] AppID 2211000 state changed : Fully Installed,",
+        "[x] AppID 1 state changed : Fully Installed,"},
        UpdateQueued{}},
-      {"a state line that does not follow the marker", {"[x] AppID 221100 scheduler state changed : Update Required,"},
+      {"a state line that does not follow the marker",
+       {"[x] AppID 221100 scheduler state changed : Update Required,"},
        std::nullopt},
-      {"no state line", {t + "AppID 221100 App update changed : Running Update,Downloading,"}, std::nullopt},
+      {"no state line",
+       {t + "AppID 221100 App update changed : Running Update,Downloading,"},
+       std::nullopt},
       {"nothing", {}, std::nullopt},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(read_content_log(join_lines(row.lines), "221100"), row.want) << row.name;
-    EXPECT_EQ(read_content_log(join_lines(row.lines, "\r\n"), "221100"), row.want) << row.name << " (CRLF)";
+    EXPECT_EQ(read_content_log(join_lines(row.lines, "\r\n"), "221100"), row.want)
+        << row.name << " (CRLF)";
   }
 }
 
@@ -93,7 +116,9 @@ TEST(ContentLog, LastLineWithoutLineFeedCounts) {
 constexpr const char* kOn = "[2024-03-01 10:00:00] [Logged On,1,0] [U:1:5] session";
 constexpr const char* kOff = "[2024-03-01 10:20:00] [Logged Off,3,0] [U:1:5] session";
 
-SteamSignInState out(SteadyDuration d) { return sign_in::SignedOut{d}; }
+SteamSignInState out(SteadyDuration d) {
+  return sign_in::SignedOut{d};
+}
 
 TEST(ConnectionLog, Table) {
   struct Row {
@@ -118,24 +143,35 @@ TEST(ConnectionLog, Table) {
   const Row rows[] = {
       {"logged on", {kOn}, sign_in::SignedIn{}},
       {"logged off after logged on", {kOn, kOff}, sign_in::Unknown{}},
-      {"logged off after the player's logoff", {"[2024-03-01 10:19:59] user initiated logoff", kOff}, out(10s)},
-      {"newest line is the player's logoff", {kOn, "[2024-03-01 10:30:00] user initiated logoff"}, out(10s)},
+      {"logged off after the player's logoff",
+       {"[2024-03-01 10:19:59] user initiated logoff", kOff},
+       out(10s)},
+      {"newest line is the player's logoff",
+       {kOn, "[2024-03-01 10:30:00] user initiated logoff"},
+       out(10s)},
       {"session ended", {kOn, "[2024-03-01 10:30:00] Log session ended"}, sign_in::Unknown{}},
       {"new run of steam", {kOn, "[2024-03-01 10:30:00] Client version: 1"}, sign_in::Unknown{}},
       {"other head", {"[2024-03-01 10:00:00] [Connecting,1,0] [U:1:5]"}, sign_in::Unknown{}},
-      {"no status line", {"[2024-03-01 10:00:00] nothing here", "[x] no comma ] [ here"}, sign_in::Unknown{}},
+      {"no status line",
+       {"[2024-03-01 10:00:00] nothing here", "[x] no comma ] [ here"},
+       sign_in::Unknown{}},
       {"only logged off", {kOff}, sign_in::Unknown{}},
       {"anonymous after the player's logoff", fast, out(0s)},
       {"anonymous, gap of 5 s", with(4, "[2024-03-01 10:00:36] Client version: 1"), out(0s)},
       {"anonymous, gap of 6 s", with(4, "[2024-03-01 10:00:37] Client version: 1"), out(15s)},
-      {"anonymous, start before the end", with(4, "[2024-03-01 10:00:30] Client version: 1"), out(15s)},
-      {"anonymous, end line is not a session end", with(2, "[2024-03-01 10:00:31] something else"), out(15s)},
+      {"anonymous, start before the end", with(4, "[2024-03-01 10:00:30] Client version: 1"),
+       out(15s)},
+      {"anonymous, end line is not a session end", with(2, "[2024-03-01 10:00:31] something else"),
+       out(15s)},
       {"anonymous, end line without time", with(2, "Log session ended"), out(15s)},
       {"anonymous, start line without time", with(4, "xx] Client version: 1"), out(15s)},
-      {"anonymous, no logoff before a logon", with(1, "[2024-03-01 10:00:30] [Logged On,1,0] [U:1:5]"), out(15s)},
+      {"anonymous, no logoff before a logon",
+       with(1, "[2024-03-01 10:00:30] [Logged On,1,0] [U:1:5]"), out(15s)},
       {"anonymous, no earlier run", {"[2024-03-01 10:00:33] Client version: 1", fast[5]}, out(15s)},
       {"anonymous, no client version line", {fast[5]}, out(15s)},
-      {"anonymous, plain start", {"[2024-03-01 10:00:33] Client version: 1", "[2024-03-01 10:00:34] [Logged Off,0,0] [U:1:0] a"},
+      {"anonymous, plain start",
+       {"[2024-03-01 10:00:33] Client version: 1",
+        "[2024-03-01 10:00:34] [Logged Off,0,0] [U:1:0] a"},
        out(15s)},
       {"anonymous line after a logged off is read by its head",
        {kOn, "[2024-03-01 10:00:34] [Logged On,0,0] [U:1:0] a", kOff},
@@ -143,7 +179,8 @@ TEST(ConnectionLog, Table) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(read_connection_log(join_lines(row.lines)), row.want) << row.name;
-    EXPECT_EQ(read_connection_log(join_lines(row.lines, "\r\n")), row.want) << row.name << " (CRLF)";
+    EXPECT_EQ(read_connection_log(join_lines(row.lines, "\r\n")), row.want)
+        << row.name << " (CRLF)";
   }
   EXPECT_EQ(read_connection_log(""), SteamSignInState{sign_in::Unknown{}});
 }
@@ -187,10 +224,13 @@ TEST(LogTime, Table) {
       {" 2024-01-01 00:00:00]", std::nullopt},
       {"[2024-0a-01 00:00:00]", std::nullopt},
       {"[2024-+-01 00:00:00]x", std::nullopt},
-      {"[2024\xc3\xa9" "1-01 00:00:00]", std::nullopt},  // a field boundary inside a character
+      {"[2024\xc3\xa9"
+       "1-01 00:00:00]",
+       std::nullopt},  // a field boundary inside a character
       {"", std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(parse_log_time(row.line), row.want) << row.line;
+  for (const auto& row : rows)
+    EXPECT_EQ(parse_log_time(row.line), row.want) << row.line;
 }
 
 // ---- combining readings ---------------------------------------------------------------------
@@ -202,11 +242,17 @@ TEST(EarlierSignInReading, Table) {
     SteamSignInState first, second, want;
   };
   const Row rows[] = {
-      {out(15s), out(10s), out(10s)}, {out(10s), out(15s), out(10s)}, {in, out(15s), out(15s)},
-      {out(15s), in, out(15s)},       {in, unknown, in},              {unknown, in, in},
-      {unknown, unknown, unknown},    {out(5s), unknown, out(5s)},
+      {out(15s), out(10s), out(10s)},
+      {out(10s), out(15s), out(10s)},
+      {in, out(15s), out(15s)},
+      {out(15s), in, out(15s)},
+      {in, unknown, in},
+      {unknown, in, in},
+      {unknown, unknown, unknown},
+      {out(5s), unknown, out(5s)},
   };
-  for (const auto& row : rows) EXPECT_EQ(earlier_sign_in_reading(row.first, row.second), row.want);
+  for (const auto& row : rows)
+    EXPECT_EQ(earlier_sign_in_reading(row.first, row.second), row.want);
 }
 
 // ---- debounce -------------------------------------------------------------------------------
@@ -222,7 +268,9 @@ void run_steps(const char* name, SteamSignInTracker tracker, const std::vector<S
   const SteadyInstant origin{1000s};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const auto& s = steps[i];
-    EXPECT_EQ(debounce_steam_sign_in(tracker, s.reading, s.running, origin + std::chrono::seconds(s.at_secs)), s.want)
+    EXPECT_EQ(debounce_steam_sign_in(tracker, s.reading, s.running,
+                                     origin + std::chrono::seconds(s.at_secs)),
+              s.want)
         << name << ", step " << i << " at " << s.at_secs << " s";
   }
 }
@@ -238,31 +286,52 @@ TEST(SignInDebounce, Scenarios) {
   started_by_launcher.phase = kSteamPhaseStarted;
 
   run_steps("signed out settles after its time", fresh,
-            {{out(10s), true, 0, Unknown}, {out(10s), true, 9, Unknown}, {out(10s), true, 10, SignedOut}});
+            {{out(10s), true, 0, Unknown},
+             {out(10s), true, 9, Unknown},
+             {out(10s), true, 10, SignedOut}});
   run_steps("a signed-in reading answers at once and breaks the run", fresh,
-            {{out(10s), true, 0, Unknown}, {in, true, 5, SignedIn}, {out(10s), true, 6, SignedIn},
-             {out(10s), true, 15, SignedIn}, {out(10s), true, 16, SignedOut}});
+            {{out(10s), true, 0, Unknown},
+             {in, true, 5, SignedIn},
+             {out(10s), true, 6, SignedIn},
+             {out(10s), true, 15, SignedIn},
+             {out(10s), true, 16, SignedOut}});
   run_steps("phase 1 raises the settle time to 15 s", closed_by_launcher,
-            {{out(10s), true, 0, Unknown}, {out(10s), true, 10, Unknown}, {out(10s), true, 14, Unknown},
+            {{out(10s), true, 0, Unknown},
+             {out(10s), true, 10, Unknown},
+             {out(10s), true, 14, Unknown},
              {out(10s), true, 15, SignedOut}});
   run_steps("steam away, then back signed out: held for 90 s", fresh,
-            {{out(10s), false, 0, Unknown}, {out(10s), true, 5, Unknown}, {out(10s), true, 50, Unknown},
-             {out(10s), true, 94, Unknown}, {out(10s), true, 95, SignedOut}});
-  run_steps("the launcher started steam: held for 90 s, phase 2 raises the settle time", started_by_launcher,
-            {{out(0s), true, 0, Unknown}, {out(0s), true, 89, Unknown}, {out(0s), true, 90, SignedOut}});
+            {{out(10s), false, 0, Unknown},
+             {out(10s), true, 5, Unknown},
+             {out(10s), true, 50, Unknown},
+             {out(10s), true, 94, Unknown},
+             {out(10s), true, 95, SignedOut}});
+  run_steps(
+      "the launcher started steam: held for 90 s, phase 2 raises the settle time",
+      started_by_launcher,
+      {{out(0s), true, 0, Unknown}, {out(0s), true, 89, Unknown}, {out(0s), true, 90, SignedOut}});
   run_steps("unknown readings keep a signed-out answer for 60 s", fresh,
-            {{out(0s), true, 0, SignedOut}, {unknown, true, 10, SignedOut}, {unknown, true, 69, SignedOut},
-             {unknown, true, 70, Unknown}, {unknown, true, 71, Unknown}});
-  run_steps("unknown after signed in answers unknown", fresh, {{in, true, 0, SignedIn}, {unknown, true, 1, Unknown}});
-  run_steps("steam not running resets everything", fresh,
-            {{out(0s), true, 0, SignedOut}, {out(0s), false, 1, Unknown}, {unknown, true, 2, Unknown}});
+            {{out(0s), true, 0, SignedOut},
+             {unknown, true, 10, SignedOut},
+             {unknown, true, 69, SignedOut},
+             {unknown, true, 70, Unknown},
+             {unknown, true, 71, Unknown}});
+  run_steps("unknown after signed in answers unknown", fresh,
+            {{in, true, 0, SignedIn}, {unknown, true, 1, Unknown}});
+  run_steps(
+      "steam not running resets everything", fresh,
+      {{out(0s), true, 0, SignedOut}, {out(0s), false, 1, Unknown}, {unknown, true, 2, Unknown}});
   SteamSignInTracker signed_in_then_started;
   signed_in_then_started.last = SignedIn;
   signed_in_then_started.phase = kSteamPhaseStarted;
   run_steps("a held-back signed-out reading keeps the earlier answer", signed_in_then_started,
-            {{out(0s), true, 0, SignedIn}, {out(0s), true, 89, SignedIn}, {out(0s), true, 90, SignedOut}});
+            {{out(0s), true, 0, SignedIn},
+             {out(0s), true, 89, SignedIn},
+             {out(0s), true, 90, SignedOut}});
   run_steps("back after a sign-in, steam is trusted again at once", fresh,
-            {{in, true, 0, SignedIn}, {out(0s), false, 1, Unknown}, {in, true, 2, SignedIn},
+            {{in, true, 0, SignedIn},
+             {out(0s), false, 1, Unknown},
+             {in, true, 2, SignedIn},
              {out(0s), true, 3, SignedOut}});
 }
 
@@ -270,15 +339,18 @@ TEST(SignInDebounce, TrackerBookkeeping) {
   SteamSignInTracker tracker;
   tracker.phase = kSteamPhaseStarted;
   const SteadyInstant t0{50s};
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0), SettledSignIn::SignedIn);
+  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0),
+            SettledSignIn::SignedIn);
   EXPECT_EQ(tracker.phase, kSteamPhaseNone);  // a sign-in ends the launcher's start
   EXPECT_FALSE(tracker.watch_since);
 
   tracker.phase = kSteamPhaseClosed;
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0), SettledSignIn::SignedIn);
+  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0),
+            SettledSignIn::SignedIn);
   EXPECT_EQ(tracker.phase, kSteamPhaseClosed);  // phase 1 stays
 
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, false, t0), SettledSignIn::Unknown);
+  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, false, t0),
+            SettledSignIn::Unknown);
   EXPECT_TRUE(tracker.steam_was_away);
   EXPECT_EQ(tracker.last, SettledSignIn::Unknown);
 }
@@ -299,7 +371,8 @@ TEST(LaunchWatchExpired, Table) {
       {1000, 1000, {0, false}},
       {1001, 1000, {-1, true}},  // stamped in the future
   };
-  for (const auto& row : rows) EXPECT_EQ(launch_watch_expired(row.start, row.now, kWait, kHold), row.want) << row.now;
+  for (const auto& row : rows)
+    EXPECT_EQ(launch_watch_expired(row.start, row.now, kWait, kHold), row.want) << row.now;
 }
 
 TEST(JudgeLaunch, SeenTable) {
@@ -313,15 +386,22 @@ TEST(JudgeLaunch, SeenTable) {
   const Row rows[] = {
       {"never seen, 44 s", {44s, 0s, std::nullopt, false, false}, false, Waiting{}},
       {"never seen, 45 s", {45s, 0s, std::nullopt, true, false}, false, TimedOut{true}},
-      {"never seen, starter running, 179 s", {179s, 0s, std::nullopt, true, true}, false, Waiting{}},
-      {"never seen, starter running, 180 s", {180s, 0s, std::nullopt, true, true}, false, TimedOut{true}},
+      {"never seen, starter running, 179 s",
+       {179s, 0s, std::nullopt, true, true},
+       false,
+       Waiting{}},
+      {"never seen, starter running, 180 s",
+       {180s, 0s, std::nullopt, true, true},
+       false,
+       TimedOut{true}},
       {"never seen but running now", {300s, 0s, std::nullopt, false, false}, true, Waiting{}},
       {"seen at 10 s, gone at 50 s", {50s, 39s, 40s, true, false}, false, ExitedEarly{40s}},
       {"seen for 60 s, then gone", {80s, 60s, 70s, true, false}, false, Started{}},
       {"running, seen for 59 s", {80s, 59s, 60s, true, false}, true, Waiting{}},
       {"running, seen for 60 s", {80s, 60s, 61s, true, false}, true, Started{}},
   };
-  for (const auto& row : rows) EXPECT_EQ(judge_launch_seen(row.facts, row.running, kWait, kHold), row.want) << row.name;
+  for (const auto& row : rows)
+    EXPECT_EQ(judge_launch_seen(row.facts, row.running, kWait, kHold), row.want) << row.name;
 }
 
 TEST(JudgeLaunch, UnseenTable) {
@@ -337,7 +417,8 @@ TEST(JudgeLaunch, UnseenTable) {
       {"seen long enough", {240s, 60s, 100s, true, false}, Started{}},
       {"seen too briefly", {240s, 20s, 100s, true, false}, OutcomeUnknown{}},
   };
-  for (const auto& row : rows) EXPECT_EQ(judge_launch_unseen(row.facts, kWait, kHold), row.want) << row.name;
+  for (const auto& row : rows)
+    EXPECT_EQ(judge_launch_unseen(row.facts, kWait, kHold), row.want) << row.name;
 }
 
 TEST(JudgeLaunch, ExitedEarlySecondsSaturate) {

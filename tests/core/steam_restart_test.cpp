@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 
 ModKeyList keys(std::initializer_list<const char*> ids) {
   ModKeyList out;
-  for (const char* id : ids) out.push_back(ModKey{id, std::string("m") + id});
+  for (const char* id : ids)
+    out.push_back(ModKey{id, std::string("m") + id});
   return out;
 }
 
@@ -20,7 +21,8 @@ ModKeyList keys(std::initializer_list<const char*> ids) {
 
 TEST(ModKey, OrderIsByIdBytesThenVersion) {
   const ModKeyList ordered = {
-      {"1", std::nullopt}, {"1", "a"}, {"1", "b"}, {"10", std::nullopt}, {"2", "a"}, {"\xc3\xa9", std::nullopt},
+      {"1", std::nullopt},  {"1", "a"}, {"1", "b"},
+      {"10", std::nullopt}, {"2", "a"}, {"\xc3\xa9", std::nullopt},
   };
   for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
     EXPECT_LT(ordered[i], ordered[i + 1]) << i;
@@ -31,7 +33,8 @@ TEST(ModKey, OrderIsByIdBytesThenVersion) {
 
 ModEntry mod(const char* id, ModState state, std::optional<std::string> server = std::nullopt,
              std::optional<std::string> workshop = std::nullopt) {
-  return ModEntry{id, std::string("mod ") + id, state, std::nullopt, std::move(server), std::move(workshop)};
+  return ModEntry{id,           std::string("mod ") + id, state,
+                  std::nullopt, std::move(server),        std::move(workshop)};
 }
 
 Readiness readiness(ReadinessState state, std::vector<ModEntry> mods) {
@@ -51,18 +54,31 @@ TEST(ModLists, EntryKeyPrefersThePassportVersion) {
 
 TEST(ModLists, MissingListOnlyInStatesWhereModsMatter) {
   using R = ReadinessState;
-  const std::vector<ModEntry> mods = {mod("2", ModState::Missing, "a"), mod("1", ModState::ServerUpdating, "b")};
+  const std::vector<ModEntry> mods = {mod("2", ModState::Missing, "a"),
+                                      mod("1", ModState::ServerUpdating, "b")};
   struct Row {
     R state;
     bool listed;
   };
   const Row rows[] = {
-      {R::Booting, false},           {R::ConfigError, false},          {R::SteamNotFound, false},
-      {R::DayzNotFound, false},      {R::SteamNotRunning, false},      {R::SteamLoginRequired, false},
-      {R::DayzUpdateRequired, false}, {R::BattleyeMissing, true},      {R::SystemSetupRequired, true},
-      {R::LauncherUpdateRequired, false}, {R::PassportInvalid, true},  {R::ServerUnavailable, true},
-      {R::GameVersionMismatch, true}, {R::ServerUpdating, true},       {R::ModsNotReady, true},
-      {R::Launching, false},         {R::Running, false},              {R::Ready, true},
+      {R::Booting, false},
+      {R::ConfigError, false},
+      {R::SteamNotFound, false},
+      {R::DayzNotFound, false},
+      {R::SteamNotRunning, false},
+      {R::SteamLoginRequired, false},
+      {R::DayzUpdateRequired, false},
+      {R::BattleyeMissing, true},
+      {R::SystemSetupRequired, true},
+      {R::LauncherUpdateRequired, false},
+      {R::PassportInvalid, true},
+      {R::ServerUnavailable, true},
+      {R::GameVersionMismatch, true},
+      {R::ServerUpdating, true},
+      {R::ModsNotReady, true},
+      {R::Launching, false},
+      {R::Running, false},
+      {R::Ready, true},
   };
   for (const auto& row : rows) {
     const auto got = missing_mod_list(readiness(row.state, mods));
@@ -76,21 +92,24 @@ TEST(ModLists, MissingListOnlyInStatesWhereModsMatter) {
 
 TEST(ModLists, MissingListPicksStatesAndSorts) {
   auto r = readiness(ReadinessState::ModsNotReady,
-                     {mod("9", ModState::Unknown), mod("5", ModState::Mismatch, "x"), mod("7", ModState::Ready, "r"),
-                      mod("3", ModState::UpdatePending, "u"), mod("30", ModState::Downloading, std::nullopt, "w"),
+                     {mod("9", ModState::Unknown), mod("5", ModState::Mismatch, "x"),
+                      mod("7", ModState::Ready, "r"), mod("3", ModState::UpdatePending, "u"),
+                      mod("30", ModState::Downloading, std::nullopt, "w"),
                       mod("4", ModState::ServerRejected, "s"), mod("1", ModState::Missing, "m")});
-  EXPECT_EQ(missing_mod_list(r), (ModKeyList{{"1", "m"}, {"3", "u"}, {"30", "w"}, {"5", "x"}, {"9", std::nullopt}}));
+  EXPECT_EQ(missing_mod_list(r),
+            (ModKeyList{{"1", "m"}, {"3", "u"}, {"30", "w"}, {"5", "x"}, {"9", std::nullopt}}));
 
   r.mods_incomplete = true;
   EXPECT_EQ(missing_mod_list(r), std::nullopt);
 
-  EXPECT_EQ(missing_mod_list(readiness(ReadinessState::Ready, {mod("7", ModState::Ready)})), std::nullopt);
+  EXPECT_EQ(missing_mod_list(readiness(ReadinessState::Ready, {mod("7", ModState::Ready)})),
+            std::nullopt);
 }
 
 TEST(ModLists, AwaitingUpdateFollowsTheNotice) {
-  auto r = readiness(ReadinessState::ModsNotReady, {mod("2", ModState::UpdatePending, "b"),
-                                                    mod("1", ModState::UpdatePending, "a"),
-                                                    mod("3", ModState::Missing, "c")});
+  auto r = readiness(ReadinessState::ModsNotReady,
+                     {mod("2", ModState::UpdatePending, "b"),
+                      mod("1", ModState::UpdatePending, "a"), mod("3", ModState::Missing, "c")});
   r.notice = Problem::ModsUpdatePending{2};
   EXPECT_EQ(mods_awaiting_update(r), (ModKeyList{{"1", "a"}, {"2", "b"}}));
   r.notice = Problem::ModsMissing{1};
@@ -133,7 +152,8 @@ TEST(ModLists, AutoDownloadTable) {
       {"no consent, updates only", no_missing, no_consent, ModKeyList{{"2", "b"}}},
       {"only a mismatch", only_mismatch, on, std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(auto_download_list(row.r, row.s), row.want) << row.name;
+  for (const auto& row : rows)
+    EXPECT_EQ(auto_download_list(row.r, row.s), row.want) << row.name;
 }
 
 // ---- Steam restart --------------------------------------------------------------------------
@@ -161,7 +181,8 @@ TEST(SteamRestart, WarnsThenRestartsOnce) {
   EXPECT_EQ(watch.pending, list);
   EXPECT_TRUE(confirm_restart_warning(watch, list));
   EXPECT_FALSE(watch.pending);
-  EXPECT_EQ(decide_steam_restart(watch, inputs(list, 2000s)), RestartDecision::Nothing);  // already offered
+  EXPECT_EQ(decide_steam_restart(watch, inputs(list, 2000s)),
+            RestartDecision::Nothing);  // already offered
 }
 
 TEST(SteamRestart, ChangedListStartsTheWarningAgain) {
@@ -204,9 +225,12 @@ TEST(SteamRestart, WarningIsDroppedWhenItCannotGoOn) {
     SteamRestartWatch watch;
     EXPECT_EQ(decide_steam_restart(watch, inputs(keys({"1"}), 10s)), RestartDecision::Warn);
     RestartInputs in = inputs(keys({"1"}), 11s);
-    if (which == 0) in.waiting.reset();
-    if (which == 1) in.auto_restart = false;
-    if (which == 2) in.blocked = true;
+    if (which == 0)
+      in.waiting.reset();
+    if (which == 1)
+      in.auto_restart = false;
+    if (which == 2)
+      in.blocked = true;
     EXPECT_EQ(decide_steam_restart(watch, in), RestartDecision::Nothing) << which;
     EXPECT_FALSE(watch.warned) << which;
   }
@@ -223,7 +247,8 @@ TEST(SteamRestart, QuietPeriodAfterARestart) {
 
 TEST(SteamRestart, RemembersTheLastSixteenSets) {
   SteamRestartWatch watch;
-  for (int i = 0; i < 16; ++i) set_restart_watch(watch, keys({std::to_string(i).c_str()}), SinceStart(i));
+  for (int i = 0; i < 16; ++i)
+    set_restart_watch(watch, keys({std::to_string(i).c_str()}), SinceStart(i));
   ASSERT_EQ(watch.offered.size(), 16u);
   set_restart_watch(watch, keys({"5"}), 20s);  // already there: not added twice
   EXPECT_EQ(watch.offered.size(), 16u);
@@ -270,15 +295,18 @@ TEST(SteamRestart, ClearDropsWarningAndPending) {
 
 constexpr SinceStart kBase = 60s;
 
-RequestVerdict due(const ModsRequest& r, const char* server, const std::optional<ModKeyList>& wanted,
-                   SinceStart now, const std::optional<ModKeyList>& comparison = std::nullopt) {
+RequestVerdict due(const ModsRequest& r, const char* server,
+                   const std::optional<ModKeyList>& wanted, SinceStart now,
+                   const std::optional<ModKeyList>& comparison = std::nullopt) {
   return mods_request_due(r, server, wanted, comparison, now, kBase).verdict;
 }
 
 // The first instant at which the request asks again, searched second by second.
-std::optional<SinceStart> next_ask(const ModsRequest& r, const ModKeyList& wanted, SinceStart from) {
+std::optional<SinceStart> next_ask(const ModsRequest& r, const ModKeyList& wanted,
+                                   SinceStart from) {
   for (SinceStart t = from; t <= from + 2000s; t += 1s) {
-    if (due(r, "main", wanted, t) == RequestVerdict::Ask) return t - from;
+    if (due(r, "main", wanted, t) == RequestVerdict::Ask)
+      return t - from;
   }
   return std::nullopt;
 }
@@ -309,7 +337,8 @@ TEST(ModsRequest, TransientFailuresRetryQuicklyThenBackOff) {
   EXPECT_FALSE(r.refused);
   EXPECT_EQ(next_ask(r, wanted, 100s), SinceStart(10s));
 
-  for (int i = 2; i <= 12; ++i) record_mods_request_result(r, "main", wanted, 100s, ModsJobProblem::SignedOut{});
+  for (int i = 2; i <= 12; ++i)
+    record_mods_request_result(r, "main", wanted, 100s, ModsJobProblem::SignedOut{});
   EXPECT_EQ(r.failures, 12u);
   EXPECT_EQ(r.attempts, 0u);
   EXPECT_EQ(next_ask(r, wanted, 100s), SinceStart(10s));
@@ -475,7 +504,8 @@ TEST(ModsRequest, ResetBackoffTable) {
 TEST(ModsRequest, CoversTable) {
   ModsRequest failing;
   start_mods_request(failing, "main", keys({"1", "2"}));
-  record_mods_request_result(failing, "main", keys({"1", "2"}), 100s, ModsJobProblem::SteamUnavailable{});
+  record_mods_request_result(failing, "main", keys({"1", "2"}), 100s,
+                             ModsJobProblem::SteamUnavailable{});
   ModsRequest healthy;
   start_mods_request(healthy, "main", keys({"1"}));
   record_mods_request_result(healthy, "main", keys({"1"}), 100s, std::nullopt);
@@ -498,10 +528,12 @@ TEST(ModsRequest, CoversTable) {
       {"mode off", failing, "main", M::Off, keys({"1"}), 101s, false},
       {"other server", failing, "other", M::SameKeys, keys({"1"}), 101s, false},
       {"no failure", healthy, "main", M::SameKeys, keys({"1"}), 101s, false},
-      {"other mode values act as same keys", failing, "main", static_cast<M>(7), keys({"1"}), 101s, true},
+      {"other mode values act as same keys", failing, "main", static_cast<M>(7), keys({"1"}), 101s,
+       true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(mods_request_covers(row.r, row.server, row.mode, row.wanted, row.now), row.want) << row.name;
+    EXPECT_EQ(mods_request_covers(row.r, row.server, row.mode, row.wanted, row.now), row.want)
+        << row.name;
   }
 }
 
@@ -515,8 +547,8 @@ TEST(ModsRequest, KeepFinalErrorTable) {
     ModsJobProblem next, want;
   };
   const Row rows[] = {
-      {std::nullopt, transient, transient},  {transient, other_transient, transient},
-      {transient, final_item, final_item},   {final_item, other_final, final_item},
+      {std::nullopt, transient, transient}, {transient, other_transient, transient},
+      {transient, final_item, final_item},  {final_item, other_final, final_item},
       {final_item, transient, final_item},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
