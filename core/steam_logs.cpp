@@ -78,13 +78,13 @@ bool has_item(std::string_view value, std::string_view item) {
 std::optional<GameUpdateState> decide_from_state_value(std::string_view state) {
   if (contains(state, "(Suspended)")) {
     if (has_item(state, "Update Required"))
-      return game_update::UpdatePaused{};
+      return GameUpdateState::UpdatePaused{};
     return std::nullopt;
   }
   if (has_item(state, "Update Running") || has_item(state, "Update Started"))
-    return game_update::Downloading{};
+    return GameUpdateState::Downloading{};
   if (has_item(state, "Update Required"))
-    return game_update::UpdateQueued{};
+    return GameUpdateState::UpdateQueued{};
   return std::nullopt;
 }
 
@@ -101,13 +101,13 @@ std::optional<GameUpdateState> decide_content(const std::optional<UpdateLine>& u
   } else if (update) {
     const std::string_view v = update->value;
     if (contains(v, "Verifying"))
-      return game_update::Validating{};
+      return GameUpdateState::Validating{};
     if (has_item(v, "Committing"))
-      return game_update::Applying{};
+      return GameUpdateState::Applying{};
     if (has_item(v, "Staging") && !has_item(v, "Downloading"))
-      return game_update::Applying{};
+      return GameUpdateState::Applying{};
     if (trim(v) != "None")
-      return game_update::Downloading{};
+      return GameUpdateState::Downloading{};
   }
   return decide_from_state_value(state);
 }
@@ -123,8 +123,8 @@ std::optional<std::string_view> status_head(std::string_view line) {
   return line.substr(open + 3, comma - open - 3);
 }
 
-sign_in::SignedOut signed_out(SteadyDuration settle) {
-  return sign_in::SignedOut{settle};
+SteamSignInState signed_out(SteadyDuration hold) {
+  return SteamSignInState::SignedOut{hold};
 }
 
 // Steam is on without an account. A start right after the previous run ended with the player's own
@@ -236,7 +236,7 @@ std::optional<GameUpdateState> read_content_log(std::string_view text, std::stri
 
 SteamSignInState read_connection_log(std::string_view text) {
   if (text.empty())
-    return sign_in::Unknown{};
+    return SteamSignInState::Unknown{};
   const auto lines = split_lines(text);
   bool first_status = true;
   bool logged_off = false;
@@ -244,7 +244,7 @@ SteamSignInState read_connection_log(std::string_view text) {
     --i;
     const std::string_view line = lines[i];
     if (contains(line, kSessionEnded) || contains(line, kClientVersion))
-      return sign_in::Unknown{};
+      return SteamSignInState::Unknown{};
     if (contains(line, kUserLogoff))
       return signed_out(10s);
     const auto head = status_head(line);
@@ -259,12 +259,12 @@ SteamSignInState read_connection_log(std::string_view text) {
     }
     if (*head == "Logged On") {
       if (logged_off)
-        return sign_in::Unknown{};
-      return sign_in::SignedIn{};
+        return SteamSignInState::Unknown{};
+      return SteamSignInState::SignedIn{};
     }
-    return sign_in::Unknown{};
+    return SteamSignInState::Unknown{};
   }
-  return sign_in::Unknown{};
+  return SteamSignInState::Unknown{};
 }
 
 std::optional<std::int64_t> parse_log_time(std::string_view line) {
@@ -290,19 +290,19 @@ std::optional<std::int64_t> parse_log_time(std::string_view line) {
 
 SteamSignInState earlier_sign_in_reading(const SteamSignInState& first,
                                          const SteamSignInState& second) {
-  const auto* out1 = std::get_if<sign_in::SignedOut>(&first);
-  const auto* out2 = std::get_if<sign_in::SignedOut>(&second);
+  const auto* out1 = std::get_if<SteamSignInState::SignedOut>(&first.value);
+  const auto* out2 = std::get_if<SteamSignInState::SignedOut>(&second.value);
   if (out1 && out2)
-    return out2->settle < out1->settle ? second : first;
+    return out2->hold < out1->hold ? second : first;
   if (out1)
     return first;
   if (out2)
     return second;
-  if (std::holds_alternative<sign_in::SignedIn>(first) ||
-      std::holds_alternative<sign_in::SignedIn>(second)) {
-    return sign_in::SignedIn{};
+  if (std::holds_alternative<SteamSignInState::SignedIn>(first.value) ||
+      std::holds_alternative<SteamSignInState::SignedIn>(second.value)) {
+    return SteamSignInState::SignedIn{};
   }
-  return sign_in::Unknown{};
+  return SteamSignInState::Unknown{};
 }
 
 SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker, const SteamSignInState& reading,
@@ -321,7 +321,7 @@ SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker, const SteamSig
   }
 
   SettledSignIn answer = SettledSignIn::Unknown;
-  if (std::holds_alternative<sign_in::SignedIn>(reading)) {
+  if (std::holds_alternative<SteamSignInState::SignedIn>(reading.value)) {
     tracker.signed_out_since.reset();
     tracker.undecided_since.reset();
     tracker.watch_since.reset();
@@ -329,8 +329,8 @@ SettledSignIn debounce_steam_sign_in(SteamSignInTracker& tracker, const SteamSig
     if (tracker.phase == kSteamPhaseStarted)
       tracker.phase = kSteamPhaseNone;
     answer = SettledSignIn::SignedIn;
-  } else if (const auto* out = std::get_if<sign_in::SignedOut>(&reading)) {
-    SteadyDuration settle = out->settle;
+  } else if (const auto* out = std::get_if<SteamSignInState::SignedOut>(&reading.value)) {
+    SteadyDuration settle = out->hold;
     if (tracker.phase != kSteamPhaseNone)
       settle = std::max<SteadyDuration>(settle, 15s);
     if (!tracker.signed_out_since)

@@ -2,7 +2,8 @@
 
 // Readers of Steam's content and connection logs, and the timing rules that turn their readings and
 // the process list into steady decisions (sign-in debounce, launch verdicts). Everything is a pure
-// function of its arguments; times come from the caller.
+// function of its arguments; times come from the caller. The readings themselves (GameUpdateState,
+// SteamSignInState) are records of the snapshot tree, which also gives them their log form.
 
 #include <chrono>
 #include <cstdint>
@@ -10,61 +11,12 @@
 #include <string_view>
 #include <variant>
 
+#include "core/snapshot/internal_states.h"
+
 namespace kovra::core {
 
 using SteadyInstant = std::chrono::steady_clock::time_point;
 using SteadyDuration = std::chrono::steady_clock::duration;
-
-// The game's install and update state.
-namespace game_update {
-struct UpToDate {
-  bool operator==(const UpToDate&) const = default;
-};
-struct UpdateQueued {
-  bool operator==(const UpdateQueued&) const = default;
-};
-struct Downloading {
-  std::uint64_t size = 0;  // bytes still to download, 0 when no amount is given
-  bool operator==(const Downloading&) const = default;
-};
-struct Applying {
-  bool operator==(const Applying&) const = default;
-};
-struct UpdatePaused {
-  bool operator==(const UpdatePaused&) const = default;
-};
-struct Validating {
-  bool operator==(const Validating&) const = default;
-};
-struct FilesBroken {
-  bool operator==(const FilesBroken&) const = default;
-};
-struct Unknown {
-  bool operator==(const Unknown&) const = default;
-};
-}  // namespace game_update
-
-using GameUpdateState =
-    std::variant<game_update::UpToDate, game_update::UpdateQueued, game_update::Downloading,
-                 game_update::Applying, game_update::UpdatePaused, game_update::Validating,
-                 game_update::FilesBroken, game_update::Unknown>;
-
-// One reading of Steam's sign-in.
-namespace sign_in {
-struct SignedIn {
-  bool operator==(const SignedIn&) const = default;
-};
-// A signed-out answer must last `settle` before the launcher believes it.
-struct SignedOut {
-  SteadyDuration settle{};
-  bool operator==(const SignedOut&) const = default;
-};
-struct Unknown {
-  bool operator==(const Unknown&) const = default;
-};
-}  // namespace sign_in
-
-using SteamSignInState = std::variant<sign_in::SignedIn, sign_in::SignedOut, sign_in::Unknown>;
 
 // The debounced answer.
 enum class SettledSignIn : std::uint8_t { SignedIn = 0, SignedOut = 1, Unknown = 2 };

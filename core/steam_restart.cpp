@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <tuple>
 
 namespace kovra::core {
 namespace {
@@ -39,7 +40,7 @@ std::optional<ModKeyList> sorted_keys_where(const Readiness& readiness, auto&& p
   }
   if (keys.empty())
     return std::nullopt;
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(), mod_key_less);
   return keys;
 }
 
@@ -58,6 +59,11 @@ bool same_target(const ModsRequest& request, std::string_view server_id) {
 }  // namespace
 
 // ---- mod lists ------------------------------------------------------------------------------
+
+bool mod_key_less(const ModKey& a, const ModKey& b) {
+  // std::string compares bytes as unsigned values, and an absent optional orders first.
+  return std::tie(a.id, a.version) < std::tie(b.id, b.version);
+}
 
 ModKey mod_entry_key(const ModEntry& mod) {
   return ModKey{mod.id, mod.server ? mod.server : mod.workshop};

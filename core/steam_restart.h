@@ -7,7 +7,6 @@
 // coordinator was created.
 
 #include <chrono>
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,20 +16,18 @@
 #include "core/records/settings.h"
 #include "core/snapshot/mods.h"
 #include "core/snapshot/readiness.h"
+#include "core/snapshot/snapshot.h"
 
 namespace kovra::core {
 
 using SinceStart = std::chrono::nanoseconds;
 
-// A mod and the version wanted (a manifest id). Ordered by id bytes, then version (absent first).
-struct ModKey {
-  std::string id;
-  std::optional<std::string> version;
-  bool operator==(const ModKey&) const = default;
-  auto operator<=>(const ModKey&) const = default;
-};
+// A mod and the version wanted (a manifest id) is a ModKey of the snapshot records. The lists built
+// here are sorted: by id bytes (shorter first on a common prefix), then by version (absent first,
+// then bytes).
+[[nodiscard]] bool mod_key_less(const ModKey& a, const ModKey& b);
 
-using ModKeyList = std::vector<ModKey>;  // always sorted
+using ModKeyList = std::vector<ModKey>;
 
 // ---- mod lists from the readiness record ----------------------------------------------------
 

@@ -26,11 +26,11 @@ constexpr const char* kQueued =
     "[2024-03-01 10:00:00] AppID 221100 state changed : Update Required,Fully Installed,";
 
 TEST(ContentLog, Table) {
-  using game_update::Applying;
-  using game_update::Downloading;
-  using game_update::UpdatePaused;
-  using game_update::UpdateQueued;
-  using game_update::Validating;
+  using Applying = GameUpdateState::Applying;
+  using Downloading = GameUpdateState::Downloading;
+  using UpdatePaused = GameUpdateState::UpdatePaused;
+  using UpdateQueued = GameUpdateState::UpdateQueued;
+  using Validating = GameUpdateState::Validating;
   struct Row {
     const char* name;
     std::vector<std::string> lines;  // oldest first
@@ -108,7 +108,7 @@ TEST(ContentLog, Table) {
 }
 
 TEST(ContentLog, LastLineWithoutLineFeedCounts) {
-  EXPECT_EQ(read_content_log(kQueued, "221100"), GameUpdateState{game_update::UpdateQueued{}});
+  EXPECT_EQ(read_content_log(kQueued, "221100"), GameUpdateState{GameUpdateState::UpdateQueued{}});
 }
 
 // ---- connection log -------------------------------------------------------------------------
@@ -117,7 +117,7 @@ constexpr const char* kOn = "[2024-03-01 10:00:00] [Logged On,1,0] [U:1:5] sessi
 constexpr const char* kOff = "[2024-03-01 10:20:00] [Logged Off,3,0] [U:1:5] session";
 
 SteamSignInState out(SteadyDuration d) {
-  return sign_in::SignedOut{d};
+  return SteamSignInState::SignedOut{d};
 }
 
 TEST(ConnectionLog, Table) {
@@ -141,21 +141,27 @@ TEST(ConnectionLog, Table) {
     return copy;
   };
   const Row rows[] = {
-      {"logged on", {kOn}, sign_in::SignedIn{}},
-      {"logged off after logged on", {kOn, kOff}, sign_in::Unknown{}},
+      {"logged on", {kOn}, SteamSignInState::SignedIn{}},
+      {"logged off after logged on", {kOn, kOff}, SteamSignInState::Unknown{}},
       {"logged off after the player's logoff",
        {"[2024-03-01 10:19:59] user initiated logoff", kOff},
        out(10s)},
       {"newest line is the player's logoff",
        {kOn, "[2024-03-01 10:30:00] user initiated logoff"},
        out(10s)},
-      {"session ended", {kOn, "[2024-03-01 10:30:00] Log session ended"}, sign_in::Unknown{}},
-      {"new run of steam", {kOn, "[2024-03-01 10:30:00] Client version: 1"}, sign_in::Unknown{}},
-      {"other head", {"[2024-03-01 10:00:00] [Connecting,1,0] [U:1:5]"}, sign_in::Unknown{}},
+      {"session ended",
+       {kOn, "[2024-03-01 10:30:00] Log session ended"},
+       SteamSignInState::Unknown{}},
+      {"new run of steam",
+       {kOn, "[2024-03-01 10:30:00] Client version: 1"},
+       SteamSignInState::Unknown{}},
+      {"other head",
+       {"[2024-03-01 10:00:00] [Connecting,1,0] [U:1:5]"},
+       SteamSignInState::Unknown{}},
       {"no status line",
        {"[2024-03-01 10:00:00] nothing here", "[x] no comma ] [ here"},
-       sign_in::Unknown{}},
-      {"only logged off", {kOff}, sign_in::Unknown{}},
+       SteamSignInState::Unknown{}},
+      {"only logged off", {kOff}, SteamSignInState::Unknown{}},
       {"anonymous after the player's logoff", fast, out(0s)},
       {"anonymous, gap of 5 s", with(4, "[2024-03-01 10:00:36] Client version: 1"), out(0s)},
       {"anonymous, gap of 6 s", with(4, "[2024-03-01 10:00:37] Client version: 1"), out(15s)},
@@ -175,14 +181,14 @@ TEST(ConnectionLog, Table) {
        out(15s)},
       {"anonymous line after a logged off is read by its head",
        {kOn, "[2024-03-01 10:00:34] [Logged On,0,0] [U:1:0] a", kOff},
-       sign_in::Unknown{}},
+       SteamSignInState::Unknown{}},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(read_connection_log(join_lines(row.lines)), row.want) << row.name;
     EXPECT_EQ(read_connection_log(join_lines(row.lines, "\r\n")), row.want)
         << row.name << " (CRLF)";
   }
-  EXPECT_EQ(read_connection_log(""), SteamSignInState{sign_in::Unknown{}});
+  EXPECT_EQ(read_connection_log(""), SteamSignInState{SteamSignInState::Unknown{}});
 }
 
 // ---- log time -------------------------------------------------------------------------------
@@ -236,8 +242,8 @@ TEST(LogTime, Table) {
 // ---- combining readings ---------------------------------------------------------------------
 
 TEST(EarlierSignInReading, Table) {
-  const SteamSignInState in = sign_in::SignedIn{};
-  const SteamSignInState unknown = sign_in::Unknown{};
+  const SteamSignInState in = SteamSignInState::SignedIn{};
+  const SteamSignInState unknown = SteamSignInState::Unknown{};
   struct Row {
     SteamSignInState first, second, want;
   };
@@ -277,8 +283,8 @@ void run_steps(const char* name, SteamSignInTracker tracker, const std::vector<S
 
 TEST(SignInDebounce, Scenarios) {
   using enum SettledSignIn;
-  const SteamSignInState in = sign_in::SignedIn{};
-  const SteamSignInState unknown = sign_in::Unknown{};
+  const SteamSignInState in = SteamSignInState::SignedIn{};
+  const SteamSignInState unknown = SteamSignInState::Unknown{};
   SteamSignInTracker fresh;
   SteamSignInTracker closed_by_launcher;
   closed_by_launcher.phase = kSteamPhaseClosed;
@@ -339,17 +345,17 @@ TEST(SignInDebounce, TrackerBookkeeping) {
   SteamSignInTracker tracker;
   tracker.phase = kSteamPhaseStarted;
   const SteadyInstant t0{50s};
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0),
+  EXPECT_EQ(debounce_steam_sign_in(tracker, SteamSignInState::SignedIn{}, true, t0),
             SettledSignIn::SignedIn);
   EXPECT_EQ(tracker.phase, kSteamPhaseNone);  // a sign-in ends the launcher's start
   EXPECT_FALSE(tracker.watch_since);
 
   tracker.phase = kSteamPhaseClosed;
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, true, t0),
+  EXPECT_EQ(debounce_steam_sign_in(tracker, SteamSignInState::SignedIn{}, true, t0),
             SettledSignIn::SignedIn);
   EXPECT_EQ(tracker.phase, kSteamPhaseClosed);  // phase 1 stays
 
-  EXPECT_EQ(debounce_steam_sign_in(tracker, sign_in::SignedIn{}, false, t0),
+  EXPECT_EQ(debounce_steam_sign_in(tracker, SteamSignInState::SignedIn{}, false, t0),
             SettledSignIn::Unknown);
   EXPECT_TRUE(tracker.steam_was_away);
   EXPECT_EQ(tracker.last, SettledSignIn::Unknown);

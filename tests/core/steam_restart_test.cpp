@@ -25,8 +25,9 @@ TEST(ModKey, OrderIsByIdBytesThenVersion) {
       {"10", std::nullopt}, {"2", "a"}, {"\xc3\xa9", std::nullopt},
   };
   for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
-    EXPECT_LT(ordered[i], ordered[i + 1]) << i;
-    EXPECT_FALSE(ordered[i + 1] < ordered[i]) << i;
+    EXPECT_TRUE(mod_key_less(ordered[i], ordered[i + 1])) << i;
+    EXPECT_FALSE(mod_key_less(ordered[i + 1], ordered[i])) << i;
+    EXPECT_FALSE(mod_key_less(ordered[i], ordered[i])) << i;
   }
   EXPECT_NE((ModKey{"1", std::nullopt}), (ModKey{"1", ""}));
 }
