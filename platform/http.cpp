@@ -318,7 +318,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
     if (!key_is_sendable(value)) return HttpFailed{"bad key", std::nullopt};
     headers_ok = headers_ok && add_header("Authorization: " + value);
   }
-  if (request.body) headers_ok = headers_ok && add_header("Content-Type: application/json");
+  // Without a body, libcurl would announce a form for a POST; send no content type at all.
+  headers_ok = headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
 
   std::unique_ptr<Transfer> transfer = client.take_transfer();
   if (!transfer || !headers_ok) {
