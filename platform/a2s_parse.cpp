@@ -169,6 +169,7 @@ std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view p
   Cursor cursor(payload, 3);
   struct Piece {
     std::uint16_t key;
+    std::size_t order;  // equal keys keep the reply's order
     std::string_view value;
   };
   std::vector<Piece> pieces;
@@ -176,9 +177,11 @@ std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view p
     const auto name = cursor.c_string();
     const auto value = cursor.c_string();
     if (!name || !value) return std::unexpected(bad_rules());
-    if (name->size() == 2) pieces.push_back({static_cast<std::uint16_t>(little_endian(*name)), *value});
+    if (name->size() == 2) {
+      pieces.push_back({static_cast<std::uint16_t>(little_endian(*name)), pieces.size(), *value});
+    }
   }
-  std::ranges::stable_sort(pieces, {}, &Piece::key);
+  std::ranges::sort(pieces, {}, [](const Piece& piece) { return std::pair(piece.key, piece.order); });
   std::string joined;
   for (const Piece& piece : pieces) joined += piece.value;
   return unescape_mod_blob(joined);

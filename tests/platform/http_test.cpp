@@ -162,6 +162,12 @@ TEST_F(HttpRequestTest, PlainHttpIsRefusedWithoutConnecting) {
   EXPECT_TRUE(fake.requests().empty());
 }
 
+TEST_F(HttpRequestTest, AddressWithALineBreakIsRefused) {
+  const HttpFailed failed = failure_of(http_request(*client, get(fake.url("/a\r\nX-Injected: yes")), {}));
+  EXPECT_TRUE(failed.text.starts_with("request failed: ")) << failed.text;
+  EXPECT_TRUE(fake.requests().empty());
+}
+
 TEST_F(HttpRequestTest, StalledServerEndsAtTheRequestDeadline) {
   auto quick = client_trusting(ca, 300ms);
   fake.set_reply("/stall", FakeReply{}.with_stall());
