@@ -7,10 +7,6 @@
 namespace kovra::core::testing {
 namespace {
 
-struct Case {
-  std::string input;
-  std::string outcome;
-};
 
 constexpr const char* kServer = R"({"id":"a","name":"A","host":"h","port":2302,"query_port":27016,"passport_key":"k"})";
 constexpr const char* kServerRead =
@@ -25,7 +21,7 @@ std::string server_with(std::string_view extra) {
 }
 
 TEST(RawServer, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {kServer, kServerRead},
       {server_with(R"(,"passport_url":null,"update_grace_minutes":null,"showcase_key":null)"), kServerRead},
       {server_with(R"(,"min_passport_revision":null)"), "invalid type: null, expected u64"},
@@ -54,7 +50,7 @@ TEST(RawServer, Cases) {
 TEST(RawPointer, Cases) {
   const std::string servers = std::string("[") + kServer + "]";
   const std::string read_servers = std::string("[") + kServerRead + "]";
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {R"({"schema":1,"revision":5,"expires_at":9,"servers":)" + servers + "}",
        R"({"schema":1,"revision":5,"expires_at":9,"showcase_key":null,"min_launcher_version":null,"servers":)" +
            read_servers + "}"},
@@ -88,7 +84,7 @@ TEST(RawPointer, Cases) {
 }
 
 TEST(RawPassportPointer, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {R"({"schema":1,"revision":3})", R"({"schema":1,"revision":3})"},
       {"[1,3]", R"({"schema":1,"revision":3})"},
       {"[1]", "invalid length 1, expected struct Raw with 2 elements"},
@@ -100,7 +96,7 @@ TEST(RawPassportPointer, Cases) {
 }
 
 TEST(RawPassport, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {R"({"schema":1,"server":"a","build":"1.25","revision":4,"mods":[{"id":"1559212036","manifest":"42"}]})",
        R"({"schema":1,"server":"a","build":"1.25","revision":4,"mods":[{"id":"1559212036","manifest":"42"}]})"},
       {R"({"schema":1,"server":"a","build":"b","revision":4,"mods":[["7","8"]]})",

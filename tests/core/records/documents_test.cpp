@@ -7,13 +7,9 @@
 namespace kovra::core::testing {
 namespace {
 
-struct Case {
-  const char* input;
-  const char* outcome;
-};
 
 TEST(Envelope, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {R"({"payload":"cA==","sig":"cw=="})", R"({"payload":"cA==","sig":"cw=="})"},
       {R"({"sig":"cw==","payload":"cA=="})", R"({"payload":"cA==","sig":"cw=="})"},
       {R"(["cA==","cw=="])", R"({"payload":"cA==","sig":"cw=="})"},
@@ -36,7 +32,7 @@ constexpr const char* kHeader =
     R"("publishedAt":"2024-01-01T00:00:05Z","data":{"sky":"rain"}})";
 
 TEST(Header, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {kHeader, kHeader},
       {R"({"schema":"s","version":1,"observedAt":"o","publishedAt":"p","data":null,"extra":[1],"extra":{}})",
        R"({"schema":"s","version":1,"instance":null,"observedAt":"o","publishedAt":"p","data":null})"},
@@ -67,7 +63,7 @@ TEST(Header, Cases) {
 }
 
 TEST(WorldData, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"{}", R"({"sky":null,"temperature":null,"weather":null})"},
       {R"({"sky":"Rain","temperature":{"now":5},"weather":{"windSpeed":{"now":3.5}},"humidity":80})",
        R"({"sky":"Rain","temperature":{"now":5.0},"weather":{"windSpeed":{"now":3.5}}})"},
@@ -93,7 +89,7 @@ TEST(WorldData, Cases) {
 }
 
 TEST(RawStatus, Cases) {
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"{}", R"({"nextRestartAt":null})"},
       {"[]", R"({"nextRestartAt":null})"},
       {R"({"nextRestartAt":"2024-01-01T06:00:00Z"})", R"({"nextRestartAt":"2024-01-01T06:00:00Z"})"},

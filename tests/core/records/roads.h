@@ -13,6 +13,12 @@ namespace kovra::core::testing {
 
 enum class Road { Text, Value };
 
+// One row of a case table: an input and its outcome (a record in compact form or a failure).
+struct ReadCase {
+  std::string input;
+  std::string outcome;
+};
+
 // "<kind>: <failure shown as text>".
 inline std::string show_error(const json::Error& e) {
   static constexpr const char* kKinds[] = {"data", "eof", "syntax", "io"};

@@ -16,11 +16,7 @@ TEST(StateFiles, WrittenFilesMatchTheirGoldens) {
 }
 
 TEST(StateFiles, LaunchJournalCases) {
-  struct Case {
-    const char* input;
-    const char* outcome;
-  };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {R"({"server_id":"a","started_unix":5,"pid":9})", R"({"server_id":"a","started_unix":5})"},
       {R"(["a",5])", R"({"server_id":"a","started_unix":5})"},
       {R"({"server_id":"a"})", "missing field `started_unix`"},
@@ -35,11 +31,7 @@ TEST(StateFiles, LaunchJournalCases) {
 }
 
 TEST(StateFiles, RevisionsCases) {
-  struct Case {
-    const char* input;
-    const char* outcome;
-  };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"{}", R"({"catalog":null,"passports":{}})"},
       {"[]", R"({"catalog":null,"passports":{}})"},
       {R"({"catalog":null})", R"({"catalog":null,"passports":{}})"},
@@ -58,11 +50,7 @@ TEST(StateFiles, RevisionsCases) {
 }
 
 TEST(StateFiles, ReadStateCases) {
-  struct Case {
-    const char* input;
-    const char* outcome;
-  };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"{}", R"({"seen_feeds":[],"read":[]})"},
       {R"({"seen_feeds":["STEAM","SITE","STEAM"],"read":["steam:2","site:b","site:a","site:b"]})",
        R"({"seen_feeds":["SITE","STEAM"],"read":["site:a","site:b","steam:2"]})"},
