@@ -38,8 +38,6 @@ inline const auto& describe(json::Tag<Discord>) {
   return d;
 }
 
-inline constexpr std::string_view kSettingsFileName = "settings.json";
-
 // Default member values are those of a key missing from a file that reads: a file without
 // `mods_consent` counts as agreement.
 struct Settings {

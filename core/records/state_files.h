@@ -18,10 +18,6 @@
 
 namespace kovra::core {
 
-inline constexpr std::string_view kLaunchIntentFile = "state/launch.json";
-inline constexpr std::string_view kRevisionsFile = "state/revisions.json";
-inline constexpr std::string_view kReadStateFile = "state/news/read.json";
-
 // The launch journal: present only while a launch's outcome is not settled.
 struct LaunchIntent {
   std::string server_id;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The player's own server list ("servers.json", edited by hand) and the server entry it shares
-// with the built-in list. The launcher only reads the file; it writes nothing but a starter file.
+// with the built-in list. The launcher only reads the file; it writes nothing but a starter file
+// (platform/data_dir.h).
 
 #include <cstdint>
 #include <expected>
@@ -14,11 +15,8 @@
 
 namespace kovra::core {
 
-inline constexpr std::string_view kServersFileName = "servers.json";
+// How failures of the compiled-in list name it.
 inline constexpr std::string_view kBuiltinServersFileName = "servers.json (built-in)";
-
-// The file created when the player asks to edit the list and none exists.
-inline constexpr std::string_view kStarterServersFile = "{\n  \"servers\": []\n}\n";
 
 inline constexpr std::uint16_t kDefaultQueryPort = 27016;
 inline constexpr std::uint32_t kDefaultUpdateGraceMinutes = 60;
@@ -68,9 +66,5 @@ inline const auto& describe(json::Tag<UserConfig>) {
 
 // The built-in list: a JSON array of servers (not a UserConfig).
 [[nodiscard]] std::expected<std::vector<Server>, json::Error> server_list_from_text(std::string_view text);
-
-// The detail shown for a "servers.json" that does not read: a class word for the kind of failure
-// and its position, never the reader's own message: "wrong field or value at line 3 column 12".
-[[nodiscard]] std::string servers_file_failure_detail(const json::Error& error);
 
 }  // namespace kovra::core

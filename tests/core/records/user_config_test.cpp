@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "tests/core/records/roads.h"
 
 namespace kovra::core::testing {
 namespace {
 
-// The file's record in compact form, or the detail the player is shown for it.
+// The file's record in compact form, or what the player is shown of a failure: its kind and
+// position, never the reader's message.
 std::string outcome(std::string_view file) {
   auto read = user_config_from_bytes(file);
-  return read ? json::to_compact(*read) : servers_file_failure_detail(read.error());
+  if (read) return json::to_compact(*read);
+  const auto& e = read.error();
+  static constexpr const char* kKinds[] = {"data", "eof", "syntax", "io"};
+  return fmt::format("{} at line {} column {}", kKinds[static_cast<int>(e.kind)], e.line, e.column);
 }
 
 constexpr const char* kFullEntry =
@@ -33,17 +39,16 @@ TEST(UserConfig, FileCases) {
       {R"({"servers":[["a","A","h",2302,1,"pw","k",7,0]]})",
        R"({"profile_name":null,"servers":[{"id":"a","name":"A","host":"h","port":2302,"query_port":1,)"
        R"("password":"pw","passport_key":"k","min_passport_revision":7,"update_grace_minutes":0}]})"},
-      // Failures show a class word and the position, never the reader's message.
-      {R"({"servers":null})", "wrong field or value at line 1 column 15"},
-      {R"({"servers":[["a","A","h"]]})", "wrong field or value at line 1 column 25"},
+      {R"({"servers":null})", "data at line 1 column 15"},
+      {R"({"servers":[["a","A","h"]]})", "data at line 1 column 25"},
       {R"({"servers":[{"id":"ok","name":"A","host":"h","port":1},{"id":"b","name":"B","host":"h"}]})",
-       "wrong field or value at line 1 column 87"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":65536}]})", "wrong field or value at line 1 column 56"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":-1}]})", "wrong field or value at line 1 column 53"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":"2302"}]})", "wrong field or value at line 1 column 57"},
-      {"{\n  \"servers\": [\n    {\"id\": \"a\"", "unexpected end at line 3 column 14"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":1},]})", "syntax error at line 1 column 55"},
-      {R"({"servers":[]} {})", "syntax error at line 1 column 16"},
+       "data at line 1 column 87"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":65536}]})", "data at line 1 column 56"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":-1}]})", "data at line 1 column 53"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":"2302"}]})", "data at line 1 column 57"},
+      {"{\n  \"servers\": [\n    {\"id\": \"a\"", "eof at line 3 column 14"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":1},]})", "syntax at line 1 column 55"},
+      {R"({"servers":[]} {})", "syntax at line 1 column 16"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.file), c.expected) << c.file;
 }
@@ -58,9 +63,8 @@ TEST(UserConfig, MissingKeysOfAServerAreNamedInDeclaredOrder) {
             "invalid value: integer `4294967296`, expected u32");
 }
 
-TEST(UserConfig, StarterFileAndReadItBack) {
-  EXPECT_EQ(kStarterServersFile, golden("servers_starter.json"));
-  EXPECT_EQ(user_config_from_bytes(kStarterServersFile), UserConfig{});
+TEST(UserConfig, StarterFileReadsAsAnEmptyList) {
+  EXPECT_EQ(user_config_from_bytes(golden("servers_starter.json")), UserConfig{});
 }
 
 TEST(UserConfig, BuiltinListIsAnArrayOfServers) {
@@ -71,7 +75,7 @@ TEST(UserConfig, BuiltinListIsAnArrayOfServers) {
   EXPECT_EQ((*two)[1].id, "b");
   EXPECT_EQ((*two)[1].query_port, kDefaultQueryPort);
   // A user file's object is no built-in list.
-  EXPECT_EQ(server_list_from_text(kStarterServersFile).error().message, "invalid type: map, expected a sequence");
+  EXPECT_EQ(server_list_from_text(golden("servers_starter.json")).error().message, "invalid type: map, expected a sequence");
 }
 
 }  // namespace
