@@ -2,7 +2,9 @@
 
 namespace kovra::core {
 
-std::expected<RawSite, json::Error> raw_site_from_value(json::Value v) { return json::from_value<RawSite>(std::move(v)); }
+std::expected<RawSite, json::Error> raw_site_from_value(json::Value v) {
+  return json::from_value<RawSite>(std::move(v));
+}
 
 std::expected<RawSitePost, json::Error> raw_site_post_from_value(json::Value v) {
   return json::from_value<RawSitePost>(std::move(v));
@@ -12,7 +14,9 @@ std::expected<SiteTexts, json::Error> site_texts_from_value(json::Value v) {
   return json::from_value<SiteTexts>(std::move(v));
 }
 
-std::expected<RawText, json::Error> raw_text_from_value(json::Value v) { return json::from_value<RawText>(std::move(v)); }
+std::expected<RawText, json::Error> raw_text_from_value(json::Value v) {
+  return json::from_value<RawText>(std::move(v));
+}
 
 std::expected<RawSteam, json::Error> raw_steam_from_value(json::Value v) {
   return json::from_value<RawSteam>(std::move(v));
