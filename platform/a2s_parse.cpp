@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/a2s.h"
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 namespace kovra::platform {
 
@@ -142,12 +142,12 @@ std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payloa
   if (!version) return std::unexpected(bad_info());
 
   A2sInfo info;
-  info.name = decode_utf8_lossy(*name);
-  info.map = decode_utf8_lossy(*map);
+  info.name = core::utf8_lossy(*name);
+  info.map = core::utf8_lossy(*map);
   info.players = static_cast<std::uint8_t>((*fixed)[2]);
   info.max_players = static_cast<std::uint8_t>((*fixed)[3]);
   info.ping_ms = ping_ms;
-  info.version = decode_utf8_lossy(*version);
+  info.version = core::utf8_lossy(*version);
 
   // The extra data is optional; any shortfall in it only means there are no keywords.
   const auto keywords = [&]() -> std::optional<std::string_view> {
@@ -159,7 +159,7 @@ std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payloa
     if (!(*flags & 0x20)) return std::nullopt;
     return cursor.c_string();
   }();
-  if (keywords) info.world_time = parse_server_tags(decode_utf8_lossy(*keywords));
+  if (keywords) info.world_time = parse_server_tags(core::utf8_lossy(*keywords));
   return info;
 }
 
@@ -224,7 +224,7 @@ std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob) {
     if (!name_length) return std::unexpected(bad_rules());
     const auto name = cursor.bytes(*name_length);
     if (!name) return std::unexpected(bad_rules());
-    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))), decode_utf8_lossy(*name),
+    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))), core::utf8_lossy(*name),
                                  static_cast<std::uint32_t>(little_endian(*hash))});
   }
   std::ranges::reverse(out.mods);

@@ -1,6 +1,6 @@
 #include "platform/context.h"
 
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 namespace kovra::platform {
 
@@ -25,7 +25,7 @@ std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_a
 }
 
 std::optional<fs::path> profile_dir_from(const char* value) {
-  if (value == nullptr || value[0] == '\0' || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || value[0] == '\0' || !core::utf8_valid(value)) return std::nullopt;
   return fs::path(value);
 }
 

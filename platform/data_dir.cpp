@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 namespace kovra::platform {
 
@@ -124,7 +124,7 @@ std::expected<fs::path, PlatformError> ensure_user_servers_file(const fs::path& 
 std::expected<std::optional<std::string>, std::string> read_servers_text(const fs::path& data_dir) {
   auto bytes = read_file_whole(data_file(data_dir, kServersFile));
   if (!bytes) return std::unexpected(bytes.error().text);
-  if (*bytes && !is_valid_utf8(**bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (*bytes && !core::utf8_valid(**bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return std::move(*bytes);
 }
 

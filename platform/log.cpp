@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 namespace kovra::platform {
 
@@ -106,7 +106,7 @@ fs::path rotated_log_path(const fs::path& log_path) {
   return out;
 }
 
-std::string read_text_tail(const fs::path& path, std::uint64_t n) { return decode_utf8_lossy(read_file_tail(path, n)); }
+std::string read_text_tail(const fs::path& path, std::uint64_t n) { return core::utf8_lossy(read_file_tail(path, n)); }
 
 std::string read_log_tail(const fs::path& log_path, std::uint64_t n) {
   std::string text = read_file_tail(log_path, n);
@@ -117,7 +117,7 @@ std::string read_log_tail(const fs::path& log_path, std::uint64_t n) {
     // The tail may begin inside a line: start at the next whole one.
     if (const auto feed = text.find('\n'); feed != std::string::npos) text.erase(0, feed + 1);
   }
-  return decode_utf8_lossy(text);
+  return core::utf8_lossy(text);
 }
 
 }  // namespace kovra::platform

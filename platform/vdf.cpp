@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 namespace kovra::platform {
 
 namespace {
 
 bool white_space_at(std::string_view text, std::size_t pos, std::size_t& length) {
-  const Utf8Step step = utf8_step(text, pos);
+  const core::Utf8Step step = core::utf8_step(text, pos);
   length = step.length;
   return step.valid && u_isUWhiteSpace(static_cast<UChar32>(step.code_point));
 }
@@ -97,7 +97,7 @@ VdfToken next_vdf_token(std::string_view text, std::size_t& pos) {
         if (pos >= text.size()) return error_token(VdfSyntaxError::EndsInMiddle);
       }
       // One whole character, so that an escaped multi-byte character stays whole.
-      const std::size_t step = utf8_step(text, pos).length;
+      const std::size_t step = core::utf8_step(text, pos).length;
       out.append(text.substr(pos, step));
       pos += step;
     }
@@ -112,7 +112,7 @@ VdfToken next_vdf_token(std::string_view text, std::size_t& pos) {
     return {VdfToken::Kind::Close, {}, {}};
   }
   const std::size_t start = pos;
-  while (pos < text.size() && !ends_bare_word(text, pos)) pos += utf8_step(text, pos).length;
+  while (pos < text.size() && !ends_bare_word(text, pos)) pos += core::utf8_step(text, pos).length;
   return {VdfToken::Kind::Text, std::string(text.substr(start, pos - start)), {}};
 }
 
@@ -175,7 +175,7 @@ std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& pat
   if (!*bytes) return std::unexpected(VdfError{VdfIoError{PlatformError::from_errno(ENOENT)}});
   const std::string& text = **bytes;
   if (text.size() > kVdfMaxFileBytes) return std::unexpected(VdfError{VdfTooLarge{}});
-  if (!is_valid_utf8(text)) return std::unexpected(VdfError{VdfNotUtf8{}});
+  if (!core::utf8_valid(text)) return std::unexpected(VdfError{VdfNotUtf8{}});
   auto parsed = parse_vdf(text);
   if (!parsed) return std::unexpected(VdfError{VdfDamaged{parsed.error()}});
   return std::move(*parsed);

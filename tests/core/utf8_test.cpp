@@ -1,8 +1,8 @@
-#include "platform/utf8.h"
+#include "core/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace kovra::platform {
+namespace kovra::core {
 namespace {
 
 TEST(Utf8, ValidityAndLossyDecoding) {
@@ -24,10 +24,10 @@ TEST(Utf8, ValidityAndLossyDecoding) {
       {std::string("nul\0ok", 6), true, std::string("nul\0ok", 6)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-    EXPECT_EQ(decode_utf8_lossy(c.bytes), c.lossy) << c.bytes;
+    EXPECT_EQ(utf8_valid(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
   }
 }
 
 }  // namespace
-}  // namespace kovra::platform
+}  // namespace kovra::core
