@@ -1,5 +1,7 @@
 #include "core/snapshot/checkup.h"
 
+#include "core/records/command_args.h"
+
 namespace kovra::core {
 
 bool fix_needs_admin(Fix fix) {
@@ -14,26 +16,8 @@ bool fix_needs_admin(Fix fix) {
   }
 }
 
-std::expected<Fix, std::string> parse_fix(const json::Value& value) {
-  const auto& names = describe(json::Tag<Fix>{}).wire_names;
-  if (const auto* members = value.get_if<json::Object>()) {
-    // The one-key form of a variant without data: {"CLOCK": null}.
-    if (members->size() != 1) return std::unexpected(json::invalid_value("map", "map with a single key"));
-    const auto& [key, payload] = *members->begin();
-    Fix fix{};
-    if (!json::Codec<Fix>::match(key, fix)) return std::unexpected(json::unknown_variant(key, names));
-    if (!payload.is_null()) return std::unexpected(json::invalid_type(json::found_text(payload), "unit variant"));
-    return fix;
-  }
-  auto fix = json::from_value<Fix>(value);
-  if (!fix) return std::unexpected(fix.error().to_string());
-  return *fix;
-}
-
 std::expected<Fix, std::string> parse_fix_arg(const json::Value& args) {
-  const json::Value* fix = args.find("fix");
-  if (fix == nullptr) return std::unexpected(std::string(kMissingFixArg));
-  return parse_fix(*fix);
+  return decode_arg<Fix>(args, "fix_as_admin", "fix");
 }
 
 std::optional<Fix> fix_for(const Finding& finding) {

@@ -84,14 +84,10 @@ inline const auto& describe(json::Tag<Fix>) {
 // The first four fixes run with administrator rights.
 [[nodiscard]] bool fix_needs_admin(Fix fix);
 
-// Reads a Fix from a JSON value: a string equal to one spelling, or an object of one key naming the
-// spelling with the value null. Gives the failure's display text otherwise.
-[[nodiscard]] std::expected<Fix, std::string> parse_fix(const json::Value& value);
-
-// Reads the argument `fix` of the command `fix_as_admin` from the command's arguments. A missing
-// argument gives kMissingFixArg.
+// Reads the argument `fix` of the command `fix_as_admin`: a spelling, or its one-key object form
+// {"CLOCK": null}. A refusal is the command's answer text, "invalid args `fix` for command
+// `fix_as_admin`: " and the reason.
 [[nodiscard]] std::expected<Fix, std::string> parse_fix_arg(const json::Value& args);
-inline constexpr std::string_view kMissingFixArg = "missing required key fix";
 
 // The checkup's queries to the game server.
 struct LinkStats {

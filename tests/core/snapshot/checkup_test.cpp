@@ -144,27 +144,27 @@ TEST(CheckupRecords, LinkSummaryForms) {
 }
 
 TEST(CheckupRecords, ParseFixArgument) {
+  constexpr const char* kTenNames =
+      "`BATTLEYE_SERVICE`, `FIREWALL`, `CLOCK`, `PAGE_FILE`, `DNS_CACHE`, `FOREIGN_DLLS`, `STOP_GAME`, "
+      "`DISK_CLEANUP`, `PROTECTION_HISTORY`, `RANSOMWARE_PROTECTION`";
   struct Row {
     const char* args;
     std::optional<Fix> fix;
-    const char* failure;
+    std::string reason;
   };
   const Row rows[] = {
       {R"({"fix":"CLOCK"})", Fix::Clock, ""},
       {R"({"fix":"RANSOMWARE_PROTECTION","other":1})", Fix::RansomwareProtection, ""},
       {R"({"fix":{"DNS_CACHE":null}})", Fix::DnsCache, ""},
-      {R"({"fix":"clock"})", std::nullopt,
-       "unknown variant `clock`, expected one of `BATTLEYE_SERVICE`, `FIREWALL`, `CLOCK`, `PAGE_FILE`, "
-       "`DNS_CACHE`, `FOREIGN_DLLS`, `STOP_GAME`, `DISK_CLEANUP`, `PROTECTION_HISTORY`, `RANSOMWARE_PROTECTION`"},
-      {R"({"fix":""})", std::nullopt,
-       "unknown variant ``, expected one of `BATTLEYE_SERVICE`, `FIREWALL`, `CLOCK`, `PAGE_FILE`, "
-       "`DNS_CACHE`, `FOREIGN_DLLS`, `STOP_GAME`, `DISK_CLEANUP`, `PROTECTION_HISTORY`, `RANSOMWARE_PROTECTION`"},
+      {R"({"fix":"clock"})", std::nullopt, std::string("unknown variant `clock`, expected one of ") + kTenNames},
+      {R"({"fix":""})", std::nullopt, std::string("unknown variant ``, expected one of ") + kTenNames},
       {R"({"fix":2})", std::nullopt, "invalid type: integer `2`, expected string or map"},
       {R"({"fix":null})", std::nullopt, "invalid type: null, expected string or map"},
       {R"({"fix":["CLOCK"]})", std::nullopt, "invalid type: sequence, expected string or map"},
       {R"({"fix":{}})", std::nullopt, "invalid value: map, expected map with a single key"},
       {R"({"fix":{"CLOCK":null,"FIREWALL":null}})", std::nullopt, "invalid value: map, expected map with a single key"},
       {R"({"fix":{"CLOCK":1}})", std::nullopt, "invalid type: integer `1`, expected unit variant"},
+      {R"({})", std::nullopt, "command fix_as_admin missing required key fix"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args);
@@ -176,12 +176,9 @@ TEST(CheckupRecords, ParseFixArgument) {
       EXPECT_EQ(*fix, *row.fix);
     } else {
       ASSERT_FALSE(fix);
-      EXPECT_EQ(fix.error(), row.failure);
+      EXPECT_EQ(fix.error(), "invalid args `fix` for command `fix_as_admin`: " + row.reason);
     }
   }
-  const auto missing = parse_fix_arg(*json::parse("{}"));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), kMissingFixArg);
 }
 
 }  // namespace
