@@ -42,11 +42,6 @@ void append_log_duration(std::string& out, std::chrono::nanoseconds d);
 namespace log_detail {
 
 template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
@@ -125,7 +120,7 @@ void append_log_form(std::string& out, const T& value) {
     }
   } else if constexpr (log_detail::IsDuration<T>::value) {
     append_log_duration(out, std::chrono::duration_cast<std::chrono::nanoseconds>(value));
-  } else if constexpr (log_detail::IsOptional<T>::value) {
+  } else if constexpr (json::IsOptional<T>::value) {
     if (value) {
       append_log_tuple(out, "Some", *value);
     } else {

@@ -325,6 +325,9 @@ struct Problem {
 [[nodiscard]] json::Value problem_to_value(const Problem& problem);
 [[nodiscard]] json::Value action_to_value(Action action);
 
+// The log line of a failed action: its log name, " failed: " and the detail ("SaveSettings failed: timed out").
+[[nodiscard]] std::string action_failed_log_line(Action action, std::string_view detail);
+
 // ACTION_FAILED without a log line (the logging form belongs to the coordinator).
 [[nodiscard]] Problem action_failed_from_string(Action action, std::string detail);
 [[nodiscard]] Problem action_failed_from_str(Action action, std::string_view detail);

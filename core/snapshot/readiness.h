@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -171,5 +172,8 @@ inline const auto& describe(json::Tag<Readiness>) {
       json::required("steam_login_unchecked", &R::steam_login_unchecked), json::required("passport", &R::passport));
   return d;
 }
+
+// "readiness {server_id}: {state}, notice {notice}", states and notices in their log form.
+[[nodiscard]] std::string readiness_log_line(std::string_view server_id, ReadinessState state, const Problem& notice);
 
 }  // namespace kovra::core

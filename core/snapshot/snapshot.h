@@ -3,6 +3,11 @@
 // The snapshot root: the whole state the screen shows, one record with its sequence number first,
 // and the change detection that publishing rests on. Beside it a few small records that other
 // parts compare or write.
+//
+// Every record and enum of the tree is declared once (core/json/declare.h): write it with
+// json::to_compact (the screen) or json::to_indented (the diagnostics report), turn it into a JSON
+// value with json::to_value, print it with log_form (core/log_form.h). Records compare with ==,
+// which takes every field at every depth, and copy as plain values.
 
 #include <cstdint>
 #include <optional>

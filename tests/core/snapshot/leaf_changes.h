@@ -19,10 +19,6 @@
 namespace kovra::core::testing {
 
 template <class T>
-struct IsOpt : std::false_type {};
-template <class T>
-struct IsOpt<std::optional<T>> : std::true_type {};
-template <class T>
 struct IsVec : std::false_type {};
 template <class T>
 struct IsVec<std::vector<T>> : std::true_type {};
@@ -56,7 +52,7 @@ void for_each_leaf_change(T& value, const std::string& path, F&& changed) {
     value.push_back('x');
     changed(path);
     value.pop_back();
-  } else if constexpr (IsOpt<T>::value) {
+  } else if constexpr (json::IsOptional<T>::value) {
     if (value) {
       auto kept = std::move(value);
       value.reset();

@@ -184,6 +184,7 @@ TEST(ProblemRecords, ActionFailedBuilders) {
   EXPECT_EQ(action_failed_from_string(Action::FixAsAdmin, std::string("the user said no")), expected);
   EXPECT_EQ(action_failed_from_str(Action::FixAsAdmin, "the user said no"), expected);
   EXPECT_EQ(action_failed_from_error(Action::FixAsAdmin, IoError{"the user said no"}), expected);
+  EXPECT_EQ(action_failed_log_line(Action::SaveSettings, "timed out"), "SaveSettings failed: timed out");
 }
 
 TEST(ProblemRecords, CommandErrorAnswerIsTheValueForm) {

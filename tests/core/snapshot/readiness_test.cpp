@@ -85,5 +85,12 @@ TEST(ReadinessRecords, DefaultNoticeIsReadyNeverNull) {
             R"("steam_login_unchecked":false,"passport":{"kind":"NONE"}})");
 }
 
+TEST(ReadinessRecords, LogLine) {
+  EXPECT_EQ(readiness_log_line("eu-1", ReadinessState::ServerUnavailable,
+                               Problem::ServerClosed{Closed::Restart, std::nullopt}),
+            "readiness eu-1: ServerUnavailable, notice ServerClosed { reason: Restart, open_at: None }");
+  EXPECT_EQ(readiness_log_line("eu-1", ReadinessState::Ready, Problem::Ready{}), "readiness eu-1: Ready, notice Ready");
+}
+
 }  // namespace
 }  // namespace kovra::core::testing
