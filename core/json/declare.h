@@ -169,7 +169,7 @@ bool with_field(const Tuple& fields, std::size_t index, F&& f) {
       [&](const auto&... fs) {
         bool result = true;
         std::size_t i = 0;
-        ((i++ == index ? (result = f(fs), true) : false) || ...);
+        (void)((i++ == index ? (result = f(fs), true) : false) || ...);
         return result;
       },
       fields);

@@ -125,13 +125,13 @@ inline const auto& describe(Tag<Ready>) {
 
 struct Failed {
   std::string detail;
-  std::uint8_t code = 0;
+  std::uint8_t status = 0;
   std::optional<Color> color;
   bool operator==(const Failed&) const = default;
 };
 inline const auto& describe(Tag<Failed>) {
   static const auto d = record<Failed>("ACTION_FAILED", required("detail", &Failed::detail),
-                                       required("code", &Failed::code), optional("color", &Failed::color));
+                                       required("status", &Failed::status), optional("color", &Failed::color));
   return d;
 }
 
