@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/base64.h"
-#include "core/server.h"
+#include "core/records/text_rules.h"
 
 namespace kovra::core {
 namespace {

@@ -64,3 +64,13 @@ class TestSigner {
 inline std::vector<unsigned char> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 }  // namespace kovra::core::testing
+
+namespace kovra::core::testing {
+
+// A signed envelope around `payload` (the header's JSON text), as the data host publishes it.
+inline std::string make_envelope(const TestSigner& signer, std::string_view payload) {
+  return "{\"payload\":\"" + encode_base64(payload) + "\",\"sig\":\"" + encode_base64(std::string_view(signer.sign(payload))) +
+         "\"}";
+}
+
+}  // namespace kovra::core::testing
