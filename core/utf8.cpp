@@ -2,30 +2,60 @@
 
 namespace kovra::core {
 
+Utf8Step utf8_step(std::string_view text, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  char32_t value = 0;
+  if (b0 >= 0xc2 && b0 <= 0xdf) {
+    length = 2;
+    value = b0 & 0x1fu;
+  } else if (b0 >= 0xe0 && b0 <= 0xef) {
+    length = 3;
+    value = b0 & 0x0fu;
+    if (b0 == 0xe0) low = 0xa0;   // no overlong forms
+    if (b0 == 0xed) high = 0x9f;  // no surrogates
+  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+    length = 4;
+    value = b0 & 0x07u;
+    if (b0 == 0xf0) low = 0x90;
+    if (b0 == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+  } else {
+    return {0, 1, false};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (pos + k >= text.size()) return {0, k, false};
+    const auto byte = static_cast<unsigned char>(text[pos + k]);
+    const bool ok = k == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xbf);
+    if (!ok) return {0, k, false};
+    value = (value << 6) | (byte & 0x3fu);
+  }
+  return {value, length, true};
+}
+
 std::optional<DecodedChar> utf8_decode(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  if (b0 < 0x80) return DecodedChar{b0, 1};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xc2 && b0 <= 0xdf) {
-    len = 2, cp = b0 & 0x1fu, min = 0x80;
-  } else if (b0 >= 0xe0 && b0 <= 0xef) {
-    len = 3, cp = b0 & 0x0fu, min = 0x800;
-  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-    len = 4, cp = b0 & 0x07u, min = 0x10000;
-  } else {
-    return std::nullopt;
+  const Utf8Step s = utf8_step(text, pos);
+  if (!s.valid) return std::nullopt;
+  return DecodedChar{s.code_point, s.length};
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const Utf8Step s = utf8_step(bytes, pos);
+    if (s.valid) {
+      out.append(bytes.substr(pos, s.length));
+    } else {
+      out.append("\xef\xbf\xbd");
+    }
+    pos += s.length;
   }
-  if (text.size() - pos < len) return std::nullopt;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[pos + k]);
-    if ((b & 0xc0u) != 0x80u) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3fu);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
-  return DecodedChar{cp, len};
+  return out;
 }
 
 bool utf8_valid(std::string_view text) {
