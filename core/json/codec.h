@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -212,49 +213,119 @@ struct Codec<std::optional<X>> {
   static Value to_value(const std::optional<X>& o) { return o ? Codec<X>::to_value(*o) : Value(); }
 };
 
+// A nested optional keeps apart a missing key (outer absent, through the field's default) and a
+// key holding null (outer present, inner absent).
+template <class X>
+struct Codec<std::optional<std::optional<X>>> {
+  using Inner = std::optional<X>;
+  static std::string expected() { return Codec<X>::expected(); }
+  static bool read(TextReader& r, std::optional<Inner>& out) {
+    Inner inner;
+    if (!Codec<Inner>::read(r, inner)) return false;
+    out = std::move(inner);
+    return true;
+  }
+  static bool from_value(ValueReader& r, Value&& v, std::optional<Inner>& out) {
+    Inner inner;
+    if (!Codec<Inner>::from_value(r, std::move(v), inner)) return false;
+    out = std::move(inner);
+    return true;
+  }
+  static void write(Writer& w, const std::optional<Inner>& o) {
+    if (o) {
+      Codec<Inner>::write(w, *o);
+    } else {
+      w.null();
+    }
+  }
+  static Value to_value(const std::optional<Inner>& o) { return o ? Codec<Inner>::to_value(*o) : Value(); }
+};
+
+namespace detail {
+
+// The shared parts of the list and set codecs: `add` takes each element read.
+template <class X, class Add>
+bool read_elements(TextReader& r, Add&& add) {
+  if (r.peek() != '[') return r.fail_invalid_type("a sequence");
+  if (!r.enter()) return false;
+  r.bump();
+  bool first = true;
+  bool done = false;
+  while (true) {
+    if (!r.next_element(first, done)) return false;
+    if (done) break;
+    X x{};
+    if (!Codec<X>::read(r, x)) return false;
+    add(std::move(x));
+  }
+  r.leave();
+  return true;
+}
+
+template <class X, class Reserve, class Add>
+bool elements_from_value(ValueReader& r, Value&& v, Reserve&& reserve, Add&& add) {
+  auto* items = v.get_if<Array>();
+  if (items == nullptr) return r.fail(invalid_type(found_text(v), "a sequence"));
+  reserve(items->size());
+  for (auto& item : *items) {
+    X x{};
+    if (!Codec<X>::from_value(r, std::move(item), x)) return false;
+    add(std::move(x));
+  }
+  return true;
+}
+
+template <class X, class Range>
+void write_elements(Writer& w, const Range& items) {
+  w.begin_array();
+  for (const auto& item : items) Codec<X>::write(w, item);
+  w.end_array();
+}
+
+template <class X, class Range>
+Value elements_to_value(const Range& items) {
+  Array a;
+  a.reserve(items.size());
+  for (const auto& item : items) a.push_back(Codec<X>::to_value(item));
+  return Value(std::move(a));
+}
+
+}  // namespace detail
+
 template <class X>
 struct Codec<std::vector<X>> {
   static std::string expected() { return "a sequence"; }
   static bool read(TextReader& r, std::vector<X>& out) {
-    if (r.peek() != '[') return r.fail_invalid_type(expected());
-    if (!r.enter()) return false;
-    r.bump();
     out.clear();
-    bool first = true;
-    bool done = false;
-    while (true) {
-      if (!r.next_element(first, done)) return false;
-      if (done) break;
-      X x{};
-      if (!Codec<X>::read(r, x)) return false;
-      out.push_back(std::move(x));
-    }
-    r.leave();
-    return true;
+    return detail::read_elements<X>(r, [&](X&& x) { out.push_back(std::move(x)); });
   }
   static bool from_value(ValueReader& r, Value&& v, std::vector<X>& out) {
-    auto* items = v.get_if<Array>();
-    if (items == nullptr) return r.fail(invalid_type(found_text(v), expected()));
     out.clear();
-    out.reserve(std::min(items->size(), kMaxReserveBytes / sizeof(X)));
-    for (auto& item : *items) {
-      X x{};
-      if (!Codec<X>::from_value(r, std::move(item), x)) return false;
-      out.push_back(std::move(x));
-    }
-    return true;
+    return detail::elements_from_value<X>(
+        r, std::move(v), [&](std::size_t n) { out.reserve(std::min(n, kMaxReserveBytes / sizeof(X))); },
+        [&](X&& x) { out.push_back(std::move(x)); });
   }
-  static void write(Writer& w, const std::vector<X>& items) {
-    w.begin_array();
-    for (const auto& item : items) Codec<X>::write(w, item);
-    w.end_array();
+  static void write(Writer& w, const std::vector<X>& items) { detail::write_elements<X>(w, items); }
+  static Value to_value(const std::vector<X>& items) { return detail::elements_to_value<X>(items); }
+};
+
+// An ordered set: read from an array whose repeated elements collapse into one, written in the
+// set's order.
+template <class X, class Less>
+struct Codec<std::set<X, Less>> {
+  using Set = std::set<X, Less>;
+  static std::string expected() { return "a sequence"; }
+  static bool read(TextReader& r, Set& out) {
+    out.clear();
+    return detail::read_elements<X>(r, [&](X&& x) { out.insert(std::move(x)); });
   }
-  static Value to_value(const std::vector<X>& items) {
-    Array a;
-    a.reserve(items.size());
-    for (const auto& item : items) a.push_back(Codec<X>::to_value(item));
-    return Value(std::move(a));
+  static bool from_value(ValueReader& r, Value&& v, Set& out) {
+    out.clear();
+    return detail::elements_from_value<X>(
+        r, std::move(v), [](std::size_t) {}, [&](X&& x) { out.insert(std::move(x)); });
   }
+  static void write(Writer& w, const Set& items) { detail::write_elements<X>(w, items); }
+  static Value to_value(const Set& items) { return detail::elements_to_value<X>(items); }
 };
 
 template <class X, class Less>
@@ -320,19 +391,49 @@ struct Codec<E> {
     }
     return false;
   }
+  // A wire name, or its one-member object form {"NAME": null}.
   static bool read(TextReader& r, E& out) {
-    if (r.peek() != '"') return r.fail_invalid_type(expected());
+    const int c = r.peek();
+    if (c == '{') return read_object(r, out);
+    if (c != '"') return r.fail_invalid_type(expected());
     std::string_view text;
     if (!r.read_string_view(text)) return false;
     if (match(text, out)) return true;
     return r.fail(ErrorKind::Data, unknown_variant(text, decl().wire_names));
   }
+  static bool read_object(TextReader& r, E& out) {
+    if (!r.enter()) return false;
+    r.bump();
+    bool first = true;
+    bool done = false;
+    std::string_view key;
+    if (!r.next_key(first, done, key)) return false;
+    if (done) return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
+    if (!match(key, out)) return r.fail(ErrorKind::Data, unknown_variant(key, decl().wire_names));
+    if (!r.expect_colon()) return false;
+    if (r.peek() != 'n') return r.fail_invalid_type(kUnit);
+    Value null;
+    if (!r.read_value(null)) return false;
+    if (!r.next_key(first, done, key)) return false;
+    if (!done) return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
+    r.leave();
+    return true;
+  }
   static bool from_value(ValueReader& r, Value&& v, E& out) {
+    if (const auto* members = v.get_if<Object>()) {
+      if (members->size() != 1) return r.fail(invalid_value("map", kOneMember));
+      const auto& [key, item] = *members->begin();
+      if (!match(key, out)) return r.fail(unknown_variant(key, decl().wire_names));
+      if (!item.is_null()) return r.fail(invalid_type(found_text(item), kUnit));
+      return true;
+    }
     const auto* text = v.get_if<std::string>();
     if (text == nullptr) return r.fail(invalid_type(found_text(v), expected()));
     if (match(*text, out)) return true;
     return r.fail(unknown_variant(*text, decl().wire_names));
   }
+  static constexpr std::string_view kOneMember = "map with a single key";
+  static constexpr std::string_view kUnit = "unit variant";
   static void write(Writer& w, E e) { w.string(decl().wire_name(e)); }
   static Value to_value(E e) { return Value(std::string(decl().wire_name(e))); }
 };
