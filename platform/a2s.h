@@ -9,32 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/snapshot/entries.h"
 #include "platform/error.h"
 
 namespace kovra::platform {
 
 // Game-server queries over UDP (the Source engine's A2S_INFO and A2S_RULES).
 
-// The in-game clock that DayZ servers publish in their keywords.
-struct WorldTime {
-  std::uint16_t minute = 0;  // since in-game midnight, 0..1439
-  std::uint16_t day_speed_x10 = 0;
-  std::uint16_t night_speed_x10 = 0;
-
-  friend bool operator==(const WorldTime&, const WorldTime&) = default;
-};
-
-struct A2sInfo {
-  std::string name;
-  std::string map;
-  std::uint8_t players = 0;
-  std::uint8_t max_players = 0;
-  std::uint32_t ping_ms = 0;  // round trip of the exchange that delivered the answer
-  std::string version;
-  std::optional<WorldTime> world_time;
-
-  friend bool operator==(const A2sInfo&, const A2sInfo&) = default;
-};
+// The live answer and the in-game clock are the snapshot's own records.
+using core::A2sInfo;
+using core::WorldTime;
 
 struct ServerMod {
   std::string id;  // Workshop item id in decimal, "0" for an empty id

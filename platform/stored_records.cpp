@@ -76,9 +76,11 @@ std::expected<void, PlatformError> write_settings(const fs::path& data_dir, cons
   return save_keeping(data_file(data_dir, kSettingsFile), settings);
 }
 
-std::expected<core::UserConfig, ServersFileFault> read_servers_file(const fs::path& data_dir) {
+std::expected<core::UserConfig, core::ConfigError> read_servers_file(const fs::path& data_dir) {
   auto text = read_servers_text(data_dir);
-  if (!text) return std::unexpected(ServersFileFault{ServersFileFault::Kind::Unreadable, std::move(text.error())});
+  if (!text) {
+    return std::unexpected(core::ConfigError{core::ConfigError::Unreadable{std::string(kServersFile), std::move(text.error())}});
+  }
   if (!*text) return core::UserConfig{};
   auto config = core::user_config_from_bytes(**text);
   if (config) return std::move(*config);
@@ -91,7 +93,7 @@ std::expected<core::UserConfig, ServersFileFault> read_servers_file(const fs::pa
     case json::ErrorKind::Syntax: category = JsonFaultCategory::Syntax; break;
   }
   return std::unexpected(
-      ServersFileFault{ServersFileFault::Kind::Invalid, servers_invalid_detail(category, e.line, e.column)});
+      core::ConfigError{core::ConfigError::Invalid{std::string(kServersFile), servers_invalid_detail(category, e.line, e.column)}});
 }
 
 std::expected<std::optional<core::LaunchIntent>, PlatformError> read_launch_intent(const fs::path& data_dir) {

@@ -14,6 +14,7 @@
 #include "core/records/settings.h"
 #include "core/records/state_files.h"
 #include "core/records/user_config.h"
+#include "core/snapshot/errors.h"
 #include "platform/error.h"
 
 namespace kovra::platform {
@@ -29,18 +30,10 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 [[nodiscard]] std::expected<void, PlatformError> write_settings(const std::filesystem::path& data_dir,
                                                                 const core::Settings& settings);
 
-// Why "servers.json" could not be used; `detail` is the system's error text for an unreadable
-// file, and the failure's class word and position for one that does not read
-// ("wrong field or value at line 3 column 12").
-struct ServersFileFault {
-  enum class Kind { Unreadable, Invalid };
-  Kind kind = Kind::Invalid;
-  std::string detail;
-  bool operator==(const ServersFileFault&) const = default;
-};
-
-// The player's server list; a missing file is an empty list.
-[[nodiscard]] std::expected<core::UserConfig, ServersFileFault> read_servers_file(
+// The player's server list; a missing file is an empty list. A file that cannot be read gives
+// UNREADABLE with the system's error text, one that does not decode INVALID with the failure's
+// class word and position ("wrong field or value at line 3 column 12"); `file` is "servers.json".
+[[nodiscard]] std::expected<core::UserConfig, core::ConfigError> read_servers_file(
     const std::filesystem::path& data_dir);
 
 // The launch journal: none when the file is missing; a file that does not read is an error whose

@@ -33,6 +33,9 @@ struct Server {
   std::optional<std::string> passport_key;
   std::uint64_t min_passport_revision = 0;
   std::uint32_t update_grace_minutes = kDefaultUpdateGraceMinutes;
+  // Only catalog entries carry these two; they are never read from or written to a file.
+  std::optional<std::string> passport_url;  // the address of the server's passport pointer
+  std::optional<std::string> showcase_key;  // the key of the server's instance documents
   bool operator==(const Server&) const = default;
 };
 

@@ -98,19 +98,23 @@ TEST(KeepUnreadableFile, NamesDoNotReplaceEarlierCopies) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+core::ConfigError invalid(const char* detail) {
+  return core::ConfigError{core::ConfigError::Invalid{"servers.json", detail}};
+}
+
 TEST(StoredServers, ReadCases) {
   TempDir dir;
   EXPECT_EQ(read_servers_file(dir.path()), core::UserConfig{});
   struct Case {
     const char* file;
-    std::expected<core::UserConfig, ServersFileFault> expected;
+    std::expected<core::UserConfig, core::ConfigError> expected;
   };
   const Case cases[] = {
       {R"({"profile_name":"Me"})", core::UserConfig{"Me", {}}},
       {R"({"servers":null})",
-       std::unexpected(ServersFileFault{ServersFileFault::Kind::Invalid, "wrong field or value at line 1 column 15"})},
-      {"{\"servers\":[", std::unexpected(ServersFileFault{ServersFileFault::Kind::Invalid, "unexpected end at line 1 column 12"})},
-      {R"({"servers":[],})", std::unexpected(ServersFileFault{ServersFileFault::Kind::Invalid, "syntax error at line 1 column 15"})},
+       std::unexpected(invalid("wrong field or value at line 1 column 15"))},
+      {"{\"servers\":[", std::unexpected(invalid("unexpected end at line 1 column 12"))},
+      {R"({"servers":[],})", std::unexpected(invalid("syntax error at line 1 column 15"))},
   };
   for (const auto& c : cases) {
     dir.write("servers.json", c.file);
@@ -120,8 +124,8 @@ TEST(StoredServers, ReadCases) {
   fs::create_directories(other / "servers.json");
   const auto unreadable = read_servers_file(other.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error().kind, ServersFileFault::Kind::Unreadable);
-  EXPECT_EQ(unreadable.error().detail, "Is a directory (os error 21)");
+  EXPECT_EQ(unreadable.error(),
+            (core::ConfigError{core::ConfigError::Unreadable{"servers.json", "Is a directory (os error 21)"}}));
 }
 
 TEST(StoredServers, StarterFileIsCreatedOnceAndReadsAsNoServers) {
