@@ -4,35 +4,13 @@
 
 #include <limits>
 
+#include "core/decimal.h"
 #include "core/utf8.h"
 
 namespace kovra::core {
 namespace {
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
-// Decimal digits only, with overflow against `max`; none for an empty text.
-std::optional<std::uint64_t> parse_digits(std::string_view digits, std::uint64_t max) {
-  if (digits.empty())
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - d) / 10)
-      return std::nullopt;
-    value = value * 10 + d;
-  }
-  return value;
-}
-
-// An unsigned decimal number that may carry one leading "+".
-std::optional<std::uint64_t> parse_unsigned(std::string_view word, std::uint64_t max) {
-  if (word.starts_with('+'))
-    word.remove_prefix(1);
-  return parse_digits(word, max);
-}
 
 std::optional<std::int32_t> parse_i32(std::string_view word) {
   bool negative = false;
@@ -41,7 +19,7 @@ std::optional<std::int32_t> parse_i32(std::string_view word) {
     word.remove_prefix(1);
   }
   constexpr std::uint64_t kMaxMagnitude = std::uint64_t{std::numeric_limits<std::int32_t>::max()};
-  const auto magnitude = parse_digits(word, negative ? kMaxMagnitude + 1 : kMaxMagnitude);
+  const auto magnitude = parse_digits_up_to(word, negative ? kMaxMagnitude + 1 : kMaxMagnitude);
   if (!magnitude)
     return std::nullopt;
   const auto m = static_cast<std::int64_t>(*magnitude);
@@ -106,9 +84,9 @@ std::optional<HelperMessage> read_words(const std::vector<std::string_view>& wor
     return HelperMessage::Fail{fail_reason(words[1])};
   if (kind == "item" && fields == 4) {
     auto id = parse_workshop_id(words[1]);
-    const auto phase = parse_unsigned(words[2], std::numeric_limits<std::uint32_t>::max());
-    const auto downloaded = parse_unsigned(words[3], kU64Max);
-    const auto total = parse_unsigned(words[4], kU64Max);
+    const auto phase = parse_plus_decimal(words[2], std::numeric_limits<std::uint32_t>::max());
+    const auto downloaded = parse_plus_decimal(words[3], kU64Max);
+    const auto total = parse_plus_decimal(words[4], kU64Max);
     if (!id || !phase || !downloaded || !total)
       return std::nullopt;
     return HelperMessage::Item{std::move(*id), *downloaded, *total,
@@ -232,7 +210,7 @@ std::optional<HelperMessage> parse_helper_line(std::string_view line) {
 }
 
 std::optional<std::string> parse_workshop_id(std::string_view text) {
-  if (!parse_digits(text, kU64Max))
+  if (!parse_digits_up_to(text, kU64Max))
     return std::nullopt;
   return std::string(text);
 }
@@ -244,7 +222,7 @@ std::vector<std::uint64_t> helper_item_ids(std::span<const std::string_view> arg
       break;
     if (!utf8_valid(arg))
       continue;
-    if (const auto id = parse_unsigned(arg, kU64Max))
+    if (const auto id = parse_plus_decimal(arg, kU64Max))
       ids.push_back(*id);
   }
   return ids;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/decimal.h"
+
 namespace kovra::core {
 namespace {
 
@@ -14,29 +16,12 @@ std::uint32_t count_in(const std::vector<ModState>& mods, ModState state) {
   return n > std::ptrdiff_t{cap} ? cap : static_cast<std::uint32_t>(n);
 }
 
-// One version piece: an optional "+" and one or more ASCII digits within 64 bits.
-std::optional<std::uint64_t> version_piece(std::string_view piece) {
-  if (piece.starts_with('+'))
-    piece.remove_prefix(1);
-  if (piece.empty())
-    return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : piece) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-      return std::nullopt;
-    value = value * 10 + d;
-  }
-  return value;
-}
-
 std::optional<std::vector<std::uint64_t>> version_pieces(std::string_view text) {
   std::vector<std::uint64_t> pieces;
   while (true) {
     const auto dot = text.find('.');
-    const auto piece = version_piece(text.substr(0, dot));
+    const auto piece =
+        parse_plus_decimal(text.substr(0, dot), std::numeric_limits<std::uint64_t>::max());
     if (!piece)
       return std::nullopt;
     pieces.push_back(*piece);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/decimal.h"
+#include "core/utc_time.h"
 #include "core/utf8.h"
 
 namespace kovra::core {
@@ -172,30 +174,12 @@ SteamSignInState anonymous_reading(const std::vector<std::string_view>& lines, s
   return slow;
 }
 
-std::optional<std::uint32_t> field_number(std::string_view line, std::size_t from, std::size_t to) {
-  std::string_view digits = line.substr(from, to - from);
-  if (digits.starts_with('+'))
-    digits.remove_prefix(1);
-  if (digits.empty())
+std::optional<unsigned> field_number(std::string_view line, std::size_t from, std::size_t to) {
+  // Every field has at most four digits, so a value always fits.
+  const auto value = parse_plus_decimal(line.substr(from, to - from), 9999);
+  if (!value)
     return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9')
-      return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
-
-// Days from 1970-01-01 to the first of the given month, proleptic Gregorian calendar.
-std::int64_t days_to_month_start(std::int64_t year, std::int64_t month) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = year / 400;  // years here are never negative
-  const std::int64_t yoe = year - era * 400;
-  const std::int64_t mp = (month + 9) % 12;
-  const std::int64_t doy = (153 * mp + 2) / 5;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  return static_cast<unsigned>(*value);
 }
 
 SteadyDuration elapsed_since(SteadyInstant since, SteadyInstant now) {
@@ -283,7 +267,7 @@ std::optional<std::int64_t> parse_log_time(std::string_view line) {
     return std::nullopt;
   }
   // The day is not checked against the month's length: it simply counts on from the first.
-  const std::int64_t days = days_to_month_start(*year, *month) + (*day - 1);
+  const std::int64_t days = days_from_civil(*year, *month, *day);
   return days * 86400 + std::int64_t{*hour} * 3600 + std::int64_t{*minute} * 60 +
          std::int64_t{*second};
 }
