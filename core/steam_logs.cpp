@@ -356,31 +356,31 @@ LaunchVerdict judge_launch_seen(const LaunchWatchFacts& facts, bool running_now,
   if (facts.since_first_seen) {
     if (running_now) {
       if (facts.seen_for >= hold)
-        return launch_verdict::Started{};
-      return launch_verdict::Waiting{};
+        return LaunchVerdict::Started{};
+      return LaunchVerdict::Waiting{};
     }
     if (facts.seen_for < hold)
-      return launch_verdict::ExitedEarly{*facts.since_first_seen};
-    return launch_verdict::Started{};
+      return LaunchVerdict::ExitedEarly{*facts.since_first_seen};
+    return LaunchVerdict::Started{};
   }
   if (running_now)
-    return launch_verdict::Waiting{};
+    return LaunchVerdict::Waiting{};
   // The anti-cheat starter may take its time (updates, service start) before the game appears.
   const SteadyDuration limit = facts.launcher_running ? 4 * wait : wait;
   if (facts.since_launch >= limit)
-    return launch_verdict::TimedOut{facts.launcher_seen};
-  return launch_verdict::Waiting{};
+    return LaunchVerdict::TimedOut{facts.launcher_seen};
+  return LaunchVerdict::Waiting{};
 }
 
 LaunchVerdict judge_launch_unseen(const LaunchWatchFacts& facts, SteadyDuration wait,
                                   SteadyDuration hold) {
   if (facts.since_launch < 4 * wait + hold)
-    return launch_verdict::Waiting{};
+    return LaunchVerdict::Waiting{};
   if (!facts.since_first_seen)
-    return launch_verdict::TimedOut{facts.launcher_seen};
+    return LaunchVerdict::TimedOut{facts.launcher_seen};
   if (facts.seen_for >= hold)
-    return launch_verdict::Started{};
-  return launch_verdict::OutcomeUnknown{};
+    return LaunchVerdict::Started{};
+  return LaunchVerdict::OutcomeUnknown{};
 }
 
 std::uint32_t exited_early_secs(SteadyDuration after) {

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "core/snapshot/internal_states.h"
+#include "core/snapshot/tagged.h"
 
 namespace kovra::core {
 
@@ -43,29 +45,35 @@ struct LaunchWatchFacts {
   bool launcher_running = false;  // the anti-cheat starter runs now
 };
 
-namespace launch_verdict {
-struct Waiting {
-  bool operator==(const Waiting&) const = default;
-};
-struct Started {
-  bool operator==(const Started&) const = default;
-};
-struct TimedOut {
-  bool launcher_seen = false;
-  bool operator==(const TimedOut&) const = default;
-};
-struct ExitedEarly {
-  SteadyDuration after{};
-  bool operator==(const ExitedEarly&) const = default;
-};
-struct OutcomeUnknown {
-  bool operator==(const OutcomeUnknown&) const = default;
-};
-}  // namespace launch_verdict
+// What became of a launch under watch.
+struct LaunchVerdict {
+  struct Waiting {
+    bool operator==(const Waiting&) const = default;
+  };
+  struct Started {
+    bool operator==(const Started&) const = default;
+  };
+  struct TimedOut {
+    bool launcher_seen = false;
+    bool operator==(const TimedOut&) const = default;
+  };
+  struct ExitedEarly {
+    SteadyDuration after{};
+    bool operator==(const ExitedEarly&) const = default;
+  };
+  struct OutcomeUnknown {
+    bool operator==(const OutcomeUnknown&) const = default;
+  };
 
-using LaunchVerdict =
-    std::variant<launch_verdict::Waiting, launch_verdict::Started, launch_verdict::TimedOut,
-                 launch_verdict::ExitedEarly, launch_verdict::OutcomeUnknown>;
+  using Case = std::variant<Waiting, Started, TimedOut, ExitedEarly, OutcomeUnknown>;
+  Case value;
+
+  LaunchVerdict() = default;
+  template <CaseOf<Case> C>
+  LaunchVerdict(C&& c) : value(std::forward<C>(c)) {}
+
+  bool operator==(const LaunchVerdict&) const = default;
+};
 
 struct LaunchExpiry {
   std::int64_t age_secs = 0;  // negative when the start lies in the future

@@ -382,7 +382,7 @@ TEST(LaunchWatchExpired, Table) {
 }
 
 TEST(JudgeLaunch, SeenTable) {
-  using namespace launch_verdict;
+  using V = LaunchVerdict;
   struct Row {
     const char* name;
     LaunchWatchFacts facts;
@@ -390,38 +390,38 @@ TEST(JudgeLaunch, SeenTable) {
     LaunchVerdict want;
   };
   const Row rows[] = {
-      {"never seen, 44 s", {44s, 0s, std::nullopt, false, false}, false, Waiting{}},
-      {"never seen, 45 s", {45s, 0s, std::nullopt, true, false}, false, TimedOut{true}},
+      {"never seen, 44 s", {44s, 0s, std::nullopt, false, false}, false, V::Waiting{}},
+      {"never seen, 45 s", {45s, 0s, std::nullopt, true, false}, false, V::TimedOut{true}},
       {"never seen, starter running, 179 s",
        {179s, 0s, std::nullopt, true, true},
        false,
-       Waiting{}},
+       V::Waiting{}},
       {"never seen, starter running, 180 s",
        {180s, 0s, std::nullopt, true, true},
        false,
-       TimedOut{true}},
-      {"never seen but running now", {300s, 0s, std::nullopt, false, false}, true, Waiting{}},
-      {"seen at 10 s, gone at 50 s", {50s, 39s, 40s, true, false}, false, ExitedEarly{40s}},
-      {"seen for 60 s, then gone", {80s, 60s, 70s, true, false}, false, Started{}},
-      {"running, seen for 59 s", {80s, 59s, 60s, true, false}, true, Waiting{}},
-      {"running, seen for 60 s", {80s, 60s, 61s, true, false}, true, Started{}},
+       V::TimedOut{true}},
+      {"never seen but running now", {300s, 0s, std::nullopt, false, false}, true, V::Waiting{}},
+      {"seen at 10 s, gone at 50 s", {50s, 39s, 40s, true, false}, false, V::ExitedEarly{40s}},
+      {"seen for 60 s, then gone", {80s, 60s, 70s, true, false}, false, V::Started{}},
+      {"running, seen for 59 s", {80s, 59s, 60s, true, false}, true, V::Waiting{}},
+      {"running, seen for 60 s", {80s, 60s, 61s, true, false}, true, V::Started{}},
   };
   for (const auto& row : rows)
     EXPECT_EQ(judge_launch_seen(row.facts, row.running, kWait, kHold), row.want) << row.name;
 }
 
 TEST(JudgeLaunch, UnseenTable) {
-  using namespace launch_verdict;
+  using V = LaunchVerdict;
   struct Row {
     const char* name;
     LaunchWatchFacts facts;
     LaunchVerdict want;
   };
   const Row rows[] = {
-      {"before 240 s", {239s, 0s, std::nullopt, true, true}, Waiting{}},
-      {"never seen at 240 s", {240s, 0s, std::nullopt, false, false}, TimedOut{false}},
-      {"seen long enough", {240s, 60s, 100s, true, false}, Started{}},
-      {"seen too briefly", {240s, 20s, 100s, true, false}, OutcomeUnknown{}},
+      {"before 240 s", {239s, 0s, std::nullopt, true, true}, V::Waiting{}},
+      {"never seen at 240 s", {240s, 0s, std::nullopt, false, false}, V::TimedOut{false}},
+      {"seen long enough", {240s, 60s, 100s, true, false}, V::Started{}},
+      {"seen too briefly", {240s, 20s, 100s, true, false}, V::OutcomeUnknown{}},
   };
   for (const auto& row : rows)
     EXPECT_EQ(judge_launch_unseen(row.facts, kWait, kHold), row.want) << row.name;
