@@ -154,16 +154,20 @@ retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, 
   const auto deadline = clock.deadline_after(policy.timeout);
   const std::uint32_t max_attempts = effective_attempts(policy);
   const auto ex = co_await asio::this_coro::executor;
+  const auto outside = co_await asio::this_coro::cancellation_state;
+  const auto cancelled = [&] {
+    return cancel.raised() || async::detail::cancelled_from_outside(outside);
+  };
   std::uint32_t started = 0;
 
   for (;;) {
-    if (cancel.raised() || co_await async::detail::cancelled_from_outside()) {
+    if (cancelled()) {
       co_return Outcome::cancelled();
     }
     ++started;
     auto child = async::detail::Child<Result>::start(ex, attempt());
     for (;;) {
-      if (cancel.raised() || co_await async::detail::cancelled_from_outside()) {
+      if (cancelled()) {
         child->abandon();
         co_return Outcome::cancelled();
       }
@@ -189,7 +193,7 @@ retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, 
     // The pause, measured from the failure. Its error is dropped when the next attempt starts.
     const auto resume_at = clock.deadline_after(policy.delay);
     for (;;) {
-      if (cancel.raised() || co_await async::detail::cancelled_from_outside()) {
+      if (cancelled()) {
         co_return Outcome::cancelled();
       }
       if (clock.now() >= deadline) {

@@ -18,6 +18,28 @@
 namespace kovra::runtime::async {
 
 class CancelSignal {
+ private:
+  struct State {
+    detail::WaitQueue queue;
+    std::stop_source source;
+    bool owner_gone = false;  // under queue.mutex
+  };
+  // Waits hold the State; copies of the signal hold the Owner, whose end releases pending waits.
+  struct Owner {
+    std::shared_ptr<State> state = std::make_shared<State>();
+    Owner() = default;
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+    ~Owner();
+  };
+  [[nodiscard]] std::shared_ptr<detail::WaitQueue> queue() const {
+    return {owner_->state, &owner_->state->queue};
+  }
+  [[nodiscard]] auto ready() const {
+    return [s = owner_->state.get()] { return s->source.stop_requested() || s->owner_gone; };
+  }
+  std::shared_ptr<Owner> owner_;
+
  public:
   // A new, lowered signal.
   CancelSignal();
@@ -43,28 +65,6 @@ class CancelSignal {
 
   // Waits pending on this signal now (for tests).
   [[nodiscard]] std::size_t waiters() const;
-
- private:
-  struct State {
-    detail::WaitQueue queue;
-    std::stop_source source;
-    bool owner_gone = false;  // under queue.mutex
-  };
-  // Waits hold the State; copies of the signal hold the Owner, whose end releases pending waits.
-  struct Owner {
-    std::shared_ptr<State> state = std::make_shared<State>();
-    Owner() = default;
-    Owner(const Owner&) = delete;
-    Owner& operator=(const Owner&) = delete;
-    ~Owner();
-  };
-  [[nodiscard]] std::shared_ptr<detail::WaitQueue> queue() const {
-    return {owner_->state, &owner_->state->queue};
-  }
-  [[nodiscard]] auto ready() const {
-    return [s = owner_->state.get()] { return s->source.stop_requested() || s->owner_gone; };
-  }
-  std::shared_ptr<Owner> owner_;
 };
 
 [[nodiscard]] inline CancelSignal new_cancel_signal() {

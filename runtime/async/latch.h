@@ -12,6 +12,19 @@ namespace kovra::runtime::async {
 // A flag that is set once and never cleared; any number of tasks may wait for it, and a wait that
 // starts after the set completes at once. Copies share one flag.
 class Latch {
+ private:
+  struct State {
+    detail::WaitQueue queue;
+    std::atomic<bool> set{false};  // written under queue.mutex
+  };
+  [[nodiscard]] std::shared_ptr<detail::WaitQueue> queue() const {
+    return {state_, &state_->queue};
+  }
+  [[nodiscard]] auto ready() const {
+    return [s = state_.get()] { return s->set.load(std::memory_order_relaxed); };
+  }
+  std::shared_ptr<State> state_;
+
  public:
   Latch();
 
@@ -28,19 +41,6 @@ class Latch {
   // Completes when the latch is set, or early when the awaiting operation is cancelled. Never
   // throws.
   [[nodiscard]] asio::awaitable<void> wait() const;
-
- private:
-  struct State {
-    detail::WaitQueue queue;
-    std::atomic<bool> set{false};  // written under queue.mutex
-  };
-  [[nodiscard]] std::shared_ptr<detail::WaitQueue> queue() const {
-    return {state_, &state_->queue};
-  }
-  [[nodiscard]] auto ready() const {
-    return [s = state_.get()] { return s->set.load(std::memory_order_relaxed); };
-  }
-  std::shared_ptr<State> state_;
 };
 
 }  // namespace kovra::runtime::async

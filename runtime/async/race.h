@@ -2,6 +2,9 @@
 
 // Building blocks of the runtime's first-of and all-of waits.
 //
+// g++ 12 miscompiles a co_await that is itself an `if` condition (the coroutine traps), so the code
+// here awaits into a local first and tests the local.
+//
 // A first-of wait here never lets a branch consume anything. Each branch only observes (a flag is
 // set, a deadline has passed, a wake is pending, a child task has ended), so when Asio's `||` drops
 // the losing branches nothing is lost. Once any branch ends, the caller looks at every condition
@@ -17,6 +20,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
+#include <asio/cancellation_state.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
@@ -62,10 +66,10 @@ asio::awaitable<void> first_of(asio::awaitable<void> first, Waits... rest) {
   (void)co_await (std::move(first) || ... || std::move(rest));
 }
 
-// True when the awaiting coroutine itself has been cancelled from outside (an enclosing race).
-inline asio::awaitable<bool> cancelled_from_outside() {
-  auto state = co_await asio::this_coro::cancellation_state;
-  co_return state.cancelled() != asio::cancellation_type::none;
+// True once the coroutine owning `state` (from `co_await asio::this_coro::cancellation_state`) has
+// been cancelled from outside, by an enclosing race.
+inline bool cancelled_from_outside(const asio::cancellation_state& state) {
+  return state.cancelled() != asio::cancellation_type::none;
 }
 
 // A task started beside its parent, seen from the parent: whether it has ended, and a way to stop

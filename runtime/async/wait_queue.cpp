@@ -33,8 +33,10 @@ std::vector<WaitQueue::Completion> WaitQueue::take_all() {
 
 std::vector<WaitQueue::Completion> WaitQueue::take_up_to(std::int64_t key) {
   // Earliest first, so that sleeps due at one advance of a clock resume in deadline order.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // Equal deadlines keep their order of arrival (ids rise).
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+  });
   std::vector<Completion> out;
   auto it = entries_.begin();
   for (; it != entries_.end() && it->key <= key; ++it) {

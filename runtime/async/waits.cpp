@@ -5,6 +5,7 @@ namespace kovra::runtime::async {
 asio::awaitable<WaitResult> wait_round(Clock& clock, CancelSignal cancel, Clock::duration period,
                                        WakeSignal& wake) {
   const auto deadline = clock.deadline_after(period);
+  const auto outside = co_await asio::this_coro::cancellation_state;
   for (;;) {
     const auto pick =
         detail::pick_ready(std::array{cancel.raised(), clock.now() >= deadline, wake.pending()});
@@ -17,7 +18,7 @@ asio::awaitable<WaitResult> wait_round(Clock& clock, CancelSignal cancel, Clock:
     if (pick) {
       co_return *pick == 0 ? WaitResult::Cancelled : WaitResult::Slept;
     }
-    if (co_await detail::cancelled_from_outside()) {
+    if (detail::cancelled_from_outside(outside)) {
       co_return WaitResult::Cancelled;
     }
     co_await detail::first_of(cancel.wait(), clock.sleep_until(deadline), wake.wait_pending());
@@ -27,12 +28,13 @@ asio::awaitable<WaitResult> wait_round(Clock& clock, CancelSignal cancel, Clock:
 asio::awaitable<WaitResult> sleep_or_cancel(Clock& clock, CancelSignal cancel,
                                             Clock::duration period) {
   const auto deadline = clock.deadline_after(period);
+  const auto outside = co_await asio::this_coro::cancellation_state;
   for (;;) {
     const auto pick = detail::pick_ready(std::array{cancel.raised(), clock.now() >= deadline});
     if (pick) {
       co_return *pick == 0 ? WaitResult::Cancelled : WaitResult::Slept;
     }
-    if (co_await detail::cancelled_from_outside()) {
+    if (detail::cancelled_from_outside(outside)) {
       co_return WaitResult::Cancelled;
     }
     co_await detail::first_of(cancel.wait(), clock.sleep_until(deadline));
@@ -43,9 +45,10 @@ namespace detail {
 
 asio::awaitable<void> wait_all(std::vector<std::shared_ptr<ChildBase>> children) {
   std::optional<bool> threw_if_cancelled;  // set once the cancellation was passed on
+  const auto outside = co_await asio::this_coro::cancellation_state;
   for (const auto& child : children) {
     while (!child->done()) {
-      if (!threw_if_cancelled && co_await cancelled_from_outside()) {
+      if (!threw_if_cancelled && cancelled_from_outside(outside)) {
         // Keep waiting for the members as they stop, instead of throwing out of the join.
         threw_if_cancelled = co_await asio::this_coro::throw_if_cancelled();
         co_await asio::this_coro::throw_if_cancelled(false);

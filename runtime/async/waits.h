@@ -74,6 +74,7 @@ asio::awaitable<Raced<T>> run_or_cancel(Clock& clock, CancelSignal cancel, Clock
   if (cancel.raised()) {
     co_return Raced<T>::cancelled();
   }
+  const auto outside = co_await asio::this_coro::cancellation_state;
   auto child = detail::Child<T>::start(co_await asio::this_coro::executor, std::move(op));
   for (;;) {
     const auto pick =
@@ -81,7 +82,7 @@ asio::awaitable<Raced<T>> run_or_cancel(Clock& clock, CancelSignal cancel, Clock
     if (pick == 0u) {
       co_return Raced<T>::value(child->take());
     }
-    if (pick || co_await detail::cancelled_from_outside()) {
+    if (pick || detail::cancelled_from_outside(outside)) {
       child->abandon();
       co_return pick == 1u ? Raced<T>::timed_out() : Raced<T>::cancelled();
     }
@@ -96,13 +97,14 @@ asio::awaitable<std::optional<T>> until_cancelled(CancelSignal cancel, asio::awa
   if (cancel.raised()) {
     co_return std::nullopt;
   }
+  const auto outside = co_await asio::this_coro::cancellation_state;
   auto child = detail::Child<T>::start(co_await asio::this_coro::executor, std::move(op));
   for (;;) {
     const auto pick = detail::pick_ready(std::array{child->done(), cancel.raised()});
     if (pick == 0u) {
       co_return child->take();
     }
-    if (pick || co_await detail::cancelled_from_outside()) {
+    if (pick || detail::cancelled_from_outside(outside)) {
       child->abandon();
       co_return std::nullopt;
     }
