@@ -239,8 +239,8 @@ template <class Ctx, class Job>
 asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_attempt(
     async::BlockingPool& pool, std::shared_ptr<Ctx> ctx, Job job) {
   using Conv = JobExpected<std::invoke_result_t<Job&, Ctx&>>;
-  auto result = co_await async::run_job(
-      pool, [ctx = std::move(ctx), job = std::move(job)]() mutable { return job(*ctx); });
+  auto bound = [ctx = std::move(ctx), job = std::move(job)]() mutable { return job(*ctx); };
+  auto result = co_await async::run_job(pool, std::move(bound));
   if (!result) {
     co_return std::unexpected(std::move(result.error()));
   }
@@ -256,11 +256,12 @@ asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_at
 template <class Ctx, class Job>
 asio::awaitable<std::optional<detail::BlockingValue<Ctx, Job>>> run_blocking(
     async::AsyncEnv env, RetryPolicy policy, std::shared_ptr<Ctx> ctx, Job job) {
+  auto own_signal = async::new_cancel_signal();
+  auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
+    return detail::blocking_attempt(pool, ctx, job);
+  };
   auto outcome =
-      co_await retry_with_policy(env.clock, policy, async::new_cancel_signal(),
-                                 [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
-                                   return detail::blocking_attempt(pool, ctx, job);
-                                 });
+      co_await retry_with_policy(env.clock, policy, std::move(own_signal), std::move(attempt));
   if (!outcome.is_ok()) {
     co_return std::nullopt;
   }
@@ -274,13 +275,16 @@ template <class Ctx, class Job>
 asio::awaitable<RetryOutcome<detail::BlockingValue<Ctx, Job>, std::string>> run_blocking_action(
     async::AsyncEnv env, std::shared_ptr<Ctx> ctx, Job job) {
   using V = detail::BlockingValue<Ctx, Job>;
-  co_return co_await retry_with_policy(
-      env.clock, kSideEffectPolicy, async::new_cancel_signal(),
-      [&pool = env.pool, ctx = std::move(ctx), once = std::optional<Job>(std::move(job))]() mutable
-      -> asio::awaitable<std::expected<V, std::string>> {
-        // Single shot: this runs once, and the job moves into it.
-        return detail::blocking_attempt(pool, ctx, std::move(*std::exchange(once, std::nullopt)));
-      });
+  auto own_signal = async::new_cancel_signal();
+  auto attempt = [&pool = env.pool, ctx = std::move(ctx),
+                  once = std::optional<Job>(
+                      std::move(job))]() mutable -> asio::awaitable<std::expected<V, std::string>> {
+    // Single shot: this runs once, and the job moves into it.
+    return detail::blocking_attempt(pool, ctx, std::move(*std::exchange(once, std::nullopt)));
+  };
+  auto outcome = co_await retry_with_policy(env.clock, kSideEffectPolicy, std::move(own_signal),
+                                            std::move(attempt));
+  co_return outcome;
 }
 
 }  // namespace kovra::runtime

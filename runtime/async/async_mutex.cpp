@@ -38,7 +38,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 }
 
 void AsyncMutex::enqueue(const std::shared_ptr<State>& state, Completion completion,
-                         asio::cancellation_slot slot) {
+                         asio::cancellation_slot slot, detail::PendingWaits& pending) {
   std::unique_lock lock(state->mutex);
   if (!state->locked) {
     state->locked = true;
@@ -47,7 +47,12 @@ void AsyncMutex::enqueue(const std::shared_ptr<State>& state, Completion complet
     return;
   }
   const auto id = state->next_id++;
-  state->line.push_back(Waiter{id, std::move(completion)});
+  auto registration = pending.add([weak = std::weak_ptr<State>(state), id] {
+    if (const auto st = weak.lock()) {
+      (void)leave(st, id);  // destroyed unrun, outside the lock
+    }
+  });
+  state->line.push_back(Waiter{id, std::move(completion), std::move(registration)});
   if (slot.is_connected()) {
     slot.assign([state, id](asio::cancellation_type) { cancel(state, id); });
   }
@@ -66,17 +71,22 @@ void AsyncMutex::release(const std::shared_ptr<State>& state) {
   next(asio::error_code{}, Guard(state));
 }
 
-void AsyncMutex::cancel(const std::shared_ptr<State>& state, std::uint64_t id) {
-  std::unique_lock lock(state->mutex);
+AsyncMutex::Completion AsyncMutex::leave(const std::shared_ptr<State>& state, std::uint64_t id) {
+  std::lock_guard lock(state->mutex);
   const auto it = std::find_if(state->line.begin(), state->line.end(),
                                [id](const Waiter& w) { return w.id == id; });
   if (it == state->line.end()) {
-    return;  // already handed the lock; its guard will release it
+    return nullptr;  // already handed the lock; its guard will release it
   }
   Completion completion = std::move(it->completion);
   state->line.erase(it);
-  lock.unlock();
-  completion(asio::error::operation_aborted, Guard{});
+  return completion;
+}
+
+void AsyncMutex::cancel(const std::shared_ptr<State>& state, std::uint64_t id) {
+  if (auto completion = leave(state, id)) {
+    completion(asio::error::operation_aborted, Guard{});
+  }
 }
 
 asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock() {

@@ -63,6 +63,7 @@ class AsyncMutex {
   struct Waiter {
     std::uint64_t id;
     Completion completion;
+    detail::PendingWaits::Registration registration;
   };
   struct State {
     std::mutex mutex;
@@ -76,13 +77,16 @@ class AsyncMutex {
     return asio::async_initiate<Token, void(asio::error_code, Guard)>(
         [](auto handler, std::shared_ptr<State> st) {
           auto slot = asio::get_associated_cancellation_slot(handler);
-          enqueue(st, detail::posting_completion<asio::error_code, Guard>(std::move(handler)),
-                  slot);
+          auto& pending = detail::pending_waits_for(handler);
+          enqueue(st, detail::posting_completion<asio::error_code, Guard>(std::move(handler)), slot,
+                  pending);
         },
         token, std::move(state));
   }
   static void enqueue(const std::shared_ptr<State>& state, Completion completion,
-                      asio::cancellation_slot slot);
+                      asio::cancellation_slot slot, detail::PendingWaits& pending);
+  // Takes the waiter out of the line; empty when it has left it already.
+  static Completion leave(const std::shared_ptr<State>& state, std::uint64_t id);
   static void release(const std::shared_ptr<State>& state);
   static void cancel(const std::shared_ptr<State>& state, std::uint64_t id);
 

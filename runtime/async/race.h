@@ -2,8 +2,10 @@
 
 // Building blocks of the runtime's first-of and all-of waits.
 //
-// g++ 12 miscompiles a co_await that is itself an `if` condition (the coroutine traps), so the code
-// here awaits into a local first and tests the local.
+// g++ 12 miscompiles two forms in coroutines, so the runtime avoids them: a co_await that is itself
+// an `if` condition (the coroutine traps), and a lambda or braced temporary built inside a co_await
+// expression (destroyed too early). It awaits into a local and tests the local, and names such
+// objects before the co_await.
 //
 // A first-of wait here never lets a branch consume anything. Each branch only observes (a flag is
 // set, a deadline has passed, a wake is pending, a child task has ended), so when Asio's `||` drops

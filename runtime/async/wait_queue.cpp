@@ -4,17 +4,16 @@
 
 namespace kovra::runtime::async::detail {
 
-WaitQueue::Id WaitQueue::add(Completion completion, std::int64_t key) {
-  const Id id = next_id_++;
-  entries_.push_back(Entry{id, key, std::move(completion)});
-  return id;
+void WaitQueue::add(Id id, Completion completion, std::int64_t key,
+                    PendingWaits::Registration registration) {
+  entries_.push_back(Entry{id, key, std::move(completion), std::move(registration)});
 }
 
-std::optional<WaitQueue::Completion> WaitQueue::take(Id id) {
+WaitQueue::Completion WaitQueue::take(Id id) {
   const auto it =
       std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
   if (it == entries_.end()) {
-    return std::nullopt;
+    return nullptr;
   }
   Completion completion = std::move(it->completion);
   entries_.erase(it);
@@ -61,14 +60,27 @@ void complete_all(std::vector<WaitQueue::Completion> waits, asio::error_code ec)
   }
 }
 
+void drop_wait(const std::weak_ptr<WaitQueue>& queue, WaitQueue::Id id) {
+  const auto q = queue.lock();
+  if (!q) {
+    return;
+  }
+  WaitQueue::Completion completion;
+  {
+    std::lock_guard lock(q->mutex);
+    completion = q->take(id);
+  }
+  completion = nullptr;  // outside the lock: the handler's coroutines end here
+}
+
 void cancel_wait(WaitQueue& queue, WaitQueue::Id id) {
-  std::optional<WaitQueue::Completion> completion;
+  WaitQueue::Completion completion;
   {
     std::lock_guard lock(queue.mutex);
     completion = queue.take(id);
   }
   if (completion) {
-    (*completion)(asio::error::operation_aborted);
+    completion(asio::error::operation_aborted);
   }
 }
 

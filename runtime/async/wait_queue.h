@@ -9,6 +9,8 @@
 // executor. The code that completes a wait may hold a lock of its own (a wake signalled under the
 // state lock), and a waiter resumed inline would run under that lock.
 
+#include "runtime/async/pending_waits.h"
+
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
@@ -55,9 +57,12 @@ class WaitQueue {
   mutable std::mutex mutex;
 
   // The caller holds `mutex`. `key` orders waits where the owner needs it (a sleep's deadline).
-  Id add(Completion completion, std::int64_t key = 0);
+  // `registration` keeps the wait on its context's list of pending waits while it is queued.
+  [[nodiscard]] Id next_id() { return next_id_++; }
+  void add(Id id, Completion completion, std::int64_t key, PendingWaits::Registration registration);
   // The caller holds `mutex`.
-  [[nodiscard]] std::optional<Completion> take(Id id);
+  // The wait with that id; empty when it has left the queue already.
+  [[nodiscard]] Completion take(Id id);
   [[nodiscard]] std::vector<Completion> take_all();
   [[nodiscard]] std::vector<Completion> take_up_to(std::int64_t key);
   [[nodiscard]] std::optional<std::int64_t> smallest_key() const;
@@ -68,6 +73,7 @@ class WaitQueue {
     Id id;
     std::int64_t key;
     Completion completion;
+    PendingWaits::Registration registration;
   };
   std::vector<Entry> entries_;
   Id next_id_ = 0;
@@ -93,6 +99,9 @@ void change_and_wake_all(WaitQueue& queue, Change change) {
 // was completed already is left alone.
 void cancel_wait(WaitQueue& queue, WaitQueue::Id id);
 
+// Removes a wait whose context shuts down and destroys its handler unrun.
+void drop_wait(const std::weak_ptr<WaitQueue>& queue, WaitQueue::Id id);
+
 // Starts a wait on `queue`. `ready` is evaluated under the queue's lock: when it holds, the wait
 // completes at once (posted all the same); otherwise the wait stays queued until its owner
 // completes it or the waiter's cancellation slot fires. `queue` may alias a larger state that it
@@ -102,6 +111,7 @@ auto async_wait_on(std::shared_ptr<WaitQueue> queue, Ready ready, std::int64_t k
   return asio::async_initiate<Token, void(asio::error_code)>(
       [](auto handler, std::shared_ptr<WaitQueue> q, Ready is_ready, std::int64_t k) {
         auto slot = asio::get_associated_cancellation_slot(handler);
+        auto& pending = pending_waits_for(handler);
         auto completion = posting_completion<asio::error_code>(std::move(handler));
         std::unique_lock lock(q->mutex);
         if (is_ready()) {
@@ -109,7 +119,9 @@ auto async_wait_on(std::shared_ptr<WaitQueue> queue, Ready ready, std::int64_t k
           completion(asio::error_code{});
           return;
         }
-        const auto id = q->add(std::move(completion), k);
+        const auto id = q->next_id();
+        q->add(id, std::move(completion), k,
+               pending.add([weak = std::weak_ptr<WaitQueue>(q), id] { drop_wait(weak, id); }));
         // Installed under the lock: nobody can complete (and so resume) the waiter before its
         // cancellation handler is in place.
         if (slot.is_connected()) {

@@ -73,7 +73,8 @@ asio::awaitable<void> join_all(std::vector<asio::awaitable<void>> tasks) {
   for (auto& task : tasks) {
     children.push_back(detail::Child<std::monostate>::start(ex, detail::as_unit(std::move(task))));
   }
-  co_await detail::wait_all({children.begin(), children.end()});
+  std::vector<std::shared_ptr<detail::ChildBase>> members(children.begin(), children.end());
+  co_await detail::wait_all(std::move(members));
   for (auto& child : children) {
     (void)child->take();
   }

@@ -127,8 +127,9 @@ template <class... T>
 asio::awaitable<std::tuple<T...>> join_all(asio::awaitable<T>... ops) {
   const auto ex = co_await asio::this_coro::executor;
   auto children = std::make_tuple(detail::Child<T>::start(ex, std::move(ops))...);
-  co_await detail::wait_all(std::apply(
-      [](auto&... c) { return std::vector<std::shared_ptr<detail::ChildBase>>{c...}; }, children));
+  auto members = std::apply(
+      [](auto&... c) { return std::vector<std::shared_ptr<detail::ChildBase>>{c...}; }, children);
+  co_await detail::wait_all(std::move(members));
   co_return std::apply([](auto&... c) { return std::tuple<T...>(c->take()...); }, children);
 }
 

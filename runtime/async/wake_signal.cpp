@@ -36,9 +36,10 @@ asio::awaitable<bool> WakeSignal::wait() {
           co_return true;
         }
       }
-      auto [ec] = co_await detail::async_wait_on(
-          std::shared_ptr<detail::WaitQueue>(state, &s->queue), [s] { return s->pending; }, 0,
-          asio::experimental::as_tuple(asio::use_awaitable));
+      auto queue = std::shared_ptr<detail::WaitQueue>(state, &s->queue);
+      auto is_pending = [s] { return s->pending; };
+      auto [ec] = co_await detail::async_wait_on(std::move(queue), is_pending, 0,
+                                                 asio::experimental::as_tuple(asio::use_awaitable));
       if (ec) {
         co_return false;
       }

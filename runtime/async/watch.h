@@ -36,10 +36,10 @@ class WatchReceiver {
     return [](WatchReceiver* self) -> asio::awaitable<bool> {
       auto* s = self->state_.get();
       const auto seen = self->seen_;
-      auto [ec] = co_await detail::async_wait_on(
-          std::shared_ptr<detail::WaitQueue>(self->state_, &s->queue),
-          [s, seen] { return s->version != seen || s->closed; }, 0,
-          asio::experimental::as_tuple(asio::use_awaitable));
+      auto queue = std::shared_ptr<detail::WaitQueue>(self->state_, &s->queue);
+      auto newer = [s, seen] { return s->version != seen || s->closed; };
+      auto [ec] = co_await detail::async_wait_on(std::move(queue), newer, 0,
+                                                 asio::experimental::as_tuple(asio::use_awaitable));
       if (ec) {
         co_return false;
       }

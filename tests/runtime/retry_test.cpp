@@ -1,5 +1,6 @@
 #include "runtime/retry.h"
 
+#include "runtime/async/waits.h"
 #include "tests/support/manual_runtime.h"
 
 #include <fmt/format.h>
@@ -40,7 +41,7 @@ using Result = std::expected<std::string, std::string>;
 
 // An attempt that hands one scripted job to the pool, like the network reads that keep their error.
 asio::awaitable<Result> scripted_attempt(async::BlockingPool& pool, Step step, std::size_t number) {
-  auto r = co_await async::run_job(pool, [step, number]() -> Result {
+  auto job = [step, number]() -> Result {
     switch (step.act) {
       case Act::Ok:
         return fmt::format("value {}", number);
@@ -49,7 +50,8 @@ asio::awaitable<Result> scripted_attempt(async::BlockingPool& pool, Step step, s
       default:
         return std::unexpected(fmt::format("error {}", number));
     }
-  });
+  };
+  auto r = co_await async::run_job(pool, job);
   if (!r) {
     co_return std::unexpected(r.error());
   }
@@ -342,6 +344,186 @@ TEST(RetryPolicies, SixPoliciesOfTheCallSites) {
   EXPECT_EQ(effective_attempts({10s, 0s, 0, false}), 1u);
   EXPECT_EQ(effective_attempts({10s, 0s, 2, true}), 1u);
   EXPECT_EQ(effective_attempts({10s, 0s, 3, false}), 3u);
+}
+
+// Stands for the platform context that every blocking job receives.
+struct FakeContext {
+  std::string data_dir;
+  int jobs_run = 0;
+};
+
+struct BlockingRun {
+  ManualRuntime rt;
+  std::shared_ptr<FakeContext> ctx = std::make_shared<FakeContext>(FakeContext{"/data", 0});
+};
+
+TEST(RunBlocking, GivesTheJobsValueFromItsContext) {
+  BlockingRun b;
+  auto r = b.rt.start(run_blocking(b.rt.env(), kReadPolicy, b.ctx,
+                                   [](FakeContext& ctx) -> std::expected<std::string, std::string> {
+                                     ++ctx.jobs_run;
+                                     return ctx.data_dir + "/settings.json";
+                                   }));
+  b.rt.drain();
+  b.rt.pool.run_all();
+  b.rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, std::optional<std::string>("/data/settings.json"));
+  EXPECT_EQ(b.ctx->jobs_run, 1);
+}
+
+TEST(RunBlocking, FailureAndTimeOutGiveTheSameNothing) {
+  BlockingRun failing;
+  auto failed = failing.rt.start(run_blocking(failing.rt.env(), kReadPolicy, failing.ctx,
+                                              [](FakeContext&) -> std::expected<int, std::string> {
+                                                return std::unexpected("no such file");
+                                              }));
+  failing.rt.drain();
+  failing.rt.pool.run_all();
+  failing.rt.drain();
+
+  BlockingRun hanging;
+  auto timed_out = hanging.rt.start(
+      run_blocking(hanging.rt.env(), kReadPolicy, hanging.ctx,
+                   [](FakeContext&) -> std::expected<int, std::string> { return 1; }));
+  hanging.rt.advance(10s);  // the job is never run
+
+  ASSERT_TRUE(failed->done());
+  ASSERT_TRUE(timed_out->done());
+  EXPECT_EQ(*failed->value, std::nullopt);
+  EXPECT_EQ(*timed_out->value, std::nullopt);
+  EXPECT_EQ(timed_out->at, 10s);
+}
+
+TEST(RunBlocking, AbandonedJobKeepsItsOwnReferenceToTheContext) {
+  BlockingRun b;
+  auto r = b.rt.start(run_blocking(b.rt.env(), kReadPolicy, b.ctx,
+                                   [](FakeContext& ctx) -> std::expected<int, std::string> {
+                                     ++ctx.jobs_run;
+                                     return 1;
+                                   }));
+  b.rt.advance(10s);
+  ASSERT_TRUE(r->done());
+  const std::weak_ptr<FakeContext> watch = b.ctx;
+  b.ctx.reset();
+  EXPECT_FALSE(watch.expired());  // held by the job still in the pool
+  EXPECT_TRUE(b.rt.pool.run_next());
+  b.rt.drain();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(RunBlocking, EachAttemptIsANewJob) {
+  BlockingRun b;
+  auto r = b.rt.start(run_blocking(b.rt.env(), kWorkshopDetailsPolicy, b.ctx,
+                                   [](FakeContext& ctx) -> std::expected<int, std::string> {
+                                     if (++ctx.jobs_run == 1) {
+                                       return std::unexpected("busy");
+                                     }
+                                     return ctx.jobs_run;
+                                   }));
+  b.rt.drain();
+  b.rt.pool.run_all();
+  b.rt.advance(1s);
+  b.rt.pool.run_all();
+  b.rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, std::optional<int>(2));
+  EXPECT_EQ(b.rt.pool.submitted(), 2u);
+}
+
+enum class ActionJob { Succeeds, Fails, Throws, Hangs };
+
+struct ActionCase {
+  const char* name;
+  ActionJob job;
+  RetryStatus status;
+  std::optional<std::string> text;  // action_failure_text
+  Ms at;
+};
+
+const ActionCase kActionCases[] = {
+    {"succeeds", ActionJob::Succeeds, RetryStatus::Ok, std::nullopt, 0s},
+    {"fails", ActionJob::Fails, RetryStatus::Failed, "steam.exe not found", 0s},
+    {"throws", ActionJob::Throws, RetryStatus::Failed, "blocking job failed: access denied", 0s},
+    {"hangs", ActionJob::Hangs, RetryStatus::TimedOut, "timed out", 20s},
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RunBlockingAction : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(RunBlockingAction, RunsOnceUnderTheSideEffectPolicy) {
+  const ActionCase& c = GetParam();
+  BlockingRun b;
+  const ActionJob kind = c.job;
+  auto r = b.rt.start(run_blocking_action(
+      b.rt.env(), b.ctx, [kind](FakeContext& ctx) -> std::expected<void, std::string> {
+        ++ctx.jobs_run;
+        switch (kind) {
+          case ActionJob::Fails:
+            return std::unexpected("steam.exe not found");
+          case ActionJob::Throws:
+            throw std::runtime_error("access denied");
+          default:
+            return {};
+        }
+      }));
+  b.rt.drain();
+  if (c.job != ActionJob::Hangs) {
+    b.rt.pool.run_all();
+  }
+  b.rt.advance(60s);
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(r->value->status(), c.status);
+  EXPECT_EQ(action_failure_text(*r->value), c.text);
+  EXPECT_EQ(r->at, c.at);
+  EXPECT_EQ(b.rt.pool.submitted(), 1u);
+  EXPECT_EQ(b.ctx->jobs_run, c.job == ActionJob::Hangs ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunBlockingAction, testing::ValuesIn(kActionCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ActionFailureText, CancelledReadsAsTimedOut) {
+  EXPECT_EQ(action_failure_text(RetryOutcome<int>::cancelled()),
+            std::optional<std::string>("timed out"));
+  EXPECT_EQ(action_failure_text(RetryOutcome<int>::ok(1)), std::nullopt);
+}
+
+// A network read: asynchronous work on the worker, not a pool job, which must stop with the race.
+asio::awaitable<Result> slow_read(async::Clock* clock, Ms takes) {
+  co_await clock->sleep_for(takes);
+  co_return Result("body");
+}
+
+TEST(RetryWithPolicy, AbandonedAsynchronousAttemptStopsWithTheOperation) {
+  ManualRuntime rt;
+  CancelSignal cancel;
+  auto r = rt.start(retry_with_policy(rt.clock, kServerQueryPolicy, cancel,
+                                      [&rt] { return slow_read(&rt.clock, 60s); }));
+  rt.advance(5s);
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(r->value->status(), RetryStatus::TimedOut);
+  EXPECT_EQ(rt.clock.sleepers(), 0u);
+}
+
+TEST(RetryWithPolicy, CancelledFromAnEnclosingRaceEndsWithTheRace) {
+  ManualRuntime rt;
+  CancelSignal outer;
+  CancelSignal inner;
+  auto r = rt.start(async::run_or_cancel(rt.clock, outer, 3s,
+                                         retry_with_policy(rt.clock, kDocumentPolicy, inner, [&rt] {
+                                           return scripted_attempt(rt.pool, {Act::Hang}, 1);
+                                         })));
+  rt.advance(3s);
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(r->value->kind(), async::Raced<RetryOutcome<std::string>>::Kind::TimedOut);
+  rt.drain();
+  EXPECT_EQ(rt.clock.sleepers(), 0u);
+  EXPECT_EQ(inner.waiters(), 0u);
+  EXPECT_EQ(rt.pool.pending(), 1u);  // the job itself is never withdrawn
 }
 
 }  // namespace

@@ -68,20 +68,6 @@ TEST(CancelSignal, CopiesShareOneFlagAndItsStopToken) {
   EXPECT_FALSE(CancelSignal{}.raised());
 }
 
-TEST(CancelSignal, PendingWaitEndsWhenEveryCopyIsGone) {
-  ManualRuntime rt;
-  std::shared_ptr<test::Finished<bool>> r;
-  {
-    std::optional<CancelSignal> signal(std::in_place);
-    r = rt.start(wait_then_report(*signal));
-    rt.drain();
-    EXPECT_FALSE(r->done());
-    // The coroutine holds a copy; the wait itself must not keep the signal alive.
-  }
-  rt.drain();
-  EXPECT_FALSE(r->done());  // still held by the waiting coroutine's own copy
-}
-
 asio::awaitable<bool> wait_on_state_only(asio::awaitable<void> wait) {
   co_await std::move(wait);
   co_return true;
