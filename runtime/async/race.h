@@ -15,6 +15,11 @@
 // Work whose result matters (an attempt, an operation raced against a deadline) runs as a Child: a
 // task of its own whose result is kept until the parent takes it, so a result that arrives in the
 // same instant as a deadline is still there when the parent looks.
+//
+// Races stop their losers through Asio's per-operation cancellation, which expects the side that
+// cancels and the side that is cancelled to run one at a time: run each task on a strand (or on a
+// context with one thread). Children start on their parent's executor, so they share its strand.
+// Signals, wakes and job ends may come from any thread.
 
 #include "runtime/async/latch.h"
 
