@@ -1,0 +1,25 @@
+#include "core/snapshot/problem.h"
+
+#include <fmt/format.h>
+
+#include "core/log_form.h"
+
+namespace kovra::core {
+
+json::Value problem_to_value(const Problem& problem) { return json::to_value(problem); }
+
+json::Value action_to_value(Action action) { return json::to_value(action); }
+
+std::string action_failed_log_line(Action action, std::string_view detail) {
+  return fmt::format("{} failed: {}", log_form(action), detail);
+}
+
+Problem action_failed_from_string(Action action, std::string detail) {
+  return Problem::ActionFailed{action, std::move(detail)};
+}
+
+Problem action_failed_from_str(Action action, std::string_view detail) {
+  return Problem::ActionFailed{action, std::string(detail)};
+}
+
+}  // namespace kovra::core

@@ -1,0 +1,13 @@
+#include "core/snapshot/readiness.h"
+
+#include <fmt/format.h>
+
+#include "core/log_form.h"
+
+namespace kovra::core {
+
+std::string readiness_log_line(std::string_view server_id, ReadinessState state, const Problem& notice) {
+  return fmt::format("readiness {}: {}, notice {}", server_id, log_form(state), log_form(notice));
+}
+
+}  // namespace kovra::core

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kovra::platform {
+
+// What went wrong in a platform operation, coarse enough for callers to branch on.
+enum class ErrorKind : std::uint8_t {
+  NotFound,
+  PermissionDenied,
+  AlreadyExists,
+  ConnectionRefused,
+  ConnectionReset,
+  TimedOut,
+  WouldBlock,
+  Interrupted,
+  WriteZero,
+  InvalidInput,
+  Other,
+  Uncategorized,  // an operating-system error without a kind of its own
+};
+
+// A failed platform operation: its kind, the operating system's code when it came from one (0 otherwise) and the
+// text shown to people. System errors read like "No such file or directory (os error 2)".
+struct PlatformError {
+  ErrorKind kind = ErrorKind::Other;
+  int os_code = 0;
+  std::string text;
+
+  [[nodiscard]] static PlatformError from_errno(int code);
+  [[nodiscard]] static PlatformError other(std::string text);
+  [[nodiscard]] static PlatformError timed_out(std::string text);
+  [[nodiscard]] static PlatformError write_zero();
+
+  [[nodiscard]] bool is_not_found() const { return kind == ErrorKind::NotFound; }
+
+  friend bool operator==(const PlatformError&, const PlatformError&) = default;
+};
+
+}  // namespace kovra::platform

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kovra::platform {
+
+inline constexpr std::string_view kUserAgent = "launcher/0.1.5";
+
+struct HttpClientOptions {
+  std::string user_agent{kUserAgent};
+  // Name look-up, TCP connection and TLS handshake together.
+  std::chrono::milliseconds connect_timeout{10000};
+  // One whole request, to the last byte of the answer body.
+  std::chrono::milliseconds request_timeout{20000};
+  // PEM certificates trusted in addition to the system's roots (tests add the CA of their local server).
+  std::vector<std::string> extra_ca_pem;
+};
+
+// The one HTTPS client of the process: https only, certificates always checked, redirects never followed; its
+// connections are kept between requests. Shared without a lock.
+class HttpClient;
+
+// The client, or "TLS setup: " and the reason it could not be built.
+[[nodiscard]] std::expected<std::shared_ptr<HttpClient>, std::string> build_http_client(
+    const HttpClientOptions& options = {});
+
+struct HttpRequest {
+  std::string url;
+  bool post = false;
+  std::optional<std::string> key;   // sent as "Authorization: Bearer <key>"
+  std::optional<std::string> body;  // sent as application/json
+  std::uint64_t limit = 0;          // largest answer body accepted, in bytes
+};
+
+// How a failed request is described in short.
+enum class HttpErrorKind : std::uint8_t { Timeout, Connect, Redirect, Body, Request };
+
+// What a failed request means for the connection checkup.
+enum class HttpFailureKind : std::uint8_t { Dns = 1, TimedOut = 2, Refused = 3, Tls = 4, Failed = 5 };
+
+// A transport failure: its kind, the chain of cause texts (outermost first) and, when the network stack's error code
+// says so plainly, the checkup's kind for it.
+struct HttpError {
+  HttpErrorKind kind = HttpErrorKind::Request;
+  std::vector<std::string> causes;
+  std::optional<HttpFailureKind> known;
+
+  friend bool operator==(const HttpError&, const HttpError&) = default;
+};
+
+// "timed out", "cannot connect", "redirect refused", "broken answer" or "request failed", with ": " and the
+// innermost cause's text when there is one.
+[[nodiscard]] std::string http_error_text(const HttpError& error);
+
+[[nodiscard]] HttpFailureKind classify_http_error(const HttpError& error);
+
+// An answer. The body is read only for a status from 200 to 299; otherwise it is empty.
+struct HttpAnswer {
+  std::uint16_t status = 0;
+  std::string body;
+  std::optional<std::string> date;  // the Date header, when the answer had one
+
+  friend bool operator==(const HttpAnswer&, const HttpAnswer&) = default;
+};
+
+struct HttpFailed {
+  std::string text;
+  std::optional<HttpError> error;  // present for transport failures
+};
+
+struct HttpCancelled {};
+
+using HttpOutcome = std::variant<HttpAnswer, HttpFailed, HttpCancelled>;
+
+// Blocks until the answer, a failure or the stop request; a stop ends the request promptly (its connection with it)
+// as cancelled. A bearer key holding a control byte fails with "bad key" before anything is sent.
+[[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop);
+
+}  // namespace kovra::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovra::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
+
+  // Writes a file below the folder, creating its folders.
+  void write(std::string_view relative, std::string_view bytes) const;
+  // The whole file, or an empty text when it cannot be read.
+  [[nodiscard]] std::string read(std::string_view relative) const;
+  // The names of the entries of a folder below it, sorted.
+  [[nodiscard]] std::vector<std::string> list(std::string_view relative = "") const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kovra::test
