@@ -1,0 +1,290 @@
+#pragma once
+
+// Deadline-bound operations. An operation is an attempt function (repeatable work), a RetryPolicy
+// fixed for its call site and a cancel signal. retry_with_policy runs attempts one after another
+// under one overall limit, pauses after a failed attempt while attempts remain, and ends at once
+// when the signal is raised. Blocking attempts are jobs on the blocking pool; a job that outlives
+// its operation is not interrupted, and its result is dropped. The routine has no words of its own:
+// the caller turns the outcome into its texts.
+
+#include "runtime/async/async_env.h"
+#include "runtime/async/blocking_pool.h"
+#include "runtime/async/cancel_signal.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/race.h"
+
+#include <asio/awaitable.hpp>
+#include <asio/this_coro.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace kovra::runtime {
+
+using async::CancelSignal;
+
+struct RetryPolicy {
+  // The limit of the whole operation: every attempt, every pause and the time a job waits for a
+  // thread of the pool, counted from the start of the operation.
+  std::chrono::nanoseconds timeout{};
+  // The pause between a failed attempt and the next one.
+  std::chrono::nanoseconds delay{};
+  std::uint32_t attempts = 1;
+  // The work has a side effect and must never be repeated: exactly one attempt.
+  bool single_shot = false;
+
+  bool operator==(const RetryPolicy&) const = default;
+};
+
+// 1 for a single-shot policy; otherwise `attempts`, and 1 when that is 0.
+[[nodiscard]] constexpr std::uint32_t effective_attempts(const RetryPolicy& policy) {
+  if (policy.single_shot || policy.attempts == 0) {
+    return 1;
+  }
+  return policy.attempts;
+}
+
+using namespace std::chrono_literals;
+
+// Reads of files, the registry and the process list, writes of the launcher's own files, and
+// preparations (random bytes, a local listening port, the download helper's start).
+inline constexpr RetryPolicy kReadPolicy{10s, 0s, 1, false};
+// The scan of one mod's files.
+inline constexpr RetryPolicy kModScanPolicy{60s, 0s, 1, false};
+// Side effects: starting Steam or the game, steam:// actions, shutting Steam down, opening an
+// address or a file.
+inline constexpr RetryPolicy kSideEffectPolicy{20s, 0s, 1, true};
+// Workshop item details from the Steam Web API.
+inline constexpr RetryPolicy kWorkshopDetailsPolicy{10s, 1s, 2, false};
+// Game-server queries (server rules, server info).
+inline constexpr RetryPolicy kServerQueryPolicy{5s, 0s, 1, false};
+// Documents from the data host.
+inline constexpr RetryPolicy kDocumentPolicy{30s, 2s, 2, false};
+
+// The words callers use for outcomes without a value of their own.
+inline constexpr std::string_view kTimedOutText = "timed out";
+inline constexpr std::string_view kCancelledText = "cancelled";
+
+enum class RetryStatus { Ok, Failed, TimedOut, Cancelled };
+[[nodiscard]] std::string_view to_string(RetryStatus status);
+inline std::ostream& operator<<(std::ostream& os, RetryStatus status) {
+  return os << to_string(status);
+}
+
+template <class T, class E = std::string>
+class RetryOutcome {
+ public:
+  static RetryOutcome ok(T value) { return RetryOutcome(std::in_place_index<0>, std::move(value)); }
+  static RetryOutcome failed(E error) {
+    return RetryOutcome(std::in_place_index<1>, std::move(error));
+  }
+  static RetryOutcome timed_out() { return RetryOutcome(std::in_place_index<2>); }
+  static RetryOutcome cancelled() { return RetryOutcome(std::in_place_index<3>); }
+
+  [[nodiscard]] RetryStatus status() const { return static_cast<RetryStatus>(v_.index()); }
+  [[nodiscard]] bool is_ok() const { return v_.index() == 0; }
+  [[nodiscard]] T& value() { return std::get<0>(v_); }
+  [[nodiscard]] const T& value() const { return std::get<0>(v_); }
+  // The error of the last attempt, for Failed.
+  [[nodiscard]] const E& error() const { return std::get<1>(v_); }
+
+  bool operator==(const RetryOutcome&) const = default;
+
+ private:
+  template <class... A>
+  explicit RetryOutcome(A&&... a) : v_(std::forward<A>(a)...) {}
+  std::variant<T, E, std::monostate, std::monostate> v_;
+};
+
+// What every caller of run_blocking_action reports for an outcome without a value: the failure's
+// own text, and "timed out" for both TimedOut and Cancelled. None for Ok.
+template <class T>
+[[nodiscard]] std::optional<std::string> action_failure_text(
+    const RetryOutcome<T, std::string>& outcome) {
+  switch (outcome.status()) {
+    case RetryStatus::Ok:
+      return std::nullopt;
+    case RetryStatus::Failed:
+      return outcome.error();
+    case RetryStatus::TimedOut:
+    case RetryStatus::Cancelled:
+      break;
+  }
+  return std::string(kTimedOutText);
+}
+
+namespace detail {
+template <class X>
+struct ExpectedParts;
+template <class V, class E>
+struct ExpectedParts<std::expected<V, E>> {
+  using value_type = V;
+  using error_type = E;
+};
+template <class F>
+using AttemptResult = typename std::invoke_result_t<F&>::value_type;
+}  // namespace detail
+
+// Runs attempts until one succeeds, the attempts are spent, the limit passes or `cancel` is raised.
+// `attempt` is called once for each attempt and gives an asio::awaitable<std::expected<V, E>>; that
+// awaitable must own what it uses, since an abandoned attempt may end after the routine returned.
+//
+// Each time the routine wakes it looks, in this order, at the cancel signal, at the attempt (or the
+// pause) and at the limit: a signal raised when a job ends gives Cancelled, and a job that ended
+// when the limit passed still counts. No attempt starts once the limit has passed.
+template <class AttemptFn>
+asio::awaitable<
+    RetryOutcome<typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::value_type,
+                 typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::error_type>>
+retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, AttemptFn attempt) {
+  using Result = detail::AttemptResult<AttemptFn>;
+  using Parts = detail::ExpectedParts<Result>;
+  using Outcome = RetryOutcome<typename Parts::value_type, typename Parts::error_type>;
+
+  const auto deadline = clock.deadline_after(policy.timeout);
+  const std::uint32_t max_attempts = effective_attempts(policy);
+  const auto ex = co_await asio::this_coro::executor;
+  const auto outside = co_await asio::this_coro::cancellation_state;
+  const auto cancelled = [&] {
+    return cancel.raised() || async::detail::cancelled_from_outside(outside);
+  };
+  std::uint32_t started = 0;
+
+  for (;;) {
+    if (cancelled()) {
+      co_return Outcome::cancelled();
+    }
+    ++started;
+    auto child = async::detail::Child<Result>::start(ex, attempt());
+    for (;;) {
+      if (cancelled()) {
+        child->abandon();
+        co_return Outcome::cancelled();
+      }
+      if (child->done()) {
+        break;
+      }
+      if (clock.now() >= deadline) {
+        child->abandon();
+        co_return Outcome::timed_out();
+      }
+      co_await async::detail::first_of(cancel.wait(), child->wait_done(),
+                                       clock.sleep_until(deadline));
+    }
+
+    Result result = child->take();
+    if (result) {
+      co_return Outcome::ok(std::move(*result));
+    }
+    if (started >= max_attempts) {
+      co_return Outcome::failed(std::move(result.error()));
+    }
+
+    // The pause, measured from the failure. Its error is dropped when the next attempt starts.
+    const auto resume_at = clock.deadline_after(policy.delay);
+    for (;;) {
+      if (cancelled()) {
+        co_return Outcome::cancelled();
+      }
+      if (clock.now() >= deadline) {
+        co_return Outcome::timed_out();
+      }
+      if (clock.now() >= resume_at) {
+        break;
+      }
+      co_await async::detail::first_of(cancel.wait(),
+                                       clock.sleep_until(std::min(resume_at, deadline)));
+    }
+  }
+}
+
+namespace detail {
+
+// What a blocking job gives: std::expected<V, std::string>, with std::expected<void, std::string>
+// read as a value of std::monostate.
+template <class X>
+struct JobExpected;
+template <class V>
+struct JobExpected<std::expected<V, std::string>> {
+  using value_type = V;
+  static std::expected<V, std::string> convert(std::expected<V, std::string> r) { return r; }
+};
+template <>
+struct JobExpected<std::expected<void, std::string>> {
+  using value_type = std::monostate;
+  static std::expected<std::monostate, std::string> convert(std::expected<void, std::string> r) {
+    if (!r) {
+      return std::unexpected(std::move(r.error()));
+    }
+    return std::monostate{};
+  }
+};
+
+template <class Ctx, class Job>
+using BlockingValue = typename JobExpected<std::invoke_result_t<Job&, Ctx&>>::value_type;
+
+// One attempt of a blocking operation: a new job on the pool with its own reference to the context
+// (which so outlives an abandoned job), the job's error text or the pool's failure text.
+template <class Ctx, class Job>
+asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_attempt(
+    async::BlockingPool& pool, std::shared_ptr<Ctx> ctx, Job job) {
+  using Conv = JobExpected<std::invoke_result_t<Job&, Ctx&>>;
+  auto bound = [ctx = std::move(ctx), job = std::move(job)]() mutable { return job(*ctx); };
+  auto result = co_await async::run_job(pool, std::move(bound));
+  if (!result) {
+    co_return std::unexpected(std::move(result.error()));
+  }
+  co_return Conv::convert(std::move(*result));
+}
+
+}  // namespace detail
+
+// The helper of blocking reads, writes of the launcher's own files and preparations. `job(ctx)`
+// runs on the blocking pool and gives std::expected<V, std::string>; it is called once for each
+// attempt, on a copy. A cancel signal of the call's own, which nothing raises, watches the routine.
+// The value, or none for Failed, TimedOut and Cancelled alike: the caller chooses its own words.
+template <class Ctx, class Job>
+asio::awaitable<std::optional<detail::BlockingValue<Ctx, Job>>> run_blocking(
+    async::AsyncEnv env, RetryPolicy policy, std::shared_ptr<Ctx> ctx, Job job) {
+  auto own_signal = async::new_cancel_signal();
+  auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
+    return detail::blocking_attempt(pool, ctx, job);
+  };
+  auto outcome =
+      co_await retry_with_policy(env.clock, policy, std::move(own_signal), std::move(attempt));
+  if (!outcome.is_ok()) {
+    co_return std::nullopt;
+  }
+  co_return std::move(outcome.value());
+}
+
+// The helper of side effects (starting Steam, steam:// actions, shutting Steam down, opening an
+// address or a file): the side-effect policy, a cancel signal of its own, and a job that runs at
+// most once. Failed keeps the job's error text or the pool's text for a job that ended abnormally.
+template <class Ctx, class Job>
+asio::awaitable<RetryOutcome<detail::BlockingValue<Ctx, Job>, std::string>> run_blocking_action(
+    async::AsyncEnv env, std::shared_ptr<Ctx> ctx, Job job) {
+  using V = detail::BlockingValue<Ctx, Job>;
+  auto own_signal = async::new_cancel_signal();
+  auto attempt = [&pool = env.pool, ctx = std::move(ctx),
+                  once = std::optional<Job>(
+                      std::move(job))]() mutable -> asio::awaitable<std::expected<V, std::string>> {
+    // Single shot: this runs once, and the job moves into it.
+    return detail::blocking_attempt(pool, ctx, std::move(*std::exchange(once, std::nullopt)));
+  };
+  auto outcome = co_await retry_with_policy(env.clock, kSideEffectPolicy, std::move(own_signal),
+                                            std::move(attempt));
+  co_return outcome;
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,94 @@
+#include "runtime/async/watch.h"
+
+#include "tests/support/manual_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kovra::runtime::async {
+namespace {
+
+using test::ManualRuntime;
+
+// The value after the next change, or none when the channel closed.
+asio::awaitable<std::optional<int>> next_value(WatchReceiver<int>* rx) {
+  const bool changed = co_await rx->changed();
+  if (!changed) {
+    co_return std::nullopt;
+  }
+  co_return rx->get();
+}
+
+TEST(Watch, ReceiverWaitsForANewerVersion) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = tx.subscribe();
+  EXPECT_FALSE(rx.has_changed());
+  auto r = rt.start(next_value(&rx));
+  rt.drain();
+  EXPECT_FALSE(r->done());
+
+  tx.send(1);
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, std::optional<int>(1));
+  EXPECT_EQ(tx.borrow(), 1);
+}
+
+TEST(Watch, SendsWhileTheReceiverIsBusyGiveOnlyTheLatestOnce) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = tx.subscribe();
+  tx.send(1);
+  tx.send(2);
+  tx.send(3);
+  auto first = rt.start(next_value(&rx));
+  rt.drain();
+  ASSERT_TRUE(first->done());
+  EXPECT_EQ(*first->value, std::optional<int>(3));
+
+  auto second = rt.start(next_value(&rx));
+  rt.drain();
+  EXPECT_FALSE(second->done());
+  tx.send(4);
+  rt.drain();
+  EXPECT_EQ(*second->value, std::optional<int>(4));
+}
+
+TEST(Watch, ASendBetweenChangeAndGetIsNotSeenTwice) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = tx.subscribe();
+  tx.send(1);
+  tx.send(2);
+  EXPECT_EQ(rx.get(), 2);  // marks the newest version seen
+  EXPECT_FALSE(rx.has_changed());
+  EXPECT_EQ(rx.peek(), 2);
+}
+
+TEST(Watch, EachReceiverKeepsItsOwnPlace) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto early = tx.subscribe();
+  tx.send(5);
+  auto late = tx.subscribe();
+  EXPECT_TRUE(early.has_changed());
+  EXPECT_FALSE(late.has_changed());
+}
+
+TEST(Watch, WaitEndsWhenTheSenderIsGone) {
+  ManualRuntime rt;
+  std::optional<WatchSender<int>> tx(std::in_place, 0);
+  auto rx = tx->subscribe();
+  auto r = rt.start(next_value(&rx));
+  rt.drain();
+  tx.reset();
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, std::nullopt);
+}
+
+}  // namespace
+}  // namespace kovra::runtime::async
