@@ -181,7 +181,9 @@ bool TextReader::read_escape(std::string& out) {
   return true;
 }
 
-bool TextReader::read_number(Number& out) {
+bool TextReader::read_number(Number& out) { return scan_number(&out); }
+
+bool TextReader::scan_number(Number* out) {
   const char* start = p_;
   const bool negative = *p_ == '-';
   if (negative) ++p_;
@@ -216,14 +218,15 @@ bool TextReader::read_number(Number& out) {
     if (!is_digit(*p_)) return fail_here(ErrorKind::Syntax, "invalid number");
     while (p_ != end_ && is_digit(*p_)) ++p_;
   }
+  if (out == nullptr) return true;  // only the form was asked for
   if (!is_float && !overflow) {
     if (!negative) {
-      out = magnitude;
+      *out = magnitude;
       return true;
     }
     // "-0" is taken as a float, as it has no integer form of its own.
     if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
-      out = static_cast<std::int64_t>(~magnitude + 1);
+      *out = static_cast<std::int64_t>(~magnitude + 1);
       return true;
     }
   }
@@ -233,12 +236,12 @@ bool TextReader::read_number(Number& out) {
     // A value too small for a double becomes zero; only one too large is refused.
     const char* e = std::find_if(start, p_, [](char ch) { return ch == 'e' || ch == 'E'; });
     if (e != p_ && e + 1 != p_ && e[1] == '-') {
-      out = negative ? -0.0 : 0.0;
+      *out = negative ? -0.0 : 0.0;
       return true;
     }
     return fail(ErrorKind::Syntax, "number out of range");
   }
-  out = d;
+  *out = d;
   return true;
 }
 
@@ -392,11 +395,7 @@ bool TextReader::skip_value() {
       Value scalar;
       if (c == '-' || is_digit(c)) {
         // Only the form of a skipped number matters, not whether a double can hold it.
-        Number n;
-        if (!read_number(n)) {
-          if (error_->message != "number out of range") return false;
-          error_.reset();
-        }
+        if (!scan_number(nullptr)) return false;
       } else if (!read_value(scalar)) {  // a literal, or the failure of what stands here
         return false;
       }
@@ -432,10 +431,6 @@ bool TextReader::fail_invalid_type(std::string_view expected) {
   Value v;
   if (!read_value(v)) return false;
   return fail(ErrorKind::Data, invalid_type(found_text(v), expected));
-}
-
-std::string describe_number(const Number& n) {
-  return std::visit([](auto x) { return found_text(Value(x)); }, n);
 }
 
 }  // namespace kovra::core::json

@@ -26,11 +26,11 @@ class TextReader {
   // Skips whitespace and gives the next byte, or -1 at the end of the text.
   [[nodiscard]] int peek();
   void bump() { ++p_; }
-  [[nodiscard]] bool at_end() const { return p_ == end_; }
 
-  // Records a failure positioned at the current byte (counted as taken when `include_current`).
+  // Records a failure positioned before the byte under the cursor; fail_here counts that byte as
+  // taken (the offending byte of a syntax failure).
   bool fail(ErrorKind kind, std::string message);
-  bool fail_here(ErrorKind kind, std::string message);  // the byte under the cursor counts as taken
+  bool fail_here(ErrorKind kind, std::string message);
   // The failure of a member or element that should come next but does not.
   bool fail_unexpected(int c, std::string_view eof_message, std::string_view syntax_message);
 
@@ -65,10 +65,11 @@ class TextReader {
   [[nodiscard]] std::optional<Error>& error() { return error_; }
 
  private:
+  // Checks the number's form and, given somewhere to put it, its value.
+  bool scan_number(Number* out);
   bool read_string_slow(std::string& out);
   bool read_escape(std::string& out);
   bool read_hex4(std::uint32_t& out);
-  bool skip_string();
   bool fail_at(const char* where, ErrorKind kind, std::string message);
 
   const char* begin_;
@@ -78,7 +79,5 @@ class TextReader {
   std::string scratch_;
   std::optional<Error> error_;
 };
-
-[[nodiscard]] std::string describe_number(const Number& n);
 
 }  // namespace kovra::core::json

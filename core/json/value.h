@@ -39,7 +39,6 @@ class Value {
   [[nodiscard]] bool is_null() const { return std::holds_alternative<std::nullptr_t>(v_); }
   [[nodiscard]] bool is_object() const { return std::holds_alternative<Object>(v_); }
   [[nodiscard]] bool is_array() const { return std::holds_alternative<Array>(v_); }
-  [[nodiscard]] bool is_string() const { return std::holds_alternative<std::string>(v_); }
 
   template <class T>
   [[nodiscard]] const T* get_if() const {

@@ -35,7 +35,6 @@ class Writer {
   void string(std::string_view s);
   void value(const Value& v);
 
-  [[nodiscard]] std::string& text() { return out_; }
   [[nodiscard]] std::string take() { return std::move(out_); }
 
  private:
