@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/a2s.h"
+#include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
 
 namespace {

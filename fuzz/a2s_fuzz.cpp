@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/utf8.h"
+#include "core/encoding/utf8.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/a2s.h"
+#include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
 
 namespace {

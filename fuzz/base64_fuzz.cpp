@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base64.h"
+#include "core/encoding/base64.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

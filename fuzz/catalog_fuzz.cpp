@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/json/json.h"
-#include "core/passport.h"
-#include "core/pointer.h"
+#include "core/catalog/passport.h"
+#include "core/catalog/pointer.h"
 #include "core/records/catalog.h"
-#include "core/server.h"
+#include "core/catalog/server.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base64.h"
+#include "core/encoding/base64.h"
 #include "core/json/json.h"
 
 namespace kovra::fuzz {

@@ -15,12 +15,12 @@
 #include <variant>
 
 #include "core/crypto/signature.h"
-#include "core/instance_documents.h"
+#include "core/catalog/instance_documents.h"
 #include "core/json/json.h"
 #include "core/records/documents.h"
-#include "core/server.h"
-#include "core/signed.h"
-#include "core/utc_time.h"
+#include "core/catalog/server.h"
+#include "core/catalog/signed.h"
+#include "core/encoding/utc_time.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/records/text_rules.h"
-#include "core/utf8.h"
+#include "core/encoding/utf8.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

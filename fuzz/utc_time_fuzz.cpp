@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/utc_time.h"
+#include "core/encoding/utc_time.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/vdf.h"
+#include "platform/steam/vdf.h"
 
 namespace {
 

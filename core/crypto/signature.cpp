@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/base64.h"
+#include "core/encoding/base64.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {

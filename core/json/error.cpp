@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/debug_text.h"
+#include "core/encoding/debug_text.h"
 
 namespace kovra::core::json {
 

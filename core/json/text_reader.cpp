@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "core/utf8.h"
+#include "core/encoding/utf8.h"
 
 namespace kovra::core::json {
 namespace {

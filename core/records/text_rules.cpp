@@ -6,7 +6,7 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
-#include "core/utf8.h"
+#include "core/encoding/utf8.h"
 
 namespace kovra::core {
 namespace {

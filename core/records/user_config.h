@@ -2,7 +2,7 @@
 
 // The player's own server list ("servers.json", edited by hand) and the server entry it shares
 // with the built-in list. The launcher only reads the file; it writes nothing but a starter file
-// (platform/data_dir.h).
+// (platform/storage/data_dir.h).
 
 #include <cstdint>
 #include <expected>

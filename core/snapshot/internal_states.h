@@ -2,7 +2,7 @@
 
 // Internal states that never reach the screen but are named in the log and the diagnostics report:
 // the game's install state, the Steam sign-in reading, the outcome of an administrator action,
-// and the route hops and changes of the VPN bypass. Each has a log form (core/log_form.h).
+// and the route hops and changes of the VPN bypass. Each has a log form (core/json/log_form.h).
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/ipv4.h"
+#include "core/encoding/ipv4.h"
 #include "core/snapshot/checkup.h"
 #include "core/snapshot/problem.h"
 

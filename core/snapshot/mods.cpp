@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/log_form.h"
+#include "core/json/log_form.h"
 
 namespace kovra::core {
 

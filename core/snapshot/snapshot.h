@@ -6,7 +6,7 @@
 //
 // Every record and enum of the tree is declared once (core/json/declare.h): write it with
 // json::to_compact (the screen) or json::to_indented (the diagnostics report), turn it into a JSON
-// value with json::to_value, print it with log_form (core/log_form.h). Records compare with ==,
+// value with json::to_value, print it with log_form (core/json/log_form.h). Records compare with ==,
 // which takes every field at every depth, and copy as plain values.
 
 #include <cstdint>

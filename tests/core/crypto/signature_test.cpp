@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/base64.h"
+#include "core/encoding/base64.h"
 #include "tests/core/crypto/test_signer.h"
 
 namespace kovra::core {

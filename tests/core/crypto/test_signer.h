@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base64.h"
+#include "core/encoding/base64.h"
 
 namespace kovra::core::testing {
 

@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/utf8.h"
+#include "core/encoding/utf8.h"
 
 namespace kovra::core {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/json/json.h"
-#include "core/log_form.h"
+#include "core/json/log_form.h"
 
 namespace kovra::core::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log_form.h"
+#include "core/json/log_form.h"
 
 namespace kovra::core::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "runtime/async/waits.h"
 #include "runtime/async/wake_signal.h"
 #include "runtime/async/watch.h"
-#include "runtime/retry.h"
+#include "runtime/ops/retry.h"
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/snapshot/entries.h"
+#include "platform/system/error.h"
+
+namespace kovra::platform {
+
+// Game-server queries over UDP (the Source engine's A2S_INFO and A2S_RULES).
+
+// The live answer and the in-game clock are the snapshot's own records.
+using core::A2sInfo;
+using core::WorldTime;
+
+struct ServerMod {
+  std::string id;  // Workshop item id in decimal, "0" for an empty id
+  std::string name;
+  std::uint32_t hash = 0;
+
+  friend bool operator==(const ServerMod&, const ServerMod&) = default;
+};
+
+struct ServerModList {
+  A2sInfo info;
+  std::vector<ServerMod> mods;  // the last mod of the server's list first
+  bool incomplete = false;      // the server says its list is cut short
+
+  friend bool operator==(const ServerModList&, const ServerModList&) = default;
+};
+
+struct ProbeResult {
+  bool answered = false;
+  std::uint32_t ping_ms = 0;  // meaningful when answered
+};
+
+inline constexpr std::chrono::milliseconds kProbeBudget{1600};
+inline constexpr std::chrono::milliseconds kQueryBudget{3000};
+inline constexpr std::chrono::milliseconds kA2sTry{800};
+
+// Does the server answer, and how fast (1.6 s). Every failure is "not answered".
+[[nodiscard]] ProbeResult probe_server(std::string_view host, std::uint16_t port);
+
+// One server's A2S_INFO answer (3 s).
+[[nodiscard]] std::expected<A2sInfo, PlatformError> query_server_info(std::string_view host, std::uint16_t port);
+
+// A2S_INFO and then the mod list from A2S_RULES on the same socket, under one 3 s budget.
+[[nodiscard]] std::expected<ServerModList, PlatformError> query_server_rules(std::string_view host,
+                                                                            std::uint16_t port);
+
+// ---- The steps below the three queries, exposed for tests and benchmarks. ----
+
+using A2sDeadline = std::chrono::steady_clock::time_point;
+
+// A UDP socket connected to one server; closed when destroyed.
+class UdpSocket {
+ public:
+  explicit UdpSocket(int fd) : fd_(fd) {}
+  UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  ~UdpSocket();
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// An address literal is used as it stands; a host name is looked up on a thread of its own so that the caller can
+// give up at the deadline ("DNS deadline").
+[[nodiscard]] std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
+                                                                             std::uint16_t port,
+                                                                             A2sDeadline deadline);
+
+struct A2sReply {
+  std::string payload;  // after the FF FF FF FF header
+  std::chrono::nanoseconds round_trip{};
+};
+
+// Sends the request and waits for a reply whose type is one of `accepted`, joining split replies; each try lasts at
+// most 800 ms before the request is sent again, until the deadline ("A2S deadline").
+[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket, std::string_view request,
+                                                                 std::string_view accepted, A2sDeadline deadline);
+
+// One request answering a challenge when the server sends one.
+[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_request(const UdpSocket& socket, std::string_view body,
+                                                                bool with_challenge, char expected,
+                                                                A2sDeadline deadline);
+
+[[nodiscard]] std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket, A2sDeadline deadline);
+
+struct ModBlob {
+  std::vector<ServerMod> mods;
+  bool incomplete = false;
+
+  friend bool operator==(const ModBlob&, const ModBlob&) = default;
+};
+
+[[nodiscard]] std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket, A2sDeadline deadline);
+
+// The split-reply state of one try.
+struct SplitState {
+  std::optional<std::array<char, 4>> id;
+  std::vector<std::optional<std::string>> slots;
+};
+
+// Reads one datagram: a whole payload (single reply or the last missing part of a split one), an error ("short
+// split reply"), or none when the datagram is ignored or more parts are needed.
+[[nodiscard]] std::optional<std::expected<std::string, PlatformError>> take_datagram(std::string_view datagram,
+                                                                                    SplitState& split);
+
+// The keywords' day speed ("etm"), night speed ("entm") and time ("hh:mm") pieces; none unless all three are there.
+[[nodiscard]] std::optional<WorldTime> parse_server_tags(std::string_view keywords);
+
+[[nodiscard]] std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload,
+                                                                      std::uint32_t ping_ms);
+
+// The rules' two-byte names sorted by their little-endian key, their values joined and unescaped: the mod-list blob.
+[[nodiscard]] std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view payload);
+
+[[nodiscard]] std::string unescape_mod_blob(std::string_view joined);
+
+[[nodiscard]] std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob);
+
+}  // namespace kovra::platform

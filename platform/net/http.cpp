@@ -1,0 +1,413 @@
+#include "platform/net/http.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <array>
+#include <charconv>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace kovra::platform {
+
+namespace {
+
+constexpr std::size_t kIdleTransfers = 8;
+constexpr long kPollSliceMs = 100;
+
+// One easy handle inside its own multi handle. The multi handle keeps the connections, so a transfer that goes back
+// to the client's pool keeps them for the next request; the multi interface lets a stop request end it at once.
+struct Transfer {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+struct X509Free {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+
+std::expected<void, std::string> global_init() {
+  // libcurl's process-wide set-up (its TLS engine's included) happens once; later clients reuse it.
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(code)));
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if ((info->features & CURL_VERSION_SSL) == 0 || info->ssl_version == nullptr) {
+    return std::unexpected(std::string("libcurl has no TLS support"));
+  }
+  if (std::string_view(info->ssl_version).find("OpenSSL") == std::string_view::npos) {
+    return std::unexpected(fmt::format("unsupported TLS library {}", info->ssl_version));
+  }
+  return {};
+}
+
+}  // namespace
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  ~HttpClient() {
+    idle_.clear();
+    if (share_) curl_share_cleanup(share_);
+  }
+
+  std::expected<void, std::string> init() {
+    for (const std::string& pem : options_.extra_ca_pem) {
+      BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+      if (!bio) return std::unexpected(std::string("out of memory"));
+      std::size_t found = 0;
+      while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        extra_cas_.emplace_back(cert);
+        ++found;
+      }
+      BIO_free(bio);
+      if (found == 0) return std::unexpected(std::string("bad CA certificate"));
+    }
+    share_ = curl_share_init();
+    if (!share_) return std::unexpected(std::string("cannot create the shared cache"));
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HttpClient::lock_share);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_share);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    return {};
+  }
+
+  [[nodiscard]] const HttpClientOptions& options() const { return options_; }
+  [[nodiscard]] CURLSH* share() const { return share_; }
+  [[nodiscard]] bool has_extra_cas() const { return !extra_cas_.empty(); }
+
+  std::unique_ptr<Transfer> take_transfer() {
+    {
+      const std::lock_guard lock(pool_mutex_);
+      if (!idle_.empty()) {
+        auto transfer = std::move(idle_.back());
+        idle_.pop_back();
+        return transfer;
+      }
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->multi = curl_multi_init();
+    transfer->easy = curl_easy_init();
+    if (!transfer->multi || !transfer->easy) return nullptr;
+    return transfer;
+  }
+
+  void give_back(std::unique_ptr<Transfer> transfer) {
+    const std::lock_guard lock(pool_mutex_);
+    if (idle_.size() < kIdleTransfers) idle_.push_back(std::move(transfer));
+  }
+
+  static CURLcode add_extra_cas(CURL* /*easy*/, void* ssl_ctx, void* user) {
+    const auto* self = static_cast<const HttpClient*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    for (const auto& cert : self->extra_cas_) X509_STORE_add_cert(store, cert.get());
+    return CURLE_OK;
+  }
+
+ private:
+  static void lock_share(CURL* /*easy*/, curl_lock_data data, curl_lock_access /*access*/, void* user) {
+    static_cast<HttpClient*>(user)->share_locks_.at(static_cast<std::size_t>(data)).lock();
+  }
+  static void unlock_share(CURL* /*easy*/, curl_lock_data data, void* user) {
+    static_cast<HttpClient*>(user)->share_locks_.at(static_cast<std::size_t>(data)).unlock();
+  }
+
+  HttpClientOptions options_;
+  std::vector<std::unique_ptr<X509, X509Free>> extra_cas_;
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
+  std::mutex pool_mutex_;
+  std::vector<std::unique_ptr<Transfer>> idle_;
+};
+
+std::expected<std::shared_ptr<HttpClient>, std::string> build_http_client(const HttpClientOptions& options) {
+  if (auto ready = global_init(); !ready) return std::unexpected("TLS setup: " + ready.error());
+  auto client = std::make_shared<HttpClient>(options);
+  if (auto ready = client->init(); !ready) return std::unexpected("TLS setup: " + ready.error());
+  return client;
+}
+
+namespace {
+
+// What the callbacks learn while one request runs.
+struct Exchange {
+  CURL* easy = nullptr;
+  std::uint64_t limit = 0;
+  std::uint16_t status = 0;
+  std::optional<std::string> date;
+  bool headers_done = false;
+  bool status_only = false;  // a final status outside 200..299: stop before the body
+  bool too_large = false;
+  std::string body;
+};
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(prefix[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    // A new header block: an interim 1xx answer may have come before.
+    exchange.status = 0;
+    exchange.date.reset();
+    const auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      const std::string_view code = line.substr(space + 1, 3);
+      unsigned value = 0;
+      const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value);
+      if (ec == std::errc{} && end == code.data() + code.size() && value <= 999) {
+        exchange.status = static_cast<std::uint16_t>(value);
+      }
+    }
+    return length;
+  }
+  if (starts_with_ci(line, "date:")) {
+    exchange.date = std::string(trim(line.substr(5)));
+    return length;
+  }
+  if (trim(line).empty()) {
+    if (exchange.status >= 100 && exchange.status < 200) return length;
+    exchange.headers_done = true;
+    if (exchange.status < 200 || exchange.status > 299) {
+      exchange.status_only = true;
+      return 0;
+    }
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced >= 0 && static_cast<std::uint64_t>(announced) > exchange.limit) {
+      exchange.too_large = true;
+      return 0;
+    }
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::size_t length = size * count;
+  if (length > exchange.limit - exchange.body.size()) {
+    exchange.too_large = true;
+    return length == 0 ? 1 : 0;
+  }
+  exchange.body.append(data, length);
+  return length;
+}
+
+bool is_tls_code(CURLcode code) {
+  switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED: return true;
+    default: return false;
+  }
+}
+
+// libcurl's codes mapped one by one onto the short kinds; the checkup's kind is set where the code alone says it.
+HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
+  HttpError error;
+  error.causes.emplace_back(detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code));
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      error.kind = HttpErrorKind::Timeout;
+      error.known = HttpFailureKind::TimedOut;
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      error.kind = HttpErrorKind::Connect;
+      error.known = HttpFailureKind::Dns;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      error.kind = HttpErrorKind::Connect;
+      error.known = HttpFailureKind::Refused;
+      break;
+    case CURLE_TOO_MANY_REDIRECTS: error.kind = HttpErrorKind::Redirect; break;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP2:
+    case CURLE_SEND_ERROR:
+    case CURLE_WRITE_ERROR: error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request; break;
+    default:
+      if (is_tls_code(code)) {
+        error.kind = HttpErrorKind::Connect;
+        error.known = HttpFailureKind::Tls;
+      } else {
+        error.kind = HttpErrorKind::Request;
+      }
+      break;
+  }
+  return error;
+}
+
+HttpFailed failed_with(HttpError error) {
+  std::string text = http_error_text(error);
+  return HttpFailed{std::move(text), std::move(error)};
+}
+
+bool key_is_sendable(std::string_view header_value) {
+  for (const char c : header_value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != 0x09) || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop) {
+  if (stop.stop_requested()) return HttpCancelled{};
+
+  std::unique_ptr<curl_slist, SlistFree> headers;
+  const auto add_header = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown) {
+      (void)headers.release();
+      headers.reset(grown);
+    }
+    return grown != nullptr;
+  };
+  bool headers_ok = add_header("Expect:");
+  if (request.key) {
+    const std::string value = "Bearer " + *request.key;
+    if (!key_is_sendable(value)) return HttpFailed{"bad key", std::nullopt};
+    headers_ok = headers_ok && add_header("Authorization: " + value);
+  }
+  // Without a body, libcurl would announce a form for a POST; send no content type at all.
+  headers_ok = headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
+
+  std::unique_ptr<Transfer> transfer = client.take_transfer();
+  if (!transfer || !headers_ok) {
+    return failed_with(HttpError{HttpErrorKind::Request, {"out of memory"}, std::nullopt});
+  }
+  CURL* easy = transfer->easy;
+  curl_easy_reset(easy);
+
+  Exchange exchange;
+  exchange.easy = easy;
+  exchange.limit = request.limit;
+  std::array<char, CURL_ERROR_SIZE> detail{};
+  const HttpClientOptions& options = client.options();
+
+  CURLcode set = CURLE_OK;
+  const auto opt = [&](CURLoption option, auto value) {
+    if (set == CURLE_OK) set = curl_easy_setopt(easy, option, value);
+  };
+  opt(CURLOPT_ERRORBUFFER, detail.data());
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_PROTOCOLS_STR, "https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  opt(CURLOPT_FOLLOWLOCATION, 0L);
+  opt(CURLOPT_USERAGENT, options.user_agent.c_str());
+  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  opt(CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_SSL_VERIFYPEER, 1L);
+  opt(CURLOPT_SSL_VERIFYHOST, 2L);
+  opt(CURLOPT_SHARE, client.share());
+  if (client.has_extra_cas()) {
+    opt(CURLOPT_SSL_CTX_FUNCTION, &HttpClient::add_extra_cas);
+    opt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&client));
+  }
+  opt(CURLOPT_HEADERFUNCTION, &on_header);
+  opt(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
+  opt(CURLOPT_WRITEFUNCTION, &on_body);
+  opt(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
+  opt(CURLOPT_HTTPHEADER, headers.get());
+  if (request.post) opt(CURLOPT_POST, 1L);
+  if (request.body || request.post) {
+    const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
+    opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    opt(CURLOPT_POSTFIELDS, body.data());
+    if (!request.post) opt(CURLOPT_CUSTOMREQUEST, "GET");
+  }
+  if (set != CURLE_OK) {
+    client.give_back(std::move(transfer));
+    return failed_with(error_from_curl(set, nullptr, false));
+  }
+
+  CURLM* multi = transfer->multi;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    return failed_with(HttpError{HttpErrorKind::Request, {"cannot start the request"}, std::nullopt});
+  }
+
+  std::optional<CURLcode> result;
+  bool cancelled = false;
+  {
+    // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve another request.
+    const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    while (!result) {
+      if (stop.stop_requested()) {
+        cancelled = true;
+        break;
+      }
+      int running = 0;
+      const CURLMcode performed = curl_multi_perform(multi, &running);
+      if (performed != CURLM_OK) {
+        curl_multi_remove_handle(multi, easy);
+        return failed_with(HttpError{HttpErrorKind::Request, {curl_multi_strerror(performed)}, std::nullopt});
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+      }
+      if (result) break;
+      curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+    }
+  }
+  curl_multi_remove_handle(multi, easy);
+  client.give_back(std::move(transfer));
+
+  if (cancelled) return HttpCancelled{};
+  if (exchange.status_only) return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
+  if (exchange.too_large) return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
+  if (*result != CURLE_OK) return failed_with(error_from_curl(*result, detail.data(), exchange.headers_done));
+  return HttpAnswer{exchange.status, std::move(exchange.body), std::move(exchange.date)};
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,123 @@
+#include "platform/storage/log.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/system/clock.h"
+#include "core/encoding/utf8.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+struct LogQueue {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<std::string> lines;
+  std::uint64_t queued = 0;
+  std::uint64_t done = 0;
+  bool senders_gone = false;
+  bool receiver_gone = false;
+};
+
+struct LogWriter::Sender {
+  explicit Sender(std::shared_ptr<LogQueue> q) : queue(std::move(q)) {}
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  ~Sender() {
+    {
+      const std::lock_guard lock(queue->mutex);
+      queue->senders_gone = true;
+    }
+    queue->wake.notify_one();
+  }
+  std::shared_ptr<LogQueue> queue;
+};
+
+namespace {
+
+void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path) {
+  std::unique_lock lock(queue->mutex);
+  while (true) {
+    queue->wake.wait(lock, [&] { return !queue->lines.empty() || queue->senders_gone; });
+    if (queue->lines.empty()) break;
+    std::string line = std::move(queue->lines.front());
+    queue->lines.pop_front();
+    lock.unlock();
+    // A line that cannot be written is lost; the next one tries again from the start.
+    (void)append_log_line(log_path, line, kLogRotateLimit);
+    lock.lock();
+    ++queue->done;
+    queue->idle.notify_all();
+  }
+  queue->receiver_gone = true;
+  queue->idle.notify_all();
+}
+
+}  // namespace
+
+std::string stamped_log_line(std::chrono::system_clock::time_point now, std::string_view message) {
+  std::string line = format_utc_stamp(unix_seconds(now));
+  line.push_back(' ');
+  line.append(message);
+  return line;
+}
+
+LogWriter::LogWriter(std::shared_ptr<Sender> sender, fs::path path)
+    : sender_(std::move(sender)), path_(std::move(path)) {}
+
+void LogWriter::line(std::string_view message) const {
+  std::string text = stamped_log_line(std::chrono::system_clock::now(), message);
+  LogQueue& queue = *sender_->queue;
+  {
+    const std::lock_guard lock(queue.mutex);
+    if (queue.receiver_gone) return;
+    queue.lines.push_back(std::move(text));
+    ++queue.queued;
+  }
+  queue.wake.notify_one();
+}
+
+void LogWriter::wait_idle() const {
+  LogQueue& queue = *sender_->queue;
+  std::unique_lock lock(queue.mutex);
+  const std::uint64_t target = queue.queued;
+  queue.idle.wait(lock, [&] { return queue.done >= target || queue.receiver_gone; });
+}
+
+std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_folder) {
+  auto queue = std::make_shared<LogQueue>();
+  fs::path log_path = logs_folder / kLogFileName;
+  try {
+    std::thread([queue, log_path] { run_writer(queue, log_path); }).detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(PlatformError::from_errno(error.code().value()));
+  }
+  return LogWriter(std::make_shared<LogWriter::Sender>(std::move(queue)), std::move(log_path));
+}
+
+fs::path rotated_log_path(const fs::path& log_path) {
+  fs::path out = log_path;
+  out += ".1";
+  return out;
+}
+
+std::string read_text_tail(const fs::path& path, std::uint64_t n) { return core::utf8_lossy(read_file_tail(path, n)); }
+
+std::string read_log_tail(const fs::path& log_path, std::uint64_t n) {
+  std::string text = read_file_tail(log_path, n);
+  if (text.size() < n) {
+    text.insert(0, read_file_tail(rotated_log_path(log_path), n - text.size()));
+  }
+  if (text.size() == n) {
+    // The tail may begin inside a line: start at the next whole one.
+    if (const auto feed = text.find('\n'); feed != std::string::npos) text.erase(0, feed + 1);
+  }
+  return core::utf8_lossy(text);
+}
+
+}  // namespace kovra::platform

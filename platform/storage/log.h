@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/system/error.h"
+
+namespace kovra::platform {
+
+inline constexpr std::string_view kLogFileName = "launcher.log";
+// The current file is moved aside to ".1" once it holds at least this many bytes.
+inline constexpr std::uint64_t kLogRotateLimit = 524288;
+// How much of the log the diagnostics report takes.
+inline constexpr std::uint64_t kLogTailBytes = 65536;
+
+// "<stamp> <message>", the line as it is queued.
+[[nodiscard]] std::string stamped_log_line(std::chrono::system_clock::time_point now, std::string_view message);
+
+struct LogQueue;
+
+// The sending end of the one log writer thread; copies share it, and the thread ends once every copy is gone and the
+// queue is written out. Any thread may log.
+class LogWriter {
+ public:
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  // Stamps the message and queues it; never fails, never waits for the disk.
+  void line(std::string_view message) const;
+
+  // Waits until every line queued before the call has been written or given up on. Logging never needs it; tests
+  // and an orderly exit do.
+  void wait_idle() const;
+
+ private:
+  friend std::expected<LogWriter, PlatformError> open_log_writer(const std::filesystem::path& logs_folder);
+  struct Sender;
+  LogWriter(std::shared_ptr<Sender> sender, std::filesystem::path path);
+
+  std::shared_ptr<Sender> sender_;
+  std::filesystem::path path_;
+};
+
+// Starts the writer thread for "launcher.log" in `logs_folder`. Creates no folder and writes nothing yet; fails only
+// when the thread cannot be started.
+[[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(const std::filesystem::path& logs_folder);
+
+inline void log_line(const LogWriter& writer, std::string_view message) { writer.line(message); }
+
+[[nodiscard]] std::filesystem::path rotated_log_path(const std::filesystem::path& log_path);
+
+// Appends one line (its CR and LF turned into spaces, one line feed added), first moving a file of at least `limit`
+// bytes aside to rotated_log_path. Opens and closes the file for every line so other programs may move it at will.
+[[nodiscard]] std::expected<void, PlatformError> append_log_line(const std::filesystem::path& log_path,
+                                                                 std::string_view line, std::uint64_t limit);
+
+// The last n bytes of a file; empty when it cannot be read.
+[[nodiscard]] std::string read_file_tail(const std::filesystem::path& path, std::uint64_t n);
+
+// read_file_tail decoded as UTF-8 with replacement characters.
+[[nodiscard]] std::string read_text_tail(const std::filesystem::path& path, std::uint64_t n);
+
+// The last n bytes across the previous and the current log file, starting at a line start when cut.
+[[nodiscard]] std::string read_log_tail(const std::filesystem::path& log_path, std::uint64_t n);
+[[nodiscard]] inline std::string read_log_tail(const LogWriter& writer, std::uint64_t n) {
+  return read_log_tail(writer.path(), n);
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "platform/net/a2s.h"
+#include "tests/support/udp_game_server_fake.h"
+
+namespace kovra::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeMod;
+using test::FakeServerInfo;
+using test::GameServerScript;
+using test::UdpGameServerFake;
+
+constexpr std::string_view kInfoRequest{"\xFF\xFF\xFF\xFFTSource Engine Query\0", 25};
+
+FakeServerInfo dayz_info() {
+  FakeServerInfo info;
+  info.keywords = "battleye,no3rd,etm4.000000,entm6.000000,14:35";
+  return info;
+}
+
+std::string dayz_rules() {
+  const std::string blob = test::mod_blob({{0xAABBCCDD, std::string("\xAF\x3B\x6A\x5A", 4), "CF"},
+                                           {0x01020304, std::string("\x00\x01\xFF\x00", 4), "Escaped \x01 name"}});
+  return test::rules_payload(test::blob_rules(blob, 7));
+}
+
+const std::vector<ServerMod> kDayzMods{{"16711936", "Escaped \x01 name", 0x01020304},
+                                       {"1516911535", "CF", 0xAABBCCDD}};
+
+TEST(QueryServerInfo, PlainAnswer) {
+  UdpGameServerFake server(GameServerScript{}.with_info(test::info_payload(dayz_info())));
+  auto info = query_server_info("127.0.0.1", server.port());
+  ASSERT_TRUE(info) << info.error().text;
+  EXPECT_EQ(info->name, "KOVRA Chernarus");
+  EXPECT_EQ(info->players, 42);
+  EXPECT_EQ(info->max_players, 60);
+  EXPECT_EQ(info->version, "1.26.159040");
+  EXPECT_EQ(info->world_time, (WorldTime{875, 40, 60}));
+  EXPECT_EQ(server.requests(), std::vector<std::string>{std::string(kInfoRequest)});
+}
+
+TEST(QueryServerInfo, ChallengeIsAppendedToTheSecondRequest) {
+  UdpGameServerFake server(GameServerScript{}.with_challenge("\x11\x22\x33\x44"));
+  auto info = query_server_info("127.0.0.1", server.port());
+  ASSERT_TRUE(info) << info.error().text;
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{std::string(kInfoRequest), std::string(kInfoRequest) + "\x11\x22\x33\x44"}));
+}
+
+TEST(QueryServerInfo, ChallengeOfFourBytesIsNotAChallenge) {
+  UdpGameServerFake server([](std::string_view, std::size_t) {
+    return std::vector<std::string>{"\xFF\xFF\xFF\xFF" "A\x01\x02\x03"};
+  });
+  auto info = query_server_info("127.0.0.1", server.port());
+  ASSERT_FALSE(info);
+  EXPECT_EQ(info.error().text, "bad A2S_INFO");
+}
+
+TEST(QueryServerInfo, SplitRepliesInAnyOrderWithDuplicates) {
+  FakeServerInfo big = dayz_info();
+  big.name = std::string(300, 'n');
+  const std::string payload = test::info_payload(big);
+  const std::size_t parts = (4 + payload.size() + 99) / 100;
+  ASSERT_GE(parts, 4U);
+  std::vector<std::size_t> reversed;
+  for (std::size_t i = parts; i-- > 0;) reversed.push_back(i);
+  std::vector<std::size_t> shuffled{1, 1, parts - 1};
+  for (std::size_t i = parts - 1; i-- > 0;) shuffled.push_back(i);
+  shuffled.push_back(0);
+  for (const auto& order : {std::vector<std::size_t>{}, reversed, shuffled}) {
+    UdpGameServerFake server(
+        GameServerScript{}.with_info(payload).with_split(100, order));
+    auto info = query_server_info("127.0.0.1", server.port());
+    ASSERT_TRUE(info) << info.error().text;
+    EXPECT_EQ(info->name, big.name);
+    EXPECT_EQ(info->world_time, (WorldTime{875, 40, 60}));
+  }
+}
+
+TEST(QueryServerInfo, ReplyOfAnotherTypeIsIgnoredAndTheRequestSentAgain) {
+  UdpGameServerFake server([](std::string_view, std::size_t index) {
+    if (index == 0) return std::vector<std::string>{"\xFF\xFF\xFF\xFF" "Enot info"};
+    return std::vector<std::string>{"\xFF\xFF\xFF\xFF" + test::info_payload(FakeServerInfo{})};
+  });
+  auto info = query_server_info("127.0.0.1", server.port());
+  ASSERT_TRUE(info) << info.error().text;
+  EXPECT_EQ(server.requests().size(), 2U);
+}
+
+TEST(QueryServerInfo, LostRequestIsSentAgain) {
+  UdpGameServerFake server(GameServerScript{}.with_ignore_first(1));
+  auto info = query_server_info("127.0.0.1", server.port());
+  ASSERT_TRUE(info) << info.error().text;
+  EXPECT_EQ(server.requests().size(), 2U);
+}
+
+TEST(QueryServerInfo, OverIpv6) {
+  UdpGameServerFake server(GameServerScript{}, true);
+  auto info = query_server_info("::1", server.port());
+  ASSERT_TRUE(info) << info.error().text;
+  EXPECT_EQ(info->map, "chernarusplus");
+}
+
+TEST(A2sInfo, SilentServerEndsAtTheDeadline) {
+  UdpGameServerFake server(GameServerScript{}.with_silence());
+  auto socket = resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
+  ASSERT_TRUE(socket);
+  auto info = a2s_info(*socket, std::chrono::steady_clock::now() + 200ms);
+  ASSERT_FALSE(info);
+  EXPECT_EQ(info.error().kind, ErrorKind::TimedOut);
+  EXPECT_EQ(info.error().text, "A2S deadline");
+  EXPECT_EQ(server.requests().size(), 1U);
+}
+
+TEST(A2sExchange, ShortSplitReplyFailsAtOnce) {
+  UdpGameServerFake server([](std::string_view, std::size_t) {
+    return std::vector<std::string>{std::string("\xFE\xFF\xFF\xFF" "abcd\x00\x00\x00\x00", 12)};
+  });
+  auto socket = resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
+  ASSERT_TRUE(socket);
+  auto reply = a2s_exchange(*socket, kInfoRequest, "I", std::chrono::steady_clock::now() + 3s);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().text, "short split reply");
+}
+
+TEST(ProbeServer, AnswersAndClosedPorts) {
+  UdpGameServerFake server(GameServerScript{});
+  EXPECT_TRUE(probe_server("127.0.0.1", server.port()).answered);
+
+  std::uint16_t closed = 0;
+  {
+    UdpGameServerFake gone(GameServerScript{});
+    closed = gone.port();
+  }
+  EXPECT_FALSE(probe_server("127.0.0.1", closed).answered);
+}
+
+TEST(QueryServerInfo, ClosedPortReportsTheSystemError) {
+  std::uint16_t closed = 0;
+  {
+    UdpGameServerFake gone(GameServerScript{});
+    closed = gone.port();
+  }
+  auto info = query_server_info("127.0.0.1", closed);
+  ASSERT_FALSE(info);
+  EXPECT_EQ(info.error().kind, ErrorKind::ConnectionRefused) << info.error().text;
+}
+
+TEST(ResolveAndConnectUdp, HostNameIsLookedUp) {
+  UdpGameServerFake server(GameServerScript{});
+  auto socket = resolve_and_connect_udp("localhost", server.port(), std::chrono::steady_clock::now() + 3s);
+  ASSERT_TRUE(socket) << socket.error().text;
+}
+
+TEST(QueryServerRules, InfoThenModListUnderChallenge) {
+  UdpGameServerFake server(GameServerScript{}
+                               .with_info(test::info_payload(dayz_info()))
+                               .with_rules(dayz_rules())
+                               .with_challenge("\x0A\x0B\x0C\x0D"));
+  auto list = query_server_rules("127.0.0.1", server.port());
+  ASSERT_TRUE(list) << list.error().text;
+  EXPECT_EQ(list->info.world_time, (WorldTime{875, 40, 60}));
+  EXPECT_EQ(list->mods, kDayzMods);
+  EXPECT_FALSE(list->incomplete);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4U);
+  EXPECT_EQ(requests[2], "\xFF\xFF\xFF\xFFV\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(requests[3], "\xFF\xFF\xFF\xFFV\x0A\x0B\x0C\x0D");
+}
+
+TEST(QueryServerRules, SplitRulesReply) {
+  UdpGameServerFake server(GameServerScript{}.with_rules(dayz_rules()).with_split(30));
+  auto list = query_server_rules("127.0.0.1", server.port());
+  ASSERT_TRUE(list) << list.error().text;
+  EXPECT_EQ(list->mods, kDayzMods);
+}
+
+TEST(QueryServerRules, RulesWithoutModListAreRefused) {
+  UdpGameServerFake server(GameServerScript{}.with_rules(test::rules_payload({{"dedicated", "1"}})));
+  auto list = query_server_rules("127.0.0.1", server.port());
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().text, "bad A2S_RULES");
+}
+
+}  // namespace
+}  // namespace kovra::platform

@@ -1,0 +1,268 @@
+#include "platform/net/http.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/support/https_fake.h"
+#include "tests/support/test_certs.h"
+
+namespace kovra::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReply;
+using test::HttpsFake;
+using test::TestCa;
+
+std::shared_ptr<HttpClient> client_trusting(const TestCa& ca, std::chrono::milliseconds request_timeout = 20s) {
+  HttpClientOptions options;
+  options.extra_ca_pem = {ca.pem()};
+  options.request_timeout = request_timeout;
+  auto client = build_http_client(options);
+  EXPECT_TRUE(client) << client.error();
+  return *client;
+}
+
+HttpAnswer answer_of(const HttpOutcome& outcome) {
+  if (const auto* failed = std::get_if<HttpFailed>(&outcome)) ADD_FAILURE() << "failed: " << failed->text;
+  if (std::holds_alternative<HttpCancelled>(outcome)) ADD_FAILURE() << "cancelled";
+  const auto* answer = std::get_if<HttpAnswer>(&outcome);
+  return answer ? *answer : HttpAnswer{};
+}
+
+HttpFailed failure_of(const HttpOutcome& outcome) {
+  const auto* failed = std::get_if<HttpFailed>(&outcome);
+  if (!failed) ADD_FAILURE() << "expected a failure";
+  return failed ? *failed : HttpFailed{};
+}
+
+HttpRequest get(const std::string& url, std::uint64_t limit = 1 << 20) { return HttpRequest{url, false, {}, {}, limit}; }
+
+class HttpRequestTest : public ::testing::Test {
+ protected:
+  TestCa ca;
+  HttpsFake fake{ca};
+  std::shared_ptr<HttpClient> client = client_trusting(ca);  // destroyed before the fake: its connections close first
+};
+
+TEST_F(HttpRequestTest, GetReturnsTheBodyAndSendsTheUserAgent) {
+  fake.set_reply("/news", FakeReply{}.with_body("hello"));
+  const HttpOutcome outcome = http_request(*client, get(fake.url("/news")), {});
+  EXPECT_EQ(answer_of(outcome), (HttpAnswer{200, "hello", std::nullopt}));
+
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].header("user-agent"), "launcher/0.1.5");
+  EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
+}
+
+TEST_F(HttpRequestTest, PostSendsTheKeyAndTheJsonBody) {
+  const HttpRequest request{fake.url("/auth/launcher/token"), true, "k3y", R"({"code":"x"})", 1024};
+  EXPECT_EQ(answer_of(http_request(*client, request, {})).status, 200);
+
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].header("authorization"), "Bearer k3y");
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].body, R"({"code":"x"})");
+}
+
+TEST_F(HttpRequestTest, PostWithoutBodySendsNoContentType) {
+  const HttpRequest request{fake.url("/auth/launcher/logout"), true, "k", std::nullopt, 1024};
+  EXPECT_EQ(answer_of(http_request(*client, request, {})).status, 200);
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].header("content-type"), std::nullopt);
+  EXPECT_EQ(requests[0].body, "");
+}
+
+TEST_F(HttpRequestTest, StatusOutsideSuccessIsAnsweredWithoutItsBody) {
+  for (const int status : {401, 404, 500, 204}) {
+    fake.set_reply("/s", FakeReply{}.with_status(status).with_body(status == 204 ? "" : "server text"));
+    EXPECT_EQ(answer_of(http_request(*client, get(fake.url("/s")), {})),
+              (HttpAnswer{static_cast<std::uint16_t>(status), "", std::nullopt}))
+        << status;
+  }
+}
+
+TEST_F(HttpRequestTest, RedirectIsNotFollowed) {
+  fake.set_reply("/old", FakeReply{}.with_status(302).with_body("moved").with_location(fake.url("/new")));
+  fake.set_reply("/new", FakeReply{}.with_body("should never be fetched"));
+  const HttpOutcome outcome = http_request(*client, get(fake.url("/old")), {});
+  EXPECT_EQ(answer_of(outcome), (HttpAnswer{302, "", std::nullopt}));
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].path, "/old");
+}
+
+TEST_F(HttpRequestTest, BodyLimitHoldsWithAndWithoutContentLength) {
+  constexpr std::uint64_t kLimit = 100000;
+  struct Case {
+    bool chunked;
+    std::uint64_t size;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {false, kLimit - 1, true}, {false, kLimit, true}, {false, kLimit + 1, false},
+      {true, kLimit - 1, true},  {true, kLimit, true},  {true, kLimit + 1, false},
+      {false, 0, true},          {true, 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::string body(c.size, 'b');
+    FakeReply reply = FakeReply{}.with_body(body);
+    if (c.chunked) reply.with_chunked();
+    fake.set_reply("/doc", reply);
+    const HttpOutcome outcome = http_request(*client, get(fake.url("/doc"), kLimit), {});
+    if (c.accepted) {
+      EXPECT_EQ(answer_of(outcome).body.size(), c.size) << c.chunked << " " << c.size;
+    } else {
+      EXPECT_EQ(failure_of(outcome).text, "larger than 100000 bytes") << c.chunked << " " << c.size;
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, DateHeaderIsKept) {
+  fake.set_reply("/", FakeReply{}.with_date("Tue, 06 Jan 2026 10:00:00 GMT"));
+  EXPECT_EQ(answer_of(http_request(*client, get(fake.url("/")), {})).date, "Tue, 06 Jan 2026 10:00:00 GMT");
+}
+
+TEST_F(HttpRequestTest, KeyWithAControlByteIsRefusedBeforeAnyConnection) {
+  struct Case {
+    std::string key;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"line\nbreak", false}, {"carriage\rreturn", false}, {std::string("nul\0byte", 8), false}, {"del\x7F", false},
+      {"tab\there", true},    {"caf\xC3\xA9", true},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = fake.requests().size();
+    const HttpOutcome outcome = http_request(*client, HttpRequest{fake.url("/me"), false, c.key, {}, 100}, {});
+    if (c.sent) {
+      EXPECT_EQ(answer_of(outcome).status, 200);
+      EXPECT_EQ(fake.requests().back().header("authorization"), "Bearer " + c.key);
+    } else {
+      EXPECT_EQ(failure_of(outcome).text, "bad key");
+      EXPECT_EQ(fake.requests().size(), before);
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, PlainHttpIsRefusedWithoutConnecting) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(fake.port()) + "/";
+  const HttpFailed failed = failure_of(http_request(*client, get(url), {}));
+  EXPECT_TRUE(failed.text.starts_with("request failed: ")) << failed.text;
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(HttpRequestTest, AddressWithALineBreakIsRefused) {
+  const HttpFailed failed = failure_of(http_request(*client, get(fake.url("/a\r\nX-Injected: yes")), {}));
+  EXPECT_TRUE(failed.text.starts_with("request failed: ")) << failed.text;
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(HttpRequestTest, StalledServerEndsAtTheRequestDeadline) {
+  auto quick = client_trusting(ca, 300ms);
+  fake.set_reply("/stall", FakeReply{}.with_stall());
+  const HttpFailed failed = failure_of(http_request(*quick, get(fake.url("/stall")), {}));
+  EXPECT_TRUE(failed.text.starts_with("timed out")) << failed.text;
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::TimedOut);
+}
+
+TEST_F(HttpRequestTest, CancellingInFlightEndsTheRequest) {
+  fake.set_reply("/stall", FakeReply{}.with_stall());
+  std::stop_source stop;
+  HttpOutcome outcome;
+  std::thread caller([&] { outcome = http_request(*client, get(fake.url("/stall")), stop.get_token()); });
+  ASSERT_TRUE(fake.wait_for_requests(1));
+  stop.request_stop();
+  caller.join();
+  EXPECT_TRUE(std::holds_alternative<HttpCancelled>(outcome));
+}
+
+TEST_F(HttpRequestTest, AlreadyCancelledSendsNothing) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(std::holds_alternative<HttpCancelled>(http_request(*client, get(fake.url("/")), stop.get_token())));
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(HttpRequestTest, ManyThreadsShareOneClient) {
+  fake.set_default_reply(FakeReply{}.with_body("shared"));
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        const HttpOutcome outcome = http_request(*client, get(fake.url("/x")), {});
+        const auto* answer = std::get_if<HttpAnswer>(&outcome);
+        if (answer && answer->body == "shared") ++answered;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(answered.load(), 40);
+}
+
+TEST(HttpRequest, ClosedPortCannotConnect) {
+  // Take a free port and close it again, so nothing listens there.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(fd);
+
+  auto client = build_http_client();
+  ASSERT_TRUE(client);
+  const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  const HttpFailed failed = failure_of(http_request(**client, get(url), {}));
+  EXPECT_TRUE(failed.text.starts_with("cannot connect: ")) << failed.text;
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Refused);
+}
+
+TEST(HttpRequest, CertificateTheClientDoesNotTrustIsRefused) {
+  const TestCa trusted;
+  const TestCa stranger("Stranger CA");
+  struct Case {
+    const char* name;
+    test::TestCert cert;
+  };
+  Case cases[] = {
+      {"issued by an unknown CA", stranger.issue_server_cert()},
+      {"issued for another host", trusted.issue_server_cert("DNS:example.invalid")},
+  };
+  for (Case& c : cases) {
+    HttpsFake fake(c.cert);
+    auto client = client_trusting(trusted);
+    const HttpFailed failed = failure_of(http_request(*client, get(fake.url("/")), {}));
+    EXPECT_TRUE(failed.text.starts_with("cannot connect: ")) << c.name << ": " << failed.text;
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Tls) << c.name;
+    EXPECT_TRUE(fake.requests().empty()) << c.name;
+  }
+}
+
+TEST(HttpRequest, WithoutTheTestCaTheSystemRootsRefuseTheLocalServer) {
+  const TestCa ca;
+  HttpsFake fake(ca);
+  auto client = build_http_client();
+  ASSERT_TRUE(client);
+  const HttpFailed failed = failure_of(http_request(**client, get(fake.url("/")), {}));
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Tls) << failed.text;
+}
+
+}  // namespace
+}  // namespace kovra::platform

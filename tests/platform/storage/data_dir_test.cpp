@@ -1,0 +1,199 @@
+#include "platform/storage/data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(SignatureFilePath, AppendsSigToTheLastComponent) {
+  EXPECT_EQ(signature_file_path("/d/catalog.json"), fs::path("/d/catalog.json.sig"));
+  EXPECT_EQ(signature_file_path("/d/state/passports/main.json"), fs::path("/d/state/passports/main.json.sig"));
+}
+
+TEST(PassportFileName, OnlyWellFormedIdsHaveAFile) {
+  struct Case {
+    std::string id;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"main", "main.json"},
+      {"Main_1-b", "Main_1-b.json"},
+      {std::string(64, 'a'), std::string(64, 'a') + ".json"},
+      {std::string(65, 'a'), std::nullopt},
+      {"", std::nullopt},
+      {"a/b", std::nullopt},
+      {"..", std::nullopt},
+      {"a b", std::nullopt},
+      {"s\xC3\xA9rver", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(passport_file_name(c.id), c.name) << c.id;
+}
+
+TEST(ReadSignedFile, AnswersForMissingBodyMissingSignatureAndBoth) {
+  TempDir dir;
+  auto missing = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+
+  dir.write("catalog.json", "body");
+  auto unsigned_file = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(unsigned_file && *unsigned_file);
+  EXPECT_EQ(**unsigned_file, (SignedFile{"body", std::nullopt}));
+
+  dir.write("catalog.json.sig", "sig");
+  auto signed_file = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(signed_file && *signed_file);
+  EXPECT_EQ(**signed_file, (SignedFile{"body", "sig"}));
+}
+
+TEST(ReadSignedFile, CutsBothFilesOneByteOverTheLimit) {
+  TempDir dir;
+  dir.write("catalog.json", std::string(70000, 'b'));
+  dir.write("catalog.json.sig", std::string(65537, 's'));
+  auto file = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(file && *file);
+  EXPECT_EQ((*file)->body.size(), 65537U);
+  EXPECT_EQ((*file)->sig->size(), 65537U);
+}
+
+TEST(ReadSignedFile, UnreadableSignatureDropsTheBody) {
+  TempDir dir;
+  dir.write("catalog.json", "body");
+  fs::create_directory(dir / "catalog.json.sig");
+  auto file = read_signed_file(dir / "catalog.json");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().os_code, EISDIR);
+}
+
+TEST(WriteSignedFile, RefusesAFileWithoutSignatureAndTouchesNothing) {
+  TempDir dir;
+  dir.write("catalog.json", "old");
+  auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", std::nullopt});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, "unsigned");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"catalog.json"});
+  EXPECT_EQ(dir.read("catalog.json"), "old");
+}
+
+TEST(WriteSignedFile, WritesBothFilesAndReadsBack) {
+  TempDir dir;
+  ASSERT_TRUE(write_signed_file(dir / "catalog.json", SignedFile{"old", "old-sig"}));
+  ASSERT_TRUE(write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"}));
+  auto file = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(file && *file);
+  EXPECT_EQ(**file, (SignedFile{"new", "new-sig"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"catalog.json", "catalog.json.sig"}));
+}
+
+TEST(WriteSignedFile, BodyThatCannotBePublishedPutsThePreviousSignatureBack) {
+  struct Case {
+    std::optional<std::string> previous_sig;
+  };
+  for (const Case& c : {Case{"old-sig"}, Case{std::nullopt}}) {
+    TempDir dir;
+    // The document's place is taken by a folder, so only the signature can be renamed.
+    dir.write("catalog.json/keep", "kept");
+    if (c.previous_sig) dir.write("catalog.json.sig", *c.previous_sig);
+
+    auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().os_code, EISDIR);
+    EXPECT_EQ(dir.read("catalog.json/keep"), "kept");
+    if (c.previous_sig) {
+      EXPECT_EQ(dir.read("catalog.json.sig"), *c.previous_sig);
+      EXPECT_EQ(dir.list(), (std::vector<std::string>{"catalog.json", "catalog.json.sig"}));
+    } else {
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"catalog.json"});
+    }
+  }
+}
+
+TEST(Passports, SavedIntoStateAndReadFromBothFolders) {
+  TempDir dir;
+  ASSERT_TRUE(save_passport(dir.path(), "main", SignedFile{"{}", "sig"}));
+  EXPECT_EQ(dir.read("state/passports/main.json"), "{}");
+  EXPECT_EQ(dir.read("state/passports/main.json.sig"), "sig");
+
+  auto stored = read_stored_passport(dir.path(), "main");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ(**stored, (SignedFile{"{}", "sig"}));
+
+  dir.write("passports/main.json", "shipped");
+  auto shipped = read_passport_file(dir.path(), "main");
+  ASSERT_TRUE(shipped && *shipped);
+  EXPECT_EQ(**shipped, (SignedFile{"shipped", std::nullopt}));
+}
+
+TEST(Passports, IdWithoutFileNameIsRefusedOnWriteAndAbsentOnRead) {
+  TempDir dir;
+  dir.write("state/passports/x.json", "should never be reached");
+  for (const std::string& id : std::vector<std::string>{"../x", "a/b", std::string(65, 'a')}) {
+    auto saved = save_passport(dir.path(), id, SignedFile{"{}", "sig"});
+    ASSERT_FALSE(saved) << id;
+    EXPECT_EQ(saved.error().text, "bad server id");
+    auto stored = read_stored_passport(dir.path(), id);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(*stored) << id;
+    auto shipped = read_passport_file(dir.path(), id);
+    ASSERT_TRUE(shipped);
+    EXPECT_FALSE(*shipped) << id;
+  }
+}
+
+TEST(WriteRecordFile, AddsOneLineFeed) {
+  TempDir dir;
+  ASSERT_TRUE(write_record_file(dir / "state/revisions.json", "{\n  \"catalog\": 3\n}"));
+  EXPECT_EQ(dir.read("state/revisions.json"), "{\n  \"catalog\": 3\n}\n");
+}
+
+TEST(EnsureUserServersFile, CreatesTheDefaultOnceAndKeepsTheUsersEdits) {
+  TempDir dir;
+  const fs::path data_dir = dir / "nested/data";
+  auto created = ensure_user_servers_file(data_dir);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(*created, data_dir / "servers.json");
+  EXPECT_EQ(dir.read("nested/data/servers.json"), "{\n  \"servers\": []\n}\n");
+  EXPECT_EQ(kDefaultServersText.size(), 20U);
+
+  dir.write("nested/data/servers.json", "{\"servers\": [{\"id\": \"mine\"}]}");
+  ASSERT_TRUE(ensure_user_servers_file(data_dir));
+  EXPECT_EQ(dir.read("nested/data/servers.json"), "{\"servers\": [{\"id\": \"mine\"}]}");
+}
+
+TEST(ReadServersText, MissingUnreadableAndNotUtf8) {
+  TempDir dir;
+  auto missing = read_servers_text(dir.path());
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+
+  dir.write("servers.json", "{\"servers\": []}");
+  auto text = read_servers_text(dir.path());
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ(**text, "{\"servers\": []}");
+
+  dir.write("servers.json", "{\"name\": \"\xFF\"}");
+  auto not_utf8 = read_servers_text(dir.path());
+  ASSERT_FALSE(not_utf8);
+  EXPECT_EQ(not_utf8.error(), "stream did not contain valid UTF-8");
+
+  fs::remove(dir / "servers.json");
+  fs::create_directory(dir / "servers.json");
+  auto unreadable = read_servers_text(dir.path());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), "Is a directory (os error 21)");
+}
+
+TEST(ServersInvalidDetail, WordLineAndColumn) {
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Eof, 1, 0), "unexpected end at line 1 column 0");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Syntax, 3, 7), "syntax error at line 3 column 7");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Data, 2, 15), "wrong field or value at line 2 column 15");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Io, 1, 1), "read error at line 1 column 1");
+}
+
+}  // namespace
+}  // namespace kovra::platform

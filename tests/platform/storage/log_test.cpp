@@ -1,0 +1,157 @@
+#include "platform/storage/log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/system/clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(UtcStamp, GregorianCalendarWithPaddedFields) {
+  struct Case {
+    std::uint64_t seconds;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {1767596589, "2026-01-05T07:03:09Z"},
+      {951868799, "2000-02-29T23:59:59Z"},
+      {4107542400, "2100-03-01T00:00:00Z"},
+      {253402300799, "9999-12-31T23:59:59Z"},
+      {253402300800, "10000-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_utc_stamp(c.seconds), c.stamp) << c.seconds;
+}
+
+TEST(UtcStamp, ClockBefore1970CountsAsZero) {
+  const auto in_1969 = std::chrono::system_clock::time_point{} - std::chrono::hours(24 * 100);
+  EXPECT_EQ(unix_seconds(in_1969), 0U);
+  EXPECT_EQ(stamped_log_line(in_1969, "boot: hello"), "1970-01-01T00:00:00Z boot: hello");
+  const auto half_second_early = std::chrono::system_clock::time_point{} - std::chrono::milliseconds(500);
+  EXPECT_EQ(unix_seconds(half_second_early), 0U);
+}
+
+TEST(AppendLogLine, LineBreaksBecomeSpaces) {
+  TempDir dir;
+  const fs::path log = dir / "logs/launcher.log";
+  ASSERT_TRUE(append_log_line(log, "first\r\nsecond\nthird\r", kLogRotateLimit));
+  ASSERT_TRUE(append_log_line(log, "next", kLogRotateLimit));
+  EXPECT_EQ(dir.read("logs/launcher.log"), "first  second third \nnext\n");
+}
+
+TEST(AppendLogLine, RotatesOnceTheFileReachesTheLimit) {
+  struct Case {
+    std::uint64_t size;
+    bool rotated;
+  };
+  for (const Case c : {Case{kLogRotateLimit - 1, false}, Case{kLogRotateLimit, true}}) {
+    TempDir dir;
+    const std::string old(c.size, 'o');
+    dir.write("logs/launcher.log", old);
+    dir.write("logs/launcher.log.1", "older still");
+    ASSERT_TRUE(append_log_line(dir / "logs/launcher.log", "line", kLogRotateLimit));
+    if (c.rotated) {
+      EXPECT_EQ(dir.read("logs/launcher.log.1"), old);
+      EXPECT_EQ(dir.read("logs/launcher.log"), "line\n");
+    } else {
+      EXPECT_EQ(dir.read("logs/launcher.log.1"), "older still");
+      EXPECT_EQ(dir.read("logs/launcher.log").size(), c.size + 5);
+    }
+  }
+}
+
+TEST(AppendLogLine, FailedRotationLosesTheLineAndKeepsTheFile) {
+  TempDir dir;
+  dir.write("logs/launcher.log", "full");
+  dir.write("logs/launcher.log.1/held", "held open elsewhere");
+  auto result = append_log_line(dir / "logs/launcher.log", "lost", 4);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(dir.read("logs/launcher.log"), "full");
+}
+
+TEST(LogWriter, WritesStampedLinesInOrderAndCreatesTheFolderLazily) {
+  TempDir dir;
+  auto writer = open_log_writer(dir / "logs");
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(writer->path(), dir / "logs/launcher.log");
+  writer->wait_idle();
+  EXPECT_FALSE(fs::exists(dir / "logs"));
+
+  for (int i = 0; i < 100; ++i) log_line(*writer, "test: line " + std::to_string(i));
+  writer->wait_idle();
+
+  const std::string text = dir.read("logs/launcher.log");
+  std::size_t start = 0;
+  for (int i = 0; i < 100; ++i) {
+    const auto end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(start, end - start);
+    ASSERT_EQ(line.size(), 21 + 11 + std::to_string(i).size()) << line;
+    EXPECT_EQ(line[10], 'T');
+    EXPECT_EQ(line.substr(19, 2), "Z ");
+    EXPECT_EQ(line.substr(21), "test: line " + std::to_string(i));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size());
+}
+
+TEST(LogWriter, CopiesFromManyThreadsShareOneWriter) {
+  TempDir dir;
+  auto writer = open_log_writer(dir / "logs");
+  ASSERT_TRUE(writer);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([copy = *writer, t] {
+        for (int i = 0; i < 50; ++i) copy.line("t" + std::to_string(t));
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  writer->wait_idle();
+  const std::string text = dir.read("logs/launcher.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 200);
+}
+
+TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> previous;
+    std::optional<std::string> current;
+    std::uint64_t n;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no files", std::nullopt, std::nullopt, 64, ""},
+      {"both shorter than n", "a1\na2\n", "b1\n", 64, "a1\na2\nb1\n"},
+      {"current longer than n drops the partial line", std::nullopt, "first line\nsecond\nthird\n", 12,
+       "third\n"},
+      {"exactly n across both files is cut like any tail", "aaaa\nbbbb\n", "cc\n", 8, "cc\n"},
+      {"previous cut inside a line", "aaaa\nbbbb\n", "cc\n", 10, "bbbb\ncc\n"},
+      {"a tail without any line feed is whole", std::nullopt, "0123456789", 4, "6789"},
+      {"a tail starting inside a character", std::nullopt, "x\xC3\xA9\xC3\xA9", 3, "\xEF\xBF\xBD\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.previous) dir.write("launcher.log.1", *c.previous);
+    if (c.current) dir.write("launcher.log", *c.current);
+    EXPECT_EQ(read_log_tail(dir / "launcher.log", c.n), c.expected) << c.name;
+  }
+}
+
+TEST(ReadFileTail, LastBytesOrNothing) {
+  TempDir dir;
+  EXPECT_EQ(read_file_tail(dir / "missing", 10), "");
+  dir.write("f", "0123456789");
+  EXPECT_EQ(read_file_tail(dir / "f", 3), "789");
+  EXPECT_EQ(read_file_tail(dir / "f", 30), "0123456789");
+  dir.write("g", "ab\xE2\x82");
+  EXPECT_EQ(read_text_tail(dir / "g", 10), "ab\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace kovra::platform

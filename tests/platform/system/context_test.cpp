@@ -1,0 +1,53 @@
+#include "platform/system/context.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+using test::TempDir;
+
+TEST(PlatformContext, LogsIntoTheDataDirectoryAndBuildsTheClient) {
+  TempDir dir;
+  auto context = init_logs_and_http(dir.path());
+  ASSERT_TRUE(context);
+  EXPECT_EQ((*context)->data_dir(), dir.path());
+  EXPECT_EQ((*context)->log_file_path(), dir / "logs/launcher.log");
+  EXPECT_TRUE((*context)->http());
+
+  (*context)->log_line("context: started");
+  (*context)->log().wait_idle();
+  const std::string tail = (*context)->read_log_tail();
+  EXPECT_TRUE(tail.ends_with(" context: started\n")) << tail;
+}
+
+TEST(PlatformContext, ClientThatFailedToBuildFailsEveryRequestWithItsText) {
+  TempDir dir;
+  HttpClientOptions options;
+  options.extra_ca_pem = {"not a certificate"};
+  auto context = init_logs_and_http(dir.path(), options);
+  ASSERT_TRUE(context) << "only the log writer may stop the launcher from starting";
+  ASSERT_FALSE((*context)->http());
+  EXPECT_EQ((*context)->http().error(), "TLS setup: bad CA certificate");
+
+  const HttpOutcome outcome =
+      (*context)->http_request(HttpRequest{"https://127.0.0.1:1/", false, {}, {}, 100}, std::stop_token{});
+  ASSERT_TRUE(std::holds_alternative<HttpFailed>(outcome));
+  EXPECT_EQ(std::get<HttpFailed>(outcome).text, "TLS setup: bad CA certificate");
+
+  (*context)->log_line("still logging");
+  (*context)->log().wait_idle();
+  EXPECT_TRUE((*context)->read_log_tail().ends_with(" still logging\n"));
+}
+
+TEST(UserProfileDir, UnsetEmptyOrNotUnicodeIsNone) {
+  EXPECT_EQ(profile_dir_from(nullptr), std::nullopt);
+  EXPECT_EQ(profile_dir_from(""), std::nullopt);
+  EXPECT_EQ(profile_dir_from("/home/\xFF"), std::nullopt);
+  EXPECT_EQ(profile_dir_from("/home/player"), std::filesystem::path("/home/player"));
+}
+
+}  // namespace
+}  // namespace kovra::platform
