@@ -28,7 +28,8 @@ const auto& describe(json::Tag<Post>) {
   static const auto d = json::record<Post>(
       "Post", json::required("id", &Post::id), json::required("title", &Post::title),
       json::required("body", &Post::body), json::required("published", &Post::published),
-      json::optional("cover", &Post::cover), json::with_default("tags", &Post::tags, std::vector<std::string>{}),
+      json::optional("cover", &Post::cover),
+      json::with_default("tags", &Post::tags, std::vector<std::string>{}),
       json::with_default("pinned", &Post::pinned, false));
   return d;
 }
@@ -39,8 +40,8 @@ struct Feed {
 };
 
 const auto& describe(json::Tag<Feed>) {
-  static const auto d =
-      json::record<Feed>("Feed", json::required("version", &Feed::version), json::required("posts", &Feed::posts));
+  static const auto d = json::record<Feed>("Feed", json::required("version", &Feed::version),
+                                           json::required("posts", &Feed::posts));
   return d;
 }
 
@@ -50,10 +51,12 @@ const std::string& document() {
     std::size_t size = 0;
     for (std::uint64_t i = 0; size < 6u << 20; ++i) {
       Post p{"post-" + std::to_string(i),
-             "Server restart \"" + std::to_string(i % 97) + "\" \xd0\xbd\xd0\xbe\xd0\xb2\xd0\xbe\xd1\x81\xd1\x82\xd0\xb8",
+             "Server restart \"" + std::to_string(i % 97) +
+                 "\" \xd0\xbd\xd0\xbe\xd0\xb2\xd0\xbe\xd1\x81\xd1\x82\xd0\xb8",
              "Line one\nLine two with some longer text about the wipe and the new map rotation.",
              1'700'000'000 + i,
-             i % 3 == 0 ? std::optional<std::string>("https://cdn.example.invalid/covers/" + std::to_string(i) + ".jpg")
+             i % 3 == 0 ? std::optional<std::string>("https://cdn.example.invalid/covers/" +
+                                                     std::to_string(i) + ".jpg")
                         : std::nullopt,
              {"news", "server"},
              i % 10 == 0};
@@ -66,7 +69,8 @@ const std::string& document() {
     with_extra.reserve(out.size() * 11 / 10);
     for (std::size_t i = 0; i < out.size(); ++i) {
       with_extra += out[i];
-      if (out.compare(i, 6, "{\"id\":") == 0) with_extra += "\"extra\":{\"a\":[1,2,3]},";
+      if (out.compare(i, 6, "{\"id\":") == 0)
+        with_extra += "\"extra\":{\"a\":[1,2,3]},";
     }
     return with_extra;
   }();

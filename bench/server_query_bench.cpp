@@ -1,5 +1,6 @@
-// Game-server query round trips against local UDP fakes: one query at a time, and the live-servers loop's shape
-// (every server of a 64-server list queried with 4 queries in flight). Reports queries per second.
+// Game-server query round trips against local UDP fakes: one query at a time, and the live-servers
+// loop's shape (every server of a 64-server list queried with 4 queries in flight). Reports queries
+// per second.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,8 @@ void BM_ServerInfoRoundTrip(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(info);
   }
-  state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["queries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ServerInfoRoundTrip)->UseRealTime();
 
@@ -42,7 +44,8 @@ void BM_LiveServersSweep(benchmark::State& state) {
   constexpr std::size_t kServers = 64;
   const auto in_flight = static_cast<std::size_t>(state.range(0));
   std::vector<std::unique_ptr<UdpGameServerFake>> servers;
-  for (std::size_t i = 0; i < kServers; ++i) servers.push_back(std::make_unique<UdpGameServerFake>(dayz_server()));
+  for (std::size_t i = 0; i < kServers; ++i)
+    servers.push_back(std::make_unique<UdpGameServerFake>(dayz_server()));
 
   std::atomic<std::size_t> failures{0};
   for (auto _ : state) {
@@ -51,15 +54,18 @@ void BM_LiveServersSweep(benchmark::State& state) {
     for (std::size_t w = 0; w < in_flight; ++w) {
       workers.emplace_back([&] {
         for (std::size_t i = next++; i < kServers; i = next++) {
-          if (!query_server_info("127.0.0.1", servers[i]->port())) ++failures;
+          if (!query_server_info("127.0.0.1", servers[i]->port()))
+            ++failures;
         }
       });
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+      worker.join();
   }
-  if (failures > 0) state.SkipWithError("some queries failed");
-  state.counters["queries/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kServers,
-                                                   benchmark::Counter::kIsRate);
+  if (failures > 0)
+    state.SkipWithError("some queries failed");
+  state.counters["queries/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kServers, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LiveServersSweep)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -37,35 +37,43 @@ std::uint64_t get_le(std::string_view bytes) {
 }
 
 void check_world_time(const std::optional<platform::WorldTime>& time) {
-  if (!time) return;
+  if (!time)
+    return;
   check(time->minute < 1440 && time->day_speed_x10 <= 640 && time->night_speed_x10 <= 640);
 }
 
 // The parsers on the bytes as they stand.
 void read_raw(std::string_view bytes) {
   if (const auto info = platform::parse_info_payload(bytes, 5)) {
-    check(core::utf8_valid(info->name) && core::utf8_valid(info->map) && core::utf8_valid(info->version));
+    check(core::utf8_valid(info->name) && core::utf8_valid(info->map) &&
+          core::utf8_valid(info->version));
     check(info->ping_ms == 5);
     check_world_time(info->world_time);
   }
   check_world_time(platform::parse_server_tags(bytes));
   check(platform::unescape_mod_blob(bytes).size() <= bytes.size());
-  if (const auto blob = platform::mod_blob_from_rules(bytes)) (void)platform::parse_mod_blob(*blob);
+  if (const auto blob = platform::mod_blob_from_rules(bytes))
+    (void)platform::parse_mod_blob(*blob);
   if (const auto mods = platform::parse_mod_blob(bytes)) {
     check(mods->incomplete == (bytes[1] != '\0'));
-    for (const platform::ServerMod& mod : mods->mods) check(core::utf8_valid(mod.name) && !mod.id.empty());
+    for (const platform::ServerMod& mod : mods->mods)
+      check(core::utf8_valid(mod.name) && !mod.id.empty());
   }
 
   // The bytes as datagrams, each led by its length byte, through one split state.
   platform::SplitState split;
   for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[pos]), bytes.size() - pos - 1);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(bytes[pos]), bytes.size() - pos - 1);
     const std::string_view datagram = bytes.substr(pos + 1, length);
     pos += 1 + length;
     const auto whole = platform::take_datagram(datagram, split);
-    if (whole && *whole) check(whole->value().size() <= bytes.size());
-    if (datagram.starts_with("\xFF\xFF\xFF\xFF")) check(whole && *whole && **whole == datagram.substr(4));
-    if (whole) split = {};
+    if (whole && *whole)
+      check(whole->value().size() <= bytes.size());
+    if (datagram.starts_with("\xFF\xFF\xFF\xFF"))
+      check(whole && *whole && **whole == datagram.substr(4));
+    if (whole)
+      split = {};
   }
 }
 
@@ -84,12 +92,14 @@ void encode_and_read(std::string_view bytes, std::size_t cut) {
   const std::size_t part_size = std::max(cut, (bytes.size() + 4) / 255 + 1);
   const std::size_t total = (bytes.size() + 4 + part_size - 1) / part_size;
   std::vector<std::size_t> order;
-  for (std::size_t number = total; number-- > 0;) order.push_back(number);
+  for (std::size_t number = total; number-- > 0;)
+    order.push_back(number);
   platform::SplitState split;
   for (const std::string& datagram : test::split_datagrams(bytes, "ab12", part_size, order)) {
     const auto out = platform::take_datagram(datagram, split);
     check(out.has_value() == (datagram[9] == '\0'));
-    if (out) check(out->has_value() && **out == bytes);
+    if (out)
+      check(out->has_value() && **out == bytes);
   }
 }
 
@@ -107,14 +117,17 @@ void write_and_read(FuzzedDataProvider& in) {
   sent.version = c_text(in, 16);
   sent.players = in.ConsumeIntegral<std::uint8_t>();
   sent.max_players = in.ConsumeIntegral<std::uint8_t>();
-  if (in.ConsumeBool()) sent.keywords = c_text(in, 64);
+  if (in.ConsumeBool())
+    sent.keywords = c_text(in, 64);
   const auto info = platform::parse_info_payload(test::info_payload(sent), 7);
   check(info.has_value());
   check(info->name == core::utf8_lossy(sent.name) && info->map == core::utf8_lossy(sent.map) &&
         info->version == core::utf8_lossy(sent.version));
-  check(info->players == sent.players && info->max_players == sent.max_players && info->ping_ms == 7);
-  check(info->world_time ==
-        (sent.keywords ? platform::parse_server_tags(core::utf8_lossy(*sent.keywords)) : std::nullopt));
+  check(info->players == sent.players && info->max_players == sent.max_players &&
+        info->ping_ms == 7);
+  check(info->world_time == (sent.keywords
+                                 ? platform::parse_server_tags(core::utf8_lossy(*sent.keywords))
+                                 : std::nullopt));
 
   const bool incomplete = in.ConsumeBool();
   const auto dlc_bits = in.ConsumeIntegral<std::uint16_t>();
@@ -126,7 +139,8 @@ void write_and_read(FuzzedDataProvider& in) {
     mod.hash = in.ConsumeIntegral<std::uint32_t>();
     mod.id_bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 15));
     mod.name = in.ConsumeRandomLengthString(255);
-    expected.insert(expected.begin(), {std::to_string(get_le(mod.id_bytes)), core::utf8_lossy(mod.name), mod.hash});
+    expected.insert(expected.begin(),
+                    {std::to_string(get_le(mod.id_bytes)), core::utf8_lossy(mod.name), mod.hash});
     mods.push_back(std::move(mod));
   }
   const std::string blob = test::mod_blob(mods, incomplete, dlc_bits);

@@ -19,11 +19,13 @@ namespace {
 
 using kovra::fuzz::check;
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // `text` with the spare bits of its last data character cleared: 4 bits before "==", 2 before "=".
 std::string without_spare_bits(std::string text) {
-  if (text.size() < 4 || text.back() != '=') return text;
+  if (text.size() < 4 || text.back() != '=')
+    return text;
   const bool two = text[text.size() - 2] == '=';
   const std::size_t at = text.size() - (two ? 3 : 2);
   const std::size_t value = kAlphabet.find(text[at]);
@@ -35,7 +37,8 @@ std::string without_spare_bits(std::string text) {
 std::string openssl_encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -49,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(encoded == openssl_encode(text));
   if (!text.empty()) {
     const auto back = kovra::core::decode_base64_strict(encoded);
-    check(back.has_value() && std::string_view(reinterpret_cast<const char*>(back->data()), back->size()) == text);
+    check(back.has_value() &&
+          std::string_view(reinterpret_cast<const char*>(back->data()), back->size()) == text);
   }
 
   if (const auto decoded = kovra::core::decode_base64_strict(text)) {

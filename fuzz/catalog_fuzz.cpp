@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/json/json.h"
 #include "core/catalog/passport.h"
 #include "core/catalog/pointer.h"
-#include "core/records/catalog.h"
 #include "core/catalog/server.h"
+#include "core/json/json.h"
+#include "core/records/catalog.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -32,9 +32,11 @@ using kovra::fuzz::check_round_trip;
 constexpr std::uint64_t kNow = 1714557600;  // 2024-05-01T10:00:00Z
 constexpr std::string_view kServer = "eu-1";
 
-void check_catalog(const core::SignedBody& body, const std::vector<std::string>& keys, bool verified) {
+void check_catalog(const core::SignedBody& body, const std::vector<std::string>& keys,
+                   bool verified) {
   const auto pointer = core::accept_pointer(body, keys, std::nullopt, 0, kNow);
-  // An unusable first key does not hide a good second one; when no key passes, the first one's failure counts.
+  // An unusable first key does not hide a good second one; when no key passes, the first one's
+  // failure counts.
   const std::vector<std::string> second_good{"", keys[0]};
   const auto second = core::accept_pointer(body, second_good, std::nullopt, 0, kNow);
   if (verified) {
@@ -53,13 +55,16 @@ void check_catalog(const core::SignedBody& body, const std::vector<std::string>&
   for (std::size_t i = 0; i < pointer->servers.size(); ++i) {
     const core::Server& server = pointer->servers[i];
     check(core::validate_server_entry(server).has_value());
-    for (std::size_t j = 0; j < i; ++j) check(pointer->servers[j].id != server.id);
+    for (std::size_t j = 0; j < i; ++j)
+      check(pointer->servers[j].id != server.id);
     if (server.passport_url) {
       const auto urls = core::passport_urls(*server.passport_url, pointer->revision);
-      check(urls.has_value() && urls->passport.ends_with("/passport-" + std::to_string(pointer->revision) + ".json"));
+      check(urls.has_value() &&
+            urls->passport.ends_with("/passport-" + std::to_string(pointer->revision) + ".json"));
     }
   }
-  if (pointer->min_launcher_version) check(core::parse_dotted_version(*pointer->min_launcher_version).has_value());
+  if (pointer->min_launcher_version)
+    check(core::parse_dotted_version(*pointer->min_launcher_version).has_value());
 
   const auto alone = core::check_new_catalog(body, std::nullopt, keys, std::nullopt, 0, kNow);
   check(alone == core::CatalogCheck{core::CatalogCheck::Accepted{*pointer}});
@@ -80,8 +85,10 @@ void check_passport(const core::SignedBody& body, const std::string& key) {
   check(!passport->mods.empty() && passport->mods.size() <= 256);
   for (std::size_t i = 0; i < passport->mods.size(); ++i) {
     const core::PassportMod& mod = passport->mods[i];
-    check(core::parse_decimal_u64(mod.id).has_value() && core::parse_decimal_u64(mod.manifest).has_value());
-    for (std::size_t j = 0; j < i; ++j) check(passport->mods[j].id != mod.id);
+    check(core::parse_decimal_u64(mod.id).has_value() &&
+          core::parse_decimal_u64(mod.manifest).has_value());
+    for (std::size_t j = 0; j < i; ++j)
+      check(passport->mods[j].id != mod.id);
   }
   check(core::check_passport_head(body, context, passport->revision) == passport);
   const core::PassportContext other{"eu-2", key, 0, std::nullopt};
@@ -96,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const auto pointer = core::read_passport_pointer(bytes)) {
     check(size <= 1024 && pointer->schema == 1);
-    const auto urls = core::passport_urls("https://cdn.example/eu-1/pointer.json", pointer->revision);
+    const auto urls =
+        core::passport_urls("https://cdn.example/eu-1/pointer.json", pointer->revision);
     check(urls.has_value() && urls->signature == "https://cdn.example/eu-1/passport-" +
                                                      std::to_string(pointer->revision) + ".sig");
   }
@@ -106,13 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)core::parse_dotted_version(bytes);
 
   const auto value = json::parse(bytes);
-  if (!value) return 0;
-  check_round_trip(*value, [](json::Value v) { return core::raw_pointer_from_value(std::move(v)); });
-  check_round_trip(*value, [](json::Value v) { return core::raw_passport_from_value(std::move(v)); });
-  check_round_trip(*value, [](json::Value v) { return core::raw_passport_pointer_from_value(std::move(v)); });
-  if (const json::Value* servers = value->find("servers"); servers != nullptr && servers->is_array()) {
+  if (!value)
+    return 0;
+  check_round_trip(*value,
+                   [](json::Value v) { return core::raw_pointer_from_value(std::move(v)); });
+  check_round_trip(*value,
+                   [](json::Value v) { return core::raw_passport_from_value(std::move(v)); });
+  check_round_trip(
+      *value, [](json::Value v) { return core::raw_passport_pointer_from_value(std::move(v)); });
+  if (const json::Value* servers = value->find("servers");
+      servers != nullptr && servers->is_array()) {
     for (const json::Value& server : *servers->get_if<json::Array>()) {
-      check_round_trip(server, [](json::Value v) { return core::raw_server_from_value(std::move(v)); });
+      check_round_trip(server,
+                       [](json::Value v) { return core::raw_server_from_value(std::move(v)); });
     }
   }
 

@@ -21,10 +21,13 @@
 
 namespace kovra::fuzz {
 
-// A broken invariant is a crash, which libFuzzer reports with the input; the line names the invariant.
+// A broken invariant is a crash, which libFuzzer reports with the input; the line names the
+// invariant.
 inline void check(bool ok, std::source_location where = std::source_location::current()) {
-  if (ok) return;
-  std::fprintf(stderr, "broken invariant at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+  if (ok)
+    return;
+  std::fprintf(stderr, "broken invariant at %s:%u\n", where.file_name(),
+               static_cast<unsigned>(where.line()));
   std::abort();
 }
 
@@ -32,7 +35,8 @@ inline void check(bool ok, std::source_location where = std::source_location::cu
 template <class Read>
 void check_round_trip(const core::json::Value& value, Read read) {
   const auto record = read(value);
-  if (!record) return;
+  if (!record)
+    return;
   const auto again = read(core::json::to_value(*record));
   check(again.has_value() && *again == *record);
 }
@@ -51,7 +55,8 @@ inline EVP_PKEY* fuzz_key() {
     BIO* bio = BIO_new_mem_buf(kFuzzKeyPem.data(), static_cast<int>(kFuzzKeyPem.size()));
     EVP_PKEY* k = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
-    if (k == nullptr) std::abort();
+    if (k == nullptr)
+      std::abort();
     return k;
   }();
   return key;
@@ -62,8 +67,10 @@ inline const std::string& fuzz_key_text() {
   static const std::string text = [] {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(fuzz_key(), &der);
-    if (len <= 0) std::abort();
-    std::string t = core::encode_base64(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
+    if (len <= 0)
+      std::abort();
+    std::string t = core::encode_base64(
+        std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
     OPENSSL_free(der);
     return t;
   }();
@@ -81,7 +88,9 @@ inline std::string fuzz_sign(std::string_view message) {
     std::abort();
   }
   sig.resize(len);
-  if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len, msg, message.size()) != 1) std::abort();
+  if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len, msg,
+                     message.size()) != 1)
+    std::abort();
   sig.resize(len);
   EVP_MD_CTX_free(ctx);
   return sig;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto message = kovra::core::parse_helper_line(text);
   if (message) {
     const auto again = kovra::core::parse_helper_line(kovra::core::format_helper_line(*message));
-    if (again != message) std::abort();
+    if (again != message)
+      std::abort();
   }
   (void)kovra::core::parse_workshop_id(text);
   return 0;

@@ -20,8 +20,9 @@ struct Entry {
 };
 
 const auto& describe(json::Tag<Entry>) {
-  static const auto d = json::record<Entry>("Entry", json::required("id", &Entry::id), json::optional("port", &Entry::port),
-                                            json::with_default("tags", &Entry::tags, std::vector<std::string>{}));
+  static const auto d = json::record<Entry>(
+      "Entry", json::required("id", &Entry::id), json::optional("port", &Entry::port),
+      json::with_default("tags", &Entry::tags, std::vector<std::string>{}));
   return d;
 }
 
@@ -35,14 +36,16 @@ struct Doc {
 
 const auto& describe(json::Tag<Doc>) {
   static const auto d = json::record<Doc>(
-      "Doc", json::required("schema", &Doc::schema), json::with_default("entries", &Doc::entries, std::vector<Entry>{}),
+      "Doc", json::required("schema", &Doc::schema),
+      json::with_default("entries", &Doc::entries, std::vector<Entry>{}),
       json::with_default("marks", &Doc::marks, std::map<std::string, std::int64_t>{}),
       json::with_default("extra", &Doc::extra, json::Value()));
   return d;
 }
 
 void check(bool ok) {
-  if (!ok) std::abort();
+  if (!ok)
+    std::abort();
 }
 
 }  // namespace
@@ -59,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto second = json::from_value<Doc>(*value);
     // Both roads agree wherever the text holds no repeated key (the only place they may differ).
-    if (first) check(second.has_value() && *second == *first);
+    if (first)
+      check(second.has_value() && *second == *first);
   } else if (value.error().message != "number out of range") {
     // A skipped number needs only its form, so that one failure of a value may pass the first road.
     check(!first.has_value());

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)kovra::core::read_connection_log(text);
   if (const auto t = kovra::core::parse_log_time(text)) {
     // Years 1970 to 9999, days up to 31 of any month: never before 1970, never past year 10000.
-    if (*t < 0 || *t > 253402300800 + 86400 * 3) std::abort();
+    if (*t < 0 || *t > 253402300800 + 86400 * 3)
+      std::abort();
   }
   return 0;
 }

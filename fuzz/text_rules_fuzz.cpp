@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/records/text_rules.h"
 #include "core/encoding/utf8.h"
+#include "core/records/text_rules.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -22,7 +22,8 @@ bool has_invisible_char(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const auto c = core::utf8_decode(text, pos);
     check(c.has_value());
-    if (core::is_invisible_char(c->code_point)) return true;
+    if (core::is_invisible_char(c->code_point))
+      return true;
     pos += c->length;
   }
   return false;
@@ -51,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = core::count_chars(text);
   check(count == core::count_chars(readable));
 
-  for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, size > 0 ? std::size_t{data[0]} : 7, count}) {
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{1}, size > 0 ? std::size_t{data[0]} : 7, count}) {
     const std::string taken = core::take_chars(text, limit);
     check(core::utf8_valid(taken));
     check(core::count_chars(taken) == std::min(limit, count));
     check(std::string_view(readable).starts_with(taken));
-    if (valid) check(text.starts_with(taken));
+    if (valid)
+      check(text.starts_with(taken));
   }
 
   const std::string visible = core::strip_invisible_chars(text);

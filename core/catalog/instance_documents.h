@@ -49,7 +49,13 @@ struct AdmissionReading {
 };
 
 // Why an admission document was refused; only ever logged.
-enum class AdmissionProblem : std::uint8_t { NotJson, WrongSchema, NewerVersion, WrongServer, BadData };
+enum class AdmissionProblem : std::uint8_t {
+  NotJson,
+  WrongSchema,
+  NewerVersion,
+  WrongServer,
+  BadData
+};
 
 // "NotJson", "WrongSchema", "NewerVersion", "WrongServer", "BadData".
 [[nodiscard]] std::string_view admission_problem_text(AdmissionProblem problem);
@@ -80,14 +86,12 @@ struct PlayedAnswer {
 [[nodiscard]] std::optional<std::string> admission_document_path(std::string_view instance);
 
 // `key_text` is the server's showcase key, or the catalog's when the server has none.
-[[nodiscard]] std::expected<WorldReading, FeedProblem> read_world_document(std::string_view bytes,
-                                                                           std::string_view key_text,
-                                                                           std::string_view instance);
-[[nodiscard]] std::expected<StatusReading, FeedProblem> read_status_document(std::string_view bytes,
-                                                                             std::string_view key_text,
-                                                                             std::string_view instance);
-[[nodiscard]] std::expected<AdmissionReading, AdmissionProblem> read_admission_document(std::string_view bytes,
-                                                                                        std::string_view instance);
+[[nodiscard]] std::expected<WorldReading, FeedProblem> read_world_document(
+    std::string_view bytes, std::string_view key_text, std::string_view instance);
+[[nodiscard]] std::expected<StatusReading, FeedProblem> read_status_document(
+    std::string_view bytes, std::string_view key_text, std::string_view instance);
+[[nodiscard]] std::expected<AdmissionReading, AdmissionProblem> read_admission_document(
+    std::string_view bytes, std::string_view instance);
 
 // The site's base address (ending in "/") followed by "api/game".
 [[nodiscard]] std::string played_api_path(std::string_view site_base);
@@ -100,6 +104,7 @@ struct PlayedAnswer {
 
 // The next restart, when the reading was observed within 15 minutes of `now` (either side) and the
 // restart still lies ahead of both.
-[[nodiscard]] std::optional<std::uint64_t> fresh_within_window(const StatusReading& reading, std::uint64_t now);
+[[nodiscard]] std::optional<std::uint64_t> fresh_within_window(const StatusReading& reading,
+                                                               std::uint64_t now);
 
 }  // namespace kovra::core

@@ -39,20 +39,20 @@ struct PassportUrls {
 };
 
 // The pointer document (at most 1024 bytes, "schema" 1).
-[[nodiscard]] std::expected<RawPassportPointer, DocumentError> read_passport_pointer(std::string_view bytes);
+[[nodiscard]] std::expected<RawPassportPointer, DocumentError> read_passport_pointer(
+    std::string_view bytes);
 
 // "passport-<revision>.json" and "passport-<revision>.sig" in the folder of the pointer's address.
-[[nodiscard]] std::expected<PassportUrls, DocumentError> passport_urls(std::string_view passport_url,
-                                                                       std::uint64_t revision);
+[[nodiscard]] std::expected<PassportUrls, DocumentError> passport_urls(
+    std::string_view passport_url, std::uint64_t revision);
 
 // A stored or fetched passport, checked against the server it is meant for.
-[[nodiscard]] std::expected<AcceptedPassport, DocumentError> accept_passport(const SignedBody& signed_body,
-                                                                             const PassportContext& context);
+[[nodiscard]] std::expected<AcceptedPassport, DocumentError> accept_passport(
+    const SignedBody& signed_body, const PassportContext& context);
 
 // A freshly fetched passport, which must also be the revision the pointer named. A passport of a
 // newer format is reported as such only when it would otherwise be the one expected.
-[[nodiscard]] std::expected<AcceptedPassport, DocumentError> check_passport_head(const SignedBody& signed_body,
-                                                                                 const PassportContext& context,
-                                                                                 std::uint64_t pointer_revision);
+[[nodiscard]] std::expected<AcceptedPassport, DocumentError> check_passport_head(
+    const SignedBody& signed_body, const PassportContext& context, std::uint64_t pointer_revision);
 
 }  // namespace kovra::core

@@ -27,8 +27,8 @@ struct SignedBody {
 };
 
 // Size, signature, JSON and "schema" 1, in that order; gives the body's JSON value.
-[[nodiscard]] std::expected<json::Value, DocumentError> verify_signed_body(const SignedBody& signed_body,
-                                                                           std::string_view key_text);
+[[nodiscard]] std::expected<json::Value, DocumentError> verify_signed_body(
+    const SignedBody& signed_body, std::string_view key_text);
 
 struct AcceptedPointer {
   std::vector<Server> servers;  // 1 to 64, distinct ids, in the body's order
@@ -41,10 +41,9 @@ struct AcceptedPointer {
 
 // `keys` are the trusted key texts, tried in order; `accepted_revision` is the catalog revision
 // accepted before; `min_revision` the compiled-in minimum.
-[[nodiscard]] std::expected<AcceptedPointer, DocumentError> accept_pointer(const SignedBody& signed_body,
-                                                                           std::span<const std::string> keys,
-                                                                           std::optional<std::uint64_t> accepted_revision,
-                                                                           std::uint64_t min_revision, std::uint64_t now);
+[[nodiscard]] std::expected<AcceptedPointer, DocumentError> accept_pointer(
+    const SignedBody& signed_body, std::span<const std::string> keys,
+    std::optional<std::uint64_t> accepted_revision, std::uint64_t min_revision, std::uint64_t now);
 
 // The outcome of comparing a downloaded catalog with the stored one.
 struct CatalogCheck {
@@ -66,18 +65,19 @@ struct CatalogCheck {
   bool operator==(const CatalogCheck&) const = default;
 };
 
-[[nodiscard]] CatalogCheck check_new_catalog(const SignedBody& download, const std::optional<SignedBody>& stored,
+[[nodiscard]] CatalogCheck check_new_catalog(const SignedBody& download,
+                                             const std::optional<SignedBody>& stored,
                                              std::span<const std::string> keys,
-                                             std::optional<std::uint64_t> accepted_revision, std::uint64_t min_revision,
-                                             std::uint64_t now);
+                                             std::optional<std::uint64_t> accepted_revision,
+                                             std::uint64_t min_revision, std::uint64_t now);
 
 // ROLLBACK when a revision was accepted before and `revision` is below it.
-[[nodiscard]] std::expected<void, DocumentError> rollback_check(std::uint64_t revision,
-                                                                std::optional<std::uint64_t> accepted);
+[[nodiscard]] std::expected<void, DocumentError> rollback_check(
+    std::uint64_t revision, std::optional<std::uint64_t> accepted);
 
 // BELOW_MINIMUM, then ROLLBACK: the two revision rules of the catalog and the passports.
-[[nodiscard]] std::expected<void, DocumentError> revision_check(std::uint64_t revision, std::uint64_t minimum,
-                                                                std::optional<std::uint64_t> accepted);
+[[nodiscard]] std::expected<void, DocumentError> revision_check(
+    std::uint64_t revision, std::uint64_t minimum, std::optional<std::uint64_t> accepted);
 
 struct DottedVersion {
   std::uint64_t major = 0;
@@ -91,25 +91,26 @@ struct DottedVersion {
 
 // The required version text when `current` is below it; an unreadable text on either side counts as
 // not meeting the requirement.
-[[nodiscard]] std::optional<std::string> version_if_newer(std::string_view current,
-                                                          const std::optional<std::string>& required);
+[[nodiscard]] std::optional<std::string> version_if_newer(
+    std::string_view current, const std::optional<std::string>& required);
 
-// An address the launcher may follow: "https://", a host, and a path whose last segment names a file
-// (so that passport addresses can replace it). No query, fragment, backslash, space, control or
-// non-ASCII byte.
+// An address the launcher may follow: "https://", a host, and a path whose last segment names a
+// file (so that passport addresses can replace it). No query, fragment, backslash, space, control
+// or non-ASCII byte.
 [[nodiscard]] bool is_followable_https_url(std::string_view text);
 
 // The same rule, refused as BAD_FIELD "passport_url".
 [[nodiscard]] std::expected<void, DocumentError> check_https_url(std::string_view text);
 
-// A canonical decimal number of an unsigned 64-bit value: 1 to 20 digits, no leading zero unless the
-// number is 0.
+// A canonical decimal number of an unsigned 64-bit value: 1 to 20 digits, no leading zero unless
+// the number is 0.
 [[nodiscard]] std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
 
 // BAD_FIELD with `detail`.
 [[nodiscard]] DocumentError bad_field(std::string detail);
 
 // The member `key` of a JSON object when it is a non-negative integer.
-[[nodiscard]] std::optional<std::uint64_t> member_u64(const json::Value& value, std::string_view key);
+[[nodiscard]] std::optional<std::uint64_t> member_u64(const json::Value& value,
+                                                      std::string_view key);
 
 }  // namespace kovra::core

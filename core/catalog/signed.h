@@ -16,8 +16,9 @@ namespace kovra::core {
 
 struct OpenedDocument {
   std::string schema;
-  std::optional<std::string> instance;  // not compared here: the caller knows which one it asked for
-  json::Value data;                     // unread, for the caller's own record
+  std::optional<std::string>
+      instance;      // not compared here: the caller knows which one it asked for
+  json::Value data;  // unread, for the caller's own record
   std::uint64_t version = 0;
   std::uint64_t observed_at = 0;   // Unix seconds
   std::uint64_t published_at = 0;  // Unix seconds
@@ -32,13 +33,13 @@ struct VersionRange {
 
 // Key, envelope, signature, header, schema, version and the two times, in that order; the first
 // failure is the result.
-[[nodiscard]] std::expected<OpenedDocument, FeedProblem> open_signed_document(std::string_view bytes,
-                                                                              std::string_view key_text,
-                                                                              std::string_view schema,
-                                                                              VersionRange versions);
+[[nodiscard]] std::expected<OpenedDocument, FeedProblem> open_signed_document(
+    std::string_view bytes, std::string_view key_text, std::string_view schema,
+    VersionRange versions);
 
-// "instances/<instance>/<file>", relative to the data host's base address; none when the instance is
-// not 1 to 100 ASCII letters, digits, "_" or "-" (so it can never leave its folder).
-[[nodiscard]] std::optional<std::string> instance_document_path(std::string_view instance, std::string_view file);
+// "instances/<instance>/<file>", relative to the data host's base address; none when the instance
+// is not 1 to 100 ASCII letters, digits, "_" or "-" (so it can never leave its folder).
+[[nodiscard]] std::optional<std::string> instance_document_path(std::string_view instance,
+                                                                std::string_view file);
 
 }  // namespace kovra::core

@@ -16,13 +16,14 @@ namespace {
 
 // AlgorithmIdentifier { id-ecPublicKey, prime256v1 } as DER. Matching it byte for byte refuses
 // explicit curve parameters and every other curve before OpenSSL looks at the key.
-constexpr std::array<unsigned char, 21> kP256Algorithm = {0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01,
-                                                         0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07};
+constexpr std::array<unsigned char, 21> kP256Algorithm = {0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48,
+                                                          0xce, 0x3d, 0x02, 0x01, 0x06, 0x08, 0x2a,
+                                                          0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07};
 
 // The order n of the P-256 group.
-constexpr std::array<unsigned char, 32> kP256Order = {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff,
-                                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xbc, 0xe6, 0xfa, 0xad, 0xa7, 0x17,
-                                                     0x9e, 0x84, 0xf3, 0xb9, 0xca, 0xc2, 0xfc, 0x63, 0x25, 0x51};
+constexpr std::array<unsigned char, 32> kP256Order = {
+    0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xbc, 0xe6, 0xfa, 0xad, 0xa7, 0x17, 0x9e, 0x84, 0xf3, 0xb9, 0xca, 0xc2, 0xfc, 0x63, 0x25, 0x51};
 
 // A DER element with a short-form length (every element here is below 128 bytes; a long form for
 // such a length is not DER).
@@ -33,23 +34,30 @@ struct Element {
 };
 
 std::optional<Element> read_element(std::span<const unsigned char> der) {
-  if (der.size() < 2 || der[1] >= 0x80) return std::nullopt;
+  if (der.size() < 2 || der[1] >= 0x80)
+    return std::nullopt;
   const std::size_t length = der[1];
-  if (der.size() - 2 < length) return std::nullopt;
+  if (der.size() - 2 < length)
+    return std::nullopt;
   return Element{der[0], der.subspan(2, length), der.subspan(2 + length)};
 }
 
 // A minimally encoded positive INTEGER below the group order.
 bool is_scalar(const Element& e) {
-  if (e.tag != 0x02 || e.content.empty()) return false;
+  if (e.tag != 0x02 || e.content.empty())
+    return false;
   auto digits = e.content;
-  if (digits[0] & 0x80) return false;  // negative
+  if (digits[0] & 0x80)
+    return false;  // negative
   if (digits[0] == 0x00) {
-    if (digits.size() == 1) return false;          // zero
-    if (!(digits[1] & 0x80)) return false;         // a sign byte that is not needed
+    if (digits.size() == 1)
+      return false;  // zero
+    if (!(digits[1] & 0x80))
+      return false;  // a sign byte that is not needed
     digits = digits.subspan(1);
   }
-  if (digits.size() > 32) return false;
+  if (digits.size() > 32)
+    return false;
   std::array<unsigned char, 32> padded{};
   std::ranges::copy(digits, padded.end() - static_cast<std::ptrdiff_t>(digits.size()));
   return std::ranges::lexicographical_compare(padded, kP256Order);
@@ -57,22 +65,27 @@ bool is_scalar(const Element& e) {
 
 bool is_der_signature(std::span<const unsigned char> sig) {
   const auto seq = read_element(sig);
-  if (!seq || seq->tag != 0x30 || !seq->rest.empty()) return false;
+  if (!seq || seq->tag != 0x30 || !seq->rest.empty())
+    return false;
   const auto r = read_element(seq->content);
-  if (!r || !is_scalar(*r)) return false;
+  if (!r || !is_scalar(*r))
+    return false;
   const auto s = read_element(r->rest);
   return s && is_scalar(*s) && s->rest.empty();
 }
 
 bool is_p256_spki_shape(std::span<const unsigned char> der) {
   const auto spki = read_element(der);
-  if (!spki || spki->tag != 0x30 || !spki->rest.empty()) return false;
+  if (!spki || spki->tag != 0x30 || !spki->rest.empty())
+    return false;
   const auto content = spki->content;
-  if (content.size() < kP256Algorithm.size() || !std::ranges::equal(content.first(kP256Algorithm.size()), kP256Algorithm)) {
+  if (content.size() < kP256Algorithm.size() ||
+      !std::ranges::equal(content.first(kP256Algorithm.size()), kP256Algorithm)) {
     return false;
   }
   const auto bits = read_element(content.subspan(kP256Algorithm.size()));
-  if (!bits || bits->tag != 0x03 || !bits->rest.empty() || bits->content.size() < 2) return false;
+  if (!bits || bits->tag != 0x03 || !bits->rest.empty() || bits->content.size() < 2)
+    return false;
   // No unused bits, then a SEC1 point: compressed (02/03) or uncompressed (04).
   const unsigned char form = bits->content[1];
   return bits->content[0] == 0x00 && (form == 0x02 || form == 0x03 || form == 0x04);
@@ -86,7 +99,8 @@ std::span<const unsigned char> as_bytes(std::string_view text) {
 
 std::optional<P256Key> parse_public_key(std::string_view text) {
   const auto der = decode_base64_strict(trim_white_space(text));
-  if (!der || !is_p256_spki_shape(*der)) return std::nullopt;
+  if (!der || !is_p256_spki_shape(*der))
+    return std::nullopt;
   const unsigned char* p = der->data();
   EVP_PKEY* raw = d2i_PUBKEY(nullptr, &p, static_cast<long>(der->size()));
   // A point off the curve fails here.
@@ -95,17 +109,20 @@ std::optional<P256Key> parse_public_key(std::string_view text) {
     return std::nullopt;
   }
   std::shared_ptr<EVP_PKEY> key(raw, EVP_PKEY_free);
-  if (p != der->data() + der->size() || EVP_PKEY_get_base_id(raw) != EVP_PKEY_EC) return std::nullopt;
+  if (p != der->data() + der->size() || EVP_PKEY_get_base_id(raw) != EVP_PKEY_EC)
+    return std::nullopt;
   return P256Key(std::move(key));
 }
 
-SignatureCheck verify_p256_signature(std::span<const unsigned char> message, std::span<const unsigned char> signature,
-                                     const P256Key& key) {
-  if (!is_der_signature(signature)) return SignatureCheck::Malformed;
+SignatureCheck verify_p256_signature(std::span<const unsigned char> message,
+                                     std::span<const unsigned char> signature, const P256Key& key) {
+  if (!is_der_signature(signature))
+    return SignatureCheck::Malformed;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   int ok = 0;
   if (ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1) {
-    ok = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size());
+    ok = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(),
+                          message.size());
   }
   ERR_clear_error();
   return ok == 1 ? SignatureCheck::Valid : SignatureCheck::Mismatch;

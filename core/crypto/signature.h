@@ -34,7 +34,8 @@ enum class SignatureCheck {
 
 // ECDSA over SHA-256 of `message`.
 [[nodiscard]] SignatureCheck verify_p256_signature(std::span<const unsigned char> message,
-                                                   std::span<const unsigned char> signature, const P256Key& key);
+                                                   std::span<const unsigned char> signature,
+                                                   const P256Key& key);
 
 [[nodiscard]] std::span<const unsigned char> as_bytes(std::string_view text);
 

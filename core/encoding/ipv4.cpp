@@ -13,7 +13,8 @@ std::optional<Ipv4Address> parse_ipv4(std::string_view text) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     if (i > 0) {
-      if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+      if (pos >= text.size() || text[pos] != '.')
+        return std::nullopt;
       ++pos;
     }
     const std::size_t start = pos;
@@ -23,16 +24,19 @@ std::optional<Ipv4Address> parse_ipv4(std::string_view text) {
       ++pos;
     }
     const std::size_t length = pos - start;
-    if (length == 0 || value > 255 || (length > 1 && text[start] == '0')) return std::nullopt;
+    if (length == 0 || value > 255 || (length > 1 && text[start] == '0'))
+      return std::nullopt;
     address.octets[i] = static_cast<std::uint8_t>(value);
   }
-  if (pos != text.size()) return std::nullopt;
+  if (pos != text.size())
+    return std::nullopt;
   return address;
 }
 
 void log_form_append(std::string& out, const Ipv4Address& address) {
   for (std::size_t i = 0; i < address.octets.size(); ++i) {
-    if (i > 0) out.push_back('.');
+    if (i > 0)
+      out.push_back('.');
     out += std::to_string(static_cast<unsigned>(address.octets[i]));
   }
 }

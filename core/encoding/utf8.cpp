@@ -4,7 +4,8 @@ namespace kovra::core {
 
 Utf8Step utf8_step(std::string_view text, std::size_t pos) {
   const auto b0 = static_cast<unsigned char>(text[pos]);
-  if (b0 < 0x80) return {b0, 1, true};
+  if (b0 < 0x80)
+    return {b0, 1, true};
   std::size_t length = 0;
   unsigned char low = 0x80;
   unsigned char high = 0xbf;
@@ -15,30 +16,38 @@ Utf8Step utf8_step(std::string_view text, std::size_t pos) {
   } else if (b0 >= 0xe0 && b0 <= 0xef) {
     length = 3;
     value = b0 & 0x0fu;
-    if (b0 == 0xe0) low = 0xa0;   // no overlong forms
-    if (b0 == 0xed) high = 0x9f;  // no surrogates
+    if (b0 == 0xe0)
+      low = 0xa0;  // no overlong forms
+    if (b0 == 0xed)
+      high = 0x9f;  // no surrogates
   } else if (b0 >= 0xf0 && b0 <= 0xf4) {
     length = 4;
     value = b0 & 0x07u;
-    if (b0 == 0xf0) low = 0x90;
-    if (b0 == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+    if (b0 == 0xf0)
+      low = 0x90;
+    if (b0 == 0xf4)
+      high = 0x8f;  // nothing above U+10FFFF
   } else {
     return {0, 1, false};
   }
   for (std::size_t k = 1; k < length; ++k) {
-    if (pos + k >= text.size()) return {0, k, false};
+    if (pos + k >= text.size())
+      return {0, k, false};
     const auto byte = static_cast<unsigned char>(text[pos + k]);
     const bool ok = k == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xbf);
-    if (!ok) return {0, k, false};
+    if (!ok)
+      return {0, k, false};
     value = (value << 6) | (byte & 0x3fu);
   }
   return {value, length, true};
 }
 
 std::optional<DecodedChar> utf8_decode(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return std::nullopt;
+  if (pos >= text.size())
+    return std::nullopt;
   const Utf8Step s = utf8_step(text, pos);
-  if (!s.valid) return std::nullopt;
+  if (!s.valid)
+    return std::nullopt;
   return DecodedChar{s.code_point, s.length};
 }
 
@@ -66,7 +75,8 @@ bool utf8_valid(std::string_view text) {
       continue;
     }
     const auto d = utf8_decode(text, i);
-    if (!d) return false;
+    if (!d)
+      return false;
     i += d->length;
   }
   return true;

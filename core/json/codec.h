@@ -43,9 +43,11 @@ struct Codec<bool> {
   static std::string expected() { return "a boolean"; }
   static bool read(TextReader& r, bool& out) {
     const int c = r.peek();
-    if (c != 't' && c != 'f') return r.fail_invalid_type(expected());
+    if (c != 't' && c != 'f')
+      return r.fail_invalid_type(expected());
     Value v;
-    if (!r.read_value(v)) return false;
+    if (!r.read_value(v))
+      return false;
     out = c == 't';
     return true;
   }
@@ -64,7 +66,8 @@ template <>
 struct Codec<std::string> {
   static std::string expected() { return "a string"; }
   static bool read(TextReader& r, std::string& out) {
-    if (r.peek() != '"') return r.fail_invalid_type(expected());
+    if (r.peek() != '"')
+      return r.fail_invalid_type(expected());
     return r.read_string(out);
   }
   static bool from_value(ValueReader& r, Value&& v, std::string& out) {
@@ -113,21 +116,29 @@ struct Codec<I> {
   }
   static bool read(TextReader& r, I& out) {
     const int c = r.peek();
-    if (c != '-' && (c < '0' || c > '9')) return r.fail_invalid_type(expected());
+    if (c != '-' && (c < '0' || c > '9'))
+      return r.fail_invalid_type(expected());
     Number n;
-    if (!r.read_number(n)) return false;
+    if (!r.read_number(n))
+      return false;
     std::string message;
-    if (!convert(n, out, message)) return r.fail(ErrorKind::Data, std::move(message));
+    if (!convert(n, out, message))
+      return r.fail(ErrorKind::Data, std::move(message));
     return true;
   }
   static bool from_value(ValueReader& r, Value&& v, I& out) {
     std::optional<Number> n;
-    if (const auto* u = v.get_if<std::uint64_t>()) n = *u;
-    if (const auto* s = v.get_if<std::int64_t>()) n = *s;
-    if (const auto* f = v.get_if<double>()) n = *f;
-    if (!n) return r.fail(invalid_type(found_text(v), expected()));
+    if (const auto* u = v.get_if<std::uint64_t>())
+      n = *u;
+    if (const auto* s = v.get_if<std::int64_t>())
+      n = *s;
+    if (const auto* f = v.get_if<double>())
+      n = *f;
+    if (!n)
+      return r.fail(invalid_type(found_text(v), expected()));
     std::string message;
-    if (!convert(*n, out, message)) return r.fail(std::move(message));
+    if (!convert(*n, out, message))
+      return r.fail(std::move(message));
     return true;
   }
   static void write(Writer& w, I n) {
@@ -140,7 +151,8 @@ struct Codec<I> {
   static Value to_value(I n) {
     // A value keeps the form that reading its text would give: non-negative integers are u64.
     if constexpr (std::is_signed_v<I>) {
-      if (n < 0) return Value(static_cast<std::int64_t>(n));
+      if (n < 0)
+        return Value(static_cast<std::int64_t>(n));
     }
     return Value(static_cast<std::uint64_t>(n));
   }
@@ -151,16 +163,21 @@ struct Codec<double> {
   static std::string expected() { return "f64"; }
   static bool read(TextReader& r, double& out) {
     const int c = r.peek();
-    if (c != '-' && (c < '0' || c > '9')) return r.fail_invalid_type(expected());
+    if (c != '-' && (c < '0' || c > '9'))
+      return r.fail_invalid_type(expected());
     Number n;
-    if (!r.read_number(n)) return false;
+    if (!r.read_number(n))
+      return false;
     out = std::visit([](auto x) { return static_cast<double>(x); }, n);
     return true;
   }
   static bool from_value(ValueReader& r, Value&& v, double& out) {
-    if (const auto* u = v.get_if<std::uint64_t>()) return out = static_cast<double>(*u), true;
-    if (const auto* s = v.get_if<std::int64_t>()) return out = static_cast<double>(*s), true;
-    if (const auto* f = v.get_if<double>()) return out = *f, true;
+    if (const auto* u = v.get_if<std::uint64_t>())
+      return out = static_cast<double>(*u), true;
+    if (const auto* s = v.get_if<std::int64_t>())
+      return out = static_cast<double>(*s), true;
+    if (const auto* f = v.get_if<double>())
+      return out = *f, true;
     return r.fail(invalid_type(found_text(v), expected()));
   }
   static void write(Writer& w, double d) { w.floating(d); }
@@ -184,12 +201,14 @@ struct Codec<std::optional<X>> {
   static bool read(TextReader& r, std::optional<X>& out) {
     if (r.peek() == 'n') {
       Value v;
-      if (!r.read_value(v)) return false;
+      if (!r.read_value(v))
+        return false;
       out.reset();
       return true;
     }
     X x{};
-    if (!Codec<X>::read(r, x)) return false;
+    if (!Codec<X>::read(r, x))
+      return false;
     out = std::move(x);
     return true;
   }
@@ -199,7 +218,8 @@ struct Codec<std::optional<X>> {
       return true;
     }
     X x{};
-    if (!Codec<X>::from_value(r, std::move(v), x)) return false;
+    if (!Codec<X>::from_value(r, std::move(v), x))
+      return false;
     out = std::move(x);
     return true;
   }
@@ -221,13 +241,15 @@ struct Codec<std::optional<std::optional<X>>> {
   static std::string expected() { return Codec<X>::expected(); }
   static bool read(TextReader& r, std::optional<Inner>& out) {
     Inner inner;
-    if (!Codec<Inner>::read(r, inner)) return false;
+    if (!Codec<Inner>::read(r, inner))
+      return false;
     out = std::move(inner);
     return true;
   }
   static bool from_value(ValueReader& r, Value&& v, std::optional<Inner>& out) {
     Inner inner;
-    if (!Codec<Inner>::from_value(r, std::move(v), inner)) return false;
+    if (!Codec<Inner>::from_value(r, std::move(v), inner))
+      return false;
     out = std::move(inner);
     return true;
   }
@@ -238,7 +260,9 @@ struct Codec<std::optional<std::optional<X>>> {
       w.null();
     }
   }
-  static Value to_value(const std::optional<Inner>& o) { return o ? Codec<Inner>::to_value(*o) : Value(); }
+  static Value to_value(const std::optional<Inner>& o) {
+    return o ? Codec<Inner>::to_value(*o) : Value();
+  }
 };
 
 namespace detail {
@@ -246,16 +270,21 @@ namespace detail {
 // The shared parts of the list and set codecs: `add` takes each element read.
 template <class X, class Add>
 bool read_elements(TextReader& r, Add&& add) {
-  if (r.peek() != '[') return r.fail_invalid_type("a sequence");
-  if (!r.enter()) return false;
+  if (r.peek() != '[')
+    return r.fail_invalid_type("a sequence");
+  if (!r.enter())
+    return false;
   r.bump();
   bool first = true;
   bool done = false;
   while (true) {
-    if (!r.next_element(first, done)) return false;
-    if (done) break;
+    if (!r.next_element(first, done))
+      return false;
+    if (done)
+      break;
     X x{};
-    if (!Codec<X>::read(r, x)) return false;
+    if (!Codec<X>::read(r, x))
+      return false;
     add(std::move(x));
   }
   r.leave();
@@ -265,11 +294,13 @@ bool read_elements(TextReader& r, Add&& add) {
 template <class X, class Reserve, class Add>
 bool elements_from_value(ValueReader& r, Value&& v, Reserve&& reserve, Add&& add) {
   auto* items = v.get_if<Array>();
-  if (items == nullptr) return r.fail(invalid_type(found_text(v), "a sequence"));
+  if (items == nullptr)
+    return r.fail(invalid_type(found_text(v), "a sequence"));
   reserve(items->size());
   for (auto& item : *items) {
     X x{};
-    if (!Codec<X>::from_value(r, std::move(item), x)) return false;
+    if (!Codec<X>::from_value(r, std::move(item), x))
+      return false;
     add(std::move(x));
   }
   return true;
@@ -278,7 +309,8 @@ bool elements_from_value(ValueReader& r, Value&& v, Reserve&& reserve, Add&& add
 template <class X, class Range>
 void write_elements(Writer& w, const Range& items) {
   w.begin_array();
-  for (const auto& item : items) Codec<X>::write(w, item);
+  for (const auto& item : items)
+    Codec<X>::write(w, item);
   w.end_array();
 }
 
@@ -286,7 +318,8 @@ template <class X, class Range>
 Value elements_to_value(const Range& items) {
   Array a;
   a.reserve(items.size());
-  for (const auto& item : items) a.push_back(Codec<X>::to_value(item));
+  for (const auto& item : items)
+    a.push_back(Codec<X>::to_value(item));
   return Value(std::move(a));
 }
 
@@ -302,7 +335,8 @@ struct Codec<std::vector<X>> {
   static bool from_value(ValueReader& r, Value&& v, std::vector<X>& out) {
     out.clear();
     return detail::elements_from_value<X>(
-        r, std::move(v), [&](std::size_t n) { out.reserve(std::min(n, kMaxReserveBytes / sizeof(X))); },
+        r, std::move(v),
+        [&](std::size_t n) { out.reserve(std::min(n, kMaxReserveBytes / sizeof(X))); },
         [&](X&& x) { out.push_back(std::move(x)); });
   }
   static void write(Writer& w, const std::vector<X>& items) { detail::write_elements<X>(w, items); }
@@ -333,20 +367,26 @@ struct Codec<std::map<std::string, X, Less>> {
   using Map = std::map<std::string, X, Less>;
   static std::string expected() { return "a map"; }
   static bool read(TextReader& r, Map& out) {
-    if (r.peek() != '{') return r.fail_invalid_type(expected());
-    if (!r.enter()) return false;
+    if (r.peek() != '{')
+      return r.fail_invalid_type(expected());
+    if (!r.enter())
+      return false;
     r.bump();
     out.clear();
     bool first = true;
     bool done = false;
     std::string_view key_view;
     while (true) {
-      if (!r.next_key(first, done, key_view)) return false;
-      if (done) break;
+      if (!r.next_key(first, done, key_view))
+        return false;
+      if (done)
+        break;
       std::string key(key_view);
-      if (!r.expect_colon()) return false;
+      if (!r.expect_colon())
+        return false;
       X x{};
-      if (!Codec<X>::read(r, x)) return false;
+      if (!Codec<X>::read(r, x))
+        return false;
       out.insert_or_assign(std::move(key), std::move(x));
     }
     r.leave();
@@ -354,11 +394,13 @@ struct Codec<std::map<std::string, X, Less>> {
   }
   static bool from_value(ValueReader& r, Value&& v, Map& out) {
     auto* members = v.get_if<Object>();
-    if (members == nullptr) return r.fail(invalid_type(found_text(v), expected()));
+    if (members == nullptr)
+      return r.fail(invalid_type(found_text(v), expected()));
     out.clear();
     for (auto& [key, item] : *members) {
       X x{};
-      if (!Codec<X>::from_value(r, std::move(item), x)) return false;
+      if (!Codec<X>::from_value(r, std::move(item), x))
+        return false;
       out.emplace(key, std::move(x));
     }
     return true;
@@ -373,7 +415,8 @@ struct Codec<std::map<std::string, X, Less>> {
   }
   static Value to_value(const Map& m) {
     Object o;
-    for (const auto& [key, item] : m) o.emplace(key, Codec<X>::to_value(item));
+    for (const auto& [key, item] : m)
+      o.emplace(key, Codec<X>::to_value(item));
     return Value(std::move(o));
   }
 };
@@ -394,42 +437,60 @@ struct Codec<E> {
   // A wire name, or its one-member object form {"NAME": null}.
   static bool read(TextReader& r, E& out) {
     const int c = r.peek();
-    if (c == '{') return read_object(r, out);
-    if (c != '"') return r.fail_invalid_type(expected());
+    if (c == '{')
+      return read_object(r, out);
+    if (c != '"')
+      return r.fail_invalid_type(expected());
     std::string_view text;
-    if (!r.read_string_view(text)) return false;
-    if (match(text, out)) return true;
+    if (!r.read_string_view(text))
+      return false;
+    if (match(text, out))
+      return true;
     return r.fail(ErrorKind::Data, unknown_variant(text, decl().wire_names));
   }
   static bool read_object(TextReader& r, E& out) {
-    if (!r.enter()) return false;
+    if (!r.enter())
+      return false;
     r.bump();
     bool first = true;
     bool done = false;
     std::string_view key;
-    if (!r.next_key(first, done, key)) return false;
-    if (done) return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
-    if (!match(key, out)) return r.fail(ErrorKind::Data, unknown_variant(key, decl().wire_names));
-    if (!r.expect_colon()) return false;
-    if (r.peek() != 'n') return r.fail_invalid_type(kUnit);
+    if (!r.next_key(first, done, key))
+      return false;
+    if (done)
+      return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
+    if (!match(key, out))
+      return r.fail(ErrorKind::Data, unknown_variant(key, decl().wire_names));
+    if (!r.expect_colon())
+      return false;
+    if (r.peek() != 'n')
+      return r.fail_invalid_type(kUnit);
     Value null;
-    if (!r.read_value(null)) return false;
-    if (!r.next_key(first, done, key)) return false;
-    if (!done) return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
+    if (!r.read_value(null))
+      return false;
+    if (!r.next_key(first, done, key))
+      return false;
+    if (!done)
+      return r.fail(ErrorKind::Data, invalid_value("map", kOneMember));
     r.leave();
     return true;
   }
   static bool from_value(ValueReader& r, Value&& v, E& out) {
     if (const auto* members = v.get_if<Object>()) {
-      if (members->size() != 1) return r.fail(invalid_value("map", kOneMember));
+      if (members->size() != 1)
+        return r.fail(invalid_value("map", kOneMember));
       const auto& [key, item] = *members->begin();
-      if (!match(key, out)) return r.fail(unknown_variant(key, decl().wire_names));
-      if (!item.is_null()) return r.fail(invalid_type(found_text(item), kUnit));
+      if (!match(key, out))
+        return r.fail(unknown_variant(key, decl().wire_names));
+      if (!item.is_null())
+        return r.fail(invalid_type(found_text(item), kUnit));
       return true;
     }
     const auto* text = v.get_if<std::string>();
-    if (text == nullptr) return r.fail(invalid_type(found_text(v), expected()));
-    if (match(*text, out)) return true;
+    if (text == nullptr)
+      return r.fail(invalid_type(found_text(v), expected()));
+    if (match(*text, out))
+      return true;
     return r.fail(unknown_variant(*text, decl().wire_names));
   }
   static constexpr std::string_view kOneMember = "map with a single key";
@@ -447,7 +508,8 @@ bool settle_missing(const Decl& d, const std::array<bool, N>& seen, T& out, Fail
   bool ok = true;
   for_each_field(d.fields, [&](const auto& f) {
     const bool given = seen[i++];
-    if (!ok || given) return;
+    if (!ok || given)
+      return;
     if (f.presence == Presence::Required) {
       ok = fail(missing_field(f.key));
     } else if (f.presence == Presence::Default) {
@@ -467,7 +529,8 @@ bool settle_short_array(const Decl& d, std::size_t count, T& out, Fail&& fail) {
   bool ok = true;
   for_each_field(d.fields, [&](const auto& f) {
     const std::size_t position = i++;
-    if (!ok || position < count) return;
+    if (!ok || position < count)
+      return;
     if (f.presence == Presence::Default) {
       out.*f.member = f.default_value;
     } else {
@@ -490,55 +553,69 @@ struct Codec<T> {
   static bool read(TextReader& r, T& out) {
     const auto& d = decl();
     const int c = r.peek();
-    if (c == '{') return read_object(r, d, out);
-    if (c == '[') return read_array(r, d, out);
+    if (c == '{')
+      return read_object(r, d, out);
+    if (c == '[')
+      return read_array(r, d, out);
     return r.fail_invalid_type(expected());
   }
 
   static bool read_object(TextReader& r, const Decl& d, T& out) {
-    if (!r.enter()) return false;
+    if (!r.enter())
+      return false;
     r.bump();
     std::array<bool, N> seen{};
     bool first = true;
     bool done = false;
     std::string_view key;
     while (true) {
-      if (!r.next_key(first, done, key)) return false;
-      if (done) break;
+      if (!r.next_key(first, done, key))
+        return false;
+      if (done)
+        break;
       const std::size_t index = d.index_of(key);
       if (index == N) {
-        if (d.refuses_unknown) return r.fail(ErrorKind::Data, unknown_field(key, d.keys));
-        if (!r.expect_colon() || !r.skip_value()) return false;
+        if (d.refuses_unknown)
+          return r.fail(ErrorKind::Data, unknown_field(key, d.keys));
+        if (!r.expect_colon() || !r.skip_value())
+          return false;
         continue;
       }
-      if (seen[index]) return r.fail(ErrorKind::Data, duplicate_field(d.keys[index]));
+      if (seen[index])
+        return r.fail(ErrorKind::Data, duplicate_field(d.keys[index]));
       seen[index] = true;
-      if (!r.expect_colon()) return false;
+      if (!r.expect_colon())
+        return false;
       const bool ok = with_field(d.fields, index, [&](const auto& f) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         return Codec<M>::read(r, out.*f.member);
       });
-      if (!ok) return false;
+      if (!ok)
+        return false;
     }
     r.leave();
-    return detail::settle_missing(d, seen, out,
-                                  [&](std::string m) { return r.fail(ErrorKind::Data, std::move(m)); });
+    return detail::settle_missing(
+        d, seen, out, [&](std::string m) { return r.fail(ErrorKind::Data, std::move(m)); });
   }
 
   static bool read_array(TextReader& r, const Decl& d, T& out) {
-    if (!r.enter()) return false;
+    if (!r.enter())
+      return false;
     r.bump();
     bool first = true;
     bool done = false;
     std::size_t count = 0;
     for (; count < N; ++count) {
-      if (!r.next_element(first, done)) return false;
-      if (done) break;
+      if (!r.next_element(first, done))
+        return false;
+      if (done)
+        break;
       const bool ok = with_field(d.fields, count, [&](const auto& f) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         return Codec<M>::read(r, out.*f.member);
       });
-      if (!ok) return false;
+      if (!ok)
+        return false;
     }
     if (!done) {
       // The record is complete: only the closing bracket may follow.
@@ -548,12 +625,13 @@ struct Codec<T> {
         const bool bracket = r.peek() == ']';
         return r.fail_here(ErrorKind::Syntax, bracket ? "trailing comma" : "trailing characters");
       }
-      if (c != ']') return r.fail_unexpected(c, "EOF while parsing a list", "trailing characters");
+      if (c != ']')
+        return r.fail_unexpected(c, "EOF while parsing a list", "trailing characters");
       r.bump();
     }
     r.leave();
-    return detail::settle_short_array(d, count, out,
-                                      [&](std::string m) { return r.fail(ErrorKind::Data, std::move(m)); });
+    return detail::settle_short_array(
+        d, count, out, [&](std::string m) { return r.fail(ErrorKind::Data, std::move(m)); });
   }
 
   static bool from_value(ValueReader& r, Value&& v, T& out) {
@@ -563,7 +641,8 @@ struct Codec<T> {
       for (auto& [key, item] : *members) {
         const std::size_t index = d.index_of(key);
         if (index == N) {
-          if (d.refuses_unknown) return r.fail(unknown_field(key, d.keys));
+          if (d.refuses_unknown)
+            return r.fail(unknown_field(key, d.keys));
           continue;
         }
         seen[index] = true;
@@ -571,9 +650,11 @@ struct Codec<T> {
           using M = typename std::remove_cvref_t<decltype(f)>::Member;
           return Codec<M>::from_value(r, std::move(item), out.*f.member);
         });
-        if (!ok) return false;
+        if (!ok)
+          return false;
       }
-      return detail::settle_missing(d, seen, out, [&](std::string m) { return r.fail(std::move(m)); });
+      return detail::settle_missing(d, seen, out,
+                                    [&](std::string m) { return r.fail(std::move(m)); });
     }
     if (auto* items = v.get_if<Array>()) {
       const std::size_t count = std::min(items->size(), N);
@@ -582,12 +663,15 @@ struct Codec<T> {
           using M = typename std::remove_cvref_t<decltype(f)>::Member;
           return Codec<M>::from_value(r, std::move((*items)[i]), out.*f.member);
         });
-        if (!ok) return false;
+        if (!ok)
+          return false;
       }
-      if (!detail::settle_short_array(d, count, out, [&](std::string m) { return r.fail(std::move(m)); })) {
+      if (!detail::settle_short_array(d, count, out,
+                                      [&](std::string m) { return r.fail(std::move(m)); })) {
         return false;
       }
-      if (items->size() > N) return r.fail(invalid_length(items->size(), "fewer elements in array"));
+      if (items->size() > N)
+        return r.fail(invalid_length(items->size(), "fewer elements in array"));
       return true;
     }
     return r.fail(invalid_type(found_text(v), expected()));

@@ -42,24 +42,24 @@ struct Field {
   using Record = T;
   using Member = M;
   std::string_view key;
-  M T::*member;
+  M T::* member;
   Presence presence;
   M default_value{};
 };
 
 template <class T, class M>
-[[nodiscard]] Field<T, M> required(std::string_view key, M T::*member) {
+[[nodiscard]] Field<T, M> required(std::string_view key, M T::* member) {
   return {key, member, Presence::Required, M{}};
 }
 
 template <class T, class M>
-[[nodiscard]] Field<T, M> optional(std::string_view key, M T::*member) {
+[[nodiscard]] Field<T, M> optional(std::string_view key, M T::* member) {
   static_assert(IsOptional<M>::value, "an optional field holds a std::optional");
   return {key, member, Presence::Optional, M{}};
 }
 
 template <class T, class M, class D>
-[[nodiscard]] Field<T, M> with_default(std::string_view key, M T::*member, D&& value) {
+[[nodiscard]] Field<T, M> with_default(std::string_view key, M T::* member, D&& value) {
   return {key, member, Presence::Default, M(std::forward<D>(value))};
 }
 
@@ -82,7 +82,8 @@ struct RecordDecl {
 
   [[nodiscard]] std::size_t index_of(std::string_view key) const {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == key) return i;
+      if (keys[i] == key)
+        return i;
     }
     return keys.size();
   }
@@ -90,7 +91,8 @@ struct RecordDecl {
 
 template <class T, class... Fs>
 [[nodiscard]] RecordDecl<T, Fs...> record(std::string_view name, Fs... fields) {
-  static_assert((std::is_same_v<typename Fs::Record, T> && ...), "every field belongs to the record");
+  static_assert((std::is_same_v<typename Fs::Record, T> && ...),
+                "every field belongs to the record");
   return RecordDecl<T, Fs...>{name, std::tuple<Fs...>(fields...), {fields.key...}, false};
 }
 
@@ -104,7 +106,8 @@ struct EnumDecl {
 
   [[nodiscard]] std::string_view wire_name(E e) const {
     for (const auto& [value, name] : cases) {
-      if (value == e) return name;
+      if (value == e)
+        return name;
     }
     return {};
   }
@@ -114,7 +117,8 @@ template <class E>
 [[nodiscard]] EnumDecl<E> enumeration(std::string_view expected,
                                       std::initializer_list<std::pair<E, std::string_view>> cases) {
   EnumDecl<E> d{expected, cases, {}};
-  for (const auto& c : cases) d.wire_names.push_back(c.second);
+  for (const auto& c : cases)
+    d.wire_names.push_back(c.second);
   return d;
 }
 
@@ -124,11 +128,11 @@ template <class T, class V>
 struct TaggedDecl {
   using Type = T;
   std::string_view tag;
-  V T::*member;
+  V T::* member;
 };
 
 template <class T, class V>
-[[nodiscard]] TaggedDecl<T, V> tagged(std::string_view tag, V T::*member) {
+[[nodiscard]] TaggedDecl<T, V> tagged(std::string_view tag, V T::* member) {
   return {tag, member};
 }
 

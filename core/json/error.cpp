@@ -10,25 +10,40 @@
 namespace kovra::core::json {
 
 std::string Error::to_string() const {
-  if (!has_position) return message;
+  if (!has_position)
+    return message;
   return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-std::string found_bool(bool b) { return fmt::format("boolean `{}`", b); }
-std::string found_integer(std::uint64_t n) { return fmt::format("integer `{}`", n); }
-std::string found_integer(std::int64_t n) { return fmt::format("integer `{}`", n); }
-std::string found_float(double d) { return fmt::format("floating point `{}`", float_text(d)); }
-std::string found_string(std::string_view s) { return "string " + debug_quoted(s); }
+std::string found_bool(bool b) {
+  return fmt::format("boolean `{}`", b);
+}
+std::string found_integer(std::uint64_t n) {
+  return fmt::format("integer `{}`", n);
+}
+std::string found_integer(std::int64_t n) {
+  return fmt::format("integer `{}`", n);
+}
+std::string found_float(double d) {
+  return fmt::format("floating point `{}`", float_text(d));
+}
+std::string found_string(std::string_view s) {
+  return "string " + debug_quoted(s);
+}
 
 std::string expected_names(std::span<const std::string_view> names) {
   switch (names.size()) {
-    case 0: return "nothing";
-    case 1: return fmt::format("`{}`", names[0]);
-    case 2: return fmt::format("`{}` or `{}`", names[0], names[1]);
+    case 0:
+      return "nothing";
+    case 1:
+      return fmt::format("`{}`", names[0]);
+    case 2:
+      return fmt::format("`{}` or `{}`", names[0], names[1]);
     default: {
       std::string out = "one of ";
       for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) out += ", ";
+        if (i > 0)
+          out += ", ";
         fmt::format_to(std::back_inserter(out), "`{}`", names[i]);
       }
       return out;
@@ -36,11 +51,16 @@ std::string expected_names(std::span<const std::string_view> names) {
   }
 }
 
-std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
-std::string duplicate_field(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
+std::string missing_field(std::string_view key) {
+  return fmt::format("missing field `{}`", key);
+}
+std::string duplicate_field(std::string_view key) {
+  return fmt::format("duplicate field `{}`", key);
+}
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> keys) {
-  if (keys.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
+  if (keys.empty())
+    return fmt::format("unknown field `{}`, there are no fields", key);
   return fmt::format("unknown field `{}`, expected {}", key, expected_names(keys));
 }
 
@@ -65,12 +85,15 @@ std::string struct_length_text(std::string_view name, std::size_t fields) {
 }
 
 std::string float_text(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  if (std::isnan(d))
+    return "NaN";
+  if (std::isinf(d))
+    return d < 0 ? "-inf" : "inf";
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, d);
   std::string out(buf, res.ptr);
-  if (out.find_first_of(".e") == std::string::npos) out += ".0";
+  if (out.find_first_of(".e") == std::string::npos)
+    out += ".0";
   return out;
 }
 

@@ -45,8 +45,10 @@ struct Error {
 
 [[nodiscard]] std::string missing_field(std::string_view key);
 [[nodiscard]] std::string duplicate_field(std::string_view key);
-[[nodiscard]] std::string unknown_field(std::string_view key, std::span<const std::string_view> keys);
-[[nodiscard]] std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
+[[nodiscard]] std::string unknown_field(std::string_view key,
+                                        std::span<const std::string_view> keys);
+[[nodiscard]] std::string unknown_variant(std::string_view text,
+                                          std::span<const std::string_view> names);
 [[nodiscard]] std::string invalid_type(std::string_view found, std::string_view expected);
 [[nodiscard]] std::string invalid_value(std::string_view found, std::string_view expected);
 [[nodiscard]] std::string invalid_length(std::size_t position, std::string_view expected);

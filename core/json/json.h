@@ -19,7 +19,8 @@ template <class T>
 [[nodiscard]] std::expected<T, Error> from_text(std::string_view text) {
   TextReader r(text);
   T out{};
-  if (!Codec<T>::read(r, out) || !r.finish()) return std::unexpected(std::move(*r.error()));
+  if (!Codec<T>::read(r, out) || !r.finish())
+    return std::unexpected(std::move(*r.error()));
   return out;
 }
 
@@ -31,7 +32,8 @@ template <class T>
 [[nodiscard]] std::expected<T, Error> from_value(Value v) {
   ValueReader r;
   T out{};
-  if (!Codec<T>::from_value(r, std::move(v), out)) return std::unexpected(std::move(*r.error));
+  if (!Codec<T>::from_value(r, std::move(v), out))
+    return std::unexpected(std::move(*r.error));
   return out;
 }
 

@@ -73,7 +73,8 @@ class LogStruct {
   }
 
   void finish() {
-    if (!first_) out_ += " }";
+    if (!first_)
+      out_ += " }";
   }
 
  private:
@@ -93,7 +94,8 @@ void append_log_tuple(std::string& out, std::string_view name, const T& value) {
 namespace log_detail {
 
 template <class T, class Decl>
-void append_declared_record(std::string& out, std::string_view name, const Decl& decl, const T& value) {
+void append_declared_record(std::string& out, std::string_view name, const Decl& decl,
+                            const T& value) {
   LogStruct s(out, name);
   json::for_each_field(decl.fields, [&](const auto& f) { s.field(f.key, value.*f.member); });
   s.finish();
@@ -130,7 +132,8 @@ void append_log_form(std::string& out, const T& value) {
     out.push_back('[');
     bool first = true;
     for (const auto& item : value) {
-      if (!first) out += ", ";
+      if (!first)
+        out += ", ";
       first = false;
       append_log_form(out, item);
     }

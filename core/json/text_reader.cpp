@@ -14,12 +14,17 @@ constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofString = "EOF while parsing a string";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -28,7 +33,8 @@ int hex_digit(char c) {
 int TextReader::peek() {
   while (p_ != end_) {
     const char c = *p_;
-    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+      return static_cast<unsigned char>(c);
     ++p_;
   }
   return -1;
@@ -43,23 +49,29 @@ bool TextReader::fail_at(const char* where, ErrorKind kind, std::string message)
       line_start = q + 1;
     }
   }
-  error_ = Error{kind, std::move(message), true, line, static_cast<std::size_t>(where - line_start)};
+  error_ =
+      Error{kind, std::move(message), true, line, static_cast<std::size_t>(where - line_start)};
   return false;
 }
 
-bool TextReader::fail(ErrorKind kind, std::string message) { return fail_at(p_, kind, std::move(message)); }
+bool TextReader::fail(ErrorKind kind, std::string message) {
+  return fail_at(p_, kind, std::move(message));
+}
 
 bool TextReader::fail_here(ErrorKind kind, std::string message) {
   return fail_at(p_ == end_ ? p_ : p_ + 1, kind, std::move(message));
 }
 
-bool TextReader::fail_unexpected(int c, std::string_view eof_message, std::string_view syntax_message) {
-  if (c == -1) return fail(ErrorKind::Eof, std::string(eof_message));
+bool TextReader::fail_unexpected(int c, std::string_view eof_message,
+                                 std::string_view syntax_message) {
+  if (c == -1)
+    return fail(ErrorKind::Eof, std::string(eof_message));
   return fail_here(ErrorKind::Syntax, std::string(syntax_message));
 }
 
 bool TextReader::enter() {
-  if (++depth_ > kMaxDepth) return fail_here(ErrorKind::Syntax, "recursion limit exceeded");
+  if (++depth_ > kMaxDepth)
+    return fail_here(ErrorKind::Syntax, "recursion limit exceeded");
   return true;
 }
 
@@ -75,19 +87,22 @@ bool TextReader::read_string_view(std::string_view& out) {
     }
     if (c == '\\') {
       scratch_.assign(start, p_);
-      if (!read_string_slow(scratch_)) return false;
+      if (!read_string_slow(scratch_))
+        return false;
       out = scratch_;
       return true;
     }
     if (c < 0x20) {
-      return fail_here(ErrorKind::Syntax, "control character (\\u0000-\\u001F) found while parsing a string");
+      return fail_here(ErrorKind::Syntax,
+                       "control character (\\u0000-\\u001F) found while parsing a string");
     }
     if (c < 0x80) {
       ++p_;
       continue;
     }
     const auto d = utf8_decode(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
-    if (!d) return fail_here(ErrorKind::Syntax, "invalid unicode code point");
+    if (!d)
+      return fail_here(ErrorKind::Syntax, "invalid unicode code point");
     p_ += d->length;
   }
   return fail(ErrorKind::Eof, std::string(kEofString));
@@ -95,7 +110,8 @@ bool TextReader::read_string_view(std::string_view& out) {
 
 bool TextReader::read_string(std::string& out) {
   std::string_view v;
-  if (!read_string_view(v)) return false;
+  if (!read_string_view(v))
+    return false;
   out.assign(v);
   return true;
 }
@@ -109,11 +125,13 @@ bool TextReader::read_string_slow(std::string& out) {
       return true;
     }
     if (c == '\\') {
-      if (!read_escape(out)) return false;
+      if (!read_escape(out))
+        return false;
       continue;
     }
     if (c < 0x20) {
-      return fail_here(ErrorKind::Syntax, "control character (\\u0000-\\u001F) found while parsing a string");
+      return fail_here(ErrorKind::Syntax,
+                       "control character (\\u0000-\\u001F) found while parsing a string");
     }
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -121,7 +139,8 @@ bool TextReader::read_string_slow(std::string& out) {
       continue;
     }
     const auto d = utf8_decode(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
-    if (!d) return fail_here(ErrorKind::Syntax, "invalid unicode code point");
+    if (!d)
+      return fail_here(ErrorKind::Syntax, "invalid unicode code point");
     out.append(p_, d->length);
     p_ += d->length;
   }
@@ -131,9 +150,11 @@ bool TextReader::read_string_slow(std::string& out) {
 bool TextReader::read_hex4(std::uint32_t& out) {
   out = 0;
   for (int i = 0; i < 4; ++i) {
-    if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofString));
+    if (p_ == end_)
+      return fail(ErrorKind::Eof, std::string(kEofString));
     const int h = hex_digit(*p_);
-    if (h < 0) return fail_here(ErrorKind::Syntax, "invalid escape");
+    if (h < 0)
+      return fail_here(ErrorKind::Syntax, "invalid escape");
     out = out * 16 + static_cast<std::uint32_t>(h);
     ++p_;
   }
@@ -142,33 +163,54 @@ bool TextReader::read_hex4(std::uint32_t& out) {
 
 bool TextReader::read_escape(std::string& out) {
   ++p_;  // the reverse solidus
-  if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofString));
+  if (p_ == end_)
+    return fail(ErrorKind::Eof, std::string(kEofString));
   const char e = *p_;
   switch (e) {
-    case '"': out.push_back('"'); break;
-    case '\\': out.push_back('\\'); break;
-    case '/': out.push_back('/'); break;
-    case 'b': out.push_back('\b'); break;
-    case 'f': out.push_back('\f'); break;
-    case 'n': out.push_back('\n'); break;
-    case 'r': out.push_back('\r'); break;
-    case 't': out.push_back('\t'); break;
+    case '"':
+      out.push_back('"');
+      break;
+    case '\\':
+      out.push_back('\\');
+      break;
+    case '/':
+      out.push_back('/');
+      break;
+    case 'b':
+      out.push_back('\b');
+      break;
+    case 'f':
+      out.push_back('\f');
+      break;
+    case 'n':
+      out.push_back('\n');
+      break;
+    case 'r':
+      out.push_back('\r');
+      break;
+    case 't':
+      out.push_back('\t');
+      break;
     case 'u': {
       ++p_;
       std::uint32_t unit = 0;
-      if (!read_hex4(unit)) return false;
+      if (!read_hex4(unit))
+        return false;
       if (unit >= 0xdc00 && unit <= 0xdfff) {
         return fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
       }
       if (unit >= 0xd800 && unit <= 0xdbff) {
         if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
-          if (end_ - p_ < 2) return fail(ErrorKind::Eof, std::string(kEofString));
+          if (end_ - p_ < 2)
+            return fail(ErrorKind::Eof, std::string(kEofString));
           return fail(ErrorKind::Syntax, "unexpected end of hex escape");
         }
         p_ += 2;
         std::uint32_t low = 0;
-        if (!read_hex4(low)) return false;
-        if (low < 0xdc00 || low > 0xdfff) return fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
+        if (!read_hex4(low))
+          return false;
+        if (low < 0xdc00 || low > 0xdfff)
+          return fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
         unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
       }
       utf8_append(out, unit);
@@ -181,23 +223,30 @@ bool TextReader::read_escape(std::string& out) {
   return true;
 }
 
-bool TextReader::read_number(Number& out) { return scan_number(&out); }
+bool TextReader::read_number(Number& out) {
+  return scan_number(&out);
+}
 
 bool TextReader::scan_number(Number* out) {
   const char* start = p_;
   const bool negative = *p_ == '-';
-  if (negative) ++p_;
-  if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofValue));
-  if (!is_digit(*p_)) return fail_here(ErrorKind::Syntax, "invalid number");
+  if (negative)
+    ++p_;
+  if (p_ == end_)
+    return fail(ErrorKind::Eof, std::string(kEofValue));
+  if (!is_digit(*p_))
+    return fail_here(ErrorKind::Syntax, "invalid number");
   std::uint64_t magnitude = 0;
   bool overflow = false;
   if (*p_ == '0') {
     ++p_;
-    if (p_ != end_ && is_digit(*p_)) return fail_here(ErrorKind::Syntax, "invalid number");
+    if (p_ != end_ && is_digit(*p_))
+      return fail_here(ErrorKind::Syntax, "invalid number");
   } else {
     while (p_ != end_ && is_digit(*p_)) {
       const auto digit = static_cast<std::uint64_t>(*p_ - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+        overflow = true;
       magnitude = magnitude * 10 + digit;
       ++p_;
     }
@@ -206,19 +255,27 @@ bool TextReader::scan_number(Number* out) {
   if (p_ != end_ && *p_ == '.') {
     is_float = true;
     ++p_;
-    if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofValue));
-    if (!is_digit(*p_)) return fail_here(ErrorKind::Syntax, "invalid number");
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    if (p_ == end_)
+      return fail(ErrorKind::Eof, std::string(kEofValue));
+    if (!is_digit(*p_))
+      return fail_here(ErrorKind::Syntax, "invalid number");
+    while (p_ != end_ && is_digit(*p_))
+      ++p_;
   }
   if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
     is_float = true;
     ++p_;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-    if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofValue));
-    if (!is_digit(*p_)) return fail_here(ErrorKind::Syntax, "invalid number");
-    while (p_ != end_ && is_digit(*p_)) ++p_;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+      ++p_;
+    if (p_ == end_)
+      return fail(ErrorKind::Eof, std::string(kEofValue));
+    if (!is_digit(*p_))
+      return fail_here(ErrorKind::Syntax, "invalid number");
+    while (p_ != end_ && is_digit(*p_))
+      ++p_;
   }
-  if (out == nullptr) return true;  // only the form was asked for
+  if (out == nullptr)
+    return true;  // only the form was asked for
   if (!is_float && !overflow) {
     if (!negative) {
       *out = magnitude;
@@ -255,8 +312,10 @@ bool TextReader::read_value(Value& out) {
     case 'f': {
       const std::string_view word = c == 'n' ? "null" : c == 't' ? "true" : "false";
       for (char w : word) {
-        if (p_ == end_) return fail(ErrorKind::Eof, std::string(kEofValue));
-        if (*p_ != w) return fail_here(ErrorKind::Syntax, "expected ident");
+        if (p_ == end_)
+          return fail(ErrorKind::Eof, std::string(kEofValue));
+        if (*p_ != w)
+          return fail_here(ErrorKind::Syntax, "expected ident");
         ++p_;
       }
       if (c == 'n') {
@@ -268,21 +327,26 @@ bool TextReader::read_value(Value& out) {
     }
     case '"': {
       std::string s;
-      if (!read_string(s)) return false;
+      if (!read_string(s))
+        return false;
       out = Value(std::move(s));
       return true;
     }
     case '[': {
-      if (!enter()) return false;
+      if (!enter())
+        return false;
       ++p_;
       Array items;
       bool first = true;
       bool done = false;
       while (true) {
-        if (!next_element(first, done)) return false;
-        if (done) break;
+        if (!next_element(first, done))
+          return false;
+        if (done)
+          break;
         Value item;
-        if (!read_value(item)) return false;
+        if (!read_value(item))
+          return false;
         items.push_back(std::move(item));
       }
       leave();
@@ -290,20 +354,26 @@ bool TextReader::read_value(Value& out) {
       return true;
     }
     case '{': {
-      if (!enter()) return false;
+      if (!enter())
+        return false;
       ++p_;
       Object members;
       bool first = true;
       bool done = false;
       std::string_view key_view;
       while (true) {
-        if (!next_key(first, done, key_view)) return false;
-        if (done) break;
+        if (!next_key(first, done, key_view))
+          return false;
+        if (done)
+          break;
         std::string key(key_view);
-        if (!expect_colon()) return false;
+        if (!expect_colon())
+          return false;
         Value item;
-        if (!read_value(item)) return false;
-        members.insert_or_assign(std::move(key), std::move(item));  // a repeated key keeps its last value
+        if (!read_value(item))
+          return false;
+        members.insert_or_assign(std::move(key),
+                                 std::move(item));  // a repeated key keeps its last value
       }
       leave();
       out = Value(std::move(members));
@@ -312,7 +382,8 @@ bool TextReader::read_value(Value& out) {
     default:
       if (c == '-' || is_digit(c)) {
         Number n;
-        if (!read_number(n)) return false;
+        if (!read_number(n))
+          return false;
         out = std::visit([](auto x) { return Value(x); }, n);
         return true;
       }
@@ -329,14 +400,18 @@ bool TextReader::next_element(bool& first, bool& done) {
   }
   if (first) {
     first = false;
-    if (c == -1) return fail(ErrorKind::Eof, std::string(kEofList));
+    if (c == -1)
+      return fail(ErrorKind::Eof, std::string(kEofList));
     return true;
   }
-  if (c != ',') return fail_unexpected(c, kEofList, "expected `,` or `]`");
+  if (c != ',')
+    return fail_unexpected(c, kEofList, "expected `,` or `]`");
   ++p_;
   c = peek();
-  if (c == ']') return fail_here(ErrorKind::Syntax, "trailing comma");
-  if (c == -1) return fail(ErrorKind::Eof, std::string(kEofValue));
+  if (c == ']')
+    return fail_here(ErrorKind::Syntax, "trailing comma");
+  if (c == -1)
+    return fail(ErrorKind::Eof, std::string(kEofValue));
   return true;
 }
 
@@ -348,25 +423,30 @@ bool TextReader::next_key(bool& first, bool& done, std::string_view& key) {
     return true;
   }
   if (!first) {
-    if (c != ',') return fail_unexpected(c, kEofObject, "expected `,` or `}`");
+    if (c != ',')
+      return fail_unexpected(c, kEofObject, "expected `,` or `}`");
     ++p_;
     c = peek();
-    if (c == '}') return fail_here(ErrorKind::Syntax, "trailing comma");
+    if (c == '}')
+      return fail_here(ErrorKind::Syntax, "trailing comma");
   }
   first = false;
-  if (c != '"') return fail_unexpected(c, kEofObject, "key must be a string");
+  if (c != '"')
+    return fail_unexpected(c, kEofObject, "key must be a string");
   return read_string_view(key);
 }
 
 bool TextReader::expect_colon() {
   const int c = peek();
-  if (c != ':') return fail_unexpected(c, kEofObject, "expected `:`");
+  if (c != ':')
+    return fail_unexpected(c, kEofObject, "expected `:`");
   ++p_;
   return true;
 }
 
 bool TextReader::skip_value() {
-  // Brackets still open, innermost last. Kept on the heap so that deep input cannot exhaust the stack.
+  // Brackets still open, innermost last. Kept on the heap so that deep input cannot exhaust the
+  // stack.
   std::string open;
   std::string_view ignored_key;
   while (true) {
@@ -382,54 +462,68 @@ bool TextReader::skip_value() {
         bool first = true;
         bool done = false;
         if (c == '[') {
-          if (next == -1) return fail(ErrorKind::Eof, std::string(kEofList));
+          if (next == -1)
+            return fail(ErrorKind::Eof, std::string(kEofList));
         } else {
-          if (!next_key(first, done, ignored_key) || !expect_colon()) return false;
+          if (!next_key(first, done, ignored_key) || !expect_colon())
+            return false;
         }
         open.push_back(static_cast<char>(c));
         container_started = true;
       }
     } else if (c == '"') {
-      if (!read_string_view(ignored_key)) return false;
+      if (!read_string_view(ignored_key))
+        return false;
     } else {
       Value scalar;
       if (c == '-' || is_digit(c)) {
         // Only the form of a skipped number matters, not whether a double can hold it.
-        if (!scan_number(nullptr)) return false;
+        if (!scan_number(nullptr))
+          return false;
       } else if (!read_value(scalar)) {  // a literal, or the failure of what stands here
         return false;
       }
     }
-    if (container_started) continue;
+    if (container_started)
+      continue;
     // After a value: close brackets until another element or member follows.
     while (true) {
-      if (open.empty()) return true;
+      if (open.empty())
+        return true;
       const bool in_list = open.back() == '[';
       bool first = false;
       bool done = false;
       if (in_list) {
-        if (!next_element(first, done)) return false;
+        if (!next_element(first, done))
+          return false;
       } else {
-        if (!next_key(first, done, ignored_key)) return false;
-        if (!done && !expect_colon()) return false;
+        if (!next_key(first, done, ignored_key))
+          return false;
+        if (!done && !expect_colon())
+          return false;
       }
-      if (!done) break;
+      if (!done)
+        break;
       open.pop_back();
     }
   }
 }
 
 bool TextReader::finish() {
-  if (peek() == -1) return true;
+  if (peek() == -1)
+    return true;
   return fail_here(ErrorKind::Syntax, "trailing characters");
 }
 
 bool TextReader::fail_invalid_type(std::string_view expected) {
   const int c = peek();
-  if (c == '[') return fail_here(ErrorKind::Data, invalid_type("sequence", expected));
-  if (c == '{') return fail_here(ErrorKind::Data, invalid_type("map", expected));
+  if (c == '[')
+    return fail_here(ErrorKind::Data, invalid_type("sequence", expected));
+  if (c == '{')
+    return fail_here(ErrorKind::Data, invalid_type("map", expected));
   Value v;
-  if (!read_value(v)) return false;
+  if (!read_value(v))
+    return false;
   return fail(ErrorKind::Data, invalid_type(found_text(v), expected));
 }
 

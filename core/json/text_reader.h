@@ -21,7 +21,8 @@ using Number = std::variant<std::uint64_t, std::int64_t, double>;
 // failure; the caller then unwinds without reading further.
 class TextReader {
  public:
-  explicit TextReader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  explicit TextReader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   // Skips whitespace and gives the next byte, or -1 at the end of the text.
   [[nodiscard]] int peek();
@@ -57,7 +58,8 @@ class TextReader {
   bool fail_invalid_type(std::string_view expected);
 
   // Structure helpers shared by every reader of arrays and objects. `first` tracks the first
-  // element. They leave the cursor on the element's first byte and set `done` at the closing bracket.
+  // element. They leave the cursor on the element's first byte and set `done` at the closing
+  // bracket.
   bool next_element(bool& first, bool& done);
   bool next_key(bool& first, bool& done, std::string_view& key);
   bool expect_colon();

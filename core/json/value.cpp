@@ -6,7 +6,8 @@ namespace kovra::core::json {
 
 const Value* Value::find(std::string_view key) const {
   const auto* o = get_if<Object>();
-  if (o == nullptr) return nullptr;
+  if (o == nullptr)
+    return nullptr;
   auto it = o->find(key);
   return it == o->end() ? nullptr : &it->second;
 }

@@ -10,18 +10,19 @@ namespace kovra::core::json {
 
 class Value;
 
-// An object keeps each key once, in ascending byte order of the keys (std::string compares its bytes
-// as unsigned char), which is also the order in which a value's members are visited and written.
+// An object keeps each key once, in ascending byte order of the keys (std::string compares its
+// bytes as unsigned char), which is also the order in which a value's members are visited and
+// written.
 using Object = std::map<std::string, Value, std::less<>>;
 using Array = std::vector<Value>;
 
 // A parsed JSON value. Numbers keep the form the text gave them: a non-negative integer is held as
-// u64, a negative one as i64, anything with a fraction or exponent (or an integer that fits neither)
-// as f64.
+// u64, a negative one as i64, anything with a fraction or exponent (or an integer that fits
+// neither) as f64.
 class Value {
  public:
-  using Storage =
-      std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>;
+  using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
+                               std::string, Array, Object>;
 
   Value() : v_(nullptr) {}
   Value(std::nullptr_t) : v_(nullptr) {}

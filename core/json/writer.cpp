@@ -11,17 +11,32 @@ void append_json_string(std::string& out, std::string_view s) {
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\')
+      continue;
     out.append(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += "\\u00";
         out.push_back(kHex[c >> 4]);
@@ -42,17 +57,22 @@ void Writer::before_value() {
     after_key_ = false;
     return;
   }
-  if (has_members_.empty()) return;  // the top-level value
+  if (has_members_.empty())
+    return;  // the top-level value
   // An element of an open array.
-  if (has_members_.back()) out_.push_back(',');
+  if (has_members_.back())
+    out_.push_back(',');
   has_members_.back() = true;
-  if (layout_ == Layout::Indented) newline_and_indent();
+  if (layout_ == Layout::Indented)
+    newline_and_indent();
 }
 
 void Writer::key(std::string_view k) {
-  if (has_members_.back()) out_.push_back(',');
+  if (has_members_.back())
+    out_.push_back(',');
   has_members_.back() = true;
-  if (layout_ == Layout::Indented) newline_and_indent();
+  if (layout_ == Layout::Indented)
+    newline_and_indent();
   append_json_string(out_, k);
   out_ += layout_ == Layout::Indented ? ": " : ":";
   after_key_ = true;
@@ -67,7 +87,8 @@ void Writer::open(char bracket) {
 void Writer::close(char bracket) {
   const bool had_members = has_members_.back();
   has_members_.pop_back();
-  if (had_members && layout_ == Layout::Indented) newline_and_indent();
+  if (had_members && layout_ == Layout::Indented)
+    newline_and_indent();
   out_.push_back(bracket);
 }
 
@@ -100,10 +121,12 @@ void Writer::floating(double d) {
   }
   before_value();
   char buf[64];
-  const std::string_view text(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, d).ptr - buf));
+  const std::string_view text(
+      buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, d).ptr - buf));
   out_ += text;
   // Keeps a whole float a float when it is read back.
-  if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+  if (text.find_first_of(".e") == std::string_view::npos)
+    out_ += ".0";
 }
 
 void Writer::string(std::string_view s) {
@@ -129,7 +152,8 @@ void Writer::value(const Value& v) {
           string(x);
         } else if constexpr (std::is_same_v<X, Array>) {
           begin_array();
-          for (const auto& item : x) value(item);
+          for (const auto& item : x)
+            value(item);
           end_array();
         } else {
           begin_object();

@@ -22,9 +22,11 @@ std::expected<PassportMod, json::Error> passport_mod_from_value(json::Value v) {
   return json::from_value<PassportMod>(std::move(v));
 }
 
-bool find_equal_text(std::span<const PassportMod> mods, std::size_t& position, std::string_view text) {
+bool find_equal_text(std::span<const PassportMod> mods, std::size_t& position,
+                     std::string_view text) {
   while (position < mods.size()) {
-    if (mods[position++].id == text) return true;
+    if (mods[position++].id == text)
+      return true;
   }
   position = mods.size();
   return false;

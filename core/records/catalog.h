@@ -34,18 +34,20 @@ struct RawServer {
 };
 
 inline const auto& describe(json::Tag<RawServer>) {
-  static const auto d = json::record<RawServer>(
-                            "RawServer", json::required("id", &RawServer::id), json::required("name", &RawServer::name),
-                            json::required("host", &RawServer::host), json::required("port", &RawServer::port),
-                            json::required("query_port", &RawServer::query_port),
-                            json::with_default("passport_url", &RawServer::passport_url, std::nullopt),
-                            json::required("passport_key", &RawServer::passport_key),
-                            json::with_default("min_passport_revision", &RawServer::min_passport_revision,
-                                               std::uint64_t{0}),
-                            json::with_default("update_grace_minutes", &RawServer::update_grace_minutes,
-                                               std::nullopt),
-                            json::with_default("showcase_key", &RawServer::showcase_key, std::nullopt))
-                            .refuse_unknown();
+  static const auto d =
+      json::record<RawServer>(
+          "RawServer", json::required("id", &RawServer::id),
+          json::required("name", &RawServer::name), json::required("host", &RawServer::host),
+          json::required("port", &RawServer::port),
+          json::required("query_port", &RawServer::query_port),
+          json::with_default("passport_url", &RawServer::passport_url, std::nullopt),
+          json::required("passport_key", &RawServer::passport_key),
+          json::with_default("min_passport_revision", &RawServer::min_passport_revision,
+                             std::uint64_t{0}),
+          json::with_default("update_grace_minutes", &RawServer::update_grace_minutes,
+                             std::nullopt),
+          json::with_default("showcase_key", &RawServer::showcase_key, std::nullopt))
+          .refuse_unknown();
   return d;
 }
 
@@ -63,10 +65,12 @@ struct RawPointer {
 inline const auto& describe(json::Tag<RawPointer>) {
   static const auto d =
       json::record<RawPointer>(
-          "Raw", json::required("schema", &RawPointer::schema), json::required("revision", &RawPointer::revision),
+          "Raw", json::required("schema", &RawPointer::schema),
+          json::required("revision", &RawPointer::revision),
           json::required("expires_at", &RawPointer::expires_at),
           json::with_default("showcase_key", &RawPointer::showcase_key, std::nullopt),
-          json::with_default("min_launcher_version", &RawPointer::min_launcher_version, std::nullopt),
+          json::with_default("min_launcher_version", &RawPointer::min_launcher_version,
+                             std::nullopt),
           json::required("servers", &RawPointer::servers))
           .refuse_unknown();
   return d;
@@ -80,9 +84,10 @@ struct RawPassportPointer {
 };
 
 inline const auto& describe(json::Tag<RawPassportPointer>) {
-  static const auto d = json::record<RawPassportPointer>("Raw", json::required("schema", &RawPassportPointer::schema),
-                                                         json::required("revision", &RawPassportPointer::revision))
-                            .refuse_unknown();
+  static const auto d =
+      json::record<RawPassportPointer>("Raw", json::required("schema", &RawPassportPointer::schema),
+                                       json::required("revision", &RawPassportPointer::revision))
+          .refuse_unknown();
   return d;
 }
 
@@ -94,9 +99,10 @@ struct PassportMod {
 };
 
 inline const auto& describe(json::Tag<PassportMod>) {
-  static const auto d = json::record<PassportMod>("PassportMod", json::required("id", &PassportMod::id),
-                                                  json::required("manifest", &PassportMod::manifest))
-                            .refuse_unknown();
+  static const auto d =
+      json::record<PassportMod>("PassportMod", json::required("id", &PassportMod::id),
+                                json::required("manifest", &PassportMod::manifest))
+          .refuse_unknown();
   return d;
 }
 
@@ -123,12 +129,14 @@ inline const auto& describe(json::Tag<RawPassport>) {
 
 [[nodiscard]] std::expected<RawPointer, json::Error> raw_pointer_from_value(json::Value v);
 [[nodiscard]] std::expected<RawServer, json::Error> raw_server_from_value(json::Value v);
-[[nodiscard]] std::expected<RawPassportPointer, json::Error> raw_passport_pointer_from_value(json::Value v);
+[[nodiscard]] std::expected<RawPassportPointer, json::Error> raw_passport_pointer_from_value(
+    json::Value v);
 [[nodiscard]] std::expected<RawPassport, json::Error> raw_passport_from_value(json::Value v);
 [[nodiscard]] std::expected<PassportMod, json::Error> passport_mod_from_value(json::Value v);
 
 // Whether a mod from `position` on has the id `text` (same bytes). `position` moves just past the
 // entry found, or to the end of the list.
-[[nodiscard]] bool find_equal_text(std::span<const PassportMod> mods, std::size_t& position, std::string_view text);
+[[nodiscard]] bool find_equal_text(std::span<const PassportMod> mods, std::size_t& position,
+                                   std::string_view text);
 
 }  // namespace kovra::core

@@ -6,7 +6,9 @@ std::expected<Envelope, json::Error> envelope_from_bytes(std::string_view bytes)
   return json::from_text<Envelope>(bytes);
 }
 
-std::expected<Header, json::Error> header_from_bytes(std::string_view bytes) { return json::from_text<Header>(bytes); }
+std::expected<Header, json::Error> header_from_bytes(std::string_view bytes) {
+  return json::from_text<Header>(bytes);
+}
 
 std::expected<WorldData, json::Error> world_data_from_value(json::Value v) {
   return json::from_value<WorldData>(std::move(v));

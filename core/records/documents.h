@@ -23,9 +23,10 @@ struct Envelope {
 };
 
 inline const auto& describe(json::Tag<Envelope>) {
-  static const auto d = json::record<Envelope>("Envelope", json::required("payload", &Envelope::payload),
-                                               json::required("sig", &Envelope::sig))
-                            .refuse_unknown();
+  static const auto d =
+      json::record<Envelope>("Envelope", json::required("payload", &Envelope::payload),
+                             json::required("sig", &Envelope::sig))
+          .refuse_unknown();
   return d;
 }
 
@@ -42,8 +43,9 @@ struct Header {
 
 inline const auto& describe(json::Tag<Header>) {
   static const auto d = json::record<Header>(
-      "Header", json::required("schema", &Header::schema), json::required("version", &Header::version),
-      json::optional("instance", &Header::instance), json::required("observedAt", &Header::observed_at),
+      "Header", json::required("schema", &Header::schema),
+      json::required("version", &Header::version), json::optional("instance", &Header::instance),
+      json::required("observedAt", &Header::observed_at),
       json::required("publishedAt", &Header::published_at), json::required("data", &Header::data));
   return d;
 }
@@ -54,7 +56,8 @@ struct Temperature {
 };
 
 inline const auto& describe(json::Tag<Temperature>) {
-  static const auto d = json::record<Temperature>("Temperature", json::optional("now", &Temperature::now));
+  static const auto d =
+      json::record<Temperature>("Temperature", json::optional("now", &Temperature::now));
   return d;
 }
 
@@ -64,7 +67,8 @@ struct Phenomenon {
 };
 
 inline const auto& describe(json::Tag<Phenomenon>) {
-  static const auto d = json::record<Phenomenon>("Phenomenon", json::optional("now", &Phenomenon::now));
+  static const auto d =
+      json::record<Phenomenon>("Phenomenon", json::optional("now", &Phenomenon::now));
   return d;
 }
 
@@ -74,7 +78,8 @@ struct Phenomena {
 };
 
 inline const auto& describe(json::Tag<Phenomena>) {
-  static const auto d = json::record<Phenomena>("Phenomena", json::optional("windSpeed", &Phenomena::wind_speed));
+  static const auto d =
+      json::record<Phenomena>("Phenomena", json::optional("windSpeed", &Phenomena::wind_speed));
   return d;
 }
 
@@ -87,9 +92,10 @@ struct WorldData {
 };
 
 inline const auto& describe(json::Tag<WorldData>) {
-  static const auto d = json::record<WorldData>("Data", json::optional("sky", &WorldData::sky),
-                                                json::optional("temperature", &WorldData::temperature),
-                                                json::optional("weather", &WorldData::weather));
+  static const auto d =
+      json::record<WorldData>("Data", json::optional("sky", &WorldData::sky),
+                              json::optional("temperature", &WorldData::temperature),
+                              json::optional("weather", &WorldData::weather));
   return d;
 }
 
@@ -101,8 +107,8 @@ struct RawStatus {
 };
 
 inline const auto& describe(json::Tag<RawStatus>) {
-  static const auto d =
-      json::record<RawStatus>("Data", json::with_default("nextRestartAt", &RawStatus::next_restart_at, std::nullopt));
+  static const auto d = json::record<RawStatus>(
+      "Data", json::with_default("nextRestartAt", &RawStatus::next_restart_at, std::nullopt));
   return d;
 }
 
@@ -121,8 +127,10 @@ struct RawAdmission {
 
 inline const auto& describe(json::Tag<RawAdmission>) {
   static const auto d = json::record<RawAdmission>(
-      "Raw", json::required("schema", &RawAdmission::schema), json::required("version", &RawAdmission::version),
-      json::required("instance", &RawAdmission::instance), json::required("accepting", &RawAdmission::accepting),
+      "Raw", json::required("schema", &RawAdmission::schema),
+      json::required("version", &RawAdmission::version),
+      json::required("instance", &RawAdmission::instance),
+      json::required("accepting", &RawAdmission::accepting),
       json::optional("reason", &RawAdmission::reason),
       json::optional("estimatedOpenAt", &RawAdmission::estimated_open_at),
       json::required("observedAt", &RawAdmission::observed_at),

@@ -31,7 +31,8 @@ namespace {
 template <class Map, class V>
 std::optional<V> insert_keeping_key(Map& map, std::string key, V value) {
   auto [it, inserted] = map.try_emplace(std::move(key), std::move(value));
-  if (inserted) return std::nullopt;
+  if (inserted)
+    return std::nullopt;
   // try_emplace left `value` untouched when the key was there.
   std::optional<V> old(std::move(it->second));
   it->second = std::move(value);
@@ -44,7 +45,9 @@ bool btree_set_insert_text(std::set<std::string>& set, std::string text) {
   return !set.insert(std::move(text)).second;
 }
 
-bool btree_set_insert_source(std::set<NewsSource>& set, NewsSource source) { return !set.insert(source).second; }
+bool btree_set_insert_source(std::set<NewsSource>& set, NewsSource source) {
+  return !set.insert(source).second;
+}
 
 std::optional<RawText> btree_map_insert_text(SiteTexts& map, std::string key, RawText value) {
   return insert_keeping_key(map, std::move(key), std::move(value));

@@ -19,8 +19,8 @@ namespace kovra::core {
 enum class NewsSource { Site, Steam };
 
 inline const auto& describe(json::Tag<NewsSource>) {
-  static const auto d =
-      json::enumeration<NewsSource>("string or map", {{NewsSource::Site, "SITE"}, {NewsSource::Steam, "STEAM"}});
+  static const auto d = json::enumeration<NewsSource>(
+      "string or map", {{NewsSource::Site, "SITE"}, {NewsSource::Steam, "STEAM"}});
   return d;
 }
 
@@ -35,8 +35,9 @@ struct RawText {
 
 inline const auto& describe(json::Tag<RawText>) {
   static const auto d = json::record<RawText>(
-      "RawText", json::required("title", &RawText::title), json::required("summary", &RawText::summary),
-      json::required("url", &RawText::url), json::required("untranslated", &RawText::untranslated));
+      "RawText", json::required("title", &RawText::title),
+      json::required("summary", &RawText::summary), json::required("url", &RawText::url),
+      json::required("untranslated", &RawText::untranslated));
   return d;
 }
 
@@ -52,9 +53,11 @@ struct RawSitePost {
 };
 
 inline const auto& describe(json::Tag<RawSitePost>) {
-  static const auto d = json::record<RawSitePost>(
-      "RawSitePost", json::required("id", &RawSitePost::id), json::required("date", &RawSitePost::date),
-      json::with_default("cover", &RawSitePost::cover, std::nullopt), json::required("texts", &RawSitePost::texts));
+  static const auto d =
+      json::record<RawSitePost>("RawSitePost", json::required("id", &RawSitePost::id),
+                                json::required("date", &RawSitePost::date),
+                                json::with_default("cover", &RawSitePost::cover, std::nullopt),
+                                json::required("texts", &RawSitePost::texts));
   return d;
 }
 
@@ -82,8 +85,9 @@ struct RawSteamPost {
 
 inline const auto& describe(json::Tag<RawSteamPost>) {
   static const auto d = json::record<RawSteamPost>(
-      "RawSteamPost", json::required("id", &RawSteamPost::id), json::required("title", &RawSteamPost::title),
-      json::required("date", &RawSteamPost::date), json::required("url", &RawSteamPost::url),
+      "RawSteamPost", json::required("id", &RawSteamPost::id),
+      json::required("title", &RawSteamPost::title), json::required("date", &RawSteamPost::date),
+      json::required("url", &RawSteamPost::url),
       json::with_default("image", &RawSteamPost::image, std::nullopt));
   return d;
 }

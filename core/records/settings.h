@@ -16,13 +16,12 @@ namespace kovra::core {
 enum class Language { Ru, En, Uk, Pl, Cs, De };
 
 inline const auto& describe(json::Tag<Language>) {
-  static const auto d = json::enumeration<Language>(
-      "string or map", {{Language::Ru, "ru"},
-                        {Language::En, "en"},
-                        {Language::Uk, "uk"},
-                        {Language::Pl, "pl"},
-                        {Language::Cs, "cs"},
-                        {Language::De, "de"}});
+  static const auto d = json::enumeration<Language>("string or map", {{Language::Ru, "ru"},
+                                                                      {Language::En, "en"},
+                                                                      {Language::Uk, "uk"},
+                                                                      {Language::Pl, "pl"},
+                                                                      {Language::Cs, "cs"},
+                                                                      {Language::De, "de"}});
   return d;
 }
 
@@ -33,8 +32,8 @@ inline const auto& describe(json::Tag<Language>) {
 enum class Discord { Invite, Support };
 
 inline const auto& describe(json::Tag<Discord>) {
-  static const auto d =
-      json::enumeration<Discord>("string or map", {{Discord::Invite, "INVITE"}, {Discord::Support, "SUPPORT"}});
+  static const auto d = json::enumeration<Discord>(
+      "string or map", {{Discord::Invite, "INVITE"}, {Discord::Support, "SUPPORT"}});
   return d;
 }
 
@@ -60,8 +59,10 @@ inline const auto& describe(json::Tag<Settings>) {
       json::with_default("language", &Settings::language, missing.language),
       json::with_default("server_id", &Settings::server_id, missing.server_id),
       json::with_default("auto_update", &Settings::auto_update, missing.auto_update),
-      json::with_default("steam_restart_auto", &Settings::steam_restart_auto, missing.steam_restart_auto),
-      json::with_default("auto_download_mods", &Settings::auto_download_mods, missing.auto_download_mods),
+      json::with_default("steam_restart_auto", &Settings::steam_restart_auto,
+                         missing.steam_restart_auto),
+      json::with_default("auto_download_mods", &Settings::auto_download_mods,
+                         missing.auto_download_mods),
       json::with_default("mods_consent", &Settings::mods_consent, missing.mods_consent),
       json::with_default("ru_relay", &Settings::ru_relay, missing.ru_relay),
       json::with_default("vpn_bypass", &Settings::vpn_bypass, missing.vpn_bypass));

@@ -18,7 +18,9 @@ std::expected<RawTokenAnswer, json::Error> raw_token_answer_from_bytes(std::stri
   return json::from_text<RawTokenAnswer>(bytes);
 }
 
-std::expected<Game, json::Error> game_from_value(json::Value v) { return json::from_value<Game>(std::move(v)); }
+std::expected<Game, json::Error> game_from_value(json::Value v) {
+  return json::from_value<Game>(std::move(v));
+}
 
 std::expected<RawPlayedEntry, json::Error> raw_played_entry_from_value(json::Value v) {
   return json::from_value<RawPlayedEntry>(std::move(v));

@@ -24,8 +24,9 @@ struct RawPlayed {
 };
 
 inline const auto& describe(json::Tag<RawPlayed>) {
-  static const auto d = json::record<RawPlayed>("Body", json::required("format", &RawPlayed::format),
-                                                json::required("game", &RawPlayed::game));
+  static const auto d =
+      json::record<RawPlayed>("Body", json::required("format", &RawPlayed::format),
+                              json::required("game", &RawPlayed::game));
   return d;
 }
 
@@ -47,10 +48,10 @@ struct RawPlayedEntry {
 };
 
 inline const auto& describe(json::Tag<RawPlayedEntry>) {
-  static const auto d = json::record<RawPlayedEntry>(
-      "Entry", json::required("server", &RawPlayedEntry::server),
-      json::required("playedSeconds", &RawPlayedEntry::played_seconds),
-      json::optional("lastSeen", &RawPlayedEntry::last_seen));
+  static const auto d =
+      json::record<RawPlayedEntry>("Entry", json::required("server", &RawPlayedEntry::server),
+                                   json::required("playedSeconds", &RawPlayedEntry::played_seconds),
+                                   json::optional("lastSeen", &RawPlayedEntry::last_seen));
   return d;
 }
 
@@ -64,9 +65,11 @@ struct RawStaffList {
 };
 
 inline const auto& describe(json::Tag<RawStaffList>) {
-  static const auto d = json::record<RawStaffList>(
-      "Body", json::required("format", &RawStaffList::format), json::required("staff", &RawStaffList::staff),
-      json::required("superadmin", &RawStaffList::superadmin), json::required("servers", &RawStaffList::servers));
+  static const auto d =
+      json::record<RawStaffList>("Body", json::required("format", &RawStaffList::format),
+                                 json::required("staff", &RawStaffList::staff),
+                                 json::required("superadmin", &RawStaffList::superadmin),
+                                 json::required("servers", &RawStaffList::servers));
   return d;
 }
 
@@ -78,9 +81,10 @@ struct RawStaffEntry {
 };
 
 inline const auto& describe(json::Tag<RawStaffEntry>) {
-  static const auto d = json::record<RawStaffEntry>("Entry", json::required("id", &RawStaffEntry::id),
-                                                    json::required("categories", &RawStaffEntry::categories),
-                                                    json::required("actions", &RawStaffEntry::actions));
+  static const auto d =
+      json::record<RawStaffEntry>("Entry", json::required("id", &RawStaffEntry::id),
+                                  json::required("categories", &RawStaffEntry::categories),
+                                  json::required("actions", &RawStaffEntry::actions));
   return d;
 }
 
@@ -96,7 +100,8 @@ struct RawMeAnswer {
 
 inline const auto& describe(json::Tag<RawMeAnswer>) {
   static const auto d = json::record<RawMeAnswer>(
-      "Answer", json::required("format", &RawMeAnswer::format), json::required("signedIn", &RawMeAnswer::signed_in),
+      "Answer", json::required("format", &RawMeAnswer::format),
+      json::required("signedIn", &RawMeAnswer::signed_in),
       json::required("steamId", &RawMeAnswer::steam_id), json::optional("name", &RawMeAnswer::name),
       json::optional("avatar", &RawMeAnswer::avatar));
   return d;
@@ -110,16 +115,20 @@ struct RawTokenAnswer {
 };
 
 inline const auto& describe(json::Tag<RawTokenAnswer>) {
-  static const auto d = json::record<RawTokenAnswer>("Answer", json::required("format", &RawTokenAnswer::format),
-                                                     json::required("key", &RawTokenAnswer::key));
+  static const auto d =
+      json::record<RawTokenAnswer>("Answer", json::required("format", &RawTokenAnswer::format),
+                                   json::required("key", &RawTokenAnswer::key));
   return d;
 }
 
 // First road, from the answer's body.
 [[nodiscard]] std::expected<RawPlayed, json::Error> raw_played_from_bytes(std::string_view bytes);
-[[nodiscard]] std::expected<RawStaffList, json::Error> raw_staff_list_from_bytes(std::string_view bytes);
-[[nodiscard]] std::expected<RawMeAnswer, json::Error> raw_me_answer_from_bytes(std::string_view bytes);
-[[nodiscard]] std::expected<RawTokenAnswer, json::Error> raw_token_answer_from_bytes(std::string_view bytes);
+[[nodiscard]] std::expected<RawStaffList, json::Error> raw_staff_list_from_bytes(
+    std::string_view bytes);
+[[nodiscard]] std::expected<RawMeAnswer, json::Error> raw_me_answer_from_bytes(
+    std::string_view bytes);
+[[nodiscard]] std::expected<RawTokenAnswer, json::Error> raw_token_answer_from_bytes(
+    std::string_view bytes);
 
 // Second road, for the values kept raw.
 [[nodiscard]] std::expected<Game, json::Error> game_from_value(json::Value v);

@@ -17,17 +17,26 @@ std::expected<ReadState, json::Error> read_state_from_bytes(std::string_view byt
 }
 
 ReadState read_state_or_empty(std::optional<std::string_view> bytes) {
-  if (!bytes) return {};
+  if (!bytes)
+    return {};
   auto read = read_state_from_bytes(*bytes);
   return read ? std::move(*read) : ReadState{};
 }
 
-std::string serialize_launch_intent(const LaunchIntent& intent) { return json::to_indented(intent); }
-std::string serialize_revisions(const Revisions& revisions) { return json::to_indented(revisions); }
-std::string serialize_read_state(const ReadState& state) { return json::to_indented(state); }
+std::string serialize_launch_intent(const LaunchIntent& intent) {
+  return json::to_indented(intent);
+}
+std::string serialize_revisions(const Revisions& revisions) {
+  return json::to_indented(revisions);
+}
+std::string serialize_read_state(const ReadState& state) {
+  return json::to_indented(state);
+}
 
-std::string kept_file_name(std::string_view file_name, std::uint64_t unix_seconds, unsigned attempt) {
-  if (attempt <= 1) return fmt::format("{}.unreadable-{}", file_name, unix_seconds);
+std::string kept_file_name(std::string_view file_name, std::uint64_t unix_seconds,
+                           unsigned attempt) {
+  if (attempt <= 1)
+    return fmt::format("{}.unreadable-{}", file_name, unix_seconds);
   return fmt::format("{}.unreadable-{}-{}", file_name, unix_seconds, attempt);
 }
 

@@ -26,23 +26,24 @@ struct LaunchIntent {
 };
 
 inline const auto& describe(json::Tag<LaunchIntent>) {
-  static const auto d =
-      json::record<LaunchIntent>("LaunchIntent", json::required("server_id", &LaunchIntent::server_id),
-                                 json::required("started_unix", &LaunchIntent::started_unix));
+  static const auto d = json::record<LaunchIntent>(
+      "LaunchIntent", json::required("server_id", &LaunchIntent::server_id),
+      json::required("started_unix", &LaunchIntent::started_unix));
   return d;
 }
 
 // The revisions against which older catalogs and passports are refused.
 struct Revisions {
-  std::optional<std::uint64_t> catalog;               // none before the first accepted catalog
-  std::map<std::string, std::uint64_t> passports;     // by server id; no order is promised
+  std::optional<std::uint64_t> catalog;            // none before the first accepted catalog
+  std::map<std::string, std::uint64_t> passports;  // by server id; no order is promised
   bool operator==(const Revisions&) const = default;
 };
 
 inline const auto& describe(json::Tag<Revisions>) {
   static const auto d = json::record<Revisions>(
       "Revisions", json::with_default("catalog", &Revisions::catalog, std::nullopt),
-      json::with_default("passports", &Revisions::passports, std::map<std::string, std::uint64_t>{}));
+      json::with_default("passports", &Revisions::passports,
+                         std::map<std::string, std::uint64_t>{}));
   return d;
 }
 
@@ -60,7 +61,8 @@ inline const auto& describe(json::Tag<ReadState>) {
   return d;
 }
 
-[[nodiscard]] std::expected<LaunchIntent, json::Error> launch_intent_from_bytes(std::string_view bytes);
+[[nodiscard]] std::expected<LaunchIntent, json::Error> launch_intent_from_bytes(
+    std::string_view bytes);
 [[nodiscard]] std::expected<Revisions, json::Error> revisions_from_bytes(std::string_view bytes);
 [[nodiscard]] std::expected<ReadState, json::Error> read_state_from_bytes(std::string_view bytes);
 
@@ -83,17 +85,21 @@ enum class ExistingFile {
 // Judges the bytes found at the target (none: the bytes could not be read) by the record's reader.
 template <class T>
 [[nodiscard]] ExistingFile judge_existing_file(std::optional<std::string_view> bytes) {
-  if (!bytes) return ExistingFile::Unreadable;
+  if (!bytes)
+    return ExistingFile::Unreadable;
   return json::from_text<T>(*bytes) ? ExistingFile::Readable : ExistingFile::Unreadable;
 }
 
 // A file that does not read is kept before the first save would replace it: the launcher runs
 // on defaults meanwhile, and the player's settings or the accepted revisions that guard against
 // rollback stay recoverable by hand.
-[[nodiscard]] constexpr bool keep_before_save(ExistingFile existing) { return existing == ExistingFile::Unreadable; }
+[[nodiscard]] constexpr bool keep_before_save(ExistingFile existing) {
+  return existing == ExistingFile::Unreadable;
+}
 
 // The name under which such a file is kept beside its target: "settings.json.unreadable-1700000000"
 // with the Unix time of the save; a later attempt at the same second adds "-2", "-3", ….
-[[nodiscard]] std::string kept_file_name(std::string_view file_name, std::uint64_t unix_seconds, unsigned attempt);
+[[nodiscard]] std::string kept_file_name(std::string_view file_name, std::uint64_t unix_seconds,
+                                         unsigned attempt);
 
 }  // namespace kovra::core

@@ -22,7 +22,8 @@ void for_each_char(std::string_view text, F&& f) {
       ++pos;
       continue;
     }
-    if (!f(d->code_point, text.substr(pos, d->length))) return;
+    if (!f(d->code_point, text.substr(pos, d->length)))
+      return;
     pos += d->length;
   }
 }
@@ -36,11 +37,14 @@ const icu::UnicodeSet& invisible_set() {
     auto* s = new icu::UnicodeSet(
         icu::UnicodeString(
             u"[\\u0000-\\u001F\\u007F-\\u009F\\u00AD\\u034F\\u061C\\u115F\\u1160\\u180B-\\u180F"
-            u"\\u200B-\\u200F\\u202A-\\u202E\\u2060-\\u2064\\u2066-\\u2069\\u206A-\\u206F\\u2800\\u3164"
-            u"\\uFE00-\\uFE0F\\uFEFF\\uFFA0\\uFFF9-\\uFFFB\\U00013430-\\U0001343F\\U0001BCA0-\\U0001BCA3"
+            u"\\u200B-\\u200F\\u202A-\\u202E\\u2060-\\u2064\\u2066-\\u2069\\u206A-"
+            u"\\u206F\\u2800\\u3164"
+            u"\\uFE00-\\uFE0F\\uFEFF\\uFFA0\\uFFF9-\\uFFFB\\U00013430-\\U0001343F\\U0001BCA0-"
+            u"\\U0001BCA3"
             u"\\U0001D173-\\U0001D17A\\U000E0000-\\U000E007F]"),
         status);
-    if (U_FAILURE(status)) std::abort();  // a fixed pattern: only a broken ICU fails it
+    if (U_FAILURE(status))
+      std::abort();  // a fixed pattern: only a broken ICU fails it
     s->freeze();
     return s;
   }();
@@ -59,7 +63,8 @@ std::string take_chars(std::string_view text, std::size_t limit) {
   std::string out;
   std::size_t n = 0;
   for_each_char(text, [&](char32_t, std::string_view bytes) {
-    if (n == limit) return false;
+    if (n == limit)
+      return false;
     ++n;
     out.append(bytes);
     return true;
@@ -67,26 +72,32 @@ std::string take_chars(std::string_view text, std::size_t limit) {
   return out;
 }
 
-bool is_invisible_char(char32_t c) { return invisible_set().contains(static_cast<UChar32>(c)) != 0; }
+bool is_invisible_char(char32_t c) {
+  return invisible_set().contains(static_cast<UChar32>(c)) != 0;
+}
 
 std::string strip_invisible_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    if (!is_invisible_char(c)) out.append(bytes);
+    if (!is_invisible_char(c))
+      out.append(bytes);
     return true;
   });
   return out;
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+bool is_white_space(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
 
 std::string_view trim_white_space_end(std::string_view text) {
   std::size_t keep = 0;  // bytes up to the end of the last character that is not white space
   std::size_t pos = 0;
   for_each_char(text, [&](char32_t c, std::string_view bytes) {
     pos = static_cast<std::size_t>(bytes.data() - text.data()) + bytes.size();
-    if (!is_white_space(c)) keep = pos;
+    if (!is_white_space(c))
+      keep = pos;
     return true;
   });
   return text.substr(0, keep);
@@ -95,7 +106,8 @@ std::string_view trim_white_space_end(std::string_view text) {
 std::string_view trim_white_space(std::string_view text) {
   std::size_t start = text.size();
   for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    if (is_white_space(c)) return true;
+    if (is_white_space(c))
+      return true;
     start = static_cast<std::size_t>(bytes.data() - text.data());
     return false;
   });
@@ -106,7 +118,8 @@ std::optional<std::string> clean_display_text(std::string_view text) {
   const std::string visible = strip_invisible_chars(text);
   const std::string kept = take_chars(trim_white_space(visible), kDisplayTextMaxChars);
   const std::string_view result = trim_white_space_end(kept);
-  if (result.empty()) return std::nullopt;
+  if (result.empty())
+    return std::nullopt;
   return std::string(result);
 }
 

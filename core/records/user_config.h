@@ -47,7 +47,8 @@ inline const auto& describe(json::Tag<Server>) {
       json::with_default("password", &Server::password, std::nullopt),
       json::with_default("passport_key", &Server::passport_key, std::nullopt),
       json::with_default("min_passport_revision", &Server::min_passport_revision, std::uint64_t{0}),
-      json::with_default("update_grace_minutes", &Server::update_grace_minutes, kDefaultUpdateGraceMinutes));
+      json::with_default("update_grace_minutes", &Server::update_grace_minutes,
+                         kDefaultUpdateGraceMinutes));
   return d;
 }
 
@@ -68,6 +69,7 @@ inline const auto& describe(json::Tag<UserConfig>) {
 [[nodiscard]] std::expected<UserConfig, json::Error> user_config_from_bytes(std::string_view bytes);
 
 // The built-in list: a JSON array of servers (not a UserConfig).
-[[nodiscard]] std::expected<std::vector<Server>, json::Error> server_list_from_text(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Server>, json::Error> server_list_from_text(
+    std::string_view text);
 
 }  // namespace kovra::core

@@ -24,19 +24,29 @@ std::optional<Fix> fix_for(const Finding& finding) {
   return std::visit(
       [](const auto& c) -> std::optional<Fix> {
         using C = std::remove_cvref_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, Finding::DnsFails>) return Fix::DnsCache;
-        if constexpr (std::is_same_v<C, Finding::ClockOff>) return Fix::Clock;
+        if constexpr (std::is_same_v<C, Finding::DnsFails>)
+          return Fix::DnsCache;
+        if constexpr (std::is_same_v<C, Finding::ClockOff>)
+          return Fix::Clock;
         if constexpr (std::is_same_v<C, Finding::BattleyeService>) {
           // Any other state calls for verifying the game files instead.
-          if (c.state == BattlEyeServiceState::Disabled) return Fix::BattleyeService;
+          if (c.state == BattlEyeServiceState::Disabled)
+            return Fix::BattleyeService;
         }
-        if constexpr (std::is_same_v<C, Finding::ForeignDlls>) return Fix::ForeignDlls;
-        if constexpr (std::is_same_v<C, Finding::DiskLow>) return Fix::DiskCleanup;
-        if constexpr (std::is_same_v<C, Finding::PageFileOff>) return Fix::PageFile;
-        if constexpr (std::is_same_v<C, Finding::GameStuck>) return Fix::StopGame;
-        if constexpr (std::is_same_v<C, Finding::FirewallBlocks>) return Fix::Firewall;
-        if constexpr (std::is_same_v<C, Finding::DefenderThreat>) return Fix::ProtectionHistory;
-        if constexpr (std::is_same_v<C, Finding::FolderAccessBlocked>) return Fix::RansomwareProtection;
+        if constexpr (std::is_same_v<C, Finding::ForeignDlls>)
+          return Fix::ForeignDlls;
+        if constexpr (std::is_same_v<C, Finding::DiskLow>)
+          return Fix::DiskCleanup;
+        if constexpr (std::is_same_v<C, Finding::PageFileOff>)
+          return Fix::PageFile;
+        if constexpr (std::is_same_v<C, Finding::GameStuck>)
+          return Fix::StopGame;
+        if constexpr (std::is_same_v<C, Finding::FirewallBlocks>)
+          return Fix::Firewall;
+        if constexpr (std::is_same_v<C, Finding::DefenderThreat>)
+          return Fix::ProtectionHistory;
+        if constexpr (std::is_same_v<C, Finding::FolderAccessBlocked>)
+          return Fix::RansomwareProtection;
         return std::nullopt;
       },
       finding.value);

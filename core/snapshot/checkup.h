@@ -42,10 +42,11 @@ inline const auto& describe(json::Tag<BattlEyeServiceState>) {
 enum class LossPlace : std::uint8_t { Home, Provider, Beyond, Server };
 
 inline const auto& describe(json::Tag<LossPlace>) {
-  static const auto d = json::enumeration<LossPlace>("a loss place", {{LossPlace::Home, "HOME"},
-                                                                      {LossPlace::Provider, "PROVIDER"},
-                                                                      {LossPlace::Beyond, "BEYOND"},
-                                                                      {LossPlace::Server, "SERVER"}});
+  static const auto d =
+      json::enumeration<LossPlace>("a loss place", {{LossPlace::Home, "HOME"},
+                                                    {LossPlace::Provider, "PROVIDER"},
+                                                    {LossPlace::Beyond, "BEYOND"},
+                                                    {LossPlace::Server, "SERVER"}});
   return d;
 }
 
@@ -65,19 +66,19 @@ enum class Fix : std::uint8_t {
 
 inline const auto& describe(json::Tag<Fix>) {
   // The expected text is that of the whole argument: a string, or a map in the one-key form.
-  static const auto d = json::enumeration<Fix>("string or map", {
-                                                                    {Fix::BattleyeService, "BATTLEYE_SERVICE"},
-                                                                    {Fix::Firewall, "FIREWALL"},
-                                                                    {Fix::Clock, "CLOCK"},
-                                                                    {Fix::PageFile, "PAGE_FILE"},
-                                                                    {Fix::DnsCache, "DNS_CACHE"},
-                                                                    {Fix::ForeignDlls, "FOREIGN_DLLS"},
-                                                                    {Fix::StopGame, "STOP_GAME"},
-                                                                    {Fix::DiskCleanup, "DISK_CLEANUP"},
-                                                                    {Fix::ProtectionHistory, "PROTECTION_HISTORY"},
-                                                                    {Fix::RansomwareProtection,
-                                                                     "RANSOMWARE_PROTECTION"},
-                                                                });
+  static const auto d = json::enumeration<Fix>(
+      "string or map", {
+                           {Fix::BattleyeService, "BATTLEYE_SERVICE"},
+                           {Fix::Firewall, "FIREWALL"},
+                           {Fix::Clock, "CLOCK"},
+                           {Fix::PageFile, "PAGE_FILE"},
+                           {Fix::DnsCache, "DNS_CACHE"},
+                           {Fix::ForeignDlls, "FOREIGN_DLLS"},
+                           {Fix::StopGame, "STOP_GAME"},
+                           {Fix::DiskCleanup, "DISK_CLEANUP"},
+                           {Fix::ProtectionHistory, "PROTECTION_HISTORY"},
+                           {Fix::RansomwareProtection, "RANSOMWARE_PROTECTION"},
+                       });
   return d;
 }
 
@@ -101,8 +102,9 @@ struct LinkStats {
 
 inline const auto& describe(json::Tag<LinkStats>) {
   static const auto d = json::record<LinkStats>(
-      "LinkStats", json::required("sent", &LinkStats::sent), json::required("lost", &LinkStats::lost),
-      json::optional("ping_ms", &LinkStats::ping_ms), json::optional("spread_ms", &LinkStats::spread_ms));
+      "LinkStats", json::required("sent", &LinkStats::sent),
+      json::required("lost", &LinkStats::lost), json::optional("ping_ms", &LinkStats::ping_ms),
+      json::optional("spread_ms", &LinkStats::spread_ms));
   return d;
 }
 
@@ -120,8 +122,8 @@ struct Finding {
     std::uint32_t sent = 0;
     bool operator==(const Lossy&) const = default;
     friend const auto& describe(json::Tag<Lossy>) {
-      static const auto d =
-          json::record<Lossy>("LOSSY", json::required("lost", &Lossy::lost), json::required("sent", &Lossy::sent));
+      static const auto d = json::record<Lossy>("LOSSY", json::required("lost", &Lossy::lost),
+                                                json::required("sent", &Lossy::sent));
       return d;
     }
   };
@@ -129,7 +131,8 @@ struct Finding {
     std::uint32_t ms = 0;
     bool operator==(const HighPing&) const = default;
     friend const auto& describe(json::Tag<HighPing>) {
-      static const auto d = json::record<HighPing>("HIGH_PING", json::required("ms", &HighPing::ms));
+      static const auto d =
+          json::record<HighPing>("HIGH_PING", json::required("ms", &HighPing::ms));
       return d;
     }
   };
@@ -137,7 +140,8 @@ struct Finding {
     std::uint32_t spread_ms = 0;
     bool operator==(const Jumpy&) const = default;
     friend const auto& describe(json::Tag<Jumpy>) {
-      static const auto d = json::record<Jumpy>("JUMPY", json::required("spread_ms", &Jumpy::spread_ms));
+      static const auto d =
+          json::record<Jumpy>("JUMPY", json::required("spread_ms", &Jumpy::spread_ms));
       return d;
     }
   };
@@ -145,7 +149,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const VpnRoute&) const = default;
     friend const auto& describe(json::Tag<VpnRoute>) {
-      static const auto d = json::record<VpnRoute>("VPN_ROUTE", json::required("names", &VpnRoute::names));
+      static const auto d =
+          json::record<VpnRoute>("VPN_ROUTE", json::required("names", &VpnRoute::names));
       return d;
     }
   };
@@ -169,7 +174,8 @@ struct Finding {
     std::int64_t seconds = 0;  // the sign tells fast from slow
     bool operator==(const ClockOff&) const = default;
     friend const auto& describe(json::Tag<ClockOff>) {
-      static const auto d = json::record<ClockOff>("CLOCK_OFF", json::required("seconds", &ClockOff::seconds));
+      static const auto d =
+          json::record<ClockOff>("CLOCK_OFF", json::required("seconds", &ClockOff::seconds));
       return d;
     }
   };
@@ -177,8 +183,8 @@ struct Finding {
     BattlEyeServiceState state = BattlEyeServiceState::Missing;
     bool operator==(const BattleyeService&) const = default;
     friend const auto& describe(json::Tag<BattleyeService>) {
-      static const auto d =
-          json::record<BattleyeService>("BATTLEYE_SERVICE", json::required("state", &BattleyeService::state));
+      static const auto d = json::record<BattleyeService>(
+          "BATTLEYE_SERVICE", json::required("state", &BattleyeService::state));
       return d;
     }
   };
@@ -186,7 +192,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const ForeignDlls&) const = default;
     friend const auto& describe(json::Tag<ForeignDlls>) {
-      static const auto d = json::record<ForeignDlls>("FOREIGN_DLLS", json::required("names", &ForeignDlls::names));
+      static const auto d =
+          json::record<ForeignDlls>("FOREIGN_DLLS", json::required("names", &ForeignDlls::names));
       return d;
     }
   };
@@ -194,7 +201,8 @@ struct Finding {
     std::uint64_t free = 0;  // bytes
     bool operator==(const DiskLow&) const = default;
     friend const auto& describe(json::Tag<DiskLow>) {
-      static const auto d = json::record<DiskLow>("DISK_LOW", json::required("free", &DiskLow::free));
+      static const auto d =
+          json::record<DiskLow>("DISK_LOW", json::required("free", &DiskLow::free));
       return d;
     }
   };
@@ -202,7 +210,8 @@ struct Finding {
     std::uint64_t bytes = 0;  // the memory the computer has
     bool operator==(const MemoryLow&) const = default;
     friend const auto& describe(json::Tag<MemoryLow>) {
-      static const auto d = json::record<MemoryLow>("MEMORY_LOW", json::required("bytes", &MemoryLow::bytes));
+      static const auto d =
+          json::record<MemoryLow>("MEMORY_LOW", json::required("bytes", &MemoryLow::bytes));
       return d;
     }
   };
@@ -213,8 +222,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const FirewallBlocks&) const = default;
     friend const auto& describe(json::Tag<FirewallBlocks>) {
-      static const auto d =
-          json::record<FirewallBlocks>("FIREWALL_BLOCKS", json::required("names", &FirewallBlocks::names));
+      static const auto d = json::record<FirewallBlocks>(
+          "FIREWALL_BLOCKS", json::required("names", &FirewallBlocks::names));
       return d;
     }
   };
@@ -222,8 +231,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const DefenderThreat&) const = default;
     friend const auto& describe(json::Tag<DefenderThreat>) {
-      static const auto d =
-          json::record<DefenderThreat>("DEFENDER_THREAT", json::required("names", &DefenderThreat::names));
+      static const auto d = json::record<DefenderThreat>(
+          "DEFENDER_THREAT", json::required("names", &DefenderThreat::names));
       return d;
     }
   };
@@ -231,8 +240,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const FolderAccessBlocked&) const = default;
     friend const auto& describe(json::Tag<FolderAccessBlocked>) {
-      static const auto d = json::record<FolderAccessBlocked>("FOLDER_ACCESS_BLOCKED",
-                                                              json::required("names", &FolderAccessBlocked::names));
+      static const auto d = json::record<FolderAccessBlocked>(
+          "FOLDER_ACCESS_BLOCKED", json::required("names", &FolderAccessBlocked::names));
       return d;
     }
   };
@@ -241,8 +250,9 @@ struct Finding {
     std::string name;
     bool operator==(const ModDamaged&) const = default;
     friend const auto& describe(json::Tag<ModDamaged>) {
-      static const auto d = json::record<ModDamaged>("MOD_DAMAGED", json::required("id", &ModDamaged::id),
-                                                     json::required("name", &ModDamaged::name));
+      static const auto d =
+          json::record<ModDamaged>("MOD_DAMAGED", json::required("id", &ModDamaged::id),
+                                   json::required("name", &ModDamaged::name));
       return d;
     }
   };
@@ -251,8 +261,8 @@ struct Finding {
     std::vector<std::string> names;
     bool operator==(const HostsOverride&) const = default;
     friend const auto& describe(json::Tag<HostsOverride>) {
-      static const auto d =
-          json::record<HostsOverride>("HOSTS_OVERRIDE", json::required("names", &HostsOverride::names));
+      static const auto d = json::record<HostsOverride>(
+          "HOSTS_OVERRIDE", json::required("names", &HostsOverride::names));
       return d;
     }
   };
@@ -261,16 +271,19 @@ struct Finding {
     LossPlace place = LossPlace::Home;
     bool operator==(const LossFrom&) const = default;
     friend const auto& describe(json::Tag<LossFrom>) {
-      static const auto d = json::record<LossFrom>("LOSS_FROM", json::required("hop", &LossFrom::hop),
-                                                   json::required("place", &LossFrom::place));
+      static const auto d =
+          json::record<LossFrom>("LOSS_FROM", json::required("hop", &LossFrom::hop),
+                                 json::required("place", &LossFrom::place));
       return d;
     }
   };
 
-  using Case = std::variant<NoInternet, DnsFails, CdnUnreachable, SteamUnreachable, ServerSilent, ServerClosed,
-                            ServerNoAnswer, Lossy, HighPing, Jumpy, VpnRoute, VpnUp, VpnOn, ClockOff, BattleyeService,
-                            ForeignDlls, DiskLow, MemoryLow, PageFileOff, DocumentsInCloud, GameStuck, FirewallBlocks,
-                            DefenderThreat, FolderAccessBlocked, ModDamaged, ProxyOn, HostsOverride, LossFrom>;
+  using Case =
+      std::variant<NoInternet, DnsFails, CdnUnreachable, SteamUnreachable, ServerSilent,
+                   ServerClosed, ServerNoAnswer, Lossy, HighPing, Jumpy, VpnRoute, VpnUp, VpnOn,
+                   ClockOff, BattleyeService, ForeignDlls, DiskLow, MemoryLow, PageFileOff,
+                   DocumentsInCloud, GameStuck, FirewallBlocks, DefenderThreat, FolderAccessBlocked,
+                   ModDamaged, ProxyOn, HostsOverride, LossFrom>;
   Case value;
 
   Finding() = default;
@@ -300,7 +313,8 @@ struct Checkup {
 
 inline const auto& describe(json::Tag<Checkup>) {
   static const auto d = json::record<Checkup>(
-      "Checkup", json::required("phase", &Checkup::phase), json::optional("server_id", &Checkup::server_id),
+      "Checkup", json::required("phase", &Checkup::phase),
+      json::optional("server_id", &Checkup::server_id),
       json::required("findings", &Checkup::findings), json::optional("link", &Checkup::link),
       json::required("vpn_checked", &Checkup::vpn_checked), json::required("at", &Checkup::at));
   return d;
@@ -322,10 +336,13 @@ struct LinkSummary {
 
 inline const auto& describe(json::Tag<LinkSummary>) {
   static const auto d = json::record<LinkSummary>(
-      "LinkSummary", json::required("from", &LinkSummary::from), json::required("to", &LinkSummary::to),
-      json::required("stalls", &LinkSummary::stalls), json::required("longest_stall", &LinkSummary::longest_stall),
-      json::required("rx_bad", &LinkSummary::rx_bad), json::optional("weakest_signal", &LinkSummary::weakest_signal),
-      json::required("gaps", &LinkSummary::gaps), json::required("switches", &LinkSummary::switches));
+      "LinkSummary", json::required("from", &LinkSummary::from),
+      json::required("to", &LinkSummary::to), json::required("stalls", &LinkSummary::stalls),
+      json::required("longest_stall", &LinkSummary::longest_stall),
+      json::required("rx_bad", &LinkSummary::rx_bad),
+      json::optional("weakest_signal", &LinkSummary::weakest_signal),
+      json::required("gaps", &LinkSummary::gaps),
+      json::required("switches", &LinkSummary::switches));
   return d;
 }
 

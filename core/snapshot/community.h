@@ -23,8 +23,9 @@ struct SteamAccount {
 
 inline const auto& describe(json::Tag<SteamAccount>) {
   static const auto d = json::record<SteamAccount>(
-      "SteamAccount", json::required("id", &SteamAccount::id), json::optional("name", &SteamAccount::name),
-      json::optional("avatar", &SteamAccount::avatar), json::required("verified", &SteamAccount::verified));
+      "SteamAccount", json::required("id", &SteamAccount::id),
+      json::optional("name", &SteamAccount::name), json::optional("avatar", &SteamAccount::avatar),
+      json::required("verified", &SteamAccount::verified));
   return d;
 }
 
@@ -32,7 +33,8 @@ enum class SignInState : std::uint8_t { SignedOut, SignedIn };
 
 inline const auto& describe(json::Tag<SignInState>) {
   static const auto d = json::enumeration<SignInState>(
-      "a sign-in state", {{SignInState::SignedOut, "SIGNED_OUT"}, {SignInState::SignedIn, "SIGNED_IN"}});
+      "a sign-in state",
+      {{SignInState::SignedOut, "SIGNED_OUT"}, {SignInState::SignedIn, "SIGNED_IN"}});
   return d;
 }
 
@@ -54,9 +56,9 @@ struct SignIn {
 };
 
 inline const auto& describe(json::Tag<SignIn>) {
-  static const auto d =
-      json::record<SignIn>("SignIn", json::required("available", &SignIn::available),
-                           json::required("state", &SignIn::state), json::optional("problem", &SignIn::problem));
+  static const auto d = json::record<SignIn>(
+      "SignIn", json::required("available", &SignIn::available),
+      json::required("state", &SignIn::state), json::optional("problem", &SignIn::problem));
   return d;
 }
 
@@ -84,9 +86,9 @@ struct Staff {
 };
 
 inline const auto& describe(json::Tag<Staff>) {
-  static const auto d = json::record<Staff>("Staff", json::required("superadmin", &Staff::superadmin),
-                                            json::required("categories", &Staff::categories),
-                                            json::required("actions", &Staff::actions));
+  static const auto d = json::record<Staff>(
+      "Staff", json::required("superadmin", &Staff::superadmin),
+      json::required("categories", &Staff::categories), json::required("actions", &Staff::actions));
   return d;
 }
 
@@ -105,7 +107,7 @@ inline const auto& describe(json::Tag<Sky>) {
 struct Weather {
   std::int32_t temperature = 0;  // whole degrees
   Sky sky = Sky::Clear;
-  std::uint32_t wind = 0;        // whole metres per second
+  std::uint32_t wind = 0;         // whole metres per second
   std::uint64_t observed_at = 0;  // Unix seconds
 
   bool operator==(const Weather&) const = default;
@@ -113,8 +115,9 @@ struct Weather {
 
 inline const auto& describe(json::Tag<Weather>) {
   static const auto d = json::record<Weather>(
-      "Weather", json::required("temperature", &Weather::temperature), json::required("sky", &Weather::sky),
-      json::required("wind", &Weather::wind), json::required("observed_at", &Weather::observed_at));
+      "Weather", json::required("temperature", &Weather::temperature),
+      json::required("sky", &Weather::sky), json::required("wind", &Weather::wind),
+      json::required("observed_at", &Weather::observed_at));
   return d;
 }
 
@@ -131,13 +134,14 @@ enum class FeedProblem : std::uint8_t {
 };
 
 inline const auto& describe(json::Tag<FeedProblem>) {
-  static const auto d = json::enumeration<FeedProblem>("a feed problem", {{FeedProblem::NoKey, "NO_KEY"},
-                                                                          {FeedProblem::NotEnvelope, "NOT_ENVELOPE"},
-                                                                          {FeedProblem::BadSignature, "BAD_SIGNATURE"},
-                                                                          {FeedProblem::WrongSchema, "WRONG_SCHEMA"},
-                                                                          {FeedProblem::NewerVersion, "NEWER_VERSION"},
-                                                                          {FeedProblem::BadData, "BAD_DATA"},
-                                                                          {FeedProblem::Unreachable, "UNREACHABLE"}});
+  static const auto d = json::enumeration<FeedProblem>(
+      "a feed problem", {{FeedProblem::NoKey, "NO_KEY"},
+                         {FeedProblem::NotEnvelope, "NOT_ENVELOPE"},
+                         {FeedProblem::BadSignature, "BAD_SIGNATURE"},
+                         {FeedProblem::WrongSchema, "WRONG_SCHEMA"},
+                         {FeedProblem::NewerVersion, "NEWER_VERSION"},
+                         {FeedProblem::BadData, "BAD_DATA"},
+                         {FeedProblem::Unreachable, "UNREACHABLE"}});
   return d;
 }
 

@@ -2,8 +2,12 @@
 
 namespace kovra::core {
 
-json::Value config_error_to_value(const ConfigError& error) { return json::to_value(error); }
+json::Value config_error_to_value(const ConfigError& error) {
+  return json::to_value(error);
+}
 
-json::Value document_error_to_value(const DocumentError& error) { return json::to_value(error); }
+json::Value document_error_to_value(const DocumentError& error) {
+  return json::to_value(error);
+}
 
 }  // namespace kovra::core

@@ -29,8 +29,8 @@ struct DocumentError {
     std::uint64_t schema = 0;
     bool operator==(const UnknownSchema&) const = default;
     friend const auto& describe(json::Tag<UnknownSchema>) {
-      static const auto d =
-          json::record<UnknownSchema>("UNKNOWN_SCHEMA", json::required("schema", &UnknownSchema::schema));
+      static const auto d = json::record<UnknownSchema>(
+          "UNKNOWN_SCHEMA", json::required("schema", &UnknownSchema::schema));
       return d;
     }
   };
@@ -38,7 +38,8 @@ struct DocumentError {
     std::string detail;
     bool operator==(const BadField&) const = default;
     friend const auto& describe(json::Tag<BadField>) {
-      static const auto d = json::record<BadField>("BAD_FIELD", json::required("detail", &BadField::detail));
+      static const auto d =
+          json::record<BadField>("BAD_FIELD", json::required("detail", &BadField::detail));
       return d;
     }
   };
@@ -48,8 +49,9 @@ struct DocumentError {
     std::uint64_t got = 0;
     bool operator==(const Rollback&) const = default;
     friend const auto& describe(json::Tag<Rollback>) {
-      static const auto d = json::record<Rollback>("ROLLBACK", json::required("accepted", &Rollback::accepted),
-                                                   json::required("got", &Rollback::got));
+      static const auto d =
+          json::record<Rollback>("ROLLBACK", json::required("accepted", &Rollback::accepted),
+                                 json::required("got", &Rollback::got));
       return d;
     }
   };
@@ -58,8 +60,9 @@ struct DocumentError {
     std::uint64_t got = 0;
     bool operator==(const BelowMinimum&) const = default;
     friend const auto& describe(json::Tag<BelowMinimum>) {
-      static const auto d = json::record<BelowMinimum>(
-          "BELOW_MINIMUM", json::required("min", &BelowMinimum::min), json::required("got", &BelowMinimum::got));
+      static const auto d =
+          json::record<BelowMinimum>("BELOW_MINIMUM", json::required("min", &BelowMinimum::min),
+                                     json::required("got", &BelowMinimum::got));
       return d;
     }
   };
@@ -70,7 +73,8 @@ struct DocumentError {
     std::string id;
     bool operator==(const Duplicate&) const = default;
     friend const auto& describe(json::Tag<Duplicate>) {
-      static const auto d = json::record<Duplicate>("DUPLICATE", json::required("id", &Duplicate::id));
+      static const auto d =
+          json::record<Duplicate>("DUPLICATE", json::required("id", &Duplicate::id));
       return d;
     }
   };
@@ -78,7 +82,8 @@ struct DocumentError {
     std::string detail;
     bool operator==(const Unreadable&) const = default;
     friend const auto& describe(json::Tag<Unreadable>) {
-      static const auto d = json::record<Unreadable>("UNREADABLE", json::required("detail", &Unreadable::detail));
+      static const auto d =
+          json::record<Unreadable>("UNREADABLE", json::required("detail", &Unreadable::detail));
       return d;
     }
   };
@@ -86,15 +91,16 @@ struct DocumentError {
     std::string detail;
     bool operator==(const StateUnavailable&) const = default;
     friend const auto& describe(json::Tag<StateUnavailable>) {
-      static const auto d = json::record<StateUnavailable>("STATE_UNAVAILABLE",
-                                                           json::required("detail", &StateUnavailable::detail));
+      static const auto d = json::record<StateUnavailable>(
+          "STATE_UNAVAILABLE", json::required("detail", &StateUnavailable::detail));
       return d;
     }
   };
 
-  using Case = std::variant<Missing, NotFetched, TooLarge, Unsigned, BadKey, BadSignature, SignatureMismatch, NotJson,
-                            UnknownSchema, BadField, WrongServer, Rollback, BelowMinimum, Expired, Empty, TooMany,
-                            Duplicate, Unreadable, StateUnavailable>;
+  using Case =
+      std::variant<Missing, NotFetched, TooLarge, Unsigned, BadKey, BadSignature, SignatureMismatch,
+                   NotJson, UnknownSchema, BadField, WrongServer, Rollback, BelowMinimum, Expired,
+                   Empty, TooMany, Duplicate, Unreadable, StateUnavailable>;
   Case value;
 
   DocumentError() = default;
@@ -116,8 +122,9 @@ struct ConfigError {
     std::string detail;
     bool operator==(const Unreadable&) const = default;
     friend const auto& describe(json::Tag<Unreadable>) {
-      static const auto d = json::record<Unreadable>("UNREADABLE", json::required("file", &Unreadable::file),
-                                                     json::required("detail", &Unreadable::detail));
+      static const auto d =
+          json::record<Unreadable>("UNREADABLE", json::required("file", &Unreadable::file),
+                                   json::required("detail", &Unreadable::detail));
       return d;
     }
   };
@@ -143,7 +150,8 @@ struct ConfigError {
     std::string id;
     bool operator==(const DuplicateId&) const = default;
     friend const auto& describe(json::Tag<DuplicateId>) {
-      static const auto d = json::record<DuplicateId>("DUPLICATE_ID", json::required("id", &DuplicateId::id));
+      static const auto d =
+          json::record<DuplicateId>("DUPLICATE_ID", json::required("id", &DuplicateId::id));
       return d;
     }
   };
@@ -167,7 +175,8 @@ struct ConfigError {
     std::string field;  // the server id and ".name" or ".password"
     bool operator==(const BadText&) const = default;
     friend const auto& describe(json::Tag<BadText>) {
-      static const auto d = json::record<BadText>("BAD_TEXT", json::required("field", &BadText::field));
+      static const auto d =
+          json::record<BadText>("BAD_TEXT", json::required("field", &BadText::field));
       return d;
     }
   };
@@ -183,15 +192,15 @@ struct ConfigError {
     DocumentError error;
     bool operator==(const CatalogRejected&) const = default;
     friend const auto& describe(json::Tag<CatalogRejected>) {
-      static const auto d =
-          json::record<CatalogRejected>("CATALOG_REJECTED", json::required("error", &CatalogRejected::error));
+      static const auto d = json::record<CatalogRejected>(
+          "CATALOG_REJECTED", json::required("error", &CatalogRejected::error));
       return d;
     }
   };
   struct NoServers : UnitCase<NoServers, "NO_SERVERS"> {};
 
-  using Case = std::variant<Unreadable, Invalid, BadId, DuplicateId, BadHost, BadPort, BadText, BadKey,
-                            CatalogRejected, NoServers>;
+  using Case = std::variant<Unreadable, Invalid, BadId, DuplicateId, BadHost, BadPort, BadText,
+                            BadKey, CatalogRejected, NoServers>;
   Case value;
 
   ConfigError() = default;
@@ -221,7 +230,8 @@ enum class CrashCause : std::uint8_t { GraphicsDriver, OutOfMemory };
 
 inline const auto& describe(json::Tag<CrashCause>) {
   static const auto d = json::enumeration<CrashCause>(
-      "a crash cause", {{CrashCause::GraphicsDriver, "GRAPHICS_DRIVER"}, {CrashCause::OutOfMemory, "OUT_OF_MEMORY"}});
+      "a crash cause", {{CrashCause::GraphicsDriver, "GRAPHICS_DRIVER"},
+                        {CrashCause::OutOfMemory, "OUT_OF_MEMORY"}});
   return d;
 }
 

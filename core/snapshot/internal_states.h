@@ -45,8 +45,8 @@ struct GameUpdateState {
     bool operator==(const Unknown&) const = default;
   };
 
-  using Case =
-      std::variant<UpToDate, UpdateQueued, Downloading, Applying, UpdatePaused, Validating, FilesBroken, Unknown>;
+  using Case = std::variant<UpToDate, UpdateQueued, Downloading, Applying, UpdatePaused, Validating,
+                            FilesBroken, Unknown>;
   Case value;
 
   GameUpdateState() = default;
@@ -166,8 +166,8 @@ void log_form_append(std::string& out, const RouteChange& change);
 
 // The game install found in a Steam library; absent when the game is not installed.
 struct GameInstall {
-  std::string library_dir;  // the Steam library folder
-  std::string game_dir;     // the game's folder in it
+  std::string library_dir;                   // the Steam library folder
+  std::string game_dir;                      // the game's folder in it
   std::optional<std::uint32_t> state_flags;  // StateFlags of Steam's record of the game
   std::uint64_t bytes_to_download = 0;
   GameUpdateState update_state;
@@ -176,11 +176,13 @@ struct GameInstall {
 };
 
 // A deep copy: the texts are copied, the rest taken as it is; absent stays absent.
-[[nodiscard]] std::optional<GameInstall> clone_game_install(const std::optional<GameInstall>& install);
+[[nodiscard]] std::optional<GameInstall> clone_game_install(
+    const std::optional<GameInstall>& install);
 
 // Lines of the diagnostics report: "dayz state: {state} (StateFlags None|Some(n))" and
 // "steam login: {reading}".
-[[nodiscard]] std::string dayz_state_line(const GameUpdateState& state, std::optional<std::uint32_t> state_flags);
+[[nodiscard]] std::string dayz_state_line(const GameUpdateState& state,
+                                          std::optional<std::uint32_t> state_flags);
 [[nodiscard]] std::string steam_login_line(const SteamSignInState& state);
 
 // "fix {Fix}[ with administrator rights]: {outcome}".
@@ -188,18 +190,21 @@ struct GameInstall {
 // "battleye relay on|off: {outcome}".
 [[nodiscard]] std::string battleye_relay_log_line(bool on, const AdminOutcome& outcome);
 // "vpn bypass: route to {address} taken away: {outcome}".
-[[nodiscard]] std::string vpn_route_removed_log_line(Ipv4Address address, const AdminOutcome& outcome);
+[[nodiscard]] std::string vpn_route_removed_log_line(Ipv4Address address,
+                                                     const AdminOutcome& outcome);
 
 // The messages of the VPN-bypass handling at a launch (logged after "vpn bypass: ").
 // "{address}: past the VPN via {hop}"
 [[nodiscard]] std::string vpn_bypass_past_message(Ipv4Address address, const Hop& hop);
 // "{address}: {change} {outcome}", for a route command that did not succeed
-[[nodiscard]] std::string vpn_bypass_route_failed_message(Ipv4Address address, const RouteChange& change,
+[[nodiscard]] std::string vpn_bypass_route_failed_message(Ipv4Address address,
+                                                          const RouteChange& change,
                                                           const AdminOutcome& outcome);
 // Why a route that was set did not help.
 enum class BypassLeftReason : std::uint8_t { NoAnswerPastVpn, StillInTunnel };
 // "{address}: no answer past the VPN|still in the tunnel, route left in place: {outcome}"
-[[nodiscard]] std::string vpn_bypass_left_in_place_message(Ipv4Address address, BypassLeftReason reason,
+[[nodiscard]] std::string vpn_bypass_left_in_place_message(Ipv4Address address,
+                                                           BypassLeftReason reason,
                                                            const AdminOutcome& removal);
 
 }  // namespace kovra::core

@@ -16,16 +16,23 @@
 
 namespace kovra::core {
 
-enum class ModsJobPhase : std::uint8_t { Subscribing, Queued, Downloading, Installing, Done, Failed };
+enum class ModsJobPhase : std::uint8_t {
+  Subscribing,
+  Queued,
+  Downloading,
+  Installing,
+  Done,
+  Failed
+};
 
 inline const auto& describe(json::Tag<ModsJobPhase>) {
   static const auto d = json::enumeration<ModsJobPhase>("a mods job phase",
-                                                         {{ModsJobPhase::Subscribing, "SUBSCRIBING"},
-                                                          {ModsJobPhase::Queued, "QUEUED"},
-                                                          {ModsJobPhase::Downloading, "DOWNLOADING"},
-                                                          {ModsJobPhase::Installing, "INSTALLING"},
-                                                          {ModsJobPhase::Done, "DONE"},
-                                                          {ModsJobPhase::Failed, "FAILED"}});
+                                                        {{ModsJobPhase::Subscribing, "SUBSCRIBING"},
+                                                         {ModsJobPhase::Queued, "QUEUED"},
+                                                         {ModsJobPhase::Downloading, "DOWNLOADING"},
+                                                         {ModsJobPhase::Installing, "INSTALLING"},
+                                                         {ModsJobPhase::Done, "DONE"},
+                                                         {ModsJobPhase::Failed, "FAILED"}});
   return d;
 }
 
@@ -40,9 +47,11 @@ struct ModsJobItem {
 };
 
 inline const auto& describe(json::Tag<ModsJobItem>) {
-  static const auto d = json::record<ModsJobItem>(
-      "ModsJobItem", json::required("id", &ModsJobItem::id), json::required("phase", &ModsJobItem::phase),
-      json::required("downloaded", &ModsJobItem::downloaded), json::required("total", &ModsJobItem::total));
+  static const auto d =
+      json::record<ModsJobItem>("ModsJobItem", json::required("id", &ModsJobItem::id),
+                                json::required("phase", &ModsJobItem::phase),
+                                json::required("downloaded", &ModsJobItem::downloaded),
+                                json::required("total", &ModsJobItem::total));
   return d;
 }
 
@@ -56,15 +65,17 @@ struct ModsJobProblem {
     std::int32_t result = 0;  // Steam's result code: 54 disk full, 9 and 15 removed or hidden
     bool operator==(const ItemFailed&) const = default;
     friend const auto& describe(json::Tag<ItemFailed>) {
-      static const auto d = json::record<ItemFailed>("ITEM_FAILED", json::required("id", &ItemFailed::id),
-                                                     json::required("result", &ItemFailed::result));
+      static const auto d =
+          json::record<ItemFailed>("ITEM_FAILED", json::required("id", &ItemFailed::id),
+                                   json::required("result", &ItemFailed::result));
       return d;
     }
   };
   struct Stalled : UnitCase<Stalled, "STALLED"> {};
   struct HelperFailed : UnitCase<HelperFailed, "HELPER_FAILED"> {};
 
-  using Case = std::variant<Unsupported, SteamUnavailable, SignedOut, ItemFailed, Stalled, HelperFailed>;
+  using Case =
+      std::variant<Unsupported, SteamUnavailable, SignedOut, ItemFailed, Stalled, HelperFailed>;
   Case value;
 
   ModsJobProblem() = default;
@@ -90,8 +101,9 @@ struct ModsJob {
 
 inline const auto& describe(json::Tag<ModsJob>) {
   static const auto d = json::record<ModsJob>(
-      "ModsJob", json::required("supported", &ModsJob::supported), json::required("running", &ModsJob::running),
-      json::required("items", &ModsJob::items), json::optional("problem", &ModsJob::problem),
+      "ModsJob", json::required("supported", &ModsJob::supported),
+      json::required("running", &ModsJob::running), json::required("items", &ModsJob::items),
+      json::optional("problem", &ModsJob::problem),
       json::required("steam_starting", &ModsJob::steam_starting));
   return d;
 }
@@ -99,10 +111,10 @@ inline const auto& describe(json::Tag<ModsJob>) {
 enum class ModCheckPhase : std::uint8_t { Checking, Done, Redownloading };
 
 inline const auto& describe(json::Tag<ModCheckPhase>) {
-  static const auto d = json::enumeration<ModCheckPhase>("a mod check phase",
-                                                          {{ModCheckPhase::Checking, "CHECKING"},
-                                                           {ModCheckPhase::Done, "DONE"},
-                                                           {ModCheckPhase::Redownloading, "REDOWNLOADING"}});
+  static const auto d = json::enumeration<ModCheckPhase>(
+      "a mod check phase", {{ModCheckPhase::Checking, "CHECKING"},
+                            {ModCheckPhase::Done, "DONE"},
+                            {ModCheckPhase::Redownloading, "REDOWNLOADING"}});
   return d;
 }
 
@@ -111,10 +123,12 @@ struct ModFault {
   struct NoFolder : UnitCase<NoFolder, "NO_FOLDER"> {};
   struct NoAddons : UnitCase<NoAddons, "NO_ADDONS"> {};
   struct Unsigned {
-    std::uint32_t count = 0;  // archives without a signature file; a larger count is held at the maximum
+    std::uint32_t count =
+        0;  // archives without a signature file; a larger count is held at the maximum
     bool operator==(const Unsigned&) const = default;
     friend const auto& describe(json::Tag<Unsigned>) {
-      static const auto d = json::record<Unsigned>("UNSIGNED", json::required("count", &Unsigned::count));
+      static const auto d =
+          json::record<Unsigned>("UNSIGNED", json::required("count", &Unsigned::count));
       return d;
     }
   };
@@ -122,7 +136,8 @@ struct ModFault {
     std::vector<std::string> names;
     bool operator==(const Damaged&) const = default;
     friend const auto& describe(json::Tag<Damaged>) {
-      static const auto d = json::record<Damaged>("DAMAGED", json::required("names", &Damaged::names));
+      static const auto d =
+          json::record<Damaged>("DAMAGED", json::required("names", &Damaged::names));
       return d;
     }
   };
@@ -130,7 +145,8 @@ struct ModFault {
     std::uint64_t missing = 0;  // bytes below what Steam recorded
     bool operator==(const Smaller&) const = default;
     friend const auto& describe(json::Tag<Smaller>) {
-      static const auto d = json::record<Smaller>("SMALLER", json::required("missing", &Smaller::missing));
+      static const auto d =
+          json::record<Smaller>("SMALLER", json::required("missing", &Smaller::missing));
       return d;
     }
   };
@@ -159,9 +175,9 @@ struct ModCheck {
 };
 
 inline const auto& describe(json::Tag<ModCheck>) {
-  static const auto d =
-      json::record<ModCheck>("ModCheck", json::required("id", &ModCheck::id), json::required("phase", &ModCheck::phase),
-                             json::required("faults", &ModCheck::faults));
+  static const auto d = json::record<ModCheck>("ModCheck", json::required("id", &ModCheck::id),
+                                               json::required("phase", &ModCheck::phase),
+                                               json::required("faults", &ModCheck::faults));
   return d;
 }
 
@@ -170,7 +186,9 @@ inline const auto& describe(json::Tag<ModCheck>) {
 [[nodiscard]] std::string mods_request_end_log_line(const std::optional<ModsJobProblem>& problem);
 
 // "mod {id} files: [faults] ({on_disk} bytes on disk, Steam recorded None|Some(n))".
-[[nodiscard]] std::string mod_files_log_line(std::string_view id, const std::vector<ModFault>& faults,
-                                             std::uint64_t on_disk, std::optional<std::uint64_t> recorded);
+[[nodiscard]] std::string mod_files_log_line(std::string_view id,
+                                             const std::vector<ModFault>& faults,
+                                             std::uint64_t on_disk,
+                                             std::optional<std::uint64_t> recorded);
 
 }  // namespace kovra::core

@@ -35,8 +35,9 @@ struct NewsPost {
 inline const auto& describe(json::Tag<NewsPost>) {
   static const auto d = json::record<NewsPost>(
       "NewsPost", json::required("id", &NewsPost::id), json::required("source", &NewsPost::source),
-      json::required("date", &NewsPost::date), json::required("en", &NewsPost::en), json::required("ru", &NewsPost::ru),
-      json::required("uk", &NewsPost::uk), json::required("pl", &NewsPost::pl), json::required("cs", &NewsPost::cs),
+      json::required("date", &NewsPost::date), json::required("en", &NewsPost::en),
+      json::required("ru", &NewsPost::ru), json::required("uk", &NewsPost::uk),
+      json::required("pl", &NewsPost::pl), json::required("cs", &NewsPost::cs),
       json::required("de", &NewsPost::de), json::optional("cover", &NewsPost::cover),
       json::required("unread", &NewsPost::unread));
   return d;
@@ -53,8 +54,9 @@ struct NewsState {
 
 inline const auto& describe(json::Tag<NewsState>) {
   static const auto d = json::record<NewsState>(
-      "NewsState", json::required("posts", &NewsState::posts), json::required("site", &NewsState::site),
-      json::required("steam", &NewsState::steam), json::required("loading", &NewsState::loading));
+      "NewsState", json::required("posts", &NewsState::posts),
+      json::required("site", &NewsState::site), json::required("steam", &NewsState::steam),
+      json::required("loading", &NewsState::loading));
   return d;
 }
 

@@ -6,9 +6,13 @@
 
 namespace kovra::core {
 
-json::Value problem_to_value(const Problem& problem) { return json::to_value(problem); }
+json::Value problem_to_value(const Problem& problem) {
+  return json::to_value(problem);
+}
 
-json::Value action_to_value(Action action) { return json::to_value(action); }
+json::Value action_to_value(Action action) {
+  return json::to_value(action);
+}
 
 std::string action_failed_log_line(Action action, std::string_view detail) {
   return fmt::format("{} failed: {}", log_form(action), detail);

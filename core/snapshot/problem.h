@@ -41,39 +41,41 @@ enum class Action : std::uint8_t {
 };
 
 inline const auto& describe(json::Tag<Action>) {
-  static const auto d = json::enumeration<Action>("an action", {
-                                                                   {Action::Launch, "LAUNCH"},
-                                                                   {Action::StartSteam, "START_STEAM"},
-                                                                   {Action::RestartSteam, "RESTART_STEAM"},
-                                                                   {Action::OpenWorkshop, "OPEN_WORKSHOP"},
-                                                                   {Action::OpenConfig, "OPEN_CONFIG"},
-                                                                   {Action::OpenLog, "OPEN_LOG"},
-                                                                   {Action::ValidateGame, "VALIDATE_GAME"},
-                                                                   {Action::OpenDownloads, "OPEN_DOWNLOADS"},
-                                                                   {Action::DownloadMods, "DOWNLOAD_MODS"},
-                                                                   {Action::CheckModFiles, "CHECK_MOD_FILES"},
-                                                                   {Action::RedownloadMod, "REDOWNLOAD_MOD"},
-                                                                   {Action::CheckConnection, "CHECK_CONNECTION"},
-                                                                   {Action::FixAsAdmin, "FIX_AS_ADMIN"},
-                                                                   {Action::SaveSettings, "SAVE_SETTINGS"},
-                                                                   {Action::UpdateLauncher, "UPDATE_LAUNCHER"},
-                                                                   {Action::CheckUpdate, "CHECK_UPDATE"},
-                                                                   {Action::OpenNews, "OPEN_NEWS"},
-                                                                   {Action::OpenCommunity, "OPEN_COMMUNITY"},
-                                                                   {Action::SignIn, "SIGN_IN"},
-                                                                   {Action::SignOut, "SIGN_OUT"},
-                                                               });
+  static const auto d =
+      json::enumeration<Action>("an action", {
+                                                 {Action::Launch, "LAUNCH"},
+                                                 {Action::StartSteam, "START_STEAM"},
+                                                 {Action::RestartSteam, "RESTART_STEAM"},
+                                                 {Action::OpenWorkshop, "OPEN_WORKSHOP"},
+                                                 {Action::OpenConfig, "OPEN_CONFIG"},
+                                                 {Action::OpenLog, "OPEN_LOG"},
+                                                 {Action::ValidateGame, "VALIDATE_GAME"},
+                                                 {Action::OpenDownloads, "OPEN_DOWNLOADS"},
+                                                 {Action::DownloadMods, "DOWNLOAD_MODS"},
+                                                 {Action::CheckModFiles, "CHECK_MOD_FILES"},
+                                                 {Action::RedownloadMod, "REDOWNLOAD_MOD"},
+                                                 {Action::CheckConnection, "CHECK_CONNECTION"},
+                                                 {Action::FixAsAdmin, "FIX_AS_ADMIN"},
+                                                 {Action::SaveSettings, "SAVE_SETTINGS"},
+                                                 {Action::UpdateLauncher, "UPDATE_LAUNCHER"},
+                                                 {Action::CheckUpdate, "CHECK_UPDATE"},
+                                                 {Action::OpenNews, "OPEN_NEWS"},
+                                                 {Action::OpenCommunity, "OPEN_COMMUNITY"},
+                                                 {Action::SignIn, "SIGN_IN"},
+                                                 {Action::SignOut, "SIGN_OUT"},
+                                             });
   return d;
 }
 
 enum class Closed : std::uint8_t { Restart, Starting, ByAdmin, Down, Other };
 
 inline const auto& describe(json::Tag<Closed>) {
-  static const auto d = json::enumeration<Closed>("a closed reason", {{Closed::Restart, "RESTART"},
-                                                                      {Closed::Starting, "STARTING"},
-                                                                      {Closed::ByAdmin, "BY_ADMIN"},
-                                                                      {Closed::Down, "DOWN"},
-                                                                      {Closed::Other, "OTHER"}});
+  static const auto d =
+      json::enumeration<Closed>("a closed reason", {{Closed::Restart, "RESTART"},
+                                                    {Closed::Starting, "STARTING"},
+                                                    {Closed::ByAdmin, "BY_ADMIN"},
+                                                    {Closed::Down, "DOWN"},
+                                                    {Closed::Other, "OTHER"}});
   return d;
 }
 
@@ -91,8 +93,8 @@ struct Problem {
     std::string id;
     bool operator==(const ServerNotFound&) const = default;
     friend const auto& describe(json::Tag<ServerNotFound>) {
-      static const auto d =
-          json::record<ServerNotFound>("SERVER_NOT_FOUND", json::required("id", &ServerNotFound::id));
+      static const auto d = json::record<ServerNotFound>("SERVER_NOT_FOUND",
+                                                         json::required("id", &ServerNotFound::id));
       return d;
     }
   };
@@ -105,8 +107,8 @@ struct Problem {
     std::uint64_t size = 0;
     bool operator==(const DayzDownloading&) const = default;
     friend const auto& describe(json::Tag<DayzDownloading>) {
-      static const auto d =
-          json::record<DayzDownloading>("DAYZ_DOWNLOADING", json::required("size", &DayzDownloading::size));
+      static const auto d = json::record<DayzDownloading>(
+          "DAYZ_DOWNLOADING", json::required("size", &DayzDownloading::size));
       return d;
     }
   };
@@ -121,8 +123,9 @@ struct Problem {
     std::uint64_t need = 0;
     bool operator==(const MapCountLow&) const = default;
     friend const auto& describe(json::Tag<MapCountLow>) {
-      static const auto d = json::record<MapCountLow>("MAP_COUNT_LOW", json::required("have", &MapCountLow::have),
-                                                      json::required("need", &MapCountLow::need));
+      static const auto d =
+          json::record<MapCountLow>("MAP_COUNT_LOW", json::required("have", &MapCountLow::have),
+                                    json::required("need", &MapCountLow::need));
       return d;
     }
   };
@@ -130,8 +133,8 @@ struct Problem {
     DocumentError error;
     bool operator==(const PassportRejected&) const = default;
     friend const auto& describe(json::Tag<PassportRejected>) {
-      static const auto d =
-          json::record<PassportRejected>("PASSPORT_REJECTED", json::required("error", &PassportRejected::error));
+      static const auto d = json::record<PassportRejected>(
+          "PASSPORT_REJECTED", json::required("error", &PassportRejected::error));
       return d;
     }
   };
@@ -140,8 +143,8 @@ struct Problem {
     std::string min;  // a dotted version
     bool operator==(const LauncherBelowMinimum&) const = default;
     friend const auto& describe(json::Tag<LauncherBelowMinimum>) {
-      static const auto d = json::record<LauncherBelowMinimum>("LAUNCHER_BELOW_MINIMUM",
-                                                               json::required("min", &LauncherBelowMinimum::min));
+      static const auto d = json::record<LauncherBelowMinimum>(
+          "LAUNCHER_BELOW_MINIMUM", json::required("min", &LauncherBelowMinimum::min));
       return d;
     }
   };
@@ -152,9 +155,9 @@ struct Problem {
     std::optional<std::uint64_t> open_at;  // Unix seconds
     bool operator==(const ServerClosed&) const = default;
     friend const auto& describe(json::Tag<ServerClosed>) {
-      static const auto d =
-          json::record<ServerClosed>("SERVER_CLOSED", json::required("reason", &ServerClosed::reason),
-                                     json::optional("open_at", &ServerClosed::open_at));
+      static const auto d = json::record<ServerClosed>(
+          "SERVER_CLOSED", json::required("reason", &ServerClosed::reason),
+          json::optional("open_at", &ServerClosed::open_at));
       return d;
     }
   };
@@ -164,9 +167,9 @@ struct Problem {
     std::string server;
     bool operator==(const GameVersionMismatch&) const = default;
     friend const auto& describe(json::Tag<GameVersionMismatch>) {
-      static const auto d = json::record<GameVersionMismatch>("GAME_VERSION_MISMATCH",
-                                                              json::required("client", &GameVersionMismatch::client),
-                                                              json::required("server", &GameVersionMismatch::server));
+      static const auto d = json::record<GameVersionMismatch>(
+          "GAME_VERSION_MISMATCH", json::required("client", &GameVersionMismatch::client),
+          json::required("server", &GameVersionMismatch::server));
       return d;
     }
   };
@@ -175,9 +178,9 @@ struct Problem {
     std::string server;
     bool operator==(const ServerGameUpdating&) const = default;
     friend const auto& describe(json::Tag<ServerGameUpdating>) {
-      static const auto d = json::record<ServerGameUpdating>("SERVER_GAME_UPDATING",
-                                                             json::required("client", &ServerGameUpdating::client),
-                                                             json::required("server", &ServerGameUpdating::server));
+      static const auto d = json::record<ServerGameUpdating>(
+          "SERVER_GAME_UPDATING", json::required("client", &ServerGameUpdating::client),
+          json::required("server", &ServerGameUpdating::server));
       return d;
     }
   };
@@ -188,7 +191,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ModsMissing&) const = default;
     friend const auto& describe(json::Tag<ModsMissing>) {
-      static const auto d = json::record<ModsMissing>("MODS_MISSING", json::required("count", &ModsMissing::count));
+      static const auto d =
+          json::record<ModsMissing>("MODS_MISSING", json::required("count", &ModsMissing::count));
       return d;
     }
   };
@@ -196,8 +200,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ModsDownloading&) const = default;
     friend const auto& describe(json::Tag<ModsDownloading>) {
-      static const auto d =
-          json::record<ModsDownloading>("MODS_DOWNLOADING", json::required("count", &ModsDownloading::count));
+      static const auto d = json::record<ModsDownloading>(
+          "MODS_DOWNLOADING", json::required("count", &ModsDownloading::count));
       return d;
     }
   };
@@ -205,8 +209,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ModsUpdatePending&) const = default;
     friend const auto& describe(json::Tag<ModsUpdatePending>) {
-      static const auto d =
-          json::record<ModsUpdatePending>("MODS_UPDATE_PENDING", json::required("count", &ModsUpdatePending::count));
+      static const auto d = json::record<ModsUpdatePending>(
+          "MODS_UPDATE_PENDING", json::required("count", &ModsUpdatePending::count));
       return d;
     }
   };
@@ -214,7 +218,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ModsUnknown&) const = default;
     friend const auto& describe(json::Tag<ModsUnknown>) {
-      static const auto d = json::record<ModsUnknown>("MODS_UNKNOWN", json::required("count", &ModsUnknown::count));
+      static const auto d =
+          json::record<ModsUnknown>("MODS_UNKNOWN", json::required("count", &ModsUnknown::count));
       return d;
     }
   };
@@ -222,8 +227,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ModsMismatch&) const = default;
     friend const auto& describe(json::Tag<ModsMismatch>) {
-      static const auto d =
-          json::record<ModsMismatch>("MODS_MISMATCH", json::required("count", &ModsMismatch::count));
+      static const auto d = json::record<ModsMismatch>(
+          "MODS_MISMATCH", json::required("count", &ModsMismatch::count));
       return d;
     }
   };
@@ -231,8 +236,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ServerUpdating&) const = default;
     friend const auto& describe(json::Tag<ServerUpdating>) {
-      static const auto d =
-          json::record<ServerUpdating>("SERVER_UPDATING", json::required("count", &ServerUpdating::count));
+      static const auto d = json::record<ServerUpdating>(
+          "SERVER_UPDATING", json::required("count", &ServerUpdating::count));
       return d;
     }
   };
@@ -240,8 +245,8 @@ struct Problem {
     std::uint32_t count = 0;
     bool operator==(const ServerRejectedUpdate&) const = default;
     friend const auto& describe(json::Tag<ServerRejectedUpdate>) {
-      static const auto d = json::record<ServerRejectedUpdate>("SERVER_REJECTED_UPDATE",
-                                                               json::required("count", &ServerRejectedUpdate::count));
+      static const auto d = json::record<ServerRejectedUpdate>(
+          "SERVER_REJECTED_UPDATE", json::required("count", &ServerRejectedUpdate::count));
       return d;
     }
   };
@@ -254,8 +259,8 @@ struct Problem {
     std::uint32_t after_secs = 0;  // a longer time is held at the largest value
     bool operator==(const GameExitedEarly&) const = default;
     friend const auto& describe(json::Tag<GameExitedEarly>) {
-      static const auto d = json::record<GameExitedEarly>("GAME_EXITED_EARLY",
-                                                          json::required("after_secs", &GameExitedEarly::after_secs));
+      static const auto d = json::record<GameExitedEarly>(
+          "GAME_EXITED_EARLY", json::required("after_secs", &GameExitedEarly::after_secs));
       return d;
     }
   };
@@ -263,7 +268,8 @@ struct Problem {
     std::optional<CrashCause> cause;
     bool operator==(const GameCrashed&) const = default;
     friend const auto& describe(json::Tag<GameCrashed>) {
-      static const auto d = json::record<GameCrashed>("GAME_CRASHED", json::optional("cause", &GameCrashed::cause));
+      static const auto d =
+          json::record<GameCrashed>("GAME_CRASHED", json::optional("cause", &GameCrashed::cause));
       return d;
     }
   };
@@ -274,9 +280,9 @@ struct Problem {
     std::string detail;
     bool operator==(const ActionFailed&) const = default;
     friend const auto& describe(json::Tag<ActionFailed>) {
-      static const auto d =
-          json::record<ActionFailed>("ACTION_FAILED", json::required("action", &ActionFailed::action),
-                                     json::required("detail", &ActionFailed::detail));
+      static const auto d = json::record<ActionFailed>(
+          "ACTION_FAILED", json::required("action", &ActionFailed::action),
+          json::required("detail", &ActionFailed::detail));
       return d;
     }
   };
@@ -286,22 +292,22 @@ struct Problem {
     ProfileNameError error = ProfileNameError::Empty;
     bool operator==(const BadProfileName&) const = default;
     friend const auto& describe(json::Tag<BadProfileName>) {
-      static const auto d =
-          json::record<BadProfileName>("BAD_PROFILE_NAME", json::required("error", &BadProfileName::error));
+      static const auto d = json::record<BadProfileName>(
+          "BAD_PROFILE_NAME", json::required("error", &BadProfileName::error));
       return d;
     }
   };
 
-  using Case =
-      std::variant<Config, ServerNotFound, SteamNotFound, DayzNotFound, SteamNotRunning, SteamSignedOut,
-                   DayzUpdateQueued, DayzDownloading, DayzApplying, DayzUpdatePaused, DayzValidating, DayzFilesBroken,
-                   DayzStateUnknown, BattleyeMissing, MapCountLow, PassportRejected, LauncherUpdateRequired,
-                   LauncherBelowMinimum, LauncherUpdating, ServerUnavailable, ServerClosed, ServerUnreachable,
-                   GameVersionMismatch, ServerGameUpdating, ModListIncomplete, PassportStale, Changed, ModsMissing,
-                   ModsDownloading, ModsUpdatePending, ModsUnknown, ModsMismatch, ServerUpdating,
-                   ServerRejectedUpdate, Running, Launching, Ready, LaunchTimedOut, BattleyeFailed, GameExitedEarly,
-                   GameCrashed, AlreadyLaunching, AntivirusBlocked, ActionFailed, BadWorkshopId, NewsNotFound,
-                   BadProfileName>;
+  using Case = std::variant<
+      Config, ServerNotFound, SteamNotFound, DayzNotFound, SteamNotRunning, SteamSignedOut,
+      DayzUpdateQueued, DayzDownloading, DayzApplying, DayzUpdatePaused, DayzValidating,
+      DayzFilesBroken, DayzStateUnknown, BattleyeMissing, MapCountLow, PassportRejected,
+      LauncherUpdateRequired, LauncherBelowMinimum, LauncherUpdating, ServerUnavailable,
+      ServerClosed, ServerUnreachable, GameVersionMismatch, ServerGameUpdating, ModListIncomplete,
+      PassportStale, Changed, ModsMissing, ModsDownloading, ModsUpdatePending, ModsUnknown,
+      ModsMismatch, ServerUpdating, ServerRejectedUpdate, Running, Launching, Ready, LaunchTimedOut,
+      BattleyeFailed, GameExitedEarly, GameCrashed, AlreadyLaunching, AntivirusBlocked,
+      ActionFailed, BadWorkshopId, NewsNotFound, BadProfileName>;
   Case value;
 
   Problem() = default;
@@ -325,7 +331,8 @@ struct Problem {
 [[nodiscard]] json::Value problem_to_value(const Problem& problem);
 [[nodiscard]] json::Value action_to_value(Action action);
 
-// The log line of a failed action: its log name, " failed: " and the detail ("SaveSettings failed: timed out").
+// The log line of a failed action: its log name, " failed: " and the detail ("SaveSettings failed:
+// timed out").
 [[nodiscard]] std::string action_failed_log_line(Action action, std::string_view detail);
 
 // ACTION_FAILED without a log line (the logging form belongs to the coordinator).

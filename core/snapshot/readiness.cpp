@@ -6,7 +6,8 @@
 
 namespace kovra::core {
 
-std::string readiness_log_line(std::string_view server_id, ReadinessState state, const Problem& notice) {
+std::string readiness_log_line(std::string_view server_id, ReadinessState state,
+                               const Problem& notice) {
   return fmt::format("readiness {}: {}, notice {}", server_id, log_form(state), log_form(notice));
 }
 

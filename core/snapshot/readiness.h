@@ -42,27 +42,27 @@ enum class ReadinessState : std::uint8_t {
 
 inline const auto& describe(json::Tag<ReadinessState>) {
   using R = ReadinessState;
-  static const auto d = json::enumeration<R>("a readiness state", {
-                                                                      {R::Booting, "BOOTING"},
-                                                                      {R::ConfigError, "CONFIG_ERROR"},
-                                                                      {R::SteamNotFound, "STEAM_NOT_FOUND"},
-                                                                      {R::DayzNotFound, "DAYZ_NOT_FOUND"},
-                                                                      {R::SteamNotRunning, "STEAM_NOT_RUNNING"},
-                                                                      {R::SteamLoginRequired, "STEAM_LOGIN_REQUIRED"},
-                                                                      {R::DayzUpdateRequired, "DAYZ_UPDATE_REQUIRED"},
-                                                                      {R::BattleyeMissing, "BATTLEYE_MISSING"},
-                                                                      {R::SystemSetupRequired, "SYSTEM_SETUP_REQUIRED"},
-                                                                      {R::LauncherUpdateRequired,
-                                                                       "LAUNCHER_UPDATE_REQUIRED"},
-                                                                      {R::PassportInvalid, "PASSPORT_INVALID"},
-                                                                      {R::ServerUnavailable, "SERVER_UNAVAILABLE"},
-                                                                      {R::GameVersionMismatch, "GAME_VERSION_MISMATCH"},
-                                                                      {R::ServerUpdating, "SERVER_UPDATING"},
-                                                                      {R::ModsNotReady, "MODS_NOT_READY"},
-                                                                      {R::Launching, "LAUNCHING"},
-                                                                      {R::Running, "RUNNING"},
-                                                                      {R::Ready, "READY"},
-                                                                  });
+  static const auto d = json::enumeration<R>(
+      "a readiness state", {
+                               {R::Booting, "BOOTING"},
+                               {R::ConfigError, "CONFIG_ERROR"},
+                               {R::SteamNotFound, "STEAM_NOT_FOUND"},
+                               {R::DayzNotFound, "DAYZ_NOT_FOUND"},
+                               {R::SteamNotRunning, "STEAM_NOT_RUNNING"},
+                               {R::SteamLoginRequired, "STEAM_LOGIN_REQUIRED"},
+                               {R::DayzUpdateRequired, "DAYZ_UPDATE_REQUIRED"},
+                               {R::BattleyeMissing, "BATTLEYE_MISSING"},
+                               {R::SystemSetupRequired, "SYSTEM_SETUP_REQUIRED"},
+                               {R::LauncherUpdateRequired, "LAUNCHER_UPDATE_REQUIRED"},
+                               {R::PassportInvalid, "PASSPORT_INVALID"},
+                               {R::ServerUnavailable, "SERVER_UNAVAILABLE"},
+                               {R::GameVersionMismatch, "GAME_VERSION_MISMATCH"},
+                               {R::ServerUpdating, "SERVER_UPDATING"},
+                               {R::ModsNotReady, "MODS_NOT_READY"},
+                               {R::Launching, "LAUNCHING"},
+                               {R::Running, "RUNNING"},
+                               {R::Ready, "READY"},
+                           });
   return d;
 }
 
@@ -78,14 +78,15 @@ enum class ModState : std::uint8_t {
 };
 
 inline const auto& describe(json::Tag<ModState>) {
-  static const auto d = json::enumeration<ModState>("a mod state", {{ModState::Ready, "READY"},
-                                                                    {ModState::Missing, "MISSING"},
-                                                                    {ModState::Downloading, "DOWNLOADING"},
-                                                                    {ModState::UpdatePending, "UPDATE_PENDING"},
-                                                                    {ModState::ServerUpdating, "SERVER_UPDATING"},
-                                                                    {ModState::ServerRejected, "SERVER_REJECTED"},
-                                                                    {ModState::Mismatch, "MISMATCH"},
-                                                                    {ModState::Unknown, "UNKNOWN"}});
+  static const auto d =
+      json::enumeration<ModState>("a mod state", {{ModState::Ready, "READY"},
+                                                  {ModState::Missing, "MISSING"},
+                                                  {ModState::Downloading, "DOWNLOADING"},
+                                                  {ModState::UpdatePending, "UPDATE_PENDING"},
+                                                  {ModState::ServerUpdating, "SERVER_UPDATING"},
+                                                  {ModState::ServerRejected, "SERVER_REJECTED"},
+                                                  {ModState::Mismatch, "MISMATCH"},
+                                                  {ModState::Unknown, "UNKNOWN"}});
   return d;
 }
 
@@ -118,9 +119,10 @@ struct PassportState {
     bool outdated = false;  // only the stored copy, not yet confirmed online
     bool operator==(const Accepted&) const = default;
     friend const auto& describe(json::Tag<Accepted>) {
-      static const auto d = json::record<Accepted>("ACCEPTED", json::required("revision", &Accepted::revision),
-                                                   json::required("build", &Accepted::build),
-                                                   json::required("outdated", &Accepted::outdated));
+      static const auto d =
+          json::record<Accepted>("ACCEPTED", json::required("revision", &Accepted::revision),
+                                 json::required("build", &Accepted::build),
+                                 json::required("outdated", &Accepted::outdated));
       return d;
     }
   };
@@ -128,7 +130,8 @@ struct PassportState {
     DocumentError error;
     bool operator==(const Rejected&) const = default;
     friend const auto& describe(json::Tag<Rejected>) {
-      static const auto d = json::record<Rejected>("REJECTED", json::required("error", &Rejected::error));
+      static const auto d =
+          json::record<Rejected>("REJECTED", json::required("error", &Rejected::error));
       return d;
     }
   };
@@ -166,14 +169,17 @@ inline const auto& describe(json::Tag<Readiness>) {
   using R = Readiness;
   static const auto d = json::record<R>(
       "Readiness", json::required("server_id", &R::server_id), json::required("state", &R::state),
-      json::required("notice", &R::notice), json::required("mods", &R::mods), json::optional("server", &R::server),
-      json::required("mods_incomplete", &R::mods_incomplete), json::optional("client_version", &R::client_version),
+      json::required("notice", &R::notice), json::required("mods", &R::mods),
+      json::optional("server", &R::server), json::required("mods_incomplete", &R::mods_incomplete),
+      json::optional("client_version", &R::client_version),
       json::required("version_unchecked", &R::version_unchecked),
-      json::required("steam_login_unchecked", &R::steam_login_unchecked), json::required("passport", &R::passport));
+      json::required("steam_login_unchecked", &R::steam_login_unchecked),
+      json::required("passport", &R::passport));
   return d;
 }
 
 // "readiness {server_id}: {state}, notice {notice}", states and notices in their log form.
-[[nodiscard]] std::string readiness_log_line(std::string_view server_id, ReadinessState state, const Problem& notice);
+[[nodiscard]] std::string readiness_log_line(std::string_view server_id, ReadinessState state,
+                                             const Problem& notice);
 
 }  // namespace kovra::core

@@ -6,8 +6,8 @@
 //
 // Every record and enum of the tree is declared once (core/json/declare.h): write it with
 // json::to_compact (the screen) or json::to_indented (the diagnostics report), turn it into a JSON
-// value with json::to_value, print it with log_form (core/json/log_form.h). Records compare with ==,
-// which takes every field at every depth, and copy as plain values.
+// value with json::to_value, print it with log_form (core/json/log_form.h). Records compare with
+// ==, which takes every field at every depth, and copy as plain values.
 
 #include <cstdint>
 #include <optional>
@@ -28,19 +28,20 @@
 namespace kovra::core {
 
 // Everything the snapshot holds but its sequence number, so that content equality (the defaulted
-// ==) leaves `seq` out and compares every other field of the tree, stopping at the first difference.
+// ==) leaves `seq` out and compares every other field of the tree, stopping at the first
+// difference.
 struct SnapshotBody {
   LauncherState launcher;
   Settings settings;
-  std::optional<ConfigError> config_error;        // the server list cannot be used
+  std::optional<ConfigError> config_error;  // the server list cannot be used
   std::optional<DocumentError> catalog_problem;
-  bool catalog_outdated = false;                  // not yet confirmed by a good fetch and check
+  bool catalog_outdated = false;  // not yet confirmed by a good fetch and check
   bool catalog_newer_format = false;
   std::vector<ServerEntry> servers;
-  std::optional<Readiness> readiness;             // absent until the first evaluation finished
+  std::optional<Readiness> readiness;  // absent until the first evaluation finished
   std::optional<Problem> launch_problem;
   bool game_running = false;
-  bool resting = false;                           // the game runs and the window is not focused
+  bool resting = false;  // the game runs and the window is not focused
   bool launching = false;
   bool steam_restart_warning = false;
   bool steam_restarting = false;
@@ -54,8 +55,8 @@ struct SnapshotBody {
   std::optional<Played> played;
   std::optional<Staff> staff;
   std::optional<Weather> weather;
-  std::optional<std::uint32_t> queue;             // place in the admission queue
-  std::optional<std::uint64_t> next_restart_at;   // Unix seconds
+  std::optional<std::uint32_t> queue;            // place in the admission queue
+  std::optional<std::uint64_t> next_restart_at;  // Unix seconds
 
   bool operator==(const SnapshotBody&) const = default;
 };
@@ -63,19 +64,23 @@ struct SnapshotBody {
 inline const auto& describe(json::Tag<SnapshotBody>) {
   using S = SnapshotBody;
   static const auto d = json::record<S>(
-      "Snapshot", json::required("launcher", &S::launcher), json::required("settings", &S::settings),
-      json::optional("config_error", &S::config_error), json::optional("catalog_problem", &S::catalog_problem),
+      "Snapshot", json::required("launcher", &S::launcher),
+      json::required("settings", &S::settings), json::optional("config_error", &S::config_error),
+      json::optional("catalog_problem", &S::catalog_problem),
       json::required("catalog_outdated", &S::catalog_outdated),
-      json::required("catalog_newer_format", &S::catalog_newer_format), json::required("servers", &S::servers),
-      json::optional("readiness", &S::readiness), json::optional("launch_problem", &S::launch_problem),
+      json::required("catalog_newer_format", &S::catalog_newer_format),
+      json::required("servers", &S::servers), json::optional("readiness", &S::readiness),
+      json::optional("launch_problem", &S::launch_problem),
       json::required("game_running", &S::game_running), json::required("resting", &S::resting),
-      json::required("launching", &S::launching), json::required("steam_restart_warning", &S::steam_restart_warning),
-      json::required("steam_restarting", &S::steam_restarting), json::required("mods_job", &S::mods_job),
-      json::optional("mod_check", &S::mod_check), json::optional("checkup", &S::checkup),
-      json::optional("last_link", &S::last_link), json::optional("steam_account", &S::steam_account),
-      json::required("sign_in", &S::sign_in), json::required("news", &S::news), json::optional("played", &S::played),
-      json::optional("staff", &S::staff), json::optional("weather", &S::weather), json::optional("queue", &S::queue),
-      json::optional("next_restart_at", &S::next_restart_at));
+      json::required("launching", &S::launching),
+      json::required("steam_restart_warning", &S::steam_restart_warning),
+      json::required("steam_restarting", &S::steam_restarting),
+      json::required("mods_job", &S::mods_job), json::optional("mod_check", &S::mod_check),
+      json::optional("checkup", &S::checkup), json::optional("last_link", &S::last_link),
+      json::optional("steam_account", &S::steam_account), json::required("sign_in", &S::sign_in),
+      json::required("news", &S::news), json::optional("played", &S::played),
+      json::optional("staff", &S::staff), json::optional("weather", &S::weather),
+      json::optional("queue", &S::queue), json::optional("next_restart_at", &S::next_restart_at));
   return d;
 }
 
@@ -102,7 +107,7 @@ struct Snapshot {
 
 // The key of one mod in the Steam-restart policy.
 struct ModKey {
-  std::string id;                       // Workshop item id
+  std::string id;  // Workshop item id
   std::optional<std::string> version;
 
   bool operator==(const ModKey&) const = default;
@@ -110,7 +115,8 @@ struct ModKey {
 
 // Whether the mods missing now (absent when none are) are the ones a restart warning named: an
 // absent first list is never equal; otherwise the same ids and versions in the same order.
-[[nodiscard]] bool mod_list_eq(const std::optional<std::vector<ModKey>>& now, const std::vector<ModKey>& warned);
+[[nodiscard]] bool mod_list_eq(const std::optional<std::vector<ModKey>>& now,
+                               const std::vector<ModKey>& warned);
 
 // A text and an optional text.
 struct TextPair {
@@ -135,8 +141,9 @@ struct VoiceDevice {
 };
 
 inline const auto& describe(json::Tag<VoiceDevice>) {
-  static const auto d = json::record<VoiceDevice>("VoiceDevice", json::required("deviceId", &VoiceDevice::device_id),
-                                                  json::required("label", &VoiceDevice::label));
+  static const auto d =
+      json::record<VoiceDevice>("VoiceDevice", json::required("deviceId", &VoiceDevice::device_id),
+                                json::required("label", &VoiceDevice::label));
   return d;
 }
 
@@ -148,9 +155,9 @@ struct VoiceDeviceList {
 };
 
 inline const auto& describe(json::Tag<VoiceDeviceList>) {
-  static const auto d = json::record<VoiceDeviceList>("VoiceDeviceList",
-                                                      json::required("inputs", &VoiceDeviceList::inputs),
-                                                      json::required("outputs", &VoiceDeviceList::outputs));
+  static const auto d = json::record<VoiceDeviceList>(
+      "VoiceDeviceList", json::required("inputs", &VoiceDeviceList::inputs),
+      json::required("outputs", &VoiceDeviceList::outputs));
   return d;
 }
 

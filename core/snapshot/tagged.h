@@ -37,7 +37,8 @@ struct UnitCase {
 template <class C, class Variant>
 struct IsAlternativeOf : std::false_type {};
 template <class C, class... Cs>
-struct IsAlternativeOf<C, std::variant<Cs...>> : std::bool_constant<(std::is_same_v<C, Cs> || ...)> {};
+struct IsAlternativeOf<C, std::variant<Cs...>>
+    : std::bool_constant<(std::is_same_v<C, Cs> || ...)> {};
 
 // A tagged enum converts from exactly its own case records, so `Problem p = Problem::Ready{};`
 // reads as the value it is.

@@ -49,11 +49,12 @@ inline constexpr std::chrono::milliseconds kA2sTry{800};
 [[nodiscard]] ProbeResult probe_server(std::string_view host, std::uint16_t port);
 
 // One server's A2S_INFO answer (3 s).
-[[nodiscard]] std::expected<A2sInfo, PlatformError> query_server_info(std::string_view host, std::uint16_t port);
+[[nodiscard]] std::expected<A2sInfo, PlatformError> query_server_info(std::string_view host,
+                                                                      std::uint16_t port);
 
 // A2S_INFO and then the mod list from A2S_RULES on the same socket, under one 3 s budget.
 [[nodiscard]] std::expected<ServerModList, PlatformError> query_server_rules(std::string_view host,
-                                                                            std::uint16_t port);
+                                                                             std::uint16_t port);
 
 // ---- The steps below the three queries, exposed for tests and benchmarks. ----
 
@@ -74,28 +75,33 @@ class UdpSocket {
   int fd_;
 };
 
-// An address literal is used as it stands; a host name is looked up on a thread of its own so that the caller can
-// give up at the deadline ("DNS deadline").
+// An address literal is used as it stands; a host name is looked up on a thread of its own so that
+// the caller can give up at the deadline ("DNS deadline").
 [[nodiscard]] std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
-                                                                             std::uint16_t port,
-                                                                             A2sDeadline deadline);
+                                                                              std::uint16_t port,
+                                                                              A2sDeadline deadline);
 
 struct A2sReply {
   std::string payload;  // after the FF FF FF FF header
   std::chrono::nanoseconds round_trip{};
 };
 
-// Sends the request and waits for a reply whose type is one of `accepted`, joining split replies; each try lasts at
-// most 800 ms before the request is sent again, until the deadline ("A2S deadline").
-[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket, std::string_view request,
-                                                                 std::string_view accepted, A2sDeadline deadline);
+// Sends the request and waits for a reply whose type is one of `accepted`, joining split replies;
+// each try lasts at most 800 ms before the request is sent again, until the deadline ("A2S
+// deadline").
+[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket,
+                                                                  std::string_view request,
+                                                                  std::string_view accepted,
+                                                                  A2sDeadline deadline);
 
 // One request answering a challenge when the server sends one.
-[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_request(const UdpSocket& socket, std::string_view body,
-                                                                bool with_challenge, char expected,
-                                                                A2sDeadline deadline);
+[[nodiscard]] std::expected<A2sReply, PlatformError> a2s_request(const UdpSocket& socket,
+                                                                 std::string_view body,
+                                                                 bool with_challenge, char expected,
+                                                                 A2sDeadline deadline);
 
-[[nodiscard]] std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket, A2sDeadline deadline);
+[[nodiscard]] std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket,
+                                                             A2sDeadline deadline);
 
 struct ModBlob {
   std::vector<ServerMod> mods;
@@ -104,7 +110,8 @@ struct ModBlob {
   friend bool operator==(const ModBlob&, const ModBlob&) = default;
 };
 
-[[nodiscard]] std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket, A2sDeadline deadline);
+[[nodiscard]] std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket,
+                                                             A2sDeadline deadline);
 
 // The split-reply state of one try.
 struct SplitState {
@@ -112,19 +119,22 @@ struct SplitState {
   std::vector<std::optional<std::string>> slots;
 };
 
-// Reads one datagram: a whole payload (single reply or the last missing part of a split one), an error ("short
-// split reply"), or none when the datagram is ignored or more parts are needed.
-[[nodiscard]] std::optional<std::expected<std::string, PlatformError>> take_datagram(std::string_view datagram,
-                                                                                    SplitState& split);
+// Reads one datagram: a whole payload (single reply or the last missing part of a split one), an
+// error ("short split reply"), or none when the datagram is ignored or more parts are needed.
+[[nodiscard]] std::optional<std::expected<std::string, PlatformError>> take_datagram(
+    std::string_view datagram, SplitState& split);
 
-// The keywords' day speed ("etm"), night speed ("entm") and time ("hh:mm") pieces; none unless all three are there.
+// The keywords' day speed ("etm"), night speed ("entm") and time ("hh:mm") pieces; none unless all
+// three are there.
 [[nodiscard]] std::optional<WorldTime> parse_server_tags(std::string_view keywords);
 
 [[nodiscard]] std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload,
-                                                                      std::uint32_t ping_ms);
+                                                                       std::uint32_t ping_ms);
 
-// The rules' two-byte names sorted by their little-endian key, their values joined and unescaped: the mod-list blob.
-[[nodiscard]] std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view payload);
+// The rules' two-byte names sorted by their little-endian key, their values joined and unescaped:
+// the mod-list blob.
+[[nodiscard]] std::expected<std::string, PlatformError> mod_blob_from_rules(
+    std::string_view payload);
 
 [[nodiscard]] std::string unescape_mod_blob(std::string_view joined);
 

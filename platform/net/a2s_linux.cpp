@@ -1,4 +1,5 @@
-// The socket half of the game-server queries: name look-up, the UDP exchange with its tries, and the three queries.
+// The socket half of the game-server queries: name look-up, the UDP exchange with its tries, and
+// the three queries.
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -57,10 +58,12 @@ Lookup look_up(const std::string& host, std::uint16_t port) {
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   const int code = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (code == EAI_SYSTEM) return PlatformError::from_errno(errno);
+  if (code == EAI_SYSTEM)
+    return PlatformError::from_errno(errno);
   if (code != 0) {
-    return PlatformError{ErrorKind::Uncategorized, 0,
-                         fmt::format("failed to lookup address information: {}", ::gai_strerror(code))};
+    return PlatformError{
+        ErrorKind::Uncategorized, 0,
+        fmt::format("failed to lookup address information: {}", ::gai_strerror(code))};
   }
   Lookup out = NoAddress{};
   if (found != nullptr && found->ai_addrlen <= sizeof(sockaddr_storage)) {
@@ -73,12 +76,16 @@ Lookup look_up(const std::string& host, std::uint16_t port) {
   return out;
 }
 
-// Waits for the look-up until the deadline; a look-up that hangs is left to finish on its own thread.
-std::expected<Target, PlatformError> resolve(std::string_view host, std::uint16_t port, A2sDeadline deadline) {
+// Waits for the look-up until the deadline; a look-up that hangs is left to finish on its own
+// thread.
+std::expected<Target, PlatformError> resolve(std::string_view host, std::uint16_t port,
+                                             A2sDeadline deadline) {
   auto promise = std::make_shared<std::promise<Lookup>>();
   std::future<Lookup> answer = promise->get_future();
   try {
-    std::thread([promise, name = std::string(host), port] { promise->set_value(look_up(name, port)); }).detach();
+    std::thread([promise, name = std::string(host), port] {
+      promise->set_value(look_up(name, port));
+    }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(PlatformError::from_errno(error.code().value()));
   }
@@ -86,12 +93,16 @@ std::expected<Target, PlatformError> resolve(std::string_view host, std::uint16_
     return std::unexpected(PlatformError::timed_out("DNS deadline"));
   }
   Lookup lookup = answer.get();
-  if (auto* error = std::get_if<PlatformError>(&lookup)) return std::unexpected(std::move(*error));
-  if (std::holds_alternative<NoAddress>(lookup)) return std::unexpected(PlatformError::other("host not resolved"));
+  if (auto* error = std::get_if<PlatformError>(&lookup))
+    return std::unexpected(std::move(*error));
+  if (std::holds_alternative<NoAddress>(lookup))
+    return std::unexpected(PlatformError::other("host not resolved"));
   return std::get<Target>(lookup);
 }
 
-PlatformError a2s_deadline() { return PlatformError::timed_out("A2S deadline"); }
+PlatformError a2s_deadline() {
+  return PlatformError::timed_out("A2S deadline");
+}
 
 std::string request_bytes(std::string_view body, std::string_view suffix) {
   std::string out = "\xFF\xFF\xFF\xFF";
@@ -105,14 +116,19 @@ enum class Wait { Readable, TimedOut };
 std::expected<Wait, PlatformError> wait_readable(int fd, Clock::time_point until) {
   while (true) {
     const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) return Wait::TimedOut;
+    if (left <= Clock::duration::zero())
+      return Wait::TimedOut;
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+    const timespec timeout{static_cast<time_t>(nanos / 1000000000),
+                           static_cast<long>(nanos % 1000000000)};
     pollfd entry{fd, POLLIN, 0};
     const int ready = ::ppoll(&entry, 1, &timeout, nullptr);
-    if (ready > 0) return Wait::Readable;
-    if (ready == 0) return Wait::TimedOut;
-    if (errno != EINTR) return std::unexpected(PlatformError::from_errno(errno));
+    if (ready > 0)
+      return Wait::Readable;
+    if (ready == 0)
+      return Wait::TimedOut;
+    if (errno != EINTR)
+      return std::unexpected(PlatformError::from_errno(errno));
   }
 }
 
@@ -120,7 +136,8 @@ std::expected<Wait, PlatformError> wait_readable(int fd, Clock::time_point until
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
     fd_ = other.fd_;
     other.fd_ = -1;
   }
@@ -128,79 +145,100 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
 }
 
 UdpSocket::~UdpSocket() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0)
+    ::close(fd_);
 }
 
-std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host, std::uint16_t port,
-                                                               A2sDeadline deadline) {
+std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
+                                                                std::uint16_t port,
+                                                                A2sDeadline deadline) {
   std::optional<Target> target = address_literal(host, port);
   if (!target) {
     auto resolved = resolve(host, port, deadline);
-    if (!resolved) return std::unexpected(resolved.error());
+    if (!resolved)
+      return std::unexpected(resolved.error());
     target = *resolved;
   }
   const int family = target->address.ss_family;
   UdpSocket socket(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (socket.fd() < 0) return std::unexpected(PlatformError::from_errno(errno));
+  if (socket.fd() < 0)
+    return std::unexpected(PlatformError::from_errno(errno));
 
   sockaddr_storage any{};
   socklen_t any_length = sizeof(sockaddr_in);
   any.ss_family = static_cast<sa_family_t>(family);
-  if (family == AF_INET6) any_length = sizeof(sockaddr_in6);
+  if (family == AF_INET6)
+    any_length = sizeof(sockaddr_in6);
   if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&any), any_length) != 0 ||
-      ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&target->address), target->length) != 0) {
+      ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&target->address), target->length) !=
+          0) {
     return std::unexpected(PlatformError::from_errno(errno));
   }
   return socket;
 }
 
-std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket, std::string_view request,
-                                                   std::string_view accepted, A2sDeadline deadline) {
+std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket,
+                                                    std::string_view request,
+                                                    std::string_view accepted,
+                                                    A2sDeadline deadline) {
   std::string buffer(65535, '\0');
   while (true) {
     const auto start = Clock::now();
     while (true) {
       const ssize_t sent = ::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL);
-      if (sent >= 0) break;
-      if (errno != EINTR) return std::unexpected(PlatformError::from_errno(errno));
+      if (sent >= 0)
+        break;
+      if (errno != EINTR)
+        return std::unexpected(PlatformError::from_errno(errno));
     }
     const auto try_end = std::min(deadline, start + kA2sTry);
     SplitState split;
     while (true) {
       auto waited = wait_readable(socket.fd(), try_end);
-      if (!waited) return std::unexpected(waited.error());
-      if (*waited == Wait::TimedOut) break;
+      if (!waited)
+        return std::unexpected(waited.error());
+      if (*waited == Wait::TimedOut)
+        break;
       const ssize_t got = ::recv(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
       if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+          continue;
         return std::unexpected(PlatformError::from_errno(errno));
       }
-      auto taken = take_datagram(std::string_view(buffer.data(), static_cast<std::size_t>(got)), split);
-      if (!taken) continue;
-      if (!*taken) return std::unexpected(taken->error());
+      auto taken =
+          take_datagram(std::string_view(buffer.data(), static_cast<std::size_t>(got)), split);
+      if (!taken)
+        continue;
+      if (!*taken)
+        return std::unexpected(taken->error());
       std::string& payload = **taken;
       if (!payload.empty() && accepted.find(payload[0]) != std::string_view::npos) {
         return A2sReply{std::move(payload), Clock::now() - start};
       }
       split = SplitState{};
     }
-    if (Clock::now() >= deadline) return std::unexpected(a2s_deadline());
+    if (Clock::now() >= deadline)
+      return std::unexpected(a2s_deadline());
   }
 }
 
 std::expected<A2sReply, PlatformError> a2s_request(const UdpSocket& socket, std::string_view body,
-                                                  bool with_challenge, char expected, A2sDeadline deadline) {
+                                                   bool with_challenge, char expected,
+                                                   A2sDeadline deadline) {
   const std::string accepted{expected, 'A'};
   while (true) {
     const std::string request = request_bytes(body, with_challenge ? "\xFF\xFF\xFF\xFF" : "");
     auto reply = a2s_exchange(socket, request, accepted, deadline);
-    if (!reply) return reply;
-    if (reply->payload[0] != 'A' || reply->payload.size() <= 4) return reply;
+    if (!reply)
+      return reply;
+    if (reply->payload[0] != 'A' || reply->payload.size() <= 4)
+      return reply;
 
     const std::string answer = request_bytes(body, std::string_view(reply->payload).substr(1, 4));
     auto second = a2s_exchange(socket, answer, std::string_view(&expected, 1),
                                std::min(deadline, Clock::now() + kA2sTry));
-    if (!second && second.error().kind == ErrorKind::TimedOut && Clock::now() < deadline) continue;
+    if (!second && second.error().kind == ErrorKind::TimedOut && Clock::now() < deadline)
+      continue;
     return second;
   }
 }
@@ -208,43 +246,54 @@ std::expected<A2sReply, PlatformError> a2s_request(const UdpSocket& socket, std:
 std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket, A2sDeadline deadline) {
   static constexpr std::string_view kInfoBody{"TSource Engine Query\0", 21};
   auto reply = a2s_request(socket, kInfoBody, false, 'I', deadline);
-  if (!reply) return std::unexpected(reply.error());
-  const auto ping = std::chrono::duration_cast<std::chrono::milliseconds>(reply->round_trip).count();
+  if (!reply)
+    return std::unexpected(reply.error());
+  const auto ping =
+      std::chrono::duration_cast<std::chrono::milliseconds>(reply->round_trip).count();
   return parse_info_payload(reply->payload, static_cast<std::uint32_t>(ping));
 }
 
 std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket, A2sDeadline deadline) {
   auto reply = a2s_request(socket, "V", true, 'E', deadline);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply)
+    return std::unexpected(reply.error());
   auto blob = mod_blob_from_rules(reply->payload);
-  if (!blob) return std::unexpected(blob.error());
+  if (!blob)
+    return std::unexpected(blob.error());
   return parse_mod_blob(*blob);
 }
 
 ProbeResult probe_server(std::string_view host, std::uint16_t port) {
   const auto deadline = Clock::now() + kProbeBudget;
   auto socket = resolve_and_connect_udp(host, port, deadline);
-  if (!socket) return {};
+  if (!socket)
+    return {};
   auto info = a2s_info(*socket, deadline);
-  if (!info) return {};
+  if (!info)
+    return {};
   return {true, info->ping_ms};
 }
 
 std::expected<A2sInfo, PlatformError> query_server_info(std::string_view host, std::uint16_t port) {
   const auto deadline = Clock::now() + kQueryBudget;
   auto socket = resolve_and_connect_udp(host, port, deadline);
-  if (!socket) return std::unexpected(socket.error());
+  if (!socket)
+    return std::unexpected(socket.error());
   return a2s_info(*socket, deadline);
 }
 
-std::expected<ServerModList, PlatformError> query_server_rules(std::string_view host, std::uint16_t port) {
+std::expected<ServerModList, PlatformError> query_server_rules(std::string_view host,
+                                                               std::uint16_t port) {
   const auto deadline = Clock::now() + kQueryBudget;
   auto socket = resolve_and_connect_udp(host, port, deadline);
-  if (!socket) return std::unexpected(socket.error());
+  if (!socket)
+    return std::unexpected(socket.error());
   auto info = a2s_info(*socket, deadline);
-  if (!info) return std::unexpected(info.error());
+  if (!info)
+    return std::unexpected(info.error());
   auto mods = a2s_mods(*socket, deadline);
-  if (!mods) return std::unexpected(mods.error());
+  if (!mods)
+    return std::unexpected(mods.error());
   return ServerModList{std::move(*info), std::move(mods->mods), mods->incomplete};
 }
 

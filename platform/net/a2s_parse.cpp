@@ -5,29 +5,33 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/net/a2s.h"
 #include "core/encoding/utf8.h"
+#include "platform/net/a2s.h"
 
 namespace kovra::platform {
 
 namespace {
 
-// A forward-only reader over a reply; every read reports a shortfall instead of running past the end.
+// A forward-only reader over a reply; every read reports a shortfall instead of running past the
+// end.
 class Cursor {
  public:
   explicit Cursor(std::string_view data, std::size_t pos = 0) : data_(data), pos_(pos) {}
 
   std::optional<std::string_view> c_string() {
-    if (pos_ > data_.size()) return std::nullopt;
+    if (pos_ > data_.size())
+      return std::nullopt;
     const auto end = data_.find('\0', pos_);
-    if (end == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos)
+      return std::nullopt;
     const std::string_view out = data_.substr(pos_, end - pos_);
     pos_ = end + 1;
     return out;
   }
 
   std::optional<std::string_view> bytes(std::size_t count) {
-    if (data_.size() - pos_ < count) return std::nullopt;
+    if (data_.size() - pos_ < count)
+      return std::nullopt;
     const std::string_view out = data_.substr(pos_, count);
     pos_ += count;
     return out;
@@ -35,7 +39,8 @@ class Cursor {
 
   std::optional<std::uint8_t> byte() {
     const auto one = bytes(1);
-    if (!one) return std::nullopt;
+    if (!one)
+      return std::nullopt;
     return static_cast<std::uint8_t>((*one)[0]);
   }
 
@@ -46,43 +51,57 @@ class Cursor {
 
 std::uint64_t little_endian(std::string_view bytes) {
   std::uint64_t value = 0;
-  for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  for (std::size_t i = bytes.size(); i-- > 0;)
+    value = (value << 8) | static_cast<unsigned char>(bytes[i]);
   return value;
 }
 
-PlatformError bad_info() { return PlatformError::other("bad A2S_INFO"); }
-PlatformError bad_rules() { return PlatformError::other("bad A2S_RULES"); }
+PlatformError bad_info() {
+  return PlatformError::other("bad A2S_INFO");
+}
+PlatformError bad_rules() {
+  return PlatformError::other("bad A2S_RULES");
+}
 
-// A speed piece: a decimal floating-point number from 0 to 64, times ten, rounded half away from zero.
+// A speed piece: a decimal floating-point number from 0 to 64, times ten, rounded half away from
+// zero.
 std::optional<std::uint16_t> parse_speed(std::string_view text) {
   if (text.starts_with('+')) {
     text.remove_prefix(1);
-    if (text.starts_with('+') || text.starts_with('-')) return std::nullopt;
+    if (text.starts_with('+') || text.starts_with('-'))
+      return std::nullopt;
   }
   float value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!(value >= 0.0f && value <= 64.0f)) return std::nullopt;
+  if (ec != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
+  if (!(value >= 0.0f && value <= 64.0f))
+    return std::nullopt;
   const float scaled = std::round(value * 10.0f);
   return static_cast<std::uint16_t>(std::clamp(scaled, 0.0f, 65535.0f));
 }
 
 std::optional<std::uint16_t> parse_u16(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (text.starts_with('+'))
+    text.remove_prefix(1);
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   std::uint16_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (ec != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-std::optional<std::expected<std::string, PlatformError>> take_datagram(std::string_view datagram, SplitState& split) {
+std::optional<std::expected<std::string, PlatformError>> take_datagram(std::string_view datagram,
+                                                                       SplitState& split) {
   if (datagram.size() >= 4 && datagram.starts_with("\xFF\xFF\xFF\xFF")) {
     return std::string(datagram.substr(4));
   }
-  if (datagram.size() < 12 || !datagram.starts_with("\xFE\xFF\xFF\xFF")) return std::nullopt;
+  if (datagram.size() < 12 || !datagram.starts_with("\xFE\xFF\xFF\xFF"))
+    return std::nullopt;
 
   std::array<char, 4> id{};
   std::ranges::copy(datagram.substr(4, 4), id.begin());
@@ -93,13 +112,18 @@ std::optional<std::expected<std::string, PlatformError>> take_datagram(std::stri
   }
   const auto total = static_cast<std::uint8_t>(datagram[8]);
   const auto number = static_cast<std::uint8_t>(datagram[9]);
-  if (total != split.slots.size()) split.slots.assign(total, std::nullopt);
-  if (number < total) split.slots[number] = std::string(datagram.substr(12));
-  if (!std::ranges::all_of(split.slots, [](const auto& slot) { return slot.has_value(); })) return std::nullopt;
+  if (total != split.slots.size())
+    split.slots.assign(total, std::nullopt);
+  if (number < total)
+    split.slots[number] = std::string(datagram.substr(12));
+  if (!std::ranges::all_of(split.slots, [](const auto& slot) { return slot.has_value(); }))
+    return std::nullopt;
 
   std::string joined;
-  for (const auto& slot : split.slots) joined += *slot;
-  if (joined.size() <= 3) return std::unexpected(PlatformError::other("short split reply"));
+  for (const auto& slot : split.slots)
+    joined += *slot;
+  if (joined.size() <= 3)
+    return std::unexpected(PlatformError::other("short split reply"));
   return joined.substr(4);
 }
 
@@ -119,27 +143,36 @@ std::optional<WorldTime> parse_server_tags(std::string_view keywords) {
     } else if (const auto colon = piece.find(':'); colon != std::string_view::npos) {
       const auto hour = parse_u16(piece.substr(0, colon));
       const auto min = parse_u16(piece.substr(colon + 1));
-      if (hour && min && *hour <= 23 && *min <= 59) minute = static_cast<std::uint16_t>(*hour * 60 + *min);
+      if (hour && min && *hour <= 23 && *min <= 59)
+        minute = static_cast<std::uint16_t>(*hour * 60 + *min);
     }
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos)
+      break;
     start = comma + 1;
   }
-  if (!day || !night || !minute) return std::nullopt;
+  if (!day || !night || !minute)
+    return std::nullopt;
   return WorldTime{*minute, *day, *night};
 }
 
-std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload, std::uint32_t ping_ms) {
-  if (payload.size() < 2 || payload[0] != 'I') return std::unexpected(bad_info());
+std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload,
+                                                         std::uint32_t ping_ms) {
+  if (payload.size() < 2 || payload[0] != 'I')
+    return std::unexpected(bad_info());
   Cursor cursor(payload, 2);
   const auto name = cursor.c_string();
   const auto map = cursor.c_string();
   const auto folder = cursor.c_string();
   const auto game = cursor.c_string();
-  if (!name || !map || !folder || !game) return std::unexpected(bad_info());
-  const auto fixed = cursor.bytes(9);  // app id, players, max players, bots, type, environment, visibility, VAC
-  if (!fixed) return std::unexpected(bad_info());
+  if (!name || !map || !folder || !game)
+    return std::unexpected(bad_info());
+  const auto fixed =
+      cursor.bytes(9);  // app id, players, max players, bots, type, environment, visibility, VAC
+  if (!fixed)
+    return std::unexpected(bad_info());
   const auto version = cursor.c_string();
-  if (!version) return std::unexpected(bad_info());
+  if (!version)
+    return std::unexpected(bad_info());
 
   A2sInfo info;
   info.name = core::utf8_lossy(*name);
@@ -152,19 +185,26 @@ std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payloa
   // The extra data is optional; any shortfall in it only means there are no keywords.
   const auto keywords = [&]() -> std::optional<std::string_view> {
     const auto flags = cursor.byte();
-    if (!flags) return std::nullopt;
-    if ((*flags & 0x80) && !cursor.bytes(2)) return std::nullopt;
-    if ((*flags & 0x10) && !cursor.bytes(8)) return std::nullopt;
-    if ((*flags & 0x40) && (!cursor.bytes(2) || !cursor.c_string())) return std::nullopt;
-    if (!(*flags & 0x20)) return std::nullopt;
+    if (!flags)
+      return std::nullopt;
+    if ((*flags & 0x80) && !cursor.bytes(2))
+      return std::nullopt;
+    if ((*flags & 0x10) && !cursor.bytes(8))
+      return std::nullopt;
+    if ((*flags & 0x40) && (!cursor.bytes(2) || !cursor.c_string()))
+      return std::nullopt;
+    if (!(*flags & 0x20))
+      return std::nullopt;
     return cursor.c_string();
   }();
-  if (keywords) info.world_time = parse_server_tags(core::utf8_lossy(*keywords));
+  if (keywords)
+    info.world_time = parse_server_tags(core::utf8_lossy(*keywords));
   return info;
 }
 
 std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view payload) {
-  if (payload.size() < 3 || payload[0] != 'E') return std::unexpected(bad_rules());
+  if (payload.size() < 3 || payload[0] != 'E')
+    return std::unexpected(bad_rules());
   const auto count = little_endian(payload.substr(1, 2));
   Cursor cursor(payload, 3);
   struct Piece {
@@ -176,14 +216,17 @@ std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view p
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto name = cursor.c_string();
     const auto value = cursor.c_string();
-    if (!name || !value) return std::unexpected(bad_rules());
+    if (!name || !value)
+      return std::unexpected(bad_rules());
     if (name->size() == 2) {
       pieces.push_back({static_cast<std::uint16_t>(little_endian(*name)), pieces.size(), *value});
     }
   }
-  std::ranges::sort(pieces, {}, [](const Piece& piece) { return std::pair(piece.key, piece.order); });
+  std::ranges::sort(pieces, {},
+                    [](const Piece& piece) { return std::pair(piece.key, piece.order); });
   std::string joined;
-  for (const Piece& piece : pieces) joined += piece.value;
+  for (const Piece& piece : pieces)
+    joined += piece.value;
   return unescape_mod_blob(joined);
 }
 
@@ -205,10 +248,12 @@ std::string unescape_mod_blob(std::string_view joined) {
 }
 
 std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob) {
-  if (blob.size() < 4) return std::unexpected(bad_rules());
+  if (blob.size() < 4)
+    return std::unexpected(bad_rules());
   const auto dlc_bits = static_cast<std::uint16_t>(little_endian(blob.substr(2, 2)));
   const std::size_t dlc_hashes = 4 * static_cast<std::size_t>(std::popcount(dlc_bits));
-  if (blob.size() <= 4 + dlc_hashes) return std::unexpected(bad_rules());
+  if (blob.size() <= 4 + dlc_hashes)
+    return std::unexpected(bad_rules());
 
   ModBlob out;
   out.incomplete = blob[1] != '\0';
@@ -217,14 +262,19 @@ std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob) {
   for (unsigned i = 0; i < count; ++i) {
     const auto hash = cursor.bytes(4);
     const auto id_length = cursor.byte();
-    if (!hash || !id_length) return std::unexpected(bad_rules());
+    if (!hash || !id_length)
+      return std::unexpected(bad_rules());
     const auto id = cursor.bytes(*id_length & 0x0Fu);
-    if (!id) return std::unexpected(bad_rules());
+    if (!id)
+      return std::unexpected(bad_rules());
     const auto name_length = cursor.byte();
-    if (!name_length) return std::unexpected(bad_rules());
+    if (!name_length)
+      return std::unexpected(bad_rules());
     const auto name = cursor.bytes(*name_length);
-    if (!name) return std::unexpected(bad_rules());
-    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))), core::utf8_lossy(*name),
+    if (!name)
+      return std::unexpected(bad_rules());
+    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))),
+                                 core::utf8_lossy(*name),
                                  static_cast<std::uint32_t>(little_endian(*hash))});
   }
   std::ranges::reverse(out.mods);

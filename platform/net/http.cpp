@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t kIdleTransfers = 8;
 constexpr long kPollSliceMs = 100;
 
-// One easy handle inside its own multi handle. The multi handle keeps the connections, so a transfer that goes back
-// to the client's pool keeps them for the next request; the multi interface lets a stop request end it at once.
+// One easy handle inside its own multi handle. The multi handle keeps the connections, so a
+// transfer that goes back to the client's pool keeps them for the next request; the multi interface
+// lets a stop request end it at once.
 struct Transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
@@ -28,8 +29,10 @@ struct Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy)
+      curl_easy_cleanup(easy);
+    if (multi)
+      curl_multi_cleanup(multi);
   }
 };
 
@@ -40,7 +43,8 @@ struct X509Free {
 std::expected<void, std::string> global_init() {
   // libcurl's process-wide set-up (its TLS engine's included) happens once; later clients reuse it.
   static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(code)));
+  if (code != CURLE_OK)
+    return std::unexpected(std::string(curl_easy_strerror(code)));
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if ((info->features & CURL_VERSION_SSL) == 0 || info->ssl_version == nullptr) {
     return std::unexpected(std::string("libcurl has no TLS support"));
@@ -60,23 +64,27 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient() {
     idle_.clear();
-    if (share_) curl_share_cleanup(share_);
+    if (share_)
+      curl_share_cleanup(share_);
   }
 
   std::expected<void, std::string> init() {
     for (const std::string& pem : options_.extra_ca_pem) {
       BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-      if (!bio) return std::unexpected(std::string("out of memory"));
+      if (!bio)
+        return std::unexpected(std::string("out of memory"));
       std::size_t found = 0;
       while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
         extra_cas_.emplace_back(cert);
         ++found;
       }
       BIO_free(bio);
-      if (found == 0) return std::unexpected(std::string("bad CA certificate"));
+      if (found == 0)
+        return std::unexpected(std::string("bad CA certificate"));
     }
     share_ = curl_share_init();
-    if (!share_) return std::unexpected(std::string("cannot create the shared cache"));
+    if (!share_)
+      return std::unexpected(std::string("cannot create the shared cache"));
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HttpClient::lock_share);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_share);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
@@ -101,24 +109,28 @@ class HttpClient {
     auto transfer = std::make_unique<Transfer>();
     transfer->multi = curl_multi_init();
     transfer->easy = curl_easy_init();
-    if (!transfer->multi || !transfer->easy) return nullptr;
+    if (!transfer->multi || !transfer->easy)
+      return nullptr;
     return transfer;
   }
 
   void give_back(std::unique_ptr<Transfer> transfer) {
     const std::lock_guard lock(pool_mutex_);
-    if (idle_.size() < kIdleTransfers) idle_.push_back(std::move(transfer));
+    if (idle_.size() < kIdleTransfers)
+      idle_.push_back(std::move(transfer));
   }
 
   static CURLcode add_extra_cas(CURL* /*easy*/, void* ssl_ctx, void* user) {
     const auto* self = static_cast<const HttpClient*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for (const auto& cert : self->extra_cas_) X509_STORE_add_cert(store, cert.get());
+    for (const auto& cert : self->extra_cas_)
+      X509_STORE_add_cert(store, cert.get());
     return CURLE_OK;
   }
 
  private:
-  static void lock_share(CURL* /*easy*/, curl_lock_data data, curl_lock_access /*access*/, void* user) {
+  static void lock_share(CURL* /*easy*/, curl_lock_data data, curl_lock_access /*access*/,
+                         void* user) {
     static_cast<HttpClient*>(user)->share_locks_.at(static_cast<std::size_t>(data)).lock();
   }
   static void unlock_share(CURL* /*easy*/, curl_lock_data data, void* user) {
@@ -133,10 +145,13 @@ class HttpClient {
   std::vector<std::unique_ptr<Transfer>> idle_;
 };
 
-std::expected<std::shared_ptr<HttpClient>, std::string> build_http_client(const HttpClientOptions& options) {
-  if (auto ready = global_init(); !ready) return std::unexpected("TLS setup: " + ready.error());
+std::expected<std::shared_ptr<HttpClient>, std::string> build_http_client(
+    const HttpClientOptions& options) {
+  if (auto ready = global_init(); !ready)
+    return std::unexpected("TLS setup: " + ready.error());
   auto client = std::make_shared<HttpClient>(options);
-  if (auto ready = client->init(); !ready) return std::unexpected("TLS setup: " + ready.error());
+  if (auto ready = client->init(); !ready)
+    return std::unexpected("TLS setup: " + ready.error());
   return client;
 }
 
@@ -155,18 +170,22 @@ struct Exchange {
 };
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
+  if (text.size() < prefix.size())
+    return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    if (std::tolower(a) != std::tolower(b))
+      return false;
   }
   return true;
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
     text.remove_suffix(1);
   }
   return text;
@@ -196,14 +215,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return length;
   }
   if (trim(line).empty()) {
-    if (exchange.status >= 100 && exchange.status < 200) return length;
+    if (exchange.status >= 100 && exchange.status < 200)
+      return length;
     exchange.headers_done = true;
     if (exchange.status < 200 || exchange.status > 299) {
       exchange.status_only = true;
       return 0;
     }
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+    if (curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+            CURLE_OK &&
         announced >= 0 && static_cast<std::uint64_t>(announced) > exchange.limit) {
       exchange.too_large = true;
       return 0;
@@ -238,15 +259,19 @@ bool is_tls_code(CURLcode code) {
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED: return true;
-    default: return false;
+    case CURLE_USE_SSL_FAILED:
+      return true;
+    default:
+      return false;
   }
 }
 
-// libcurl's codes mapped one by one onto the short kinds; the checkup's kind is set where the code alone says it.
+// libcurl's codes mapped one by one onto the short kinds; the checkup's kind is set where the code
+// alone says it.
 HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
   HttpError error;
-  error.causes.emplace_back(detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code));
+  error.causes.emplace_back(detail != nullptr && detail[0] != '\0' ? detail
+                                                                   : curl_easy_strerror(code));
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       error.kind = HttpErrorKind::Timeout;
@@ -261,14 +286,18 @@ HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
       error.kind = HttpErrorKind::Connect;
       error.known = HttpFailureKind::Refused;
       break;
-    case CURLE_TOO_MANY_REDIRECTS: error.kind = HttpErrorKind::Redirect; break;
+    case CURLE_TOO_MANY_REDIRECTS:
+      error.kind = HttpErrorKind::Redirect;
+      break;
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP2:
     case CURLE_SEND_ERROR:
-    case CURLE_WRITE_ERROR: error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request; break;
+    case CURLE_WRITE_ERROR:
+      error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request;
+      break;
     default:
       if (is_tls_code(code)) {
         error.kind = HttpErrorKind::Connect;
@@ -289,7 +318,8 @@ HttpFailed failed_with(HttpError error) {
 bool key_is_sendable(std::string_view header_value) {
   for (const char c : header_value) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != 0x09) || byte == 0x7F) return false;
+    if ((byte < 0x20 && byte != 0x09) || byte == 0x7F)
+      return false;
   }
   return true;
 }
@@ -301,7 +331,8 @@ struct SlistFree {
 }  // namespace
 
 HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop) {
-  if (stop.stop_requested()) return HttpCancelled{};
+  if (stop.stop_requested())
+    return HttpCancelled{};
 
   std::unique_ptr<curl_slist, SlistFree> headers;
   const auto add_header = [&](const std::string& line) {
@@ -315,11 +346,13 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   bool headers_ok = add_header("Expect:");
   if (request.key) {
     const std::string value = "Bearer " + *request.key;
-    if (!key_is_sendable(value)) return HttpFailed{"bad key", std::nullopt};
+    if (!key_is_sendable(value))
+      return HttpFailed{"bad key", std::nullopt};
     headers_ok = headers_ok && add_header("Authorization: " + value);
   }
   // Without a body, libcurl would announce a form for a POST; send no content type at all.
-  headers_ok = headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
+  headers_ok =
+      headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
 
   std::unique_ptr<Transfer> transfer = client.take_transfer();
   if (!transfer || !headers_ok) {
@@ -336,7 +369,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   CURLcode set = CURLE_OK;
   const auto opt = [&](CURLoption option, auto value) {
-    if (set == CURLE_OK) set = curl_easy_setopt(easy, option, value);
+    if (set == CURLE_OK)
+      set = curl_easy_setopt(easy, option, value);
   };
   opt(CURLOPT_ERRORBUFFER, detail.data());
   opt(CURLOPT_URL, request.url.c_str());
@@ -359,12 +393,15 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_WRITEFUNCTION, &on_body);
   opt(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
   opt(CURLOPT_HTTPHEADER, headers.get());
-  if (request.post) opt(CURLOPT_POST, 1L);
+  if (request.post)
+    opt(CURLOPT_POST, 1L);
   if (request.body || request.post) {
-    const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
+    const std::string_view body =
+        request.body ? std::string_view(*request.body) : std::string_view("");
     opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     opt(CURLOPT_POSTFIELDS, body.data());
-    if (!request.post) opt(CURLOPT_CUSTOMREQUEST, "GET");
+    if (!request.post)
+      opt(CURLOPT_CUSTOMREQUEST, "GET");
   }
   if (set != CURLE_OK) {
     client.give_back(std::move(transfer));
@@ -373,13 +410,15 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   CURLM* multi = transfer->multi;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    return failed_with(HttpError{HttpErrorKind::Request, {"cannot start the request"}, std::nullopt});
+    return failed_with(
+        HttpError{HttpErrorKind::Request, {"cannot start the request"}, std::nullopt});
   }
 
   std::optional<CURLcode> result;
   bool cancelled = false;
   {
-    // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve another request.
+    // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve
+    // another request.
     const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
     while (!result) {
       if (stop.stop_requested()) {
@@ -390,23 +429,30 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
       const CURLMcode performed = curl_multi_perform(multi, &running);
       if (performed != CURLM_OK) {
         curl_multi_remove_handle(multi, easy);
-        return failed_with(HttpError{HttpErrorKind::Request, {curl_multi_strerror(performed)}, std::nullopt});
+        return failed_with(
+            HttpError{HttpErrorKind::Request, {curl_multi_strerror(performed)}, std::nullopt});
       }
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+          result = message->data.result;
       }
-      if (result) break;
+      if (result)
+        break;
       curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
     }
   }
   curl_multi_remove_handle(multi, easy);
   client.give_back(std::move(transfer));
 
-  if (cancelled) return HttpCancelled{};
-  if (exchange.status_only) return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
-  if (exchange.too_large) return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
-  if (*result != CURLE_OK) return failed_with(error_from_curl(*result, detail.data(), exchange.headers_done));
+  if (cancelled)
+    return HttpCancelled{};
+  if (exchange.status_only)
+    return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
+  if (exchange.too_large)
+    return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
+  if (*result != CURLE_OK)
+    return failed_with(error_from_curl(*result, detail.data(), exchange.headers_done));
   return HttpAnswer{exchange.status, std::move(exchange.body), std::move(exchange.date)};
 }
 

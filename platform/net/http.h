@@ -21,12 +21,13 @@ struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{10000};
   // One whole request, to the last byte of the answer body.
   std::chrono::milliseconds request_timeout{20000};
-  // PEM certificates trusted in addition to the system's roots (tests add the CA of their local server).
+  // PEM certificates trusted in addition to the system's roots (tests add the CA of their local
+  // server).
   std::vector<std::string> extra_ca_pem;
 };
 
-// The one HTTPS client of the process: https only, certificates always checked, redirects never followed; its
-// connections are kept between requests. Shared without a lock.
+// The one HTTPS client of the process: https only, certificates always checked, redirects never
+// followed; its connections are kept between requests. Shared without a lock.
 class HttpClient;
 
 // The client, or "TLS setup: " and the reason it could not be built.
@@ -45,10 +46,16 @@ struct HttpRequest {
 enum class HttpErrorKind : std::uint8_t { Timeout, Connect, Redirect, Body, Request };
 
 // What a failed request means for the connection checkup.
-enum class HttpFailureKind : std::uint8_t { Dns = 1, TimedOut = 2, Refused = 3, Tls = 4, Failed = 5 };
+enum class HttpFailureKind : std::uint8_t {
+  Dns = 1,
+  TimedOut = 2,
+  Refused = 3,
+  Tls = 4,
+  Failed = 5
+};
 
-// A transport failure: its kind, the chain of cause texts (outermost first) and, when the network stack's error code
-// says so plainly, the checkup's kind for it.
+// A transport failure: its kind, the chain of cause texts (outermost first) and, when the network
+// stack's error code says so plainly, the checkup's kind for it.
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Request;
   std::vector<std::string> causes;
@@ -57,8 +64,8 @@ struct HttpError {
   friend bool operator==(const HttpError&, const HttpError&) = default;
 };
 
-// "timed out", "cannot connect", "redirect refused", "broken answer" or "request failed", with ": " and the
-// innermost cause's text when there is one.
+// "timed out", "cannot connect", "redirect refused", "broken answer" or "request failed", with ": "
+// and the innermost cause's text when there is one.
 [[nodiscard]] std::string http_error_text(const HttpError& error);
 
 [[nodiscard]] HttpFailureKind classify_http_error(const HttpError& error);
@@ -81,8 +88,10 @@ struct HttpCancelled {};
 
 using HttpOutcome = std::variant<HttpAnswer, HttpFailed, HttpCancelled>;
 
-// Blocks until the answer, a failure or the stop request; a stop ends the request promptly (its connection with it)
-// as cancelled. A bearer key holding a control byte fails with "bad key" before anything is sent.
-[[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop);
+// Blocks until the answer, a failure or the stop request; a stop ends the request promptly (its
+// connection with it) as cancelled. A bearer key holding a control byte fails with "bad key" before
+// anything is sent.
+[[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
+                                       std::stop_token stop);
 
 }  // namespace kovra::platform

@@ -72,7 +72,8 @@ using VdfError = std::variant<VdfIoError, VdfTooLarge, VdfNotUtf8, VdfDamaged>;
 
 [[nodiscard]] std::string vdf_error_text(const VdfError& error);
 
-// Reads, checks the limits and the encoding, and parses one file. The result is an object of the top-level nodes.
+// Reads, checks the limits and the encoding, and parses one file. The result is an object of the
+// top-level nodes.
 [[nodiscard]] std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& path);
 
 // Parses UTF-8 text (a leading byte order mark is skipped) into an object of its top-level nodes.
@@ -81,15 +82,15 @@ using VdfError = std::variant<VdfIoError, VdfTooLarge, VdfNotUtf8, VdfDamaged>;
 struct VdfToken {
   enum class Kind : std::uint8_t { End, Error, Open, Close, Text };
   Kind kind = Kind::End;
-  std::string text;  // for Text
+  std::string text;                                     // for Text
   VdfSyntaxError error = VdfSyntaxError::EndsInMiddle;  // for Error
 };
 
 // The next token from `pos` on, advancing `pos`.
 [[nodiscard]] VdfToken next_vdf_token(std::string_view text, std::size_t& pos);
 
-// Appends one node and everything below it, indented by `depth` tabs. A whole file is each top-level node written
-// with depth 0.
+// Appends one node and everything below it, indented by `depth` tabs. A whole file is each
+// top-level node written with depth 0.
 void write_vdf(std::string& out, std::string_view key, const VdfValue& value, std::size_t depth);
 
 // Appends the text in double quotes, with every double quote and backslash escaped.

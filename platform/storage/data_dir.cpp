@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/storage/files.h"
 #include "core/encoding/utf8.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -12,20 +12,23 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_id_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
 }
 
-std::expected<std::optional<SignedFile>, PlatformError> read_passport_in(const fs::path& data_dir,
-                                                                         std::string_view folder,
-                                                                         std::string_view server_id) {
+std::expected<std::optional<SignedFile>, PlatformError> read_passport_in(
+    const fs::path& data_dir, std::string_view folder, std::string_view server_id) {
   const auto name = passport_file_name(server_id);
-  if (!name) return std::optional<SignedFile>{};
+  if (!name)
+    return std::optional<SignedFile>{};
   return read_signed_file(data_file(data_dir, folder) / *name);
 }
 
 }  // namespace
 
-fs::path data_file(const fs::path& data_dir, std::string_view relative) { return data_dir / fs::path(relative); }
+fs::path data_file(const fs::path& data_dir, std::string_view relative) {
+  return data_dir / fs::path(relative);
+}
 
 fs::path signature_file_path(const fs::path& path) {
   fs::path out = path;
@@ -34,28 +37,35 @@ fs::path signature_file_path(const fs::path& path) {
 }
 
 std::optional<std::string> passport_file_name(std::string_view server_id) {
-  if (server_id.empty() || server_id.size() > 64) return std::nullopt;
+  if (server_id.empty() || server_id.size() > 64)
+    return std::nullopt;
   for (const char c : server_id) {
-    if (!is_id_char(c)) return std::nullopt;
+    if (!is_id_char(c))
+      return std::nullopt;
   }
   return std::string(server_id) + ".json";
 }
 
 std::expected<std::optional<SignedFile>, PlatformError> read_signed_file(const fs::path& path) {
   auto body = read_file_limited(path, kSignedFileLimit);
-  if (!body) return std::unexpected(body.error());
-  if (!*body) return std::optional<SignedFile>{};
+  if (!body)
+    return std::unexpected(body.error());
+  if (!*body)
+    return std::optional<SignedFile>{};
   auto sig = read_file_limited(signature_file_path(path), kSignedFileLimit);
-  if (!sig) return std::unexpected(sig.error());
+  if (!sig)
+    return std::unexpected(sig.error());
   return std::optional<SignedFile>{SignedFile{std::move(**body), std::move(*sig)}};
 }
 
 std::expected<void, PlatformError> write_signed_file(const fs::path& path, const SignedFile& file) {
-  if (!file.sig) return std::unexpected(PlatformError::other("unsigned"));
+  if (!file.sig)
+    return std::unexpected(PlatformError::other("unsigned"));
   const fs::path sig_path = signature_file_path(path);
 
   auto sig_temp = write_temp_file(sig_path, *file.sig);
-  if (!sig_temp) return std::unexpected(sig_temp.error());
+  if (!sig_temp)
+    return std::unexpected(sig_temp.error());
   auto body_temp = write_temp_file(path, file.body);
   if (!body_temp) {
     (void)remove_file_if_exists(*sig_temp);
@@ -88,24 +98,27 @@ std::expected<void, PlatformError> write_signed_file(const fs::path& path, const
   return {};
 }
 
-std::expected<std::optional<SignedFile>, PlatformError> read_passport_file(const fs::path& data_dir,
-                                                                           std::string_view server_id) {
+std::expected<std::optional<SignedFile>, PlatformError> read_passport_file(
+    const fs::path& data_dir, std::string_view server_id) {
   return read_passport_in(data_dir, kPassportsFolder, server_id);
 }
 
-std::expected<std::optional<SignedFile>, PlatformError> read_stored_passport(const fs::path& data_dir,
-                                                                             std::string_view server_id) {
+std::expected<std::optional<SignedFile>, PlatformError> read_stored_passport(
+    const fs::path& data_dir, std::string_view server_id) {
   return read_passport_in(data_dir, kStoredPassportsFolder, server_id);
 }
 
-std::expected<void, PlatformError> save_passport(const fs::path& data_dir, std::string_view server_id,
+std::expected<void, PlatformError> save_passport(const fs::path& data_dir,
+                                                 std::string_view server_id,
                                                  const SignedFile& file) {
   const auto name = passport_file_name(server_id);
-  if (!name) return std::unexpected(PlatformError::other("bad server id"));
+  if (!name)
+    return std::unexpected(PlatformError::other("bad server id"));
   return write_signed_file(data_file(data_dir, kStoredPassportsFolder) / *name, file);
 }
 
-std::expected<void, PlatformError> write_record_file(const fs::path& path, std::string_view json_text) {
+std::expected<void, PlatformError> write_record_file(const fs::path& path,
+                                                     std::string_view json_text) {
   std::string bytes;
   bytes.reserve(json_text.size() + 1);
   bytes.append(json_text);
@@ -114,31 +127,40 @@ std::expected<void, PlatformError> write_record_file(const fs::path& path, std::
 }
 
 std::expected<fs::path, PlatformError> ensure_user_servers_file(const fs::path& data_dir) {
-  if (auto made = create_folders(data_dir); !made) return std::unexpected(made.error());
+  if (auto made = create_folders(data_dir); !made)
+    return std::unexpected(made.error());
   fs::path path = data_file(data_dir, kServersFile);
   // Created in place, never replaced: the file is the user's to edit.
-  if (auto created = create_new_file(path, kDefaultServersText); !created) return std::unexpected(created.error());
+  if (auto created = create_new_file(path, kDefaultServersText); !created)
+    return std::unexpected(created.error());
   return path;
 }
 
 std::expected<std::optional<std::string>, std::string> read_servers_text(const fs::path& data_dir) {
   auto bytes = read_file_whole(data_file(data_dir, kServersFile));
-  if (!bytes) return std::unexpected(bytes.error().text);
-  if (*bytes && !core::utf8_valid(**bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!bytes)
+    return std::unexpected(bytes.error().text);
+  if (*bytes && !core::utf8_valid(**bytes))
+    return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return std::move(*bytes);
 }
 
 std::string_view json_fault_word(JsonFaultCategory category) {
   switch (category) {
-    case JsonFaultCategory::Data: return "wrong field or value";
-    case JsonFaultCategory::Io: return "read error";
-    case JsonFaultCategory::Eof: return "unexpected end";
-    case JsonFaultCategory::Syntax: return "syntax error";
+    case JsonFaultCategory::Data:
+      return "wrong field or value";
+    case JsonFaultCategory::Io:
+      return "read error";
+    case JsonFaultCategory::Eof:
+      return "unexpected end";
+    case JsonFaultCategory::Syntax:
+      return "syntax error";
   }
   return "syntax error";
 }
 
-std::string servers_invalid_detail(JsonFaultCategory category, std::uint64_t line, std::uint64_t column) {
+std::string servers_invalid_detail(JsonFaultCategory category, std::uint64_t line,
+                                   std::uint64_t column) {
   return fmt::format("{} at line {} column {}", json_fault_word(category), line, column);
 }
 

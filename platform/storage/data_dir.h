@@ -20,7 +20,8 @@ inline constexpr std::string_view kCatalogFile = "catalog.json";
 inline constexpr std::string_view kStoredPassportsFolder = "state/passports";
 inline constexpr std::string_view kPassportsFolder = "passports";
 
-// Largest signed document (and signature) that is read; one more byte is read so the verifier can refuse it.
+// Largest signed document (and signature) that is read; one more byte is read so the verifier can
+// refuse it.
 inline constexpr std::uint64_t kSignedFileLimit = 65536;
 
 // What a missing "servers.json" is created with, for the user to edit.
@@ -35,20 +36,22 @@ struct SignedFile {
 };
 
 // `relative` may hold "/" between folders.
-[[nodiscard]] std::filesystem::path data_file(const std::filesystem::path& data_dir, std::string_view relative);
+[[nodiscard]] std::filesystem::path data_file(const std::filesystem::path& data_dir,
+                                              std::string_view relative);
 
 [[nodiscard]] std::filesystem::path signature_file_path(const std::filesystem::path& path);
 
-// "<id>.json" for a well-formed server id (1 to 64 ASCII letters, digits, "_" or "-"); none for any other id, which
-// has no passport file.
+// "<id>.json" for a well-formed server id (1 to 64 ASCII letters, digits, "_" or "-"); none for any
+// other id, which has no passport file.
 [[nodiscard]] std::optional<std::string> passport_file_name(std::string_view server_id);
 
 [[nodiscard]] std::expected<std::optional<SignedFile>, PlatformError> read_signed_file(
     const std::filesystem::path& path);
 
-// Publishes the signature first, then the body; if the body cannot be published, the previous signature is put back.
-[[nodiscard]] std::expected<void, PlatformError> write_signed_file(const std::filesystem::path& path,
-                                                                   const SignedFile& file);
+// Publishes the signature first, then the body; if the body cannot be published, the previous
+// signature is put back.
+[[nodiscard]] std::expected<void, PlatformError> write_signed_file(
+    const std::filesystem::path& path, const SignedFile& file);
 
 // From "passports" (read only); an id without a file name reads as no file.
 [[nodiscard]] std::expected<std::optional<SignedFile>, PlatformError> read_passport_file(
@@ -58,20 +61,20 @@ struct SignedFile {
 [[nodiscard]] std::expected<std::optional<SignedFile>, PlatformError> read_stored_passport(
     const std::filesystem::path& data_dir, std::string_view server_id);
 
-[[nodiscard]] std::expected<void, PlatformError> save_passport(const std::filesystem::path& data_dir,
-                                                               std::string_view server_id, const SignedFile& file);
+[[nodiscard]] std::expected<void, PlatformError> save_passport(
+    const std::filesystem::path& data_dir, std::string_view server_id, const SignedFile& file);
 
 // A stored record: its pretty JSON text and one line feed, written atomically.
-[[nodiscard]] std::expected<void, PlatformError> write_record_file(const std::filesystem::path& path,
-                                                                   std::string_view json_text);
+[[nodiscard]] std::expected<void, PlatformError> write_record_file(
+    const std::filesystem::path& path, std::string_view json_text);
 
-// Creates "servers.json" with the default text when it does not exist (an existing file is left alone) and returns
-// its path.
+// Creates "servers.json" with the default text when it does not exist (an existing file is left
+// alone) and returns its path.
 [[nodiscard]] std::expected<std::filesystem::path, PlatformError> ensure_user_servers_file(
     const std::filesystem::path& data_dir);
 
-// The text of "servers.json": none when the file is missing; the error is the `detail` of an UNREADABLE server list
-// (the read error's text, or "stream did not contain valid UTF-8").
+// The text of "servers.json": none when the file is missing; the error is the `detail` of an
+// UNREADABLE server list (the read error's text, or "stream did not contain valid UTF-8").
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read_servers_text(
     const std::filesystem::path& data_dir);
 

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/system/clock.h"
 #include "core/encoding/utf8.h"
+#include "platform/system/clock.h"
 
 namespace kovra::platform {
 
@@ -44,7 +44,8 @@ void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path
   std::unique_lock lock(queue->mutex);
   while (true) {
     queue->wake.wait(lock, [&] { return !queue->lines.empty() || queue->senders_gone; });
-    if (queue->lines.empty()) break;
+    if (queue->lines.empty())
+      break;
     std::string line = std::move(queue->lines.front());
     queue->lines.pop_front();
     lock.unlock();
@@ -75,7 +76,8 @@ void LogWriter::line(std::string_view message) const {
   LogQueue& queue = *sender_->queue;
   {
     const std::lock_guard lock(queue.mutex);
-    if (queue.receiver_gone) return;
+    if (queue.receiver_gone)
+      return;
     queue.lines.push_back(std::move(text));
     ++queue.queued;
   }
@@ -106,7 +108,9 @@ fs::path rotated_log_path(const fs::path& log_path) {
   return out;
 }
 
-std::string read_text_tail(const fs::path& path, std::uint64_t n) { return core::utf8_lossy(read_file_tail(path, n)); }
+std::string read_text_tail(const fs::path& path, std::uint64_t n) {
+  return core::utf8_lossy(read_file_tail(path, n));
+}
 
 std::string read_log_tail(const fs::path& log_path, std::uint64_t n) {
   std::string text = read_file_tail(log_path, n);
@@ -115,7 +119,8 @@ std::string read_log_tail(const fs::path& log_path, std::uint64_t n) {
   }
   if (text.size() == n) {
     // The tail may begin inside a line: start at the next whole one.
-    if (const auto feed = text.find('\n'); feed != std::string::npos) text.erase(0, feed + 1);
+    if (const auto feed = text.find('\n'); feed != std::string::npos)
+      text.erase(0, feed + 1);
   }
   return core::utf8_lossy(text);
 }

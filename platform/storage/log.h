@@ -19,12 +19,13 @@ inline constexpr std::uint64_t kLogRotateLimit = 524288;
 inline constexpr std::uint64_t kLogTailBytes = 65536;
 
 // "<stamp> <message>", the line as it is queued.
-[[nodiscard]] std::string stamped_log_line(std::chrono::system_clock::time_point now, std::string_view message);
+[[nodiscard]] std::string stamped_log_line(std::chrono::system_clock::time_point now,
+                                           std::string_view message);
 
 struct LogQueue;
 
-// The sending end of the one log writer thread; copies share it, and the thread ends once every copy is gone and the
-// queue is written out. Any thread may log.
+// The sending end of the one log writer thread; copies share it, and the thread ends once every
+// copy is gone and the queue is written out. Any thread may log.
 class LogWriter {
  public:
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
@@ -32,12 +33,13 @@ class LogWriter {
   // Stamps the message and queues it; never fails, never waits for the disk.
   void line(std::string_view message) const;
 
-  // Waits until every line queued before the call has been written or given up on. Logging never needs it; tests
-  // and an orderly exit do.
+  // Waits until every line queued before the call has been written or given up on. Logging never
+  // needs it; tests and an orderly exit do.
   void wait_idle() const;
 
  private:
-  friend std::expected<LogWriter, PlatformError> open_log_writer(const std::filesystem::path& logs_folder);
+  friend std::expected<LogWriter, PlatformError> open_log_writer(
+      const std::filesystem::path& logs_folder);
   struct Sender;
   LogWriter(std::shared_ptr<Sender> sender, std::filesystem::path path);
 
@@ -45,18 +47,22 @@ class LogWriter {
   std::filesystem::path path_;
 };
 
-// Starts the writer thread for "launcher.log" in `logs_folder`. Creates no folder and writes nothing yet; fails only
-// when the thread cannot be started.
-[[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(const std::filesystem::path& logs_folder);
+// Starts the writer thread for "launcher.log" in `logs_folder`. Creates no folder and writes
+// nothing yet; fails only when the thread cannot be started.
+[[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(
+    const std::filesystem::path& logs_folder);
 
-inline void log_line(const LogWriter& writer, std::string_view message) { writer.line(message); }
+inline void log_line(const LogWriter& writer, std::string_view message) {
+  writer.line(message);
+}
 
 [[nodiscard]] std::filesystem::path rotated_log_path(const std::filesystem::path& log_path);
 
-// Appends one line (its CR and LF turned into spaces, one line feed added), first moving a file of at least `limit`
-// bytes aside to rotated_log_path. Opens and closes the file for every line so other programs may move it at will.
-[[nodiscard]] std::expected<void, PlatformError> append_log_line(const std::filesystem::path& log_path,
-                                                                 std::string_view line, std::uint64_t limit);
+// Appends one line (its CR and LF turned into spaces, one line feed added), first moving a file of
+// at least `limit` bytes aside to rotated_log_path. Opens and closes the file for every line so
+// other programs may move it at will.
+[[nodiscard]] std::expected<void, PlatformError> append_log_line(
+    const std::filesystem::path& log_path, std::string_view line, std::uint64_t limit);
 
 // The last n bytes of a file; empty when it cannot be read.
 [[nodiscard]] std::string read_file_tail(const std::filesystem::path& path, std::uint64_t n);

@@ -13,18 +13,22 @@ namespace fs = std::filesystem;
 
 std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std::string_view line,
                                                    std::uint64_t limit) {
-  if (auto made = create_folders(log_path.parent_path()); !made) return made;
+  if (auto made = create_folders(log_path.parent_path()); !made)
+    return made;
 
-  struct stat info {};
+  struct stat info{};
   if (::stat(log_path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= limit) {
-    if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved) return moved;
+    if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved)
+      return moved;
   }
 
   const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(PlatformError::from_errno(errno));
+  if (fd < 0)
+    return std::unexpected(PlatformError::from_errno(errno));
   std::string text(line);
   for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n')
+      c = ' ';
   }
   text.push_back('\n');
   auto written = write_all(fd, text);
@@ -34,9 +38,10 @@ std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std
 
 std::string read_file_tail(const fs::path& path, std::uint64_t n) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0)
+    return {};
   std::uint64_t start = 0;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     start = size > n ? size - n : 0;
@@ -48,10 +53,13 @@ std::string read_file_tail(const fs::path& path, std::uint64_t n) {
   }
   char buffer[65536];
   while (out.size() < n) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, n - out.size()));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, n - out.size()));
     const ssize_t got = ::read(fd, buffer, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
     out.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);

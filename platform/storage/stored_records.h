@@ -27,8 +27,8 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 
 // Stores the settings. A "settings.json" that does not read is first kept beside it (see
 // keep_unreadable_file), so the player's own file is never lost to the defaults.
-[[nodiscard]] std::expected<void, PlatformError> write_settings(const std::filesystem::path& data_dir,
-                                                                const core::Settings& settings);
+[[nodiscard]] std::expected<void, PlatformError> write_settings(
+    const std::filesystem::path& data_dir, const core::Settings& settings);
 
 // The player's server list; a missing file is an empty list. A file that cannot be read gives
 // UNREADABLE with the system's error text, one that does not decode INVALID with the failure's
@@ -42,30 +42,32 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
     const std::filesystem::path& data_dir);
 
 // Stores the journal, or removes the file when there is none (a file already gone is success).
-[[nodiscard]] std::expected<void, PlatformError> save_launch_intent(const std::filesystem::path& data_dir,
-                                                                    const std::optional<core::LaunchIntent>& intent);
+[[nodiscard]] std::expected<void, PlatformError> save_launch_intent(
+    const std::filesystem::path& data_dir, const std::optional<core::LaunchIntent>& intent);
 
 // The accepted revisions: empty when the file is missing, an error when it cannot be read or does
 // not read.
-[[nodiscard]] std::expected<core::Revisions, PlatformError> read_revisions(const std::filesystem::path& data_dir);
+[[nodiscard]] std::expected<core::Revisions, PlatformError> read_revisions(
+    const std::filesystem::path& data_dir);
 
 // Stores the revisions. A "state/revisions.json" that does not read is kept first: the caller
 // then runs on empty revisions, and the old file is what the rollback guard would need.
-[[nodiscard]] std::expected<void, PlatformError> save_revisions(const std::filesystem::path& data_dir,
-                                                                const core::Revisions& revisions);
+[[nodiscard]] std::expected<void, PlatformError> save_revisions(
+    const std::filesystem::path& data_dir, const core::Revisions& revisions);
 
 // The news read marks; any failure gives empty marks. Never fails.
 [[nodiscard]] core::ReadState read_read_state(const std::filesystem::path& data_dir);
 
-[[nodiscard]] std::expected<void, PlatformError> write_news_read_state(const std::filesystem::path& data_dir,
-                                                                       const core::ReadState& state);
+[[nodiscard]] std::expected<void, PlatformError> write_news_read_state(
+    const std::filesystem::path& data_dir, const core::ReadState& state);
 
 // Before a save replaces `target`: when the file there cannot be read or its bytes do not read
 // as the record (`judge`), renames it beside the target as "<name>.unreadable-<unix seconds>"
 // (with "-2", "-3", … when taken). Gives the kept file's path, none when nothing needed keeping,
 // or the error that kept it from being moved, in which case the save must not go on.
-[[nodiscard]] std::expected<std::optional<std::filesystem::path>, PlatformError> keep_unreadable_file(
-    const std::filesystem::path& target, core::ExistingFile (*judge)(std::optional<std::string_view>),
-    std::uint64_t unix_seconds);
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, PlatformError>
+keep_unreadable_file(const std::filesystem::path& target,
+                     core::ExistingFile (*judge)(std::optional<std::string_view>),
+                     std::uint64_t unix_seconds);
 
 }  // namespace kovra::platform

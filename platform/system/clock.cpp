@@ -12,7 +12,8 @@ struct CivilDate {
   unsigned day;
 };
 
-// Days since 1970-01-01 to a Gregorian date, after Howard Hinnant's civil_from_days (days are never negative here).
+// Days since 1970-01-01 to a Gregorian date, after Howard Hinnant's civil_from_days (days are never
+// negative here).
 CivilDate civil_from_days(std::uint64_t days_since_epoch) {
   const std::uint64_t z = days_since_epoch + 719468;
   const std::uint64_t era = z / 146097;
@@ -29,18 +30,21 @@ CivilDate civil_from_days(std::uint64_t days_since_epoch) {
 }  // namespace
 
 std::uint64_t unix_seconds(std::chrono::system_clock::time_point time) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::uint64_t unix_now() { return unix_seconds(std::chrono::system_clock::now()); }
+std::uint64_t unix_now() {
+  return unix_seconds(std::chrono::system_clock::now());
+}
 
 std::string format_utc_stamp(std::uint64_t unix_seconds) {
   const std::uint64_t days = unix_seconds / 86400;
   const std::uint64_t second_of_day = unix_seconds % 86400;
   const CivilDate date = civil_from_days(days);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day, second_of_day / 3600,
-                     second_of_day / 60 % 60, second_of_day % 60);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day,
+                     second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
 }
 
 }  // namespace kovra::platform

@@ -12,7 +12,8 @@ namespace kovra::platform {
 // unix_seconds of the system clock now. Not blocking; safe on any thread.
 [[nodiscard]] std::uint64_t unix_now();
 
-// "2026-01-05T07:03:09Z": UTC in the proleptic Gregorian calendar, the year with at least four digits.
+// "2026-01-05T07:03:09Z": UTC in the proleptic Gregorian calendar, the year with at least four
+// digits.
 [[nodiscard]] std::string format_utc_stamp(std::uint64_t unix_seconds);
 
 }  // namespace kovra::platform

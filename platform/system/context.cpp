@@ -10,22 +10,28 @@ PlatformContext::PlatformContext(LogWriter log, fs::path data_dir,
                                  std::expected<std::shared_ptr<HttpClient>, std::string> http)
     : log_(std::move(log)), data_dir_(std::move(data_dir)), http_(std::move(http)) {}
 
-std::string PlatformContext::read_log_tail() const { return platform::read_log_tail(log_, kLogTailBytes); }
+std::string PlatformContext::read_log_tail() const {
+  return platform::read_log_tail(log_, kLogTailBytes);
+}
 
 HttpOutcome PlatformContext::http_request(const HttpRequest& request, std::stop_token stop) const {
-  if (!http_) return HttpFailed{http_.error(), std::nullopt};
+  if (!http_)
+    return HttpFailed{http_.error(), std::nullopt};
   return platform::http_request(**http_, request, std::move(stop));
 }
 
 std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_and_http(
     const fs::path& data_dir, const HttpClientOptions& http_options) {
   auto log = open_log_writer(data_dir / "logs");
-  if (!log) return std::unexpected(log.error());
-  return std::make_shared<const PlatformContext>(std::move(*log), data_dir, build_http_client(http_options));
+  if (!log)
+    return std::unexpected(log.error());
+  return std::make_shared<const PlatformContext>(std::move(*log), data_dir,
+                                                 build_http_client(http_options));
 }
 
 std::optional<fs::path> profile_dir_from(const char* value) {
-  if (value == nullptr || value[0] == '\0' || !core::utf8_valid(value)) return std::nullopt;
+  if (value == nullptr || value[0] == '\0' || !core::utf8_valid(value))
+    return std::nullopt;
   return fs::path(value);
 }
 

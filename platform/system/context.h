@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/error.h"
 #include "platform/net/http.h"
 #include "platform/storage/log.h"
+#include "platform/system/error.h"
 
 namespace kovra::platform {
 
-// The one shared object through which the launcher reaches the platform: the log writer, the data directory and the
-// HTTP client. Nothing in it changes after creation, so any number of threads may use it at once.
+// The one shared object through which the launcher reaches the platform: the log writer, the data
+// directory and the HTTP client. Nothing in it changes after creation, so any number of threads may
+// use it at once.
 class PlatformContext {
  public:
   PlatformContext(LogWriter log, std::filesystem::path data_dir,
@@ -25,7 +26,9 @@ class PlatformContext {
   [[nodiscard]] const LogWriter& log() const { return log_; }
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
   // The client, or the text its building failed with.
-  [[nodiscard]] const std::expected<std::shared_ptr<HttpClient>, std::string>& http() const { return http_; }
+  [[nodiscard]] const std::expected<std::shared_ptr<HttpClient>, std::string>& http() const {
+    return http_;
+  }
 
   void log_line(std::string_view message) const { log_.line(message); }
   [[nodiscard]] std::filesystem::path log_file_path() const { return log_.path(); }
@@ -41,10 +44,12 @@ class PlatformContext {
   std::expected<std::shared_ptr<HttpClient>, std::string> http_;
 };
 
-// Starts the log writer on "logs" in the data directory and builds the HTTP client. A client that cannot be built
-// leaves its failure text in the context; only a log writer that cannot start fails the creation.
-[[nodiscard]] std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_and_http(
-    const std::filesystem::path& data_dir, const HttpClientOptions& http_options = {});
+// Starts the log writer on "logs" in the data directory and builds the HTTP client. A client that
+// cannot be built leaves its failure text in the context; only a log writer that cannot start fails
+// the creation.
+[[nodiscard]] std::expected<std::shared_ptr<const PlatformContext>, PlatformError>
+init_logs_and_http(const std::filesystem::path& data_dir,
+                   const HttpClientOptions& http_options = {});
 
 // The home folder from its environment value: none when unset, empty or not valid UTF-8.
 [[nodiscard]] std::optional<std::filesystem::path> profile_dir_from(const char* value);

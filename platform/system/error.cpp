@@ -11,30 +11,47 @@ namespace {
 
 ErrorKind kind_of_errno(int code) {
   switch (code) {
-    case ENOENT: return ErrorKind::NotFound;
+    case ENOENT:
+      return ErrorKind::NotFound;
     case EACCES:
-    case EPERM: return ErrorKind::PermissionDenied;
-    case EEXIST: return ErrorKind::AlreadyExists;
-    case ECONNREFUSED: return ErrorKind::ConnectionRefused;
-    case ECONNRESET: return ErrorKind::ConnectionReset;
-    case ETIMEDOUT: return ErrorKind::TimedOut;
-    case EAGAIN: return ErrorKind::WouldBlock;
-    case EINTR: return ErrorKind::Interrupted;
-    case EINVAL: return ErrorKind::InvalidInput;
-    default: return ErrorKind::Uncategorized;
+    case EPERM:
+      return ErrorKind::PermissionDenied;
+    case EEXIST:
+      return ErrorKind::AlreadyExists;
+    case ECONNREFUSED:
+      return ErrorKind::ConnectionRefused;
+    case ECONNRESET:
+      return ErrorKind::ConnectionReset;
+    case ETIMEDOUT:
+      return ErrorKind::TimedOut;
+    case EAGAIN:
+      return ErrorKind::WouldBlock;
+    case EINTR:
+      return ErrorKind::Interrupted;
+    case EINVAL:
+      return ErrorKind::InvalidInput;
+    default:
+      return ErrorKind::Uncategorized;
   }
 }
 
 }  // namespace
 
 PlatformError PlatformError::from_errno(int code) {
-  return {kind_of_errno(code), code, fmt::format("{} (os error {})", std::system_category().message(code), code)};
+  return {kind_of_errno(code), code,
+          fmt::format("{} (os error {})", std::system_category().message(code), code)};
 }
 
-PlatformError PlatformError::other(std::string text) { return {ErrorKind::Other, 0, std::move(text)}; }
+PlatformError PlatformError::other(std::string text) {
+  return {ErrorKind::Other, 0, std::move(text)};
+}
 
-PlatformError PlatformError::timed_out(std::string text) { return {ErrorKind::TimedOut, 0, std::move(text)}; }
+PlatformError PlatformError::timed_out(std::string text) {
+  return {ErrorKind::TimedOut, 0, std::move(text)};
+}
 
-PlatformError PlatformError::write_zero() { return {ErrorKind::WriteZero, 0, "failed to write whole buffer"}; }
+PlatformError PlatformError::write_zero() {
+  return {ErrorKind::WriteZero, 0, "failed to write whole buffer"};
+}
 
 }  // namespace kovra::platform

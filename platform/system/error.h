@@ -21,8 +21,9 @@ enum class ErrorKind : std::uint8_t {
   Uncategorized,  // an operating-system error without a kind of its own
 };
 
-// A failed platform operation: its kind, the operating system's code when it came from one (0 otherwise) and the
-// text shown to people. System errors read like "No such file or directory (os error 2)".
+// A failed platform operation: its kind, the operating system's code when it came from one (0
+// otherwise) and the text shown to people. System errors read like "No such file or directory (os
+// error 2)".
 struct PlatformError {
   ErrorKind kind = ErrorKind::Other;
   int os_code = 0;

@@ -16,8 +16,8 @@ namespace kovra::runtime {
 // Answered, failed or cancelled. Raising the signal while the request is in flight ends it at once
 // as cancelled and drops its connection; a signal already raised sends nothing. A waiter that gives
 // up (a deadline won an enclosing race) also stops the request, so no connection outlives it.
-[[nodiscard]] asio::awaitable<platform::HttpOutcome> http_request(std::shared_ptr<platform::HttpClient> client,
-                                                                  platform::HttpRequest request,
-                                                                  async::CancelSignal cancel);
+[[nodiscard]] asio::awaitable<platform::HttpOutcome> http_request(
+    std::shared_ptr<platform::HttpClient> client, platform::HttpRequest request,
+    async::CancelSignal cancel);
 
 }  // namespace kovra::runtime

@@ -10,17 +10,23 @@ namespace kovra::test {
 
 std::optional<std::string> RecordedRequest::header(std::string_view lower_name) const {
   const auto found = headers.find(std::string(lower_name));
-  if (found == headers.end()) return std::nullopt;
+  if (found == headers.end())
+    return std::nullopt;
   return found->second;
 }
 
-HttpsFake::HttpsFake(const TestCa& ca) { start(ca.issue_server_cert()); }
+HttpsFake::HttpsFake(const TestCa& ca) {
+  start(ca.issue_server_cert());
+}
 
-HttpsFake::HttpsFake(const TestCert& cert) { start(cert); }
+HttpsFake::HttpsFake(const TestCert& cert) {
+  start(cert);
+}
 
 void HttpsFake::start(const TestCert& cert) {
   server_ = std::make_unique<httplib::SSLServer>(cert.cert.get(), cert.key.get());
-  if (!server_->is_valid()) throw std::runtime_error("https fake: TLS set-up failed");
+  if (!server_->is_valid())
+    throw std::runtime_error("https fake: TLS set-up failed");
   // Short keep-alive so a connection the client keeps open cannot hold up the stop for long.
   server_->set_keep_alive_timeout(1);
 
@@ -28,7 +34,8 @@ void HttpsFake::start(const TestCert& cert) {
     RecordedRequest recorded{request.method, request.path, request.body, {}};
     for (const auto& [name, value] : request.headers) {
       std::string lower = name;
-      std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      std::ranges::transform(lower, lower.begin(),
+                             [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       recorded.headers.emplace(std::move(lower), value);
     }
     const FakeReply reply = reply_for(request.path);
@@ -43,22 +50,25 @@ void HttpsFake::start(const TestCert& cert) {
       }
     }
     response.status = reply.status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    if (reply.location) response.set_header("Location", *reply.location);
-    if (reply.date) response.set_header("Date", *reply.date);
+    for (const auto& [name, value] : reply.headers)
+      response.set_header(name, value);
+    if (reply.location)
+      response.set_header("Location", *reply.location);
+    if (reply.date)
+      response.set_header("Date", *reply.date);
     if (reply.chunked) {
       auto body = std::make_shared<std::string>(reply.body);
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [body](std::size_t offset, httplib::DataSink& sink) {
-                                              // Several chunks, so the client sees the body arrive in pieces.
-                                              if (offset < body->size()) {
-                                                const std::size_t piece = std::min<std::size_t>(4096, body->size() - offset);
-                                                sink.write(body->data() + offset, piece);
-                                              } else {
-                                                sink.done();
-                                              }
-                                              return true;
-                                            });
+      response.set_chunked_content_provider(
+          "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+            // Several chunks, so the client sees the body arrive in pieces.
+            if (offset < body->size()) {
+              const std::size_t piece = std::min<std::size_t>(4096, body->size() - offset);
+              sink.write(body->data() + offset, piece);
+            } else {
+              sink.done();
+            }
+            return true;
+          });
     } else {
       response.set_content(reply.body, "application/octet-stream");
     }
@@ -67,10 +77,12 @@ void HttpsFake::start(const TestCert& cert) {
   server_->Post(".*", handle);
 
   const int port = server_->bind_to_any_port("127.0.0.1");
-  if (port <= 0) throw std::runtime_error("https fake: cannot bind");
+  if (port <= 0)
+    throw std::runtime_error("https fake: cannot bind");
   port_ = static_cast<std::uint16_t>(port);
   listener_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::yield();
+  while (!server_->is_running())
+    std::this_thread::yield();
 }
 
 HttpsFake::~HttpsFake() {
@@ -80,7 +92,8 @@ HttpsFake::~HttpsFake() {
   }
   changed_.notify_all();
   server_->stop();
-  if (listener_.joinable()) listener_.join();
+  if (listener_.joinable())
+    listener_.join();
   server_.reset();
 }
 

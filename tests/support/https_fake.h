@@ -27,19 +27,40 @@ struct FakeReply {
   std::string body;
   bool chunked = false;  // send the body without Content-Length
   std::optional<std::string> location;
-  std::optional<std::string> date;  // the Date header
+  std::optional<std::string> date;                 // the Date header
   std::optional<std::chrono::milliseconds> delay;  // wait before answering
   bool stall = false;  // accept the request and never answer (until the fake stops)
   std::vector<std::pair<std::string, std::string>> headers;
 
   // Chained set-up: FakeReply{}.with_status(302).with_location(url).
-  FakeReply& with_status(int value) { status = value; return *this; }
-  FakeReply& with_body(std::string value) { body = std::move(value); return *this; }
-  FakeReply& with_chunked() { chunked = true; return *this; }
-  FakeReply& with_location(std::string value) { location = std::move(value); return *this; }
-  FakeReply& with_date(std::string value) { date = std::move(value); return *this; }
-  FakeReply& with_delay(std::chrono::milliseconds value) { delay = value; return *this; }
-  FakeReply& with_stall() { stall = true; return *this; }
+  FakeReply& with_status(int value) {
+    status = value;
+    return *this;
+  }
+  FakeReply& with_body(std::string value) {
+    body = std::move(value);
+    return *this;
+  }
+  FakeReply& with_chunked() {
+    chunked = true;
+    return *this;
+  }
+  FakeReply& with_location(std::string value) {
+    location = std::move(value);
+    return *this;
+  }
+  FakeReply& with_date(std::string value) {
+    date = std::move(value);
+    return *this;
+  }
+  FakeReply& with_delay(std::chrono::milliseconds value) {
+    delay = value;
+    return *this;
+  }
+  FakeReply& with_stall() {
+    stall = true;
+    return *this;
+  }
   FakeReply& with_header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
@@ -56,8 +77,8 @@ struct RecordedRequest {
   [[nodiscard]] std::optional<std::string> header(std::string_view lower_name) const;
 };
 
-// A local HTTPS server on 127.0.0.1 with a certificate issued by a test CA; answers every GET and POST from its
-// script and records each request.
+// A local HTTPS server on 127.0.0.1 with a certificate issued by a test CA; answers every GET and
+// POST from its script and records each request.
 class HttpsFake {
  public:
   explicit HttpsFake(const TestCa& ca);
@@ -76,7 +97,8 @@ class HttpsFake {
 
   [[nodiscard]] std::vector<RecordedRequest> requests() const;
   // Waits until at least n requests have arrived (their handlers started); false at the time-out.
-  [[nodiscard]] bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  [[nodiscard]] bool wait_for_requests(
+      std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
   void start(const TestCert& cert);

@@ -16,7 +16,9 @@ class TempDir {
   ~TempDir();
 
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
+  [[nodiscard]] std::filesystem::path operator/(std::string_view relative) const {
+    return path_ / relative;
+  }
 
   // Writes a file below the folder, creating its folders.
   void write(std::string_view relative, std::string_view bytes) const;

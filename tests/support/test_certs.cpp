@@ -14,7 +14,8 @@ namespace kovra::test {
 namespace {
 
 void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+  if (!ok)
+    throw std::runtime_error(std::string("test certificate: ") + what);
 }
 
 PkeyPtr new_key() {
@@ -47,8 +48,9 @@ X509Ptr new_cert(const std::string& common_name, EVP_PKEY* key) {
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common_name.c_str()),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
+                             0);
   return cert;
 }
 
@@ -85,7 +87,8 @@ TestCert TestCa::issue_server_cert(const std::string& alt_names) const {
   add_extension(out.cert.get(), ca_.cert.get(), NID_subject_key_identifier, "hash");
   add_extension(out.cert.get(), ca_.cert.get(), NID_authority_key_identifier, "keyid:always");
   add_extension(out.cert.get(), ca_.cert.get(), NID_subject_alt_name, alt_names.c_str());
-  check(X509_sign(out.cert.get(), ca_.key.get(), EVP_sha256()) > 0, "signing the server certificate");
+  check(X509_sign(out.cert.get(), ca_.key.get(), EVP_sha256()) > 0,
+        "signing the server certificate");
   return out;
 }
 

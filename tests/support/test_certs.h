@@ -25,7 +25,8 @@ struct TestCert {
   [[nodiscard]] std::string cert_pem() const;
 };
 
-// A certificate authority made at test time (P-256, SHA-256), which issues server certificates for loopback.
+// A certificate authority made at test time (P-256, SHA-256), which issues server certificates for
+// loopback.
 class TestCa {
  public:
   explicit TestCa(const std::string& name = "KOVRA test CA");
@@ -33,8 +34,10 @@ class TestCa {
   [[nodiscard]] const TestCert& ca() const { return ca_; }
   [[nodiscard]] std::string pem() const { return ca_.cert_pem(); }
 
-  // A server certificate for 127.0.0.1, ::1 and localhost unless other names are given ("IP:…" or "DNS:…").
-  [[nodiscard]] TestCert issue_server_cert(const std::string& alt_names = "IP:127.0.0.1,IP:::1,DNS:localhost") const;
+  // A server certificate for 127.0.0.1, ::1 and localhost unless other names are given ("IP:…" or
+  // "DNS:…").
+  [[nodiscard]] TestCert issue_server_cert(
+      const std::string& alt_names = "IP:127.0.0.1,IP:::1,DNS:localhost") const;
 
  private:
   TestCert ca_;

@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view kHeader = "\xFF\xFF\xFF\xFF";
 
 void put_le(std::string& out, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  for (std::size_t i = 0; i < bytes; ++i)
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 std::string c_string(std::string_view text) {
@@ -35,7 +36,13 @@ std::string info_payload(const FakeServerInfo& info) {
   put_le(out, 221100 & 0xFFFF, 2);
   out.push_back(static_cast<char>(info.players));
   out.push_back(static_cast<char>(info.max_players));
-  out += std::string("\x00" "d" "w" "\x00" "\x01", 5);  // bots, dedicated, windows, public, VAC
+  out += std::string(
+      "\x00"
+      "d"
+      "w"
+      "\x00"
+      "\x01",
+      5);  // bots, dedicated, windows, public, VAC
   out += c_string(info.version);
   if (info.keywords) {
     out.push_back(static_cast<char>(0x80 | 0x10 | 0x20));
@@ -51,7 +58,8 @@ std::string mod_blob(const std::vector<FakeMod>& mods, bool incomplete, std::uin
   out.push_back('\x01');
   out.push_back(incomplete ? '\x01' : '\x00');
   put_le(out, dlc_bits, 2);
-  for (int i = 0; i < std::popcount(dlc_bits); ++i) put_le(out, 0xDEADBEEF, 4);
+  for (int i = 0; i < std::popcount(dlc_bits); ++i)
+    put_le(out, 0xDEADBEEF, 4);
   out.push_back(static_cast<char>(mods.size()));
   for (const FakeMod& mod : mods) {
     put_le(out, mod.hash, 4);
@@ -82,11 +90,13 @@ std::string escape_mod_blob(std::string_view blob) {
 std::string rules_payload(const std::vector<std::pair<std::string, std::string>>& rules) {
   std::string out = "E";
   put_le(out, rules.size(), 2);
-  for (const auto& [name, value] : rules) out += c_string(name) + c_string(value);
+  for (const auto& [name, value] : rules)
+    out += c_string(name) + c_string(value);
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> blob_rules(std::string_view blob, std::size_t chunk) {
+std::vector<std::pair<std::string, std::string>> blob_rules(std::string_view blob,
+                                                            std::size_t chunk) {
   const std::string escaped = escape_mod_blob(blob);
   std::vector<std::pair<std::string, std::string>> rules;
   std::size_t index = 0;
@@ -100,7 +110,8 @@ std::vector<std::pair<std::string, std::string>> blob_rules(std::string_view blo
   return rules;
 }
 
-std::vector<std::string> split_datagrams(std::string_view payload, std::string_view id, std::size_t part_size,
+std::vector<std::string> split_datagrams(std::string_view payload, std::string_view id,
+                                         std::size_t part_size,
                                          const std::vector<std::size_t>& order) {
   const std::string whole = std::string(kHeader) + std::string(payload);
   std::vector<std::string> parts;
@@ -109,7 +120,8 @@ std::vector<std::string> split_datagrams(std::string_view payload, std::string_v
   }
   std::vector<std::size_t> sequence = order;
   if (sequence.empty()) {
-    for (std::size_t i = 0; i < parts.size(); ++i) sequence.push_back(i);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      sequence.push_back(i);
   }
   std::vector<std::string> out;
   for (const std::size_t number : sequence) {
@@ -125,8 +137,10 @@ std::vector<std::string> split_datagrams(std::string_view payload, std::string_v
 }
 
 UdpGameServerFake::Responder UdpGameServerFake::scripted(GameServerScript script) {
-  return [script = std::move(script)](std::string_view request, std::size_t index) -> std::vector<std::string> {
-    if (script.silent || index < script.ignore_first || request.size() < 5 || !request.starts_with(kHeader)) {
+  return [script = std::move(script)](std::string_view request,
+                                      std::size_t index) -> std::vector<std::string> {
+    if (script.silent || index < script.ignore_first || request.size() < 5 ||
+        !request.starts_with(kHeader)) {
       return {};
     }
     const char type = request[4];
@@ -141,19 +155,24 @@ UdpGameServerFake::Responder UdpGameServerFake::scripted(GameServerScript script
     } else {
       return {};
     }
-    if (script.challenge && body != *script.challenge) payload = "A" + *script.challenge;
-    if (script.split_part_size == 0) return {std::string(kHeader) + *payload};
-    return split_datagrams(*payload, "\x01\x02\x03\x04", script.split_part_size, script.split_order);
+    if (script.challenge && body != *script.challenge)
+      payload = "A" + *script.challenge;
+    if (script.split_part_size == 0)
+      return {std::string(kHeader) + *payload};
+    return split_datagrams(*payload, "\x01\x02\x03\x04", script.split_part_size,
+                           script.split_order);
   };
 }
 
 UdpGameServerFake::UdpGameServerFake(GameServerScript script, bool ipv6)
     : UdpGameServerFake(scripted(std::move(script)), ipv6) {}
 
-UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6) : responder_(std::move(responder)) {
+UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
+    : responder_(std::move(responder)) {
   fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (fd_ < 0 || wake_fd_ < 0) throw std::runtime_error("udp fake: no socket");
+  if (fd_ < 0 || wake_fd_ < 0)
+    throw std::runtime_error("udp fake: no socket");
   sockaddr_storage address{};
   socklen_t length = 0;
   if (ipv6) {
@@ -179,7 +198,8 @@ UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6) : responder
 UdpGameServerFake::~UdpGameServerFake() {
   const std::uint64_t one = 1;
   (void)!::write(wake_fd_, &one, sizeof one);
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
   ::close(fd_);
   ::close(wake_fd_);
 }
@@ -193,13 +213,16 @@ void UdpGameServerFake::serve() {
   std::string buffer(65535, '\0');
   while (true) {
     pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(entries, 2, -1) < 0) continue;
-    if (entries[1].revents != 0) return;
+    if (::poll(entries, 2, -1) < 0)
+      continue;
+    if (entries[1].revents != 0)
+      return;
     sockaddr_storage from{};
     socklen_t from_length = sizeof from;
-    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                   &from_length);
-    if (got < 0) continue;
+    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &from_length);
+    if (got < 0)
+      continue;
     const std::string request(buffer.data(), static_cast<std::size_t>(got));
     std::size_t index = 0;
     {
@@ -208,7 +231,8 @@ void UdpGameServerFake::serve() {
       requests_.push_back(request);
     }
     for (const std::string& datagram : responder_(request, index)) {
-      ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), from_length);
+      ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
+               from_length);
     }
   }
 }

@@ -42,49 +42,67 @@ struct FakeMod {
 [[nodiscard]] std::string escape_mod_blob(std::string_view blob);
 
 // An A2S_RULES payload from (name, value) pairs.
-[[nodiscard]] std::string rules_payload(const std::vector<std::pair<std::string, std::string>>& rules);
+[[nodiscard]] std::string rules_payload(
+    const std::vector<std::pair<std::string, std::string>>& rules);
 
-// The rules a DayZ server sends for a blob: the escaped blob cut into values of `chunk` bytes under the two-byte
-// names 01 01, 02 01, 03 01, … followed by a few ordinary rules.
+// The rules a DayZ server sends for a blob: the escaped blob cut into values of `chunk` bytes under
+// the two-byte names 01 01, 02 01, 03 01, … followed by a few ordinary rules.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> blob_rules(std::string_view blob,
-                                                                         std::size_t chunk = 100);
+                                                                          std::size_t chunk = 100);
 
-// Splits "FF FF FF FF + payload" into split-reply datagrams of at most `part_size` bytes each, sent in `order`
-// (part numbers, repeats allowed; empty = natural order).
-[[nodiscard]] std::vector<std::string> split_datagrams(std::string_view payload, std::string_view id,
-                                                      std::size_t part_size,
-                                                      const std::vector<std::size_t>& order = {});
+// Splits "FF FF FF FF + payload" into split-reply datagrams of at most `part_size` bytes each, sent
+// in `order` (part numbers, repeats allowed; empty = natural order).
+[[nodiscard]] std::vector<std::string> split_datagrams(std::string_view payload,
+                                                       std::string_view id, std::size_t part_size,
+                                                       const std::vector<std::size_t>& order = {});
 
 // ---- The fake server. ----
 
 // How a scripted game server behaves.
 struct GameServerScript {
   std::string info = info_payload(FakeServerInfo{});
-  std::optional<std::string> rules;              // no answer to A2S_RULES when absent
-  std::optional<std::string> challenge;          // 4 bytes: demand it on every request
-  std::size_t split_part_size = 0;               // 0: single datagrams
-  std::vector<std::size_t> split_order;          // see split_datagrams
-  bool silent = false;                           // never answer
-  std::size_t ignore_first = 0;                  // drop this many requests before answering
+  std::optional<std::string> rules;      // no answer to A2S_RULES when absent
+  std::optional<std::string> challenge;  // 4 bytes: demand it on every request
+  std::size_t split_part_size = 0;       // 0: single datagrams
+  std::vector<std::size_t> split_order;  // see split_datagrams
+  bool silent = false;                   // never answer
+  std::size_t ignore_first = 0;          // drop this many requests before answering
 
   // Chained set-up: GameServerScript{}.with_challenge("\x01\x02\x03\x04").
-  GameServerScript& with_info(std::string value) { info = std::move(value); return *this; }
-  GameServerScript& with_rules(std::string value) { rules = std::move(value); return *this; }
-  GameServerScript& with_challenge(std::string value) { challenge = std::move(value); return *this; }
+  GameServerScript& with_info(std::string value) {
+    info = std::move(value);
+    return *this;
+  }
+  GameServerScript& with_rules(std::string value) {
+    rules = std::move(value);
+    return *this;
+  }
+  GameServerScript& with_challenge(std::string value) {
+    challenge = std::move(value);
+    return *this;
+  }
   GameServerScript& with_split(std::size_t part_size, std::vector<std::size_t> order = {}) {
     split_part_size = part_size;
     split_order = std::move(order);
     return *this;
   }
-  GameServerScript& with_silence() { silent = true; return *this; }
-  GameServerScript& with_ignore_first(std::size_t count) { ignore_first = count; return *this; }
+  GameServerScript& with_silence() {
+    silent = true;
+    return *this;
+  }
+  GameServerScript& with_ignore_first(std::size_t count) {
+    ignore_first = count;
+    return *this;
+  }
 };
 
-// A UDP game server on 127.0.0.1 (or ::1) that answers A2S requests from a responder. Every request is recorded.
+// A UDP game server on 127.0.0.1 (or ::1) that answers A2S requests from a responder. Every request
+// is recorded.
 class UdpGameServerFake {
  public:
   // Gets each request (with its header) and its number from 0; returns the datagrams to send back.
-  using Responder = std::function<std::vector<std::string>(std::string_view request, std::size_t index)>;
+  using Responder =
+      std::function<std::vector<std::string>(std::string_view request, std::size_t index)>;
 
   explicit UdpGameServerFake(Responder responder, bool ipv6 = false);
   explicit UdpGameServerFake(GameServerScript script, bool ipv6 = false);

@@ -15,7 +15,8 @@ namespace {
 using testing::make_envelope;
 using testing::TestSigner;
 
-std::string header(std::string_view schema, int version, std::string_view instance_json, std::string_view data) {
+std::string header(std::string_view schema, int version, std::string_view instance_json,
+                   std::string_view data) {
   return fmt::format(
       R"({{"schema":"{}","version":{},"instance":{},"observedAt":"2024-05-01T10:00:00Z","publishedAt":"2024-05-01T10:01:00Z","data":{}}})",
       schema, version, instance_json, data);
@@ -25,10 +26,12 @@ constexpr std::uint64_t kObserved = 1714557600;
 constexpr std::uint64_t kPublished = 1714557660;
 
 std::string outcome(const std::expected<WorldReading, FeedProblem>& r) {
-  if (!r) return log_form(r.error());
-  if (!r->weather) return fmt::format("published {} without weather", r->published_at);
-  return fmt::format("{} {} {} at {}", r->weather->temperature, r->weather->wind, log_form(r->weather->sky),
-                     r->weather->observed_at);
+  if (!r)
+    return log_form(r.error());
+  if (!r->weather)
+    return fmt::format("published {} without weather", r->published_at);
+  return fmt::format("{} {} {} at {}", r->weather->temperature, r->weather->wind,
+                     log_form(r->weather->sky), r->weather->observed_at);
 }
 
 TEST(InstanceDocumentPaths, NameTheThreeFiles) {
@@ -42,12 +45,14 @@ TEST(ReadWorldDocument, ReadsTheWeather) {
   TestSigner signer;
   const auto world = [&](std::string_view data, std::string_view instance_json = "\"eu-1\"",
                          std::string_view fetched = "eu-1") {
-    return outcome(read_world_document(make_envelope(signer, header("world", 1, instance_json, data)),
-                                       signer.key_text(), fetched));
+    return outcome(
+        read_world_document(make_envelope(signer, header("world", 1, instance_json, data)),
+                            signer.key_text(), fetched));
   };
   const auto weather = [](std::string temperature, std::string wind, std::string sky) {
-    return fmt::format(R"({{"sky":{},"temperature":{{"now":{}}},"weather":{{"windSpeed":{{"now":{}}}}}}})", sky,
-                       temperature, wind);
+    return fmt::format(
+        R"({{"sky":{},"temperature":{{"now":{}}},"weather":{{"windSpeed":{{"now":{}}}}}}})", sky,
+        temperature, wind);
   };
   const std::string at = fmt::format(" at {}", kObserved);
   struct Case {
@@ -69,8 +74,10 @@ TEST(ReadWorldDocument, ReadsTheWeather) {
       {weather("5", "1", "\"Rain\""), fmt::format("published {} without weather", kPublished)},
       {weather("5", "1", "\"hail\""), fmt::format("published {} without weather", kPublished)},
       {weather("1000", "1", "\"hail\""), "BadData"},  // the ranges come before the sky word
-      {R"({"sky":"rain","temperature":{"now":5},"weather":{}})", fmt::format("published {} without weather", kPublished)},
-      {R"({"sky":"rain","temperature":{"now":1000}})", fmt::format("published {} without weather", kPublished)},
+      {R"({"sky":"rain","temperature":{"now":5},"weather":{}})",
+       fmt::format("published {} without weather", kPublished)},
+      {R"({"sky":"rain","temperature":{"now":1000}})",
+       fmt::format("published {} without weather", kPublished)},
       {R"({"temperature":{"now":5},"weather":{"windSpeed":{"now":1}}})",
        fmt::format("published {} without weather", kPublished)},
       {"{}", fmt::format("published {} without weather", kPublished)},
@@ -88,18 +95,21 @@ TEST(ReadWorldDocument, ReadsTheWeather) {
   EXPECT_EQ(outcome(read_world_document(make_envelope(signer, header("world", 2, "\"eu-1\"", good)),
                                         signer.key_text(), "eu-1")),
             "NewerVersion");
-  EXPECT_EQ(outcome(read_world_document(make_envelope(signer, header("status", 1, "\"eu-1\"", good)),
-                                        signer.key_text(), "eu-1")),
-            "WrongSchema");
+  EXPECT_EQ(
+      outcome(read_world_document(make_envelope(signer, header("status", 1, "\"eu-1\"", good)),
+                                  signer.key_text(), "eu-1")),
+      "WrongSchema");
   EXPECT_EQ(outcome(read_world_document("{}", "", "eu-1")), "NoKey");
 }
 
 TEST(ReadStatusDocument, TakesOnlyAReadableRestartTime) {
   TestSigner signer;
   const auto status = [&](int version, std::string_view data, std::string_view fetched = "eu-1") {
-    const auto r = read_status_document(make_envelope(signer, header("status", version, "\"eu-1\"", data)),
-                                        signer.key_text(), fetched);
-    if (!r) return log_form(r.error());
+    const auto r =
+        read_status_document(make_envelope(signer, header("status", version, "\"eu-1\"", data)),
+                             signer.key_text(), fetched);
+    if (!r)
+      return log_form(r.error());
     return fmt::format("{} {} {}", log_form(r->next_restart_at), r->observed_at, r->published_at);
   };
   const std::string times = fmt::format(" {} {}", kObserved, kPublished);
@@ -116,22 +126,25 @@ TEST(ReadStatusDocument, TakesOnlyAReadableRestartTime) {
 
 std::string admission(std::string_view bytes, std::string_view instance = "eu-1") {
   const auto r = read_admission_document(bytes, instance);
-  if (!r) return log_form(r.error());
+  if (!r)
+    return log_form(r.error());
   return std::visit(
       [&](const auto& state) -> std::string {
         using S = std::decay_t<decltype(state)>;
         if constexpr (std::is_same_v<S, AdmissionReading::Accepting>) {
           return fmt::format("open {} at {}", log_form(state.queue), r->observed_at);
         } else {
-          return fmt::format("closed {} {} at {}", log_form(state.reason), log_form(state.open_at), r->observed_at);
+          return fmt::format("closed {} {} at {}", log_form(state.reason), log_form(state.open_at),
+                             r->observed_at);
         }
       },
       r->state);
 }
 
 std::string admission_json(std::string_view members) {
-  return fmt::format(R"({{"schema":"admission","version":1,"instance":"eu-1","observedAt":"2024-05-01T10:00:00Z"{}}})",
-                     members);
+  return fmt::format(
+      R"({{"schema":"admission","version":1,"instance":"eu-1","observedAt":"2024-05-01T10:00:00Z"{}}})",
+      members);
 }
 
 TEST(ReadAdmissionDocument, ChecksInOrder) {
@@ -146,7 +159,8 @@ TEST(ReadAdmissionDocument, ChecksInOrder) {
       {R"({"schema":"Admission","version":1})", "WrongSchema"},
       {R"({"schema":1})", "WrongSchema"},
       {R"([1])", "WrongSchema"},
-      {R"({"schema":"admission","version":2})", "NewerVersion"},  // even though the rest would not read
+      {R"({"schema":"admission","version":2})",
+       "NewerVersion"},  // even though the rest would not read
       {R"({"schema":"admission"})", "BadData"},
       {R"({"schema":"admission","version":0})", "BadData"},
       {R"({"schema":"admission","version":"1"})", "BadData"},
@@ -164,16 +178,21 @@ TEST(ReadAdmissionDocument, ChecksInOrder) {
       {admission_json(R"(,"accepting":true,"queue":-1)"), "open None" + at},
       {admission_json(R"(,"accepting":true,"queue":2.5)"), "open None" + at},
       {admission_json(R"(,"accepting":true,"queue":"3")"), "open None" + at},
-      {admission_json(R"(,"accepting":true,"reason":"restart","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
+      {admission_json(
+           R"(,"accepting":true,"reason":"restart","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
        "open None" + at},
       {admission_json(R"(,"accepting":false)"), "closed Other None" + at},
-      {admission_json(R"(,"accepting":false,"reason":"restart","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
+      {admission_json(
+           R"(,"accepting":false,"reason":"restart","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
        "closed Restart Some(1714557900)" + at},
-      {admission_json(R"(,"accepting":false,"reason":"restart","estimatedOpenAt":"later")"), "closed Restart None" + at},
+      {admission_json(R"(,"accepting":false,"reason":"restart","estimatedOpenAt":"later")"),
+       "closed Restart None" + at},
       {admission_json(R"(,"accepting":false,"reason":"restart")"), "closed Restart None" + at},
-      {admission_json(R"(,"accepting":false,"reason":"starting","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
+      {admission_json(
+           R"(,"accepting":false,"reason":"starting","estimatedOpenAt":"2024-05-01T10:05:00Z")"),
        "closed Starting None" + at},
-      {admission_json(R"(,"accepting":false,"reason":"closed_by_admin")"), "closed ByAdmin None" + at},
+      {admission_json(R"(,"accepting":false,"reason":"closed_by_admin")"),
+       "closed ByAdmin None" + at},
       {admission_json(R"(,"accepting":false,"reason":"down")"), "closed Down None" + at},
       {admission_json(R"(,"accepting":false,"reason":"Down")"), "closed Other None" + at},
   };
@@ -192,8 +211,10 @@ TEST(AdmissionProblem, HasItsLogTexts) {
 
 std::string played(std::uint16_t status, std::string_view body) {
   const auto answer = read_played_answer(status, body);
-  if (std::holds_alternative<PlayedAnswer::SignedOut>(answer.value)) return "signed out";
-  if (std::holds_alternative<PlayedAnswer::Failed>(answer.value)) return "failed";
+  if (std::holds_alternative<PlayedAnswer::SignedOut>(answer.value))
+    return "signed out";
+  if (std::holds_alternative<PlayedAnswer::Failed>(answer.value))
+    return "failed";
   std::string out = "entries:";
   for (const auto& e : std::get<std::vector<PlayedEntry>>(answer.value)) {
     out += fmt::format(" {}={}/{}", e.server, e.seconds, log_form(e.last_seen));
@@ -225,8 +246,10 @@ TEST(ReadPlayedAnswer, KeepsTheEntriesThatRead) {
 }
 
 TEST(FindPlayedEntry, NeedsSomethingToShow) {
-  const std::vector<PlayedEntry> entries = {
-      {"eu-1", 0, std::nullopt}, {"us-1", 0, 1714557600}, {"ru-1", 5, std::nullopt}, {"eu-1", 99, std::nullopt}};
+  const std::vector<PlayedEntry> entries = {{"eu-1", 0, std::nullopt},
+                                            {"us-1", 0, 1714557600},
+                                            {"ru-1", 5, std::nullopt},
+                                            {"eu-1", 99, std::nullopt}};
   EXPECT_EQ(find_played_entry(entries, "eu-1"), std::nullopt);  // the first entry decides
   EXPECT_EQ(find_played_entry(entries, "us-1"), (Played{0, 1714557600}));
   EXPECT_EQ(find_played_entry(entries, "ru-1"), (Played{5, std::nullopt}));

@@ -16,7 +16,8 @@ using testing::TestSigner;
 
 std::string mods_json(std::size_t count) {
   std::vector<std::string> mods;
-  for (std::size_t i = 0; i < count; ++i) mods.push_back(fmt::format(R"({{"id":"{}","manifest":"{}"}})", 1000 + i, 7000 + i));
+  for (std::size_t i = 0; i < count; ++i)
+    mods.push_back(fmt::format(R"({{"id":"{}","manifest":"{}"}})", 1000 + i, 7000 + i));
   return "[" + fmt::format("{}", fmt::join(mods, ",")) + "]";
 }
 
@@ -29,8 +30,8 @@ struct Passport {
   std::string extra;
 
   [[nodiscard]] std::string json() const {
-    return fmt::format(R"({{"schema":{},"server":"{}","build":"{}","revision":{},"mods":{}{}}})", schema, server, build,
-                       revision, mods, extra);
+    return fmt::format(R"({{"schema":{},"server":"{}","build":"{}","revision":{},"mods":{}{}}})",
+                       schema, server, build, revision, mods, extra);
   }
 };
 
@@ -41,7 +42,8 @@ struct Fixture {
   [[nodiscard]] std::string accept(const std::string& body) const {
     const std::string sig = signer.sign(body);
     const auto r = accept_passport({body, sig}, context);
-    return r ? fmt::format("accepted {} with {} mods", r->revision, r->mods.size()) : log_form(r.error());
+    return r ? fmt::format("accepted {} with {} mods", r->revision, r->mods.size())
+             : log_form(r.error());
   }
   [[nodiscard]] std::string head(const std::string& body, std::uint64_t pointer_revision) const {
     const std::string sig = signer.sign(body);
@@ -60,7 +62,8 @@ TEST(ReadPassportPointer, ChecksSizeJsonAndSchema) {
   EXPECT_EQ(result(at_limit), "revision 7");
   EXPECT_EQ(result(at_limit + " "), "TooLarge");
   EXPECT_EQ(result("{"), "NotJson");
-  EXPECT_EQ(result(R"({"schema":2,"revision":7})"), "BadField { detail: \"schema\" }");  // not UnknownSchema
+  EXPECT_EQ(result(R"({"schema":2,"revision":7})"),
+            "BadField { detail: \"schema\" }");  // not UnknownSchema
   EXPECT_EQ(result(R"({"schema":"1","revision":7})"), "BadField { detail: \"schema\" }");
   EXPECT_EQ(result(R"({"revision":7})"), "BadField { detail: \"schema\" }");
   EXPECT_EQ(result(R"({"schema":1})"), "BadField { detail: \"missing field `revision`\" }");
@@ -71,7 +74,8 @@ TEST(ReadPassportPointer, ChecksSizeJsonAndSchema) {
 
 TEST(PassportUrls, ReplaceTheLastSegment) {
   EXPECT_EQ(passport_urls("https://cdn.example/eu-1/pointer.json", 7),
-            (PassportUrls{"https://cdn.example/eu-1/passport-7.json", "https://cdn.example/eu-1/passport-7.sig"}));
+            (PassportUrls{"https://cdn.example/eu-1/passport-7.json",
+                          "https://cdn.example/eu-1/passport-7.sig"}));
   EXPECT_EQ(passport_urls("https://cdn.example/p", 18446744073709551615ull)->passport,
             "https://cdn.example/passport-18446744073709551615.json");
   const auto refused = std::unexpected(DocumentError(DocumentError::BadField{"passport_url"}));
@@ -86,22 +90,31 @@ TEST(AcceptPassport, RefusesInOrder) {
     std::function<void(Passport&, PassportContext&)> change;
     std::string result;
   };
-  const auto mods = [](std::string json) { return [json](Passport& p, PassportContext&) { p.mods = json; }; };
+  const auto mods = [](std::string json) {
+    return [json](Passport& p, PassportContext&) { p.mods = json; };
+  };
   const Case cases[] = {
       {"good", [](Passport&, PassportContext&) {}, "accepted 7 with 2 mods"},
       {"no key", [](Passport&, PassportContext& c) { c.passport_key.clear(); }, "BadKey"},
-      {"schema 2", [](Passport& p, PassportContext&) { p.schema = "2"; }, "UnknownSchema { schema: 2 }"},
+      {"schema 2", [](Passport& p, PassportContext&) { p.schema = "2"; },
+       "UnknownSchema { schema: 2 }"},
       {"other server", [](Passport& p, PassportContext&) { p.server = "us-1"; }, "WrongServer"},
-      {"server differing in case", [](Passport& p, PassportContext&) { p.server = "EU-1"; }, "WrongServer"},
-      {"build of 64", [](Passport& p, PassportContext&) { p.build = std::string(64, 'b'); }, "accepted 7 with 2 mods"},
+      {"server differing in case", [](Passport& p, PassportContext&) { p.server = "EU-1"; },
+       "WrongServer"},
+      {"build of 64", [](Passport& p, PassportContext&) { p.build = std::string(64, 'b'); },
+       "accepted 7 with 2 mods"},
       {"build of 65", [](Passport& p, PassportContext&) { p.build = std::string(65, 'b'); },
        "BadField { detail: \"build\" }"},
-      {"build with a space", [](Passport& p, PassportContext&) { p.build = "1.25 exp"; }, "accepted 7 with 2 mods"},
-      {"build with a tab", [](Passport& p, PassportContext&) { p.build = "1.25\\t"; }, "BadField { detail: \"build\" }"},
-      {"empty build", [](Passport& p, PassportContext&) { p.build = ""; }, "BadField { detail: \"build\" }"},
+      {"build with a space", [](Passport& p, PassportContext&) { p.build = "1.25 exp"; },
+       "accepted 7 with 2 mods"},
+      {"build with a tab", [](Passport& p, PassportContext&) { p.build = "1.25\\t"; },
+       "BadField { detail: \"build\" }"},
+      {"empty build", [](Passport& p, PassportContext&) { p.build = ""; },
+       "BadField { detail: \"build\" }"},
       {"build with a C1 control", [](Passport& p, PassportContext&) { p.build = "1\\u0085"; },
        "BadField { detail: \"build\" }"},
-      {"below minimum", [](Passport&, PassportContext& c) { c.min_revision = 8; }, "BelowMinimum { min: 8, got: 7 }"},
+      {"below minimum", [](Passport&, PassportContext& c) { c.min_revision = 8; },
+       "BelowMinimum { min: 8, got: 7 }"},
       {"at the accepted revision", [](Passport&, PassportContext& c) { c.accepted_revision = 7; },
        "accepted 7 with 2 mods"},
       {"one below the accepted", [](Passport&, PassportContext& c) { c.accepted_revision = 8; },
@@ -113,20 +126,25 @@ TEST(AcceptPassport, RefusesInOrder) {
        "BadField { detail: \"id: \\\"123456789012345678901\\\"\" }"},
       {"id with a leading zero", mods(R"([{"id":"0123","manifest":"1"}])"),
        "BadField { detail: \"id: \\\"0123\\\"\" }"},
-      {"id with a letter", mods(R"([{"id":"12a","manifest":"1"}])"), "BadField { detail: \"id: \\\"12a\\\"\" }"},
+      {"id with a letter", mods(R"([{"id":"12a","manifest":"1"}])"),
+       "BadField { detail: \"id: \\\"12a\\\"\" }"},
       {"id with a quote", mods(R"([{"id":"1\"","manifest":"1"}])"),
        "BadField { detail: \"id: \\\"1\\\\\\\"\\\"\" }"},
       {"id 0", mods(R"([{"id":"0","manifest":"0"}])"), "accepted 7 with 1 mods"},
-      {"largest id", mods(R"([{"id":"18446744073709551615","manifest":"1"}])"), "accepted 7 with 1 mods"},
+      {"largest id", mods(R"([{"id":"18446744073709551615","manifest":"1"}])"),
+       "accepted 7 with 1 mods"},
       {"id over 64 bits", mods(R"([{"id":"18446744073709551616","manifest":"1"}])"),
        "BadField { detail: \"id: \\\"18446744073709551616\\\"\" }"},
-      {"bad manifest", mods(R"([{"id":"1","manifest":""}])"), "BadField { detail: \"manifest: \\\"\\\"\" }"},
-      {"repeated mod", mods(R"([{"id":"1","manifest":"1"},{"id":"2","manifest":"1"},{"id":"1","manifest":"2"}])"),
+      {"bad manifest", mods(R"([{"id":"1","manifest":""}])"),
+       "BadField { detail: \"manifest: \\\"\\\"\" }"},
+      {"repeated mod",
+       mods(R"([{"id":"1","manifest":"1"},{"id":"2","manifest":"1"},{"id":"1","manifest":"2"}])"),
        "Duplicate { id: \"1\" }"},
       {"bad id after a repeat",
        mods(R"([{"id":"1","manifest":"1"},{"id":"1","manifest":"1"},{"id":"x","manifest":"1"}])"),
        "Duplicate { id: \"1\" }"},
-      {"repeat with a bad manifest", mods(R"([{"id":"1","manifest":"1"},{"id":"1","manifest":"x"}])"),
+      {"repeat with a bad manifest",
+       mods(R"([{"id":"1","manifest":"1"},{"id":"1","manifest":"x"}])"),
        "BadField { detail: \"manifest: \\\"x\\\"\" }"},
   };
   for (const auto& c : cases) {
@@ -140,17 +158,22 @@ TEST(AcceptPassport, RefusesInOrder) {
 TEST(AcceptPassport, KeepsTheModsInOrder) {
   Fixture f;
   Passport p;
-  p.mods = R"([{"id":"1559212036","manifest":"8230414537011138339"},{"id":"1564026768","manifest":"1"}])";
+  p.mods =
+      R"([{"id":"1559212036","manifest":"8230414537011138339"},{"id":"1564026768","manifest":"1"}])";
   const std::string body = p.json();
   const std::string sig = f.signer.sign(body);
   const auto r = accept_passport({body, sig}, f.context);
   ASSERT_TRUE(r);
-  EXPECT_EQ(*r, (AcceptedPassport{"eu-1", "1.25.158593",
-                                  {{"1559212036", "8230414537011138339"}, {"1564026768", "1"}}, 7}));
+  EXPECT_EQ(
+      *r,
+      (AcceptedPassport{
+          "eu-1", "1.25.158593", {{"1559212036", "8230414537011138339"}, {"1564026768", "1"}}, 7}));
   // A valid signature by another key, and an unsigned copy, are refused.
   f.context.passport_key = TestSigner().key_text();
-  EXPECT_EQ(accept_passport({body, sig}, f.context), std::unexpected(DocumentError(DocumentError::SignatureMismatch{})));
-  EXPECT_EQ(accept_passport({body, std::nullopt}, f.context), std::unexpected(DocumentError(DocumentError::Unsigned{})));
+  EXPECT_EQ(accept_passport({body, sig}, f.context),
+            std::unexpected(DocumentError(DocumentError::SignatureMismatch{})));
+  EXPECT_EQ(accept_passport({body, std::nullopt}, f.context),
+            std::unexpected(DocumentError(DocumentError::Unsigned{})));
 }
 
 TEST(AcceptPassport, ReaderFailuresBecomeBadField) {
@@ -194,7 +217,8 @@ TEST(CheckPassportHead, LooksIntoANewerFormat) {
   EXPECT_EQ(head(R"({"schema":3,"server":"eu-1","revision":"7"})", 7),
             "BadField { detail: \"revision in passport-7\" }");
   // Refusals other than the format stand as they are.
-  EXPECT_EQ(head(R"({"schema":"3","server":"eu-1","revision":7})", 7), "BadField { detail: \"schema\" }");
+  EXPECT_EQ(head(R"({"schema":"3","server":"eu-1","revision":7})", 7),
+            "BadField { detail: \"schema\" }");
 }
 
 }  // namespace

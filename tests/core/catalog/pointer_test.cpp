@@ -18,9 +18,10 @@ using testing::TestSigner;
 constexpr std::uint64_t kNow = 1'700'000'000;
 
 std::string server_json(std::string_view id, std::string_view key, std::string_view extra = "") {
-  return fmt::format(R"({{"id":"{}","name":"Server {}","host":"{}.example.net","port":2302,"query_port":27016,)"
-                     R"("passport_key":"{}"{}}})",
-                     id, id, id, key, extra);
+  return fmt::format(
+      R"({{"id":"{}","name":"Server {}","host":"{}.example.net","port":2302,"query_port":27016,)"
+      R"("passport_key":"{}"{}}})",
+      id, id, id, key, extra);
 }
 
 struct Catalog {
@@ -31,8 +32,8 @@ struct Catalog {
   std::vector<std::string> servers;
 
   [[nodiscard]] std::string json() const {
-    return fmt::format(R"({{"schema":{},"revision":{},"expires_at":{}{},"servers":[{}]}})", schema, revision,
-                       expires_at, extra, fmt::join(servers, ","));
+    return fmt::format(R"({{"schema":{},"revision":{},"expires_at":{}{},"servers":[{}]}})", schema,
+                       revision, expires_at, extra, fmt::join(servers, ","));
   }
 };
 
@@ -65,10 +66,14 @@ std::string outcome(const CatalogCheck& c) {
   return std::visit(
       [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, CatalogCheck::Accepted>) return fmt::format("Accepted {}", v.pointer.revision);
-        if constexpr (std::is_same_v<V, CatalogCheck::Unchanged>) return "Unchanged";
-        if constexpr (std::is_same_v<V, CatalogCheck::NotNewer>) return "NotNewer";
-        if constexpr (std::is_same_v<V, CatalogCheck::Refused>) return "Refused " + log_form(v.error);
+        if constexpr (std::is_same_v<V, CatalogCheck::Accepted>)
+          return fmt::format("Accepted {}", v.pointer.revision);
+        if constexpr (std::is_same_v<V, CatalogCheck::Unchanged>)
+          return "Unchanged";
+        if constexpr (std::is_same_v<V, CatalogCheck::NotNewer>)
+          return "NotNewer";
+        if constexpr (std::is_same_v<V, CatalogCheck::Refused>)
+          return "Refused " + log_form(v.error);
       },
       c.value);
 }
@@ -80,7 +85,8 @@ TEST(VerifySignedBody, ChecksInOrder) {
     std::string sig = f.signer.sign(body);
     return std::pair{std::move(body), std::move(sig)};
   };
-  const auto result = [&](std::string_view body, std::optional<std::string_view> sig, std::string_view k) {
+  const auto result = [&](std::string_view body, std::optional<std::string_view> sig,
+                          std::string_view k) {
     const auto r = verify_signed_body({body, sig}, k);
     return r ? std::string("ok") : log_form(r.error());
   };
@@ -100,7 +106,8 @@ TEST(VerifySignedBody, ChecksInOrder) {
   EXPECT_EQ(result(body, std::nullopt, ""), "Unsigned");
   EXPECT_EQ(result(body, sig, ""), "BadKey");
   EXPECT_EQ(result(body, sig, key.substr(0, 100)), "BadKey");
-  EXPECT_EQ(result(body, encode_base64(std::string_view(sig)), key), "BadSignature");  // base64, not DER
+  EXPECT_EQ(result(body, encode_base64(std::string_view(sig)), key),
+            "BadSignature");  // base64, not DER
   EXPECT_EQ(result(body, "", key), "BadSignature");
   std::string changed = body;
   changed[3] = 'S';
@@ -131,7 +138,8 @@ TEST(VerifySignedBody, ChecksInOrder) {
 
 TEST(AcceptPointer, TakesAGoodCatalog) {
   Fixture f;
-  f.catalog.extra = fmt::format(R"(,"showcase_key":"{}","min_launcher_version":"0.2.0")", f.keys[0]);
+  f.catalog.extra =
+      fmt::format(R"(,"showcase_key":"{}","min_launcher_version":"0.2.0")", f.keys[0]);
   f.catalog.servers.push_back(server_json(
       "us", f.keys[0],
       R"(,"passport_url":"https://cdn.example/us/pointer.json","min_passport_revision":4,"update_grace_minutes":15)"));
@@ -165,33 +173,40 @@ TEST(AcceptPointer, RefusesInOrder) {
     std::string result;
   };
   const auto with_url = [](std::string url) {
-    return [url](Fixture& f) { f.catalog.servers[0] = server_json("eu-1", f.keys[0], R"(,"passport_url":")" + url + "\""); };
+    return [url](Fixture& f) {
+      f.catalog.servers[0] = server_json("eu-1", f.keys[0], R"(,"passport_url":")" + url + "\"");
+    };
   };
   const Case cases[] = {
       {"good", [](Fixture&) {}, std::nullopt, 0, "accepted 10"},
       {"expires now", [](Fixture& f) { f.catalog.expires_at = kNow; }, std::nullopt, 0, "Expired"},
-      {"expires a second later", [](Fixture& f) { f.catalog.expires_at = kNow + 1; }, std::nullopt, 0, "accepted 10"},
+      {"expires a second later", [](Fixture& f) { f.catalog.expires_at = kNow + 1; }, std::nullopt,
+       0, "accepted 10"},
       {"expired and rolled back", [](Fixture& f) { f.catalog.expires_at = 5; }, 11, 0, "Expired"},
       {"below minimum", [](Fixture&) {}, std::nullopt, 11, "BelowMinimum { min: 11, got: 10 }"},
       {"at minimum", [](Fixture&) {}, std::nullopt, 10, "accepted 10"},
-      {"below minimum and rolled back", [](Fixture&) {}, 12, 11, "BelowMinimum { min: 11, got: 10 }"},
+      {"below minimum and rolled back", [](Fixture&) {}, 12, 11,
+       "BelowMinimum { min: 11, got: 10 }"},
       {"rolled back by one", [](Fixture&) {}, 11, 0, "Rollback { accepted: 11, got: 10 }"},
       {"at the accepted revision", [](Fixture&) {}, 10, 0, "accepted 10"},
-      {"bad showcase key", [](Fixture& f) { f.catalog.extra = R"(,"showcase_key":"AAAA")"; }, std::nullopt, 0,
-       "BadField { detail: \"showcase_key\" }"},
-      {"bad launcher version", [](Fixture& f) { f.catalog.extra = R"(,"min_launcher_version":"1.2")"; }, std::nullopt,
-       0, "BadField { detail: \"min_launcher_version\" }"},
+      {"bad showcase key", [](Fixture& f) { f.catalog.extra = R"(,"showcase_key":"AAAA")"; },
+       std::nullopt, 0, "BadField { detail: \"showcase_key\" }"},
+      {"bad launcher version",
+       [](Fixture& f) { f.catalog.extra = R"(,"min_launcher_version":"1.2")"; }, std::nullopt, 0,
+       "BadField { detail: \"min_launcher_version\" }"},
       {"no servers", [](Fixture& f) { f.catalog.servers.clear(); }, std::nullopt, 0, "Empty"},
       {"64 servers",
        [](Fixture& f) {
          f.catalog.servers.clear();
-         for (int i = 0; i < 64; ++i) f.catalog.servers.push_back(server_json(fmt::format("s{}", i), f.keys[0]));
+         for (int i = 0; i < 64; ++i)
+           f.catalog.servers.push_back(server_json(fmt::format("s{}", i), f.keys[0]));
        },
        std::nullopt, 0, "accepted 10"},
       {"65 servers",
        [](Fixture& f) {
          f.catalog.servers.clear();
-         for (int i = 0; i < 65; ++i) f.catalog.servers.push_back(server_json(fmt::format("s{}", i), f.keys[0]));
+         for (int i = 0; i < 65; ++i)
+           f.catalog.servers.push_back(server_json(fmt::format("s{}", i), f.keys[0]));
        },
        std::nullopt, 0, "TooMany"},
       {"address without path", with_url("https://cdn.example"), std::nullopt, 0,
@@ -206,14 +221,16 @@ TEST(AcceptPointer, RefusesInOrder) {
        "BadField { detail: \"eu-1.passport_url\" }"},
       {"port 0",
        [](Fixture& f) {
-         f.catalog.servers[0] = R"({"id":"eu-1","name":"EU","host":"h","port":0,"query_port":1,"passport_key":")" +
-                                f.keys[0] + "\"}";
+         f.catalog.servers[0] =
+             R"({"id":"eu-1","name":"EU","host":"h","port":0,"query_port":1,"passport_key":")" +
+             f.keys[0] + "\"}";
        },
        std::nullopt, 0, "BadField { detail: \"BadPort { id: \\\"eu-1\\\" }\" }"},
-      {"bad passport key in a server", [](Fixture& f) { f.catalog.servers[0] = server_json("eu-1", "nope"); },
-       std::nullopt, 0, "BadField { detail: \"BadKey { id: \\\"eu-1\\\" }\" }"},
-      {"bad server id", [](Fixture& f) { f.catalog.servers[0] = server_json("eu 1", f.keys[0]); }, std::nullopt, 0,
-       "BadField { detail: \"BadId { id: \\\"eu 1\\\" }\" }"},
+      {"bad passport key in a server",
+       [](Fixture& f) { f.catalog.servers[0] = server_json("eu-1", "nope"); }, std::nullopt, 0,
+       "BadField { detail: \"BadKey { id: \\\"eu-1\\\" }\" }"},
+      {"bad server id", [](Fixture& f) { f.catalog.servers[0] = server_json("eu 1", f.keys[0]); },
+       std::nullopt, 0, "BadField { detail: \"BadId { id: \\\"eu 1\\\" }\" }"},
       {"repeated id",
        [](Fixture& f) {
          f.catalog.servers.push_back(server_json("us", f.keys[0]));
@@ -225,7 +242,8 @@ TEST(AcceptPointer, RefusesInOrder) {
          f.catalog.servers[0] = server_json("eu 1", f.keys[0], R"(,"passport_url":"https://x")");
        },
        std::nullopt, 0, "BadField { detail: \"eu 1.passport_url\" }"},
-      {"schema 2", [](Fixture& f) { f.catalog.schema = "2"; }, std::nullopt, 0, "UnknownSchema { schema: 2 }"},
+      {"schema 2", [](Fixture& f) { f.catalog.schema = "2"; }, std::nullopt, 0,
+       "UnknownSchema { schema: 2 }"},
       {"schema as text", [](Fixture& f) { f.catalog.schema = "\"1\""; }, std::nullopt, 0,
        "BadField { detail: \"schema\" }"},
   };
@@ -233,7 +251,8 @@ TEST(AcceptPointer, RefusesInOrder) {
     Fixture f;
     c.change(f);
     const auto s = f.sign();
-    EXPECT_EQ(outcome(accept_pointer(s.view(), f.keys, c.accepted, c.minimum, kNow)), c.result) << c.what;
+    EXPECT_EQ(outcome(accept_pointer(s.view(), f.keys, c.accepted, c.minimum, kNow)), c.result)
+        << c.what;
   }
 }
 
@@ -253,12 +272,17 @@ TEST(AcceptPointer, TriesEveryKeyAndReportsTheFirstKeysRefusal) {
   const auto s = f.sign();
   const std::string other = TestSigner().key_text();
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{other, f.keys[0]}, std::nullopt, 0, kNow)), "accepted 10");
-  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{"broken", f.keys[0]}, std::nullopt, 0, kNow)), "accepted 10");
-  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{other, "broken"}, std::nullopt, 0, kNow)), "SignatureMismatch");
-  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{"broken", other}, std::nullopt, 0, kNow)), "BadKey");
+  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{other, f.keys[0]}, std::nullopt, 0, kNow)),
+            "accepted 10");
+  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{"broken", f.keys[0]}, std::nullopt, 0, kNow)),
+            "accepted 10");
+  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{other, "broken"}, std::nullopt, 0, kNow)),
+            "SignatureMismatch");
+  EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{"broken", other}, std::nullopt, 0, kNow)),
+            "BadKey");
   EXPECT_EQ(outcome(accept_pointer(s.view(), Keys{}, std::nullopt, 0, kNow)), "BadKey");
-  EXPECT_EQ(outcome(accept_pointer({s.body, std::nullopt}, Keys{}, std::nullopt, 0, kNow)), "BadKey");
+  EXPECT_EQ(outcome(accept_pointer({s.body, std::nullopt}, Keys{}, std::nullopt, 0, kNow)),
+            "BadKey");
 }
 
 TEST(CheckNewCatalog, ComparesWithTheStoredCopy) {
@@ -278,10 +302,13 @@ TEST(CheckNewCatalog, ComparesWithTheStoredCopy) {
   expired.expires_at = kNow - 1;
 
   const auto check = [&](const Fixture::Signed& download, std::optional<Fixture::Signed> stored,
-                         std::optional<std::uint64_t> accepted = std::nullopt, std::uint64_t minimum = 0) {
+                         std::optional<std::uint64_t> accepted = std::nullopt,
+                         std::uint64_t minimum = 0) {
     std::optional<SignedBody> stored_view;
-    if (stored) stored_view = stored->view();
-    return outcome(check_new_catalog(download.view(), stored_view, f.keys, accepted, minimum, kNow));
+    if (stored)
+      stored_view = stored->view();
+    return outcome(
+        check_new_catalog(download.view(), stored_view, f.keys, accepted, minimum, kNow));
   };
 
   EXPECT_EQ(check(current, std::nullopt), "Accepted 10");
@@ -290,9 +317,9 @@ TEST(CheckNewCatalog, ComparesWithTheStoredCopy) {
   EXPECT_EQ(check(current, f.sign(later_expiry)), "NotNewer");
   EXPECT_EQ(check(f.sign(same_expiry_other_bytes), current), "NotNewer");
   EXPECT_EQ(check(f.sign(newer), current), "Accepted 11");
-  EXPECT_EQ(check(f.sign(older), current), "NotNewer");        // the stored one is higher
-  EXPECT_EQ(check(f.sign(older), current, 10), "NotNewer");    // rollback
-  EXPECT_EQ(check(current, f.sign(expired)), "Accepted 10");   // the stored one no longer counts
+  EXPECT_EQ(check(f.sign(older), current), "NotNewer");       // the stored one is higher
+  EXPECT_EQ(check(f.sign(older), current, 10), "NotNewer");   // rollback
+  EXPECT_EQ(check(current, f.sign(expired)), "Accepted 10");  // the stored one no longer counts
   EXPECT_EQ(check(f.sign(expired), current), "Refused Expired");
   EXPECT_EQ(check(current, Fixture::Signed{"garbage", "x"}), "Accepted 10");
 
@@ -313,23 +340,28 @@ TEST(CheckNewCatalog, LooksIntoANewerFormat) {
     return outcome(check_new_catalog({body, sig}, std::nullopt, f.keys, accepted, minimum, kNow));
   };
   const std::string until = std::to_string(kNow + 10);
-  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}"), "Refused UnknownSchema { schema: 2 }");
+  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}"),
+            "Refused UnknownSchema { schema: 2 }");
   EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}", 13), "NotNewer");
-  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}", 12), "Refused UnknownSchema { schema: 2 }");
+  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}", 12),
+            "Refused UnknownSchema { schema: 2 }");
   EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + until + "}", std::nullopt, 13),
             "Refused BelowMinimum { min: 13, got: 12 }");
-  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + std::to_string(kNow) + "}", 13), "Refused Expired");
+  EXPECT_EQ(check(R"({"schema":2,"revision":12,"expires_at":)" + std::to_string(kNow) + "}", 13),
+            "Refused Expired");
   EXPECT_EQ(check(R"({"schema":2,"revision":12})"), "Refused BadField { detail: \"expires_at\" }");
   EXPECT_EQ(check(R"({"schema":2,"revision":"12","expires_at":)" + until + "}"),
             "Refused BadField { detail: \"revision\" }");
-  EXPECT_EQ(check(R"({"schema":2,"expires_at":)" + until + "}"), "Refused BadField { detail: \"revision\" }");
+  EXPECT_EQ(check(R"({"schema":2,"expires_at":)" + until + "}"),
+            "Refused BadField { detail: \"revision\" }");
 }
 
 TEST(RevisionRules, BelowMinimumThenRollback) {
   EXPECT_TRUE(rollback_check(5, std::nullopt));
   EXPECT_TRUE(rollback_check(5, 5));
   EXPECT_EQ(rollback_check(4, 5), std::unexpected(DocumentError(DocumentError::Rollback{5, 4})));
-  EXPECT_EQ(revision_check(4, 6, 5), std::unexpected(DocumentError(DocumentError::BelowMinimum{6, 4})));
+  EXPECT_EQ(revision_check(4, 6, 5),
+            std::unexpected(DocumentError(DocumentError::BelowMinimum{6, 4})));
   EXPECT_TRUE(revision_check(6, 6, 6));
 }
 
@@ -369,17 +401,15 @@ TEST(VersionIfNewer, ComparesNumerically) {
     Opt result;
   };
   const Case cases[] = {
-      {"0.1.5", "0.1.10", "0.1.10"},
-      {"0.1.5", "0.1.5", std::nullopt},
-      {"0.1.10", "0.1.9", std::nullopt},
-      {"1.0.0", "0.9.9", std::nullopt},
-      {"0.9.9", "1.0.0", "1.0.0"},
-      {"0.1.5", std::nullopt, std::nullopt},
+      {"0.1.5", "0.1.10", "0.1.10"},     {"0.1.5", "0.1.5", std::nullopt},
+      {"0.1.10", "0.1.9", std::nullopt}, {"1.0.0", "0.9.9", std::nullopt},
+      {"0.9.9", "1.0.0", "1.0.0"},       {"0.1.5", std::nullopt, std::nullopt},
       {"dev", "0.1.0", "0.1.0"},  // an unreadable own version does not meet a requirement
       {"0.1.5", "1.2", "1.2"},    // nor does an unreadable requirement
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(version_if_newer(c.current, c.required), c.result) << c.current << " vs " << c.required.value_or("-");
+    EXPECT_EQ(version_if_newer(c.current, c.required), c.result)
+        << c.current << " vs " << c.required.value_or("-");
   }
 }
 
@@ -416,7 +446,8 @@ TEST(FollowableHttpsUrl, NeedsAHostAndAFileName) {
     EXPECT_EQ(is_followable_https_url(c.text), c.accepted) << "url: " << c.text;
     EXPECT_EQ(check_https_url(c.text).has_value(), c.accepted) << "url: " << c.text;
   }
-  EXPECT_EQ(check_https_url("https://x"), std::unexpected(DocumentError(DocumentError::BadField{"passport_url"})));
+  EXPECT_EQ(check_https_url("https://x"),
+            std::unexpected(DocumentError(DocumentError::BadField{"passport_url"})));
 }
 
 TEST(ParseDecimalU64, IsCanonical) {

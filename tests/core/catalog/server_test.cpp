@@ -23,7 +23,9 @@ Server entry(std::string id) {
   return s;
 }
 
-std::string outcome(const std::expected<void, ConfigError>& result) { return result ? "ok" : log_form(result.error()); }
+std::string outcome(const std::expected<void, ConfigError>& result) {
+  return result ? "ok" : log_form(result.error());
+}
 
 TEST(ServerId, IsOneTo64PlainCharacters) {
   EXPECT_TRUE(is_server_id("eu_1"));
@@ -39,12 +41,44 @@ TEST(ServerId, IsOneTo64PlainCharacters) {
 // The C library's parser is the reference for the standard text form.
 TEST(Ipv6Text, AgreesWithInetPton) {
   const std::string_view texts[] = {
-      "::1", "::", "1::", "::ffff:1.2.3.4", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7::", "::2:3:4:5:6:7:8",
-      "1:2:3:4:5:6:1.2.3.4", "fe80::1", "FE80::ABCD:ef01", "2001:db8::", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7",
-      "1::2::3", ":::", ":1::", "1::2:", "12345::", "g::1", "[::1]", "::1%3", "::1.2.3", "::1.2.3.4.5",
-      "::256.1.1.1", "::01.2.3.4", "1.2.3.4::", "1:2:3:4:5:6:7:1.2.3.4", "::ffff:1.2.3.04", ":", "", "1:2",
-      "::1:", "0000:0000:0000:0000:0000:0000:0000:0001", "00000::1", "::a:b:c:d:1.2.3.4", "1::1.2.3.4",
-      "1:2:3:4:5::1.2.3.4", "1:2:3:4:5:6::1.2.3.4",
+      "::1",
+      "::",
+      "1::",
+      "::ffff:1.2.3.4",
+      "1:2:3:4:5:6:7:8",
+      "1:2:3:4:5:6:7::",
+      "::2:3:4:5:6:7:8",
+      "1:2:3:4:5:6:1.2.3.4",
+      "fe80::1",
+      "FE80::ABCD:ef01",
+      "2001:db8::",
+      "1:2:3:4:5:6:7:8:9",
+      "1:2:3:4:5:6:7",
+      "1::2::3",
+      ":::",
+      ":1::",
+      "1::2:",
+      "12345::",
+      "g::1",
+      "[::1]",
+      "::1%3",
+      "::1.2.3",
+      "::1.2.3.4.5",
+      "::256.1.1.1",
+      "::01.2.3.4",
+      "1.2.3.4::",
+      "1:2:3:4:5:6:7:1.2.3.4",
+      "::ffff:1.2.3.04",
+      ":",
+      "",
+      "1:2",
+      "::1:",
+      "0000:0000:0000:0000:0000:0000:0000:0001",
+      "00000::1",
+      "::a:b:c:d:1.2.3.4",
+      "1::1.2.3.4",
+      "1:2:3:4:5::1.2.3.4",
+      "1:2:3:4:5:6::1.2.3.4",
   };
   for (const auto text : texts) {
     unsigned char out[16];
@@ -66,7 +100,8 @@ TEST(CheckTextField, CountsCharactersAndRefusesControlsAndQuotes) {
       {"\xd0\x96", true},  // Cyrillic Zhe: two bytes, one character
       {[] {
          std::string s;
-         for (int i = 0; i < 64; ++i) s += "\xd0\x96";
+         for (int i = 0; i < 64; ++i)
+           s += "\xd0\x96";
          return s;
        }(),
        true},  // 128 bytes, 64 characters
@@ -100,28 +135,39 @@ TEST(ValidateServerEntry, ReportsTheFirstFaultInOrder) {
       {"IPv6 host", [](Server& s) { s.host = "::1"; }, "ok"},
       {"IPv4 host", [](Server& s) { s.host = "10.0.0.1"; }, "ok"},
       {"host of 253 letters", [](Server& s) { s.host = std::string(253, 'h'); }, "ok"},
-      {"host of 254 letters", [](Server& s) { s.host = std::string(254, 'h'); }, "BadHost { id: \"eu_1\" }"},
+      {"host of 254 letters", [](Server& s) { s.host = std::string(254, 'h'); },
+       "BadHost { id: \"eu_1\" }"},
       {"bracketed IPv6", [](Server& s) { s.host = "[::1]"; }, "BadHost { id: \"eu_1\" }"},
       {"IPv6 with zone", [](Server& s) { s.host = "fe80::1%3"; }, "BadHost { id: \"eu_1\" }"},
-      {"host with port", [](Server& s) { s.host = "eu.example.net:2302"; }, "BadHost { id: \"eu_1\" }"},
+      {"host with port", [](Server& s) { s.host = "eu.example.net:2302"; },
+       "BadHost { id: \"eu_1\" }"},
       {"empty host", [](Server& s) { s.host = ""; }, "BadHost { id: \"eu_1\" }"},
-      {"host with underscore", [](Server& s) { s.host = "eu_1.example"; }, "BadHost { id: \"eu_1\" }"},
-      {"bad id and bad host", [](Server& s) { s.id = "eu 1", s.host = ""; }, "BadId { id: \"eu 1\" }"},
-      {"id of 65", [](Server& s) { s.id = std::string(65, 'i'); }, "BadId { id: \"" + std::string(65, 'i') + "\" }"},
-      {"name of 65", [](Server& s) { s.name = std::string(65, 'n'); }, "BadText { field: \"eu_1.name\" }"},
+      {"host with underscore", [](Server& s) { s.host = "eu_1.example"; },
+       "BadHost { id: \"eu_1\" }"},
+      {"bad id and bad host", [](Server& s) { s.id = "eu 1", s.host = ""; },
+       "BadId { id: \"eu 1\" }"},
+      {"id of 65", [](Server& s) { s.id = std::string(65, 'i'); },
+       "BadId { id: \"" + std::string(65, 'i') + "\" }"},
+      {"name of 65", [](Server& s) { s.name = std::string(65, 'n'); },
+       "BadText { field: \"eu_1.name\" }"},
       {"name with tab", [](Server& s) { s.name = "a\tb"; }, "BadText { field: \"eu_1.name\" }"},
       {"name with quote", [](Server& s) { s.name = "a\"b"; }, "BadText { field: \"eu_1.name\" }"},
       {"name with backslash", [](Server& s) { s.name = "a\\b"; }, "ok"},
-      {"bad name before bad host", [](Server& s) { s.name = "", s.host = ""; }, "BadText { field: \"eu_1.name\" }"},
+      {"bad name before bad host", [](Server& s) { s.name = "", s.host = ""; },
+       "BadText { field: \"eu_1.name\" }"},
       {"port 0", [](Server& s) { s.port = 0; }, "BadPort { id: \"eu_1\" }"},
       {"query port 0", [](Server& s) { s.query_port = 0; }, "BadPort { id: \"eu_1\" }"},
-      {"empty password", [](Server& s) { s.password = ""; }, "BadText { field: \"eu_1.password\" }"},
+      {"empty password", [](Server& s) { s.password = ""; },
+       "BadText { field: \"eu_1.password\" }"},
       {"password", [](Server& s) { s.password = "pass word"; }, "ok"},
-      {"password with quote", [](Server& s) { s.password = "p\"w"; }, "BadText { field: \"eu_1.password\" }"},
-      {"bad port before bad password", [](Server& s) { s.port = 0, s.password = ""; }, "BadPort { id: \"eu_1\" }"},
+      {"password with quote", [](Server& s) { s.password = "p\"w"; },
+       "BadText { field: \"eu_1.password\" }"},
+      {"bad port before bad password", [](Server& s) { s.port = 0, s.password = ""; },
+       "BadPort { id: \"eu_1\" }"},
       {"passport key", [&](Server& s) { s.passport_key = key; }, "ok"},
       {"bad passport key", [](Server& s) { s.passport_key = "AAAA"; }, "BadKey { id: \"eu_1\" }"},
-      {"bad showcase key", [&](Server& s) { s.passport_key = key, s.showcase_key = ""; }, "BadKey { id: \"eu_1\" }"},
+      {"bad showcase key", [&](Server& s) { s.passport_key = key, s.showcase_key = ""; },
+       "BadKey { id: \"eu_1\" }"},
   };
   for (const auto& c : cases) {
     Server s = entry("eu_1");
@@ -242,11 +288,16 @@ TEST(CheckProfileName, TrimsAndLimits) {
       {"\u3000Имя\u00a0", "Имя"},
       {"a\"b", std::unexpected(ProfileNameError::BadCharacter)},
       {"a\\b", std::unexpected(ProfileNameError::BadCharacter)},
-      {"a\x01" "b", std::unexpected(ProfileNameError::BadCharacter)},
+      {"a\x01"
+       "b",
+       std::unexpected(ProfileNameError::BadCharacter)},
       {"a\xc2\x9f", std::unexpected(ProfileNameError::BadCharacter)},
-      {"a\xff" "b", std::unexpected(ProfileNameError::BadCharacter)},
+      {"a\xff"
+       "b",
+       std::unexpected(ProfileNameError::BadCharacter)},
       {"a b", "a b"},
-      {std::string(33, 'n') + "\"", std::unexpected(ProfileNameError::TooLong)},  // length is looked at first
+      {std::string(33, 'n') + "\"",
+       std::unexpected(ProfileNameError::TooLong)},  // length is looked at first
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check_profile_name(c.text), c.result) << "name: " << c.text;
@@ -258,10 +309,12 @@ TEST(GameLaunchArguments, OneTextPerArgument) {
   s.host = "eu1.example.net";
   s.port = 2302;
   s.query_port = 27016;
-  EXPECT_EQ(game_launch_arguments(s, std::nullopt), (std::vector<std::string>{"-connect=eu1.example.net", "-port=2302"}));
+  EXPECT_EQ(game_launch_arguments(s, std::nullopt),
+            (std::vector<std::string>{"-connect=eu1.example.net", "-port=2302"}));
   s.password = "pass word";
   EXPECT_EQ(game_launch_arguments(s, std::string("Sur vivor")),
-            (std::vector<std::string>{"-connect=eu1.example.net", "-port=2302", "-password=pass word", "-name=Sur vivor"}));
+            (std::vector<std::string>{"-connect=eu1.example.net", "-port=2302",
+                                      "-password=pass word", "-name=Sur vivor"}));
   s.password.reset();
   EXPECT_EQ(game_launch_arguments(s, std::string("N")),
             (std::vector<std::string>{"-connect=eu1.example.net", "-port=2302", "-name=N"}));

@@ -26,8 +26,9 @@ struct HeaderText {
   std::string data = R"({"sky":"rain"})";
 
   [[nodiscard]] std::string json() const {
-    return fmt::format(R"({{"schema":{},"version":{},"instance":{},"observedAt":{},"publishedAt":{},"data":{}}})",
-                       schema, version, instance, observed, published, data);
+    return fmt::format(
+        R"({{"schema":{},"version":{},"instance":{},"observedAt":{},"publishedAt":{},"data":{}}})",
+        schema, version, instance, observed, published, data);
   }
 };
 
@@ -37,7 +38,8 @@ std::string outcome(const std::expected<OpenedDocument, FeedProblem>& r) {
 
 TEST(OpenSignedDocument, YieldsTheVerifiedHeader) {
   TestSigner signer;
-  const auto opened = open_signed_document(make_envelope(signer, HeaderText{}.json()), signer.key_text(), "world", {1, 1});
+  const auto opened = open_signed_document(make_envelope(signer, HeaderText{}.json()),
+                                           signer.key_text(), "world", {1, 1});
   ASSERT_TRUE(opened) << log_form(opened.error());
   EXPECT_EQ(opened->schema, "world");
   EXPECT_EQ(opened->instance, "eu-1");
@@ -80,7 +82,8 @@ TEST(OpenSignedDocument, RefusesInOrder) {
       {"key of another curve", sealed({}), "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAE", "NoKey"},
       {"not JSON", "junk", key, "NotEnvelope"},
       {"extra key", R"({"payload":"e30=","sig":"e30=","kid":"1"})", key, "NotEnvelope"},
-      {"fields reversed", fmt::format(R"({{"sig":"{}","payload":"{}"}})", sig64, payload64), key, "opened world v1"},
+      {"fields reversed", fmt::format(R"({{"sig":"{}","payload":"{}"}})", sig64, payload64), key,
+       "opened world v1"},
       {"as an array", fmt::format(R"(["{}","{}"])", payload64, sig64), key, "opened world v1"},
       {"payload with a line break", envelope(wrapped, sig64), key, "NotEnvelope"},
       {"URL-safe payload", envelope(url_safe, sig64), key, "NotEnvelope"},
@@ -88,20 +91,31 @@ TEST(OpenSignedDocument, RefusesInOrder) {
       {"sig not DER", envelope(payload64, "AAAA"), key, "BadSignature"},
       {"another key", sealed({}), TestSigner().key_text(), "BadSignature"},
       {"payload not JSON", make_envelope(signer, "not json"), key, "BadData"},
-      {"schema World", sealed(header([](HeaderText& h) { h.schema = "\"World\""; })), key, "WrongSchema"},
-      {"schema before version", sealed(header([](HeaderText& h) { h.schema = "\"x\"", h.version = "9"; })), key,
+      {"schema World", sealed(header([](HeaderText& h) { h.schema = "\"World\""; })), key,
+       "WrongSchema"},
+      {"schema before version",
+       sealed(header([](HeaderText& h) { h.schema = "\"x\"", h.version = "9"; })), key,
        "WrongSchema"},
       {"version 2", sealed(header([](HeaderText& h) { h.version = "2"; })), key, "NewerVersion"},
       {"version 0", sealed(header([](HeaderText& h) { h.version = "0"; })), key, "BadData"},
-      {"version as float", sealed(header([](HeaderText& h) { h.version = "1.0"; })), key, "BadData"},
-      {"30 February", sealed(header([](HeaderText& h) { h.observed = "\"2024-02-30T10:00:00Z\""; })), key, "BadData"},
-      {"offset instead of Z", sealed(header([](HeaderText& h) { h.published = "\"2024-05-01T10:00:00+00:00\""; })),
+      {"version as float", sealed(header([](HeaderText& h) { h.version = "1.0"; })), key,
+       "BadData"},
+      {"30 February",
+       sealed(header([](HeaderText& h) { h.observed = "\"2024-02-30T10:00:00Z\""; })), key,
+       "BadData"},
+      {"offset instead of Z",
+       sealed(header([](HeaderText& h) { h.published = "\"2024-05-01T10:00:00+00:00\""; })), key,
+       "BadData"},
+      {"bad times and newer version",
+       sealed(header([](HeaderText& h) { h.version = "5", h.observed = "\"x\""; })), key,
+       "NewerVersion"},
+      {"no data",
+       make_envelope(
+           signer,
+           R"({"schema":"world","version":1,"observedAt":"2024-05-01T10:00:00Z","publishedAt":"2024-05-01T10:00:00Z"})"),
        key, "BadData"},
-      {"bad times and newer version", sealed(header([](HeaderText& h) { h.version = "5", h.observed = "\"x\""; })),
-       key, "NewerVersion"},
-      {"no data", make_envelope(signer, R"({"schema":"world","version":1,"observedAt":"2024-05-01T10:00:00Z","publishedAt":"2024-05-01T10:00:00Z"})"),
-       key, "BadData"},
-      {"no instance is fine here", sealed(header([](HeaderText& h) { h.instance = "null"; })), key, "opened world v1"},
+      {"no instance is fine here", sealed(header([](HeaderText& h) { h.instance = "null"; })), key,
+       "opened world v1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(open_signed_document(c.bytes, c.key, "world", {1, 1})), c.result) << c.what;
@@ -112,10 +126,13 @@ TEST(OpenSignedDocument, ReadsTheCallersVersionRange) {
   TestSigner signer;
   HeaderText h;
   h.schema = "\"news\"";
-  for (const auto& [version, expected] : {std::pair{"1", "opened news v1"}, {"2", "opened news v2"},
-                                          {"3", "NewerVersion"}, {"0", "BadData"}}) {
+  for (const auto& [version, expected] : {std::pair{"1", "opened news v1"},
+                                          {"2", "opened news v2"},
+                                          {"3", "NewerVersion"},
+                                          {"0", "BadData"}}) {
     h.version = version;
-    EXPECT_EQ(outcome(open_signed_document(make_envelope(signer, h.json()), signer.key_text(), "news", {1, 2})),
+    EXPECT_EQ(outcome(open_signed_document(make_envelope(signer, h.json()), signer.key_text(),
+                                           "news", {1, 2})),
               expected)
         << version;
   }
@@ -127,9 +144,11 @@ TEST(OpenSignedDocument, VerifiesThePayloadBytesAsSent) {
   TestSigner signer;
   const std::string payload = HeaderText{}.json();
   const std::string spaced = payload + " ";
-  const std::string bytes = fmt::format(R"({{"payload":"{}","sig":"{}"}})", encode_base64(std::string_view(spaced)),
-                                        encode_base64(std::string_view(signer.sign(payload))));
-  EXPECT_EQ(outcome(open_signed_document(bytes, signer.key_text(), "world", {1, 1})), "BadSignature");
+  const std::string bytes =
+      fmt::format(R"({{"payload":"{}","sig":"{}"}})", encode_base64(std::string_view(spaced)),
+                  encode_base64(std::string_view(signer.sign(payload))));
+  EXPECT_EQ(outcome(open_signed_document(bytes, signer.key_text(), "world", {1, 1})),
+            "BadSignature");
 }
 
 TEST(InstanceDocumentPath, KeepsTheInstanceInsideItsFolder) {
@@ -151,7 +170,8 @@ TEST(InstanceDocumentPath, KeepsTheInstanceInsideItsFolder) {
       {"\xc3\xa9u", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(instance_document_path(c.instance, "world.json"), c.path) << "instance: " << c.instance;
+    EXPECT_EQ(instance_document_path(c.instance, "world.json"), c.path)
+        << "instance: " << c.instance;
   }
 }
 

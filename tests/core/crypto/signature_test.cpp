@@ -15,20 +15,29 @@ using testing::TestSigner;
 // Made once with the openssl command line, so the reader is checked against keys and signatures
 // that this code did not produce.
 constexpr std::string_view kFixtureKey =
-    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEWiGXlcJ3Y0TMvnjcUtplPcdez2VDXZ5+Me/KM+qBDv3ZGaTjC7WxNmgANUaNyzyipaLwzSj6JeM/"
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEWiGXlcJ3Y0TMvnjcUtplPcdez2VDXZ5+Me/"
+    "KM+qBDv3ZGaTjC7WxNmgANUaNyzyipaLwzSj6JeM/"
     "1SJizvLeXg==";
-constexpr std::string_view kFixtureKeyCompressed = "MDkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDIgACWiGXlcJ3Y0TMvnjcUtplPcdez2VDXZ5+Me/KM+qBDv0=";
+constexpr std::string_view kFixtureKeyCompressed =
+    "MDkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDIgACWiGXlcJ3Y0TMvnjcUtplPcdez2VDXZ5+Me/KM+qBDv0=";
 constexpr std::string_view kFixtureMessage = "kovra fixture message\n";
 constexpr std::string_view kFixtureSignature =
-    "MEQCICtX1cm0N7z72L3yS/R30S98fs3t1Zvpxgk7f3lMkLAwAiBRGoL4FtDijwmlUyJRJCONJCvjf0tqR+5hdvWdFvPvxA==";
+    "MEQCICtX1cm0N7z72L3yS/"
+    "R30S98fs3t1Zvpxgk7f3lMkLAwAiBRGoL4FtDijwmlUyJRJCONJCvjf0tqR+5hdvWdFvPvxA==";
 constexpr std::string_view kSecp256k1Key =
-    "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEBZ9pxdZ2WQhYYkn9y1PceMLJNFwYndw6heSfmlEK7QMMGR+lkPm96WAMJ4MPwHby1sNcopwjfPw+dnt93lICAg==";
+    "MFYwEAYHKoZIzj0CAQYFK4EEAAoDQgAEBZ9pxdZ2WQhYYkn9y1PceMLJNFwYndw6heSfmlEK7QMMGR+"
+    "lkPm96WAMJ4MPwHby1sNcopwjfPw+dnt93lICAg==";
 constexpr std::string_view kExplicitCurveKey =
-    "MIIBSzCCAQMGByqGSM49AgEwgfcCAQEwLAYHKoZIzj0BAQIhAP////8AAAABAAAAAAAAAAAAAAAA////////////////MFsEIP////8AAAABAAAAAAAAAAAAAAAA"
-    "///////////////8BCBaxjXYqjqT57PrvVV2mIa8ZR0GsMxTsPY7zjw+J9JgSwMVAMSdNgiG5wSTamZ44ROdJreBn36QBEEEaxfR8uEsQkf4vOblY6RA8ncDfYEt"
-    "6zOg9KE5RdiYwpZP40Li/hp/m47n60p8D54WK84zV2sxXs7LtkBoN79R9QIhAP////8AAAAA//////////+85vqtpxeehPO5ysL8YyVRAgEBA0IABFohl5XCd2NE"
+    "MIIBSzCCAQMGByqGSM49AgEwgfcCAQEwLAYHKoZIzj0BAQIhAP////8AAAABAAAAAAAAAAAAAAAA////////////////"
+    "MFsEIP////8AAAABAAAAAAAAAAAAAAAA"
+    "///////////////"
+    "8BCBaxjXYqjqT57PrvVV2mIa8ZR0GsMxTsPY7zjw+"
+    "J9JgSwMVAMSdNgiG5wSTamZ44ROdJreBn36QBEEEaxfR8uEsQkf4vOblY6RA8ncDfYEt"
+    "6zOg9KE5RdiYwpZP40Li/hp/m47n60p8D54WK84zV2sxXs7LtkBoN79R9QIhAP////8AAAAA//////////"
+    "+85vqtpxeehPO5ysL8YyVRAgEBA0IABFohl5XCd2NE"
     "zL543FLaZT3HXs9lQ12efjHvyjPqgQ792Rmk4wu1sTZoADVGjcs8oqWi8M0o+iXjP9UiYs7y3l4=";
-constexpr std::string_view kEd25519Key = "MCowBQYDK2VwAyEA4ekq+HIaJRcaK3raL4ovavG26G/TXtsnc7K5W4DpipI=";
+constexpr std::string_view kEd25519Key =
+    "MCowBQYDK2VwAyEA4ekq+HIaJRcaK3raL4ovavG26G/TXtsnc7K5W4DpipI=";
 
 std::string bytes_text(std::string_view b64) {
   const auto bytes = decode_base64_strict(b64);
@@ -58,9 +67,9 @@ TEST(ParsePublicKey, ReadsP256KeysOnly) {
       {"", false},
       {"   ", false},
       {good.substr(0, 120), false},
-      {good + "AAAA", false},                       // bytes after the key
-      {std::string(kSecp256k1Key), false},         // another curve
-      {std::string(kExplicitCurveKey), false},     // P-256, but with explicit parameters
+      {good + "AAAA", false},                   // bytes after the key
+      {std::string(kSecp256k1Key), false},      // another curve
+      {std::string(kExplicitCurveKey), false},  // P-256, but with explicit parameters
       {std::string(kEd25519Key), false},
       {"not a key at all", false},
   };
@@ -99,7 +108,8 @@ TEST(VerifySignature, TellsMalformedFromMismatch) {
   EXPECT_EQ(check("", signer.sign(""), *key), SignatureCheck::Valid);
 
   EXPECT_EQ(check(message, "", *key), SignatureCheck::Malformed);
-  EXPECT_EQ(check(message, sig + std::string(1, '\0'), *key), SignatureCheck::Malformed);  // trailing byte
+  EXPECT_EQ(check(message, sig + std::string(1, '\0'), *key),
+            SignatureCheck::Malformed);  // trailing byte
   EXPECT_EQ(check(message, sig.substr(0, sig.size() - 1), *key), SignatureCheck::Malformed);
   EXPECT_EQ(check(message, encode_base64(std::string_view(sig)), *key), SignatureCheck::Malformed);
 }
@@ -120,8 +130,7 @@ TEST(VerifySignature, ChecksTheIntegers) {
     return std::string("\x30", 1) + static_cast<char>(body.size()) + body;
   };
   const std::string one("\x01", 1);
-  const std::string order =
-      bytes_text("/////wAAAAD//////////7zm+q2nF56E87nKwvxjJVE=");  // n itself
+  const std::string order = bytes_text("/////wAAAAD//////////7zm+q2nF56E87nKwvxjJVE=");  // n itself
   std::string below_order = order;
   below_order.back() = static_cast<char>(below_order.back() - 1);
 
@@ -131,17 +140,21 @@ TEST(VerifySignature, ChecksTheIntegers) {
   };
   const Case cases[] = {
       {der(one, one), SignatureCheck::Mismatch},
-      {der(std::string(1, '\0'), one), SignatureCheck::Malformed},  // zero
-      {der(std::string("\xff", 1), one), SignatureCheck::Malformed},  // negative
-      {der(std::string("\x00\x01", 2), one), SignatureCheck::Malformed},  // needless sign byte
+      {der(std::string(1, '\0'), one), SignatureCheck::Malformed},            // zero
+      {der(std::string("\xff", 1), one), SignatureCheck::Malformed},          // negative
+      {der(std::string("\x00\x01", 2), one), SignatureCheck::Malformed},      // needless sign byte
       {der(std::string("\x00", 1) + order, one), SignatureCheck::Malformed},  // r = n
       {der(std::string("\x00", 1) + below_order, one), SignatureCheck::Mismatch},  // r = n - 1
       {der(one, std::string("\x00", 1) + order), SignatureCheck::Malformed},
-      {der(std::string(33, '\x01'), one), SignatureCheck::Malformed},  // 33 bytes without a sign byte
+      {der(std::string(33, '\x01'), one),
+       SignatureCheck::Malformed},  // 33 bytes without a sign byte
       {der("", one), SignatureCheck::Malformed},
-      {std::string("\x30\x81\x06\x02\x01\x01\x02\x01\x01", 9), SignatureCheck::Malformed},  // long-form length
-      {std::string("\x31\x06\x02\x01\x01\x02\x01\x01", 8), SignatureCheck::Malformed},      // SET, not SEQUENCE
-      {std::string("\x30\x09\x02\x01\x01\x02\x01\x01\x02\x01\x01", 11), SignatureCheck::Malformed},  // three integers
+      {std::string("\x30\x81\x06\x02\x01\x01\x02\x01\x01", 9),
+       SignatureCheck::Malformed},  // long-form length
+      {std::string("\x31\x06\x02\x01\x01\x02\x01\x01", 8),
+       SignatureCheck::Malformed},  // SET, not SEQUENCE
+      {std::string("\x30\x09\x02\x01\x01\x02\x01\x01\x02\x01\x01", 11),
+       SignatureCheck::Malformed},  // three integers
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(check("m", cases[i].sig, *key), cases[i].outcome) << "case " << i;

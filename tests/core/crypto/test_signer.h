@@ -20,7 +20,8 @@ namespace kovra::core::testing {
 class TestSigner {
  public:
   TestSigner() : key_(EVP_EC_gen("P-256"), EVP_PKEY_free) {
-    if (!key_) throw std::runtime_error("no P-256 key");
+    if (!key_)
+      throw std::runtime_error("no P-256 key");
   }
 
   // Base64 of the DER SubjectPublicKeyInfo (uncompressed point unless asked otherwise).
@@ -31,7 +32,8 @@ class TestSigner {
     }
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key_.get(), &der);
-    std::string text = encode_base64(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
+    std::string text = encode_base64(
+        std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
     OPENSSL_free(der);
     if (compressed) {
       EVP_PKEY_set_utf8_string_param(key_.get(), OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
@@ -50,7 +52,8 @@ class TestSigner {
       throw std::runtime_error("sign failed");
     }
     std::string sig(len, '\0');
-    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len, msg, message.size()) != 1) {
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len, msg,
+                       message.size()) != 1) {
       throw std::runtime_error("sign failed");
     }
     sig.resize(len);
@@ -61,7 +64,9 @@ class TestSigner {
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 };
 
-inline std::vector<unsigned char> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+inline std::vector<unsigned char> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 }  // namespace kovra::core::testing
 
@@ -69,8 +74,8 @@ namespace kovra::core::testing {
 
 // A signed envelope around `payload` (the header's JSON text), as the data host publishes it.
 inline std::string make_envelope(const TestSigner& signer, std::string_view payload) {
-  return "{\"payload\":\"" + encode_base64(payload) + "\",\"sig\":\"" + encode_base64(std::string_view(signer.sign(payload))) +
-         "\"}";
+  return "{\"payload\":\"" + encode_base64(payload) + "\",\"sig\":\"" +
+         encode_base64(std::string_view(signer.sign(payload))) + "\"}";
 }
 
 }  // namespace kovra::core::testing

@@ -12,7 +12,8 @@ namespace {
 
 std::optional<std::string> decode(std::string_view text) {
   auto bytes = decode_base64_strict(text);
-  if (!bytes) return std::nullopt;
+  if (!bytes)
+    return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -55,15 +56,18 @@ TEST(Base64Encode, MatchesTheTextbookExamples) {
   EXPECT_EQ(encode_base64(std::string_view("foobar")), "Zm9vYmFy");
 }
 
-// OpenSSL's encoder is the reference; every length class and every byte value goes through both ways.
+// OpenSSL's encoder is the reference; every length class and every byte value goes through both
+// ways.
 TEST(Base64Encode, AgreesWithOpenSslAndRoundTrips) {
   std::mt19937 rng(7);
   for (std::size_t len = 0; len < 200; ++len) {
     std::string bytes(len, '\0');
-    for (auto& b : bytes) b = static_cast<char>(rng() & 0xffu);
+    for (auto& b : bytes)
+      b = static_cast<char>(rng() & 0xffu);
     std::string reference(4 * ((len + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(reference.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(len));
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(len));
     reference.resize(static_cast<std::size_t>(n));
     const std::string text = encode_base64(std::string_view(bytes));
     ASSERT_EQ(text, reference) << "length " << len;

@@ -20,7 +20,8 @@ TEST(DebugText, QuotingTable) {
       {"\xc3\xa9/\xf0\x9f\x98\x80", "\"\xc3\xa9/\xf0\x9f\x98\x80\""},
       {"\xff", R"("\x{ff}")"},
   };
-  for (const auto& row : rows) EXPECT_EQ(debug_quoted(row.text), row.shown);
+  for (const auto& row : rows)
+    EXPECT_EQ(debug_quoted(row.text), row.shown);
 }
 
 }  // namespace

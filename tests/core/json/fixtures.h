@@ -16,7 +16,8 @@ namespace kovra::core::json::testing {
 enum class Color { Red, Green, Blue };
 
 inline const auto& describe(Tag<Color>) {
-  static const auto d = enumeration<Color>("a color", {{Color::Red, "RED"}, {Color::Green, "GREEN"}, {Color::Blue, "BLUE"}});
+  static const auto d = enumeration<Color>(
+      "a color", {{Color::Red, "RED"}, {Color::Green, "GREEN"}, {Color::Blue, "BLUE"}});
   return d;
 }
 
@@ -27,7 +28,8 @@ struct Inner {
 };
 
 inline const auto& describe(Tag<Inner>) {
-  static const auto d = record<Inner>("Inner", required("name", &Inner::name), optional("count", &Inner::count));
+  static const auto d =
+      record<Inner>("Inner", required("name", &Inner::name), optional("count", &Inner::count));
   return d;
 }
 
@@ -43,10 +45,12 @@ struct Sample {
 };
 
 inline const auto& describe(Tag<Sample>) {
-  static const auto d = record<Sample>(
-      "Sample", required("text", &Sample::text), required("port", &Sample::port), optional("note", &Sample::note),
-      with_default("flag", &Sample::flag, true), with_default("items", &Sample::items, std::vector<Inner>{}),
-      with_default("color", &Sample::color, Color::Green), with_default("delta", &Sample::delta, -1));
+  static const auto d =
+      record<Sample>("Sample", required("text", &Sample::text), required("port", &Sample::port),
+                     optional("note", &Sample::note), with_default("flag", &Sample::flag, true),
+                     with_default("items", &Sample::items, std::vector<Inner>{}),
+                     with_default("color", &Sample::color, Color::Green),
+                     with_default("delta", &Sample::delta, -1));
   return d;
 }
 
@@ -58,7 +62,8 @@ struct Strict {
 };
 
 inline const auto& describe(Tag<Strict>) {
-  static const auto d = record<Strict>("Raw", required("a", &Strict::a), required("b", &Strict::b)).refuse_unknown();
+  static const auto d =
+      record<Strict>("Raw", required("a", &Strict::a), required("b", &Strict::b)).refuse_unknown();
   return d;
 }
 
@@ -82,8 +87,8 @@ struct Gap {
 };
 
 inline const auto& describe(Tag<Gap>) {
-  static const auto d = record<Gap>("Gap", required("a", &Gap::a), required("b", &Gap::b), with_default("c", &Gap::c, 7),
-                                    required("d", &Gap::d));
+  static const auto d = record<Gap>("Gap", required("a", &Gap::a), required("b", &Gap::b),
+                                    with_default("c", &Gap::c, 7), required("d", &Gap::d));
   return d;
 }
 
@@ -110,7 +115,8 @@ struct Holder {
 };
 
 inline const auto& describe(Tag<Holder>) {
-  static const auto d = record<Holder>("Holder", required("schema", &Holder::schema), required("data", &Holder::data));
+  static const auto d = record<Holder>("Holder", required("schema", &Holder::schema),
+                                       required("data", &Holder::data));
   return d;
 }
 
@@ -130,8 +136,9 @@ struct Failed {
   bool operator==(const Failed&) const = default;
 };
 inline const auto& describe(Tag<Failed>) {
-  static const auto d = record<Failed>("ACTION_FAILED", required("detail", &Failed::detail),
-                                       required("status", &Failed::status), optional("color", &Failed::color));
+  static const auto d =
+      record<Failed>("ACTION_FAILED", required("detail", &Failed::detail),
+                     required("status", &Failed::status), optional("color", &Failed::color));
   return d;
 }
 

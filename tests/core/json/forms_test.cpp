@@ -19,11 +19,11 @@ struct Palette {
 };
 
 inline const auto& describe(Tag<Palette>) {
-  static const auto d = record<Palette>(
-      "Palette", with_default("main", &Palette::main, std::nullopt),
-      with_default("colors", &Palette::colors, std::set<Color>{}),
-      with_default("names", &Palette::names, std::set<std::string>{}),
-      with_default("image", &Palette::image, std::nullopt));
+  static const auto d =
+      record<Palette>("Palette", with_default("main", &Palette::main, std::nullopt),
+                      with_default("colors", &Palette::colors, std::set<Color>{}),
+                      with_default("names", &Palette::names, std::set<std::string>{}),
+                      with_default("image", &Palette::image, std::nullopt));
   return d;
 }
 
@@ -52,19 +52,23 @@ TEST(JsonForms, EnumReadsItsOneMemberObjectForm) {
       {R"({"main":"BLUE"})", R"({"main":"BLUE","colors":[],"names":[],"image":null})"},
       {R"({"main":{"BLUE":null}})", R"({"main":"BLUE","colors":[],"names":[],"image":null})"},
       {R"({"main":{ "GREEN" : null }})", R"({"main":"GREEN","colors":[],"names":[],"image":null})"},
-      {R"({"main":{"blue":null}})", "unknown variant `blue`, expected one of `RED`, `GREEN`, `BLUE`"},
+      {R"({"main":{"blue":null}})",
+       "unknown variant `blue`, expected one of `RED`, `GREEN`, `BLUE`"},
       {R"({"main":{"BLUE":0}})", "invalid type: integer `0`, expected unit variant"},
       {R"({"main":{"BLUE":{}}})", "invalid type: map, expected unit variant"},
       {R"({"main":{}})", "invalid value: map, expected map with a single key"},
-      {R"({"main":{"BLUE":null,"RED":null}})", "invalid value: map, expected map with a single key"},
+      {R"({"main":{"BLUE":null,"RED":null}})",
+       "invalid value: map, expected map with a single key"},
       {R"({"main":["BLUE"]})", "invalid type: sequence, expected a color"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both(c.input), c.outcome) << c.input;
 }
 
 TEST(JsonForms, SetsCollapseRepeatsAndWriteInOrder) {
-  EXPECT_EQ(read_both(R"({"colors":["BLUE","RED",{"BLUE":null}],"names":["b","a","b","\u00e9","B"]})"),
-            R"({"main":null,"colors":["RED","BLUE"],"names":["B","a","b","é"],"image":null})");
+  EXPECT_EQ(
+      read_both(R"({"colors":["BLUE","RED",{"BLUE":null}],"names":["b","a","b","\u00e9","B"]})"),
+      R"({"main":null,"colors":["RED","BLUE"],"names":["B","a","b","é"],"image":null})");
   EXPECT_EQ(read_both(R"({"names":null})"), "invalid type: null, expected a sequence");
   EXPECT_EQ(read_both(R"({"names":[1]})"), "invalid type: integer `1`, expected a string");
   EXPECT_EQ(read_both(R"({"colors":{"RED":null}})"), "invalid type: map, expected a sequence");

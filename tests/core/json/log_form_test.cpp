@@ -21,11 +21,17 @@ TEST(LogForm, LogNameOfSpelling) {
     const char* name;
   };
   const Row rows[] = {
-      {"ACTION_FAILED", "ActionFailed"}, {"DNS_CACHE", "DnsCache"}, {"FOREIGN_DLLS", "ForeignDlls"},
-      {"BATTLEYE_SERVICE", "BattleyeService"}, {"READY", "Ready"}, {"BY_ADMIN", "ByAdmin"},
-      {"ru", "Ru"}, {"", ""},
+      {"ACTION_FAILED", "ActionFailed"},
+      {"DNS_CACHE", "DnsCache"},
+      {"FOREIGN_DLLS", "ForeignDlls"},
+      {"BATTLEYE_SERVICE", "BattleyeService"},
+      {"READY", "Ready"},
+      {"BY_ADMIN", "ByAdmin"},
+      {"ru", "Ru"},
+      {"", ""},
   };
-  for (const auto& row : rows) EXPECT_EQ(log_name_of(row.spelling), row.name);
+  for (const auto& row : rows)
+    EXPECT_EQ(log_name_of(row.spelling), row.name);
 }
 
 TEST(LogForm, Durations) {
@@ -48,7 +54,8 @@ TEST(LogForm, Durations) {
       {3600s, "3600s"},
       {-2s, "-2s"},
   };
-  for (const auto& row : rows) EXPECT_EQ(log_form(row.d), row.shown) << row.d.count();
+  for (const auto& row : rows)
+    EXPECT_EQ(log_form(row.d), row.shown) << row.d.count();
   EXPECT_EQ(log_form(std::chrono::seconds(10)), "10s");
   EXPECT_EQ(log_form(std::chrono::milliseconds(20)), "20ms");
 }
@@ -92,7 +99,10 @@ TEST(LogForm, NumbersBoolsOptionalsAndLists) {
 
 TEST(LogForm, HandWrittenShapes) {
   std::string out;
-  LogStruct(out, "Hop").field("if_index", std::uint32_t{12}).field("gateway", *parse_ipv4("192.168.1.1")).finish();
+  LogStruct(out, "Hop")
+      .field("if_index", std::uint32_t{12})
+      .field("gateway", *parse_ipv4("192.168.1.1"))
+      .finish();
   EXPECT_EQ(out, "Hop { if_index: 12, gateway: 192.168.1.1 }");
   out.clear();
   LogStruct(out, "Nothing").finish();
@@ -111,11 +121,12 @@ TEST(Ipv4, ParseAndPrint) {
     bool ok;
   };
   const Row rows[] = {
-      {"0.0.0.0", true},       {"255.255.255.255", true}, {"192.168.0.1", true},  {"10.0.0.255", true},
-      {"256.0.0.1", false},    {"1.2.3", false},          {"1.2.3.4.5", false},   {"01.2.3.4", false},
-      {"1.2.3.04", false},     {"1..3.4", false},         {" 1.2.3.4", false},    {"1.2.3.4 ", false},
-      {"1.2.3.-4", false},     {"1234.2.3.4", false},     {"", false},            {"a.b.c.d", false},
-      {"1.2.3.4/24", false},   {"::1", false},
+      {"0.0.0.0", true},    {"255.255.255.255", true}, {"192.168.0.1", true},
+      {"10.0.0.255", true}, {"256.0.0.1", false},      {"1.2.3", false},
+      {"1.2.3.4.5", false}, {"01.2.3.4", false},       {"1.2.3.04", false},
+      {"1..3.4", false},    {" 1.2.3.4", false},       {"1.2.3.4 ", false},
+      {"1.2.3.-4", false},  {"1234.2.3.4", false},     {"", false},
+      {"a.b.c.d", false},   {"1.2.3.4/24", false},     {"::1", false},
   };
   for (const auto& row : rows) {
     const auto address = parse_ipv4(row.text);

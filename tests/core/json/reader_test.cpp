@@ -23,7 +23,8 @@ std::string read_on(Road road, std::string_view input) {
     return r ? to_compact(*r) : show_error(r.error());
   }
   auto v = parse(input);
-  if (!v) return show_error(v.error());
+  if (!v)
+    return show_error(v.error());
   auto r = from_value<T>(std::move(*v));
   return r ? to_compact(*r) : show_error(r.error());
 }
@@ -34,7 +35,8 @@ struct Case {
   const char* value_road;  // outcome on the second road; nullptr: same record as the first
 };
 
-constexpr const char* kBase = R"({"text":"a","port":5,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})";
+constexpr const char* kBase =
+    R"({"text":"a","port":5,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})";
 
 const Case kSampleCases[] = {
     // Defaults, optional absent, both roads alike.
@@ -43,52 +45,68 @@ const Case kSampleCases[] = {
      R"({"text":"a","port":5,"note":"n","flag":false,"items":[{"name":"x","count":null}],"color":"BLUE","delta":-7})",
      nullptr},
     // Undeclared keys are passed over, whatever they hold.
-    {R"({"text":"a","zzz":{"deep":[1,2,{"x":null}],"s":"\u00e9"},"port":5,"aaa":-0.5e3})", kBase, nullptr},
+    {R"({"text":"a","zzz":{"deep":[1,2,{"x":null}],"s":"\u00e9"},"port":5,"aaa":-0.5e3})", kBase,
+     nullptr},
     // A repeated key: refused on the first road, last value on the second.
     {R"({"text":"a","port":5,"port":6})", "data: duplicate field `port` at line 1 column 27",
      R"({"text":"a","port":6,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})"},
     // Missing keys: the first declared one is named.
-    {R"({"flag":true})", "data: missing field `text` at line 1 column 13", "data: missing field `text`"},
-    {R"({"text":"a"})", "data: missing field `port` at line 1 column 12", "data: missing field `port`"},
+    {R"({"flag":true})", "data: missing field `text` at line 1 column 13",
+     "data: missing field `text`"},
+    {R"({"text":"a"})", "data: missing field `port` at line 1 column 12",
+     "data: missing field `port`"},
     {"{}", "data: missing field `text` at line 1 column 2", "data: missing field `text`"},
     // Number rules.
     {R"({"text":"a","port":65535})",
-     R"({"text":"a","port":65535,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})", nullptr},
-    {R"({"text":"a","port":65536})", "data: invalid value: integer `65536`, expected u16 at line 1 column 24",
+     R"({"text":"a","port":65535,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})",
+     nullptr},
+    {R"({"text":"a","port":65536})",
+     "data: invalid value: integer `65536`, expected u16 at line 1 column 24",
      "data: invalid value: integer `65536`, expected u16"},
-    {R"({"text":"a","port":-1})", "data: invalid value: integer `-1`, expected u16 at line 1 column 21",
+    {R"({"text":"a","port":-1})",
+     "data: invalid value: integer `-1`, expected u16 at line 1 column 21",
      "data: invalid value: integer `-1`, expected u16"},
-    {R"({"text":"a","port":1.0})", "data: invalid type: floating point `1.0`, expected u16 at line 1 column 22",
+    {R"({"text":"a","port":1.0})",
+     "data: invalid type: floating point `1.0`, expected u16 at line 1 column 22",
      "data: invalid type: floating point `1.0`, expected u16"},
-    {R"({"text":"a","port":5e0})", "data: invalid type: floating point `5.0`, expected u16 at line 1 column 22",
+    {R"({"text":"a","port":5e0})",
+     "data: invalid type: floating point `5.0`, expected u16 at line 1 column 22",
      "data: invalid type: floating point `5.0`, expected u16"},
     {R"({"text":"a","port":18446744073709551616})",
-     "data: invalid type: floating point `18446744073709551616.0`, expected u16 at line 1 column 39",
+     "data: invalid type: floating point `18446744073709551616.0`, expected u16 at line 1 column "
+     "39",
      "data: invalid type: floating point `18446744073709551616.0`, expected u16"},
     {R"({"text":"a","port":5,"delta":2147483648})",
      "data: invalid value: integer `2147483648`, expected i32 at line 1 column 39",
      "data: invalid value: integer `2147483648`, expected i32"},
     {R"({"text":"a","port":5,"delta":-2147483648})",
-     R"({"text":"a","port":5,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-2147483648})", nullptr},
+     R"({"text":"a","port":5,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-2147483648})",
+     nullptr},
     {R"({"text":"a","port":5,"delta":-2147483649})",
      "data: invalid value: integer `-2147483649`, expected i32 at line 1 column 40",
      "data: invalid value: integer `-2147483649`, expected i32"},
     // Wrong JSON types, with each found-value text.
     {R"({"text":null,"port":1})", "data: invalid type: null, expected a string at line 1 column 12",
      "data: invalid type: null, expected a string"},
-    {R"({"text":true,"port":1})", "data: invalid type: boolean `true`, expected a string at line 1 column 12",
+    {R"({"text":true,"port":1})",
+     "data: invalid type: boolean `true`, expected a string at line 1 column 12",
      "data: invalid type: boolean `true`, expected a string"},
-    {R"({"text":[],"port":1})", "data: invalid type: sequence, expected a string at line 1 column 9",
+    {R"({"text":[],"port":1})",
+     "data: invalid type: sequence, expected a string at line 1 column 9",
      "data: invalid type: sequence, expected a string"},
     {R"({"text":{},"port":1})", "data: invalid type: map, expected a string at line 1 column 9",
      "data: invalid type: map, expected a string"},
-    {R"({"text":"a","port":"5"})", R"(data: invalid type: string "5", expected u16 at line 1 column 22)",
+    {R"({"text":"a","port":"5"})",
+     R"(data: invalid type: string "5", expected u16 at line 1 column 22)",
      R"(data: invalid type: string "5", expected u16)"},
-    {R"({"text":"a","port":5,"items":{}})", "data: invalid type: map, expected a sequence at line 1 column 30",
+    {R"({"text":"a","port":5,"items":{}})",
+     "data: invalid type: map, expected a sequence at line 1 column 30",
      "data: invalid type: map, expected a sequence"},
-    {R"({"text":"a","port":5,"items":[1]})", "data: invalid type: integer `1`, expected struct Inner at line 1 column 31",
+    {R"({"text":"a","port":5,"items":[1]})",
+     "data: invalid type: integer `1`, expected struct Inner at line 1 column 31",
      "data: invalid type: integer `1`, expected struct Inner"},
-    {R"({"text":"a","port":5,"flag":null})", "data: invalid type: null, expected a boolean at line 1 column 32",
+    {R"({"text":"a","port":5,"flag":null})",
+     "data: invalid type: null, expected a boolean at line 1 column 32",
      "data: invalid type: null, expected a boolean"},
     {R"("x")", R"(data: invalid type: string "x", expected struct Sample at line 1 column 3)",
      R"(data: invalid type: string "x", expected struct Sample)"},
@@ -101,12 +119,14 @@ const Case kSampleCases[] = {
     {R"({"text":"a","port":5,"color":"red"})",
      "data: unknown variant `red`, expected one of `RED`, `GREEN`, `BLUE` at line 1 column 34",
      "data: unknown variant `red`, expected one of `RED`, `GREEN`, `BLUE`"},
-    {R"({"text":"a","port":5,"color":2})", "data: invalid type: integer `2`, expected a color at line 1 column 30",
+    {R"({"text":"a","port":5,"color":2})",
+     "data: invalid type: integer `2`, expected a color at line 1 column 30",
      "data: invalid type: integer `2`, expected a color"},
     // The array form.
     {R"(["a",5,null,true,[],"GREEN",-1])", kBase, nullptr},
     {R"(["a",5,null])", kBase, nullptr},
-    {R"(["a",5])", "data: invalid length 2, expected struct Sample with 7 elements at line 1 column 7",
+    {R"(["a",5])",
+     "data: invalid length 2, expected struct Sample with 7 elements at line 1 column 7",
      "data: invalid length 2, expected struct Sample with 7 elements"},
     {R"([])", "data: invalid length 0, expected struct Sample with 7 elements at line 1 column 2",
      "data: invalid length 0, expected struct Sample with 7 elements"},
@@ -117,43 +137,55 @@ const Case kSampleCases[] = {
     {R"(["a",5,null,true,[],"GREEN",-1,])", "syntax: trailing comma at line 1 column 32",
      "syntax: trailing comma at line 1 column 32"},
     // Position: line counted from 1, column in bytes of that line.
-    {"{\n  \"text\": \"a\",\n  \"port\": 70000\n}", "data: invalid value: integer `70000`, expected u16 at line 3 column 15",
+    {"{\n  \"text\": \"a\",\n  \"port\": 70000\n}",
+     "data: invalid value: integer `70000`, expected u16 at line 3 column 15",
      "data: invalid value: integer `70000`, expected u16"},
     {"{\"text\":\"a\",\"port\":5}\n\n x", "syntax: trailing characters at line 3 column 2",
      "syntax: trailing characters at line 3 column 2"},
     // Ill-formed text.
-    {"", "eof: EOF while parsing a value at line 1 column 0", "eof: EOF while parsing a value at line 1 column 0"},
-    {"{", "eof: EOF while parsing an object at line 1 column 1", "eof: EOF while parsing an object at line 1 column 1"},
+    {"", "eof: EOF while parsing a value at line 1 column 0",
+     "eof: EOF while parsing a value at line 1 column 0"},
+    {"{", "eof: EOF while parsing an object at line 1 column 1",
+     "eof: EOF while parsing an object at line 1 column 1"},
     {R"({"text":"a)", "eof: EOF while parsing a string at line 1 column 10",
      "eof: EOF while parsing a string at line 1 column 10"},
     {R"({"text":"a","port":5,"items":[)", "eof: EOF while parsing a list at line 1 column 30",
      "eof: EOF while parsing a list at line 1 column 30"},
     {R"({"text":"a","port":5,"zz":[1,)", "eof: EOF while parsing a value at line 1 column 29",
      "eof: EOF while parsing a value at line 1 column 29"},
-    {R"({"text":"a","port":5,})", "syntax: trailing comma at line 1 column 22", "syntax: trailing comma at line 1 column 22"},
+    {R"({"text":"a","port":5,})", "syntax: trailing comma at line 1 column 22",
+     "syntax: trailing comma at line 1 column 22"},
     {R"({"text":"a" "port":5})", "syntax: expected `,` or `}` at line 1 column 13",
      "syntax: expected `,` or `}` at line 1 column 13"},
-    {R"({"text" "a"})", "syntax: expected `:` at line 1 column 9", "syntax: expected `:` at line 1 column 9"},
-    {R"({text:"a"})", "syntax: key must be a string at line 1 column 2", "syntax: key must be a string at line 1 column 2"},
-    {R"({"text":"a","port":05})", "syntax: invalid number at line 1 column 21", "syntax: invalid number at line 1 column 21"},
+    {R"({"text" "a"})", "syntax: expected `:` at line 1 column 9",
+     "syntax: expected `:` at line 1 column 9"},
+    {R"({text:"a"})", "syntax: key must be a string at line 1 column 2",
+     "syntax: key must be a string at line 1 column 2"},
+    {R"({"text":"a","port":05})", "syntax: invalid number at line 1 column 21",
+     "syntax: invalid number at line 1 column 21"},
     {R"({"text":"a","port":5,"zz":nul})", "syntax: expected ident at line 1 column 30",
      "syntax: expected ident at line 1 column 30"},
-    {"{\"text\":\"a\x01\"}", "syntax: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11",
-     "syntax: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
+    {"{\"text\":\"a\x01\"}",
+     "syntax: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11",
+     "syntax: control character (\\u0000-\\u001F) found while parsing a string at line 1 column "
+     "11"},
     {"{\"text\":\"a\xff\"}", "syntax: invalid unicode code point at line 1 column 11",
      "syntax: invalid unicode code point at line 1 column 11"},
-    {R"({"text":"a\q"})", "syntax: invalid escape at line 1 column 12", "syntax: invalid escape at line 1 column 12"},
+    {R"({"text":"a\q"})", "syntax: invalid escape at line 1 column 12",
+     "syntax: invalid escape at line 1 column 12"},
     {R"({"text":"\udc00"})", "syntax: lone leading surrogate in hex escape at line 1 column 15",
      "syntax: lone leading surrogate in hex escape at line 1 column 15"},
     // A skipped number needs only its form; a value must hold it.
-    {R"({"text":"a","port":5,"zz":1e999})", kBase, "syntax: number out of range at line 1 column 31"},
+    {R"({"text":"a","port":5,"zz":1e999})", kBase,
+     "syntax: number out of range at line 1 column 31"},
 };
 
 TEST(JsonRead, SampleCasesOnBothRoads) {
   for (const auto& c : kSampleCases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(read_on<Sample>(Road::Text, c.input), c.text_road);
-    EXPECT_EQ(read_on<Sample>(Road::Value, c.input), c.value_road != nullptr ? c.value_road : c.text_road);
+    EXPECT_EQ(read_on<Sample>(Road::Value, c.input),
+              c.value_road != nullptr ? c.value_road : c.text_road);
   }
 }
 
@@ -169,23 +201,29 @@ TEST(JsonRead, RefusedUndeclaredKeyNamesTheDeclaredKeys) {
   }
   EXPECT_EQ(read_on<Strict>(Road::Text, R"({"a":"x","c":1,"b":1})"),
             "data: unknown field `c`, expected `a` or `b` at line 1 column 12");
-  EXPECT_EQ(read_on<Strict>(Road::Value, R"({"a":"x","c":1,"b":1})"), "data: unknown field `c`, expected `a` or `b`");
+  EXPECT_EQ(read_on<Strict>(Road::Value, R"({"a":"x","c":1,"b":1})"),
+            "data: unknown field `c`, expected `a` or `b`");
   EXPECT_EQ(read_on<Sample>(Road::Text, R"({"text":"a","port":5,"?":1})"), kBase);
 }
 
 TEST(JsonRead, ArrayFormLengthTexts) {
-  EXPECT_EQ(read_on<Game>(Road::Text, "[]"), "data: invalid length 0, expected struct Game with 1 element at line 1 column 2");
-  EXPECT_EQ(read_on<Game>(Road::Value, "[7,8]"), "data: invalid length 2, expected fewer elements in array");
+  EXPECT_EQ(read_on<Game>(Road::Text, "[]"),
+            "data: invalid length 0, expected struct Game with 1 element at line 1 column 2");
+  EXPECT_EQ(read_on<Game>(Road::Value, "[7,8]"),
+            "data: invalid length 2, expected fewer elements in array");
   // A default between the array's end and a required field: the required one's position is named.
-  EXPECT_EQ(read_on<Gap>(Road::Text, "[1,2]"), "data: invalid length 3, expected struct Gap with 4 elements at line 1 column 5");
-  EXPECT_EQ(read_on<Gap>(Road::Value, "[1,2]"), "data: invalid length 3, expected struct Gap with 4 elements");
+  EXPECT_EQ(read_on<Gap>(Road::Text, "[1,2]"),
+            "data: invalid length 3, expected struct Gap with 4 elements at line 1 column 5");
+  EXPECT_EQ(read_on<Gap>(Road::Value, "[1,2]"),
+            "data: invalid length 3, expected struct Gap with 4 elements");
   EXPECT_EQ(read_on<Gap>(Road::Text, "[1,2,3,4]"), R"({"a":1,"b":2,"c":3,"d":4})");
 }
 
 TEST(JsonRead, RecordOfDefaultsReadsEmptyObjectAndEmptyArray) {
   for (Road road : {Road::Text, Road::Value}) {
     for (const char* input : {"{}", "[]", " [ ] ", "\n{\n}\n"}) {
-      EXPECT_EQ(read_on<AllDefaults>(road, input), R"({"level":3,"name":null,"marks":{}})") << input;
+      EXPECT_EQ(read_on<AllDefaults>(road, input), R"({"level":3,"name":null,"marks":{}})")
+          << input;
     }
   }
   EXPECT_EQ(read_on<AllDefaults>(Road::Text, R"({"marks":{"b":1,"a":2,"b":3}})"),
@@ -196,8 +234,9 @@ TEST(JsonRead, ValueFieldHoldsPartOfADocumentForTheSecondRoad) {
   auto holder = from_text<Holder>(R"({"schema":"s","data":{"text":"a","port":5,"port":9}})");
   ASSERT_TRUE(holder) << holder.error().to_string();
   // The value kept the last of the repeated keys; reading it later gives no position.
-  EXPECT_EQ(to_compact(*from_value<Sample>(holder->data)),
-            R"({"text":"a","port":9,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})");
+  EXPECT_EQ(
+      to_compact(*from_value<Sample>(holder->data)),
+      R"({"text":"a","port":9,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})");
   auto bad = from_value<Sample>(Value(Object{{"text", Value("a")}}));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().to_string(), "missing field `port`");
@@ -205,7 +244,8 @@ TEST(JsonRead, ValueFieldHoldsPartOfADocumentForTheSecondRoad) {
 }
 
 TEST(JsonRead, ValueNumbersKeepTheirForm) {
-  const auto v = parse(R"([0, 18446744073709551615, -9223372036854775808, 18446744073709551616, -0, 1.5, -9223372036854775809])");
+  const auto v = parse(
+      R"([0, 18446744073709551615, -9223372036854775808, 18446744073709551616, -0, 1.5, -9223372036854775809])");
   ASSERT_TRUE(v);
   const auto& a = *v->get_if<Array>();
   EXPECT_EQ(a[0], Value(std::uint64_t{0}));
@@ -225,9 +265,11 @@ TEST(JsonRead, ObjectValueKeepsKeysInByteOrderAndTheLastRepeat) {
 
 std::string nested(int depth, const char* open, const char* close, const char* inner) {
   std::string s;
-  for (int i = 0; i < depth; ++i) s += open;
+  for (int i = 0; i < depth; ++i)
+    s += open;
   s += inner;
-  for (int i = 0; i < depth; ++i) s += close;
+  for (int i = 0; i < depth; ++i)
+    s += close;
   return s;
 }
 
@@ -236,7 +278,8 @@ TEST(JsonRead, DepthLimitIs127Levels) {
     int depth;
     bool ok;
   };
-  for (const auto [depth, ok] : {DepthCase{1, true}, DepthCase{127, true}, DepthCase{128, false}, DepthCase{5000, false}}) {
+  for (const auto [depth, ok] :
+       {DepthCase{1, true}, DepthCase{127, true}, DepthCase{128, false}, DepthCase{5000, false}}) {
     SCOPED_TRACE(depth);
     for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
       const auto r = parse(nested(depth, open, close, "1"));
@@ -249,9 +292,11 @@ TEST(JsonRead, DepthLimitIs127Levels) {
     }
   }
   // A record counts as a level too: its list is level 2, the list's elements level 3.
-  const auto in_record = from_text<Holder>("{\"schema\":\"s\",\"data\":" + nested(126, "[", "]", "1") + "}");
+  const auto in_record =
+      from_text<Holder>("{\"schema\":\"s\",\"data\":" + nested(126, "[", "]", "1") + "}");
   EXPECT_TRUE(in_record);
-  const auto too_deep = from_text<Holder>("{\"schema\":\"s\",\"data\":" + nested(127, "[", "]", "1") + "}");
+  const auto too_deep =
+      from_text<Holder>("{\"schema\":\"s\",\"data\":" + nested(127, "[", "]", "1") + "}");
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().message, "recursion limit exceeded");
 }
@@ -281,8 +326,10 @@ TEST(JsonRead, TruncationSweepFailsCleanly) {
     ASSERT_TRUE(from_text<Sample>(text)) << text;
     for (std::size_t n = 0; n < text.size(); ++n) {
       const std::string_view prefix(text.data(), n);
-      if (prefix.find_first_not_of(" \n") == std::string_view::npos && n > 0) continue;
-      if (n + 1 == text.size() && text.back() == '\n') continue;  // the whole document without its line feed
+      if (prefix.find_first_not_of(" \n") == std::string_view::npos && n > 0)
+        continue;
+      if (n + 1 == text.size() && text.back() == '\n')
+        continue;  // the whole document without its line feed
       SCOPED_TRACE(prefix);
       const auto first = from_text<Sample>(prefix);
       ASSERT_FALSE(first);

@@ -34,14 +34,16 @@ TEST(JsonWrite, EscapingTable) {
 }
 
 Sample full_sample() {
-  return Sample{"t\xc3\xa9xt\n", 65535, "note", false, {{"a", 1}, {"b", std::nullopt}}, Color::Blue, -2147483647 - 1};
+  return Sample{"t\xc3\xa9xt\n", 65535,          "note", false, {{"a", 1}, {"b", std::nullopt}},
+                Color::Blue,     -2147483647 - 1};
 }
 
 TEST(JsonWrite, CompactLayout) {
-  EXPECT_EQ(to_compact(full_sample()),
-            "{\"text\":\"t\xc3\xa9xt\\n\",\"port\":65535,\"note\":\"note\",\"flag\":false,"
-            "\"items\":[{\"name\":\"a\",\"count\":1},{\"name\":\"b\",\"count\":null}],\"color\":\"BLUE\","
-            "\"delta\":-2147483648}");
+  EXPECT_EQ(
+      to_compact(full_sample()),
+      "{\"text\":\"t\xc3\xa9xt\\n\",\"port\":65535,\"note\":\"note\",\"flag\":false,"
+      "\"items\":[{\"name\":\"a\",\"count\":1},{\"name\":\"b\",\"count\":null}],\"color\":\"BLUE\","
+      "\"delta\":-2147483648}");
 }
 
 TEST(JsonWrite, IndentedLayoutAndStoredFile) {
@@ -85,10 +87,13 @@ TEST(JsonWrite, TaggedEnumPutsTheTagFirst) {
 TEST(JsonWrite, ValueFormSortsKeysAtEveryLevel) {
   const Value v = to_value(Outcome{Failed{"d", 7, std::nullopt}});
   // The tag joins the fields and every object is in byte order.
-  EXPECT_EQ(to_text(v, Layout::Compact), R"({"code":"ACTION_FAILED","color":null,"detail":"d","status":7})");
+  EXPECT_EQ(to_text(v, Layout::Compact),
+            R"({"code":"ACTION_FAILED","color":null,"detail":"d","status":7})");
   EXPECT_EQ(to_text(to_value(full_sample()), Layout::Compact),
-            "{\"color\":\"BLUE\",\"delta\":-2147483648,\"flag\":false,\"items\":[{\"count\":1,\"name\":\"a\"},"
-            "{\"count\":null,\"name\":\"b\"}],\"note\":\"note\",\"port\":65535,\"text\":\"t\xc3\xa9xt\\n\"}");
+            "{\"color\":\"BLUE\",\"delta\":-2147483648,\"flag\":false,\"items\":[{\"count\":1,"
+            "\"name\":\"a\"},"
+            "{\"count\":null,\"name\":\"b\"}],\"note\":\"note\",\"port\":65535,\"text\":"
+            "\"t\xc3\xa9xt\\n\"}");
 }
 
 TEST(JsonWrite, IndentedAndCompactHoldTheSameValue) {
@@ -160,7 +165,8 @@ TEST(JsonWrite, FoundValueTexts) {
   EXPECT_EQ(found_text(Value()), "null");
   EXPECT_EQ(found_text(Value(false)), "boolean `false`");
   EXPECT_EQ(found_text(Value(std::int64_t{-1})), "integer `-1`");
-  EXPECT_EQ(found_text(Value(std::uint64_t{18446744073709551615u})), "integer `18446744073709551615`");
+  EXPECT_EQ(found_text(Value(std::uint64_t{18446744073709551615u})),
+            "integer `18446744073709551615`");
   EXPECT_EQ(found_text(Value(1.0)), "floating point `1.0`");
   EXPECT_EQ(found_text(Value("x")), "string \"x\"");
   EXPECT_EQ(found_text(Value("a\"b\n\x01")), "string \"a\\\"b\\n\\u{1}\"");

@@ -7,13 +7,13 @@
 namespace kovra::core::testing {
 namespace {
 
-
 TEST(Envelope, Cases) {
   const ReadCase cases[] = {
       {R"({"payload":"cA==","sig":"cw=="})", R"({"payload":"cA==","sig":"cw=="})"},
       {R"({"sig":"cw==","payload":"cA=="})", R"({"payload":"cA==","sig":"cw=="})"},
       {R"(["cA==","cw=="])", R"({"payload":"cA==","sig":"cw=="})"},
-      {R"({"payload":"cA==","sig":"cw==","kid":"1"})", "unknown field `kid`, expected `payload` or `sig`"},
+      {R"({"payload":"cA==","sig":"cw==","kid":"1"})",
+       "unknown field `kid`, expected `payload` or `sig`"},
       {R"({"kid":"1"})", "unknown field `kid`, expected `payload` or `sig`"},
       {R"({"payload":null,"sig":"cw=="})", "invalid type: null, expected a string"},
       {R"({"payload":5,"sig":"cw=="})", "invalid type: integer `5`, expected a string"},
@@ -21,10 +21,12 @@ TEST(Envelope, Cases) {
       {R"({"payload":"cA=="})", "missing field `sig`"},
       {"5", "invalid type: integer `5`, expected struct Envelope"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<Envelope>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<Envelope>(c.input), c.outcome) << c.input;
   EXPECT_EQ(envelope_from_bytes(R"({"payload":"a","payload":"b","sig":"c"})").error().message,
             "duplicate field `payload`");
-  EXPECT_EQ(envelope_from_bytes(R"({"payload":"a","sig":"c"}  x)").error().message, "trailing characters");
+  EXPECT_EQ(envelope_from_bytes(R"({"payload":"a","sig":"c"}  x)").error().message,
+            "trailing characters");
 }
 
 constexpr const char* kHeader =
@@ -49,12 +51,15 @@ TEST(Header, Cases) {
        R"({"schema":"s","version":1,"instance":null,"observedAt":"o","publishedAt":"p","data":{}})"},
       {R"(["s",1,null,"o","p"])", "invalid length 5, expected struct Header with 6 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<Header>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<Header>(c.input), c.outcome) << c.input;
   // A declared key twice fails the text read; an undeclared one twice does not.
-  EXPECT_EQ(header_from_bytes(R"({"schema":"s","schema":"t","version":1,"observedAt":"o","publishedAt":"p","data":1})")
-                .error()
-                .message,
-            "duplicate field `schema`");
+  EXPECT_EQ(
+      header_from_bytes(
+          R"({"schema":"s","schema":"t","version":1,"observedAt":"o","publishedAt":"p","data":1})")
+          .error()
+          .message,
+      "duplicate field `schema`");
   // One element too many: each road words it its own way.
   EXPECT_EQ(read_on<Header>(Road::Text, R"(["s",1,null,"o","p",{},7])"),
             "syntax: trailing characters at line 1 column 24");
@@ -77,9 +82,13 @@ TEST(WorldData, Cases) {
        R"({"sky":"clear","temperature":{"now":-3.0},"weather":{"windSpeed":{"now":2.0}}})"},
       {R"(["clear",{"now":-3}])", "invalid length 2, expected struct Data with 3 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<WorldData>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<WorldData>(c.input), c.outcome) << c.input;
   EXPECT_EQ(world_data_from_value(*json::parse(R"({"sky":"fog","sky":"snow"})"))->sky, "snow");
-  EXPECT_EQ(temperature_from_value(json::Value(json::Object{{"now", json::Value(std::uint64_t{5})}}))->now, 5.0);
+  EXPECT_EQ(
+      temperature_from_value(json::Value(json::Object{{"now", json::Value(std::uint64_t{5})}}))
+          ->now,
+      5.0);
   EXPECT_EQ(phenomena_from_value(json::Value(json::Array{})).error().message,
             "invalid length 0, expected struct Phenomena with 1 element");
   EXPECT_EQ(world_data_from_value(*json::parse(R"(["clear",{"now":-3},null,1])")).error().message,
@@ -92,12 +101,14 @@ TEST(RawStatus, Cases) {
   const ReadCase cases[] = {
       {"{}", R"({"nextRestartAt":null})"},
       {"[]", R"({"nextRestartAt":null})"},
-      {R"({"nextRestartAt":"2024-01-01T06:00:00Z"})", R"({"nextRestartAt":"2024-01-01T06:00:00Z"})"},
+      {R"({"nextRestartAt":"2024-01-01T06:00:00Z"})",
+       R"({"nextRestartAt":"2024-01-01T06:00:00Z"})"},
       {R"({"nextRestartAt":12})", R"({"nextRestartAt":12})"},
       {R"({"nextRestartAt":{"a":[1]}})", R"({"nextRestartAt":{"a":[1]}})"},
       {"null", "invalid type: null, expected struct Data"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<RawStatus>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<RawStatus>(c.input), c.outcome) << c.input;
   EXPECT_EQ(status_data_from_value(json::Value())->next_restart_at, std::nullopt);
 }
 
@@ -105,8 +116,9 @@ TEST(RawAdmission, Cases) {
   constexpr const char* kBase =
       R"("schema":"admission","version":1,"instance":"main","accepting":true,"observedAt":"t")";
   const std::string base = std::string("{") + kBase;
-  const std::string read = R"({"schema":"admission","version":1,"instance":"main","accepting":true,)"
-                           R"("reason":null,"estimatedOpenAt":null,"observedAt":"t","queue":)";
+  const std::string read =
+      R"({"schema":"admission","version":1,"instance":"main","accepting":true,)"
+      R"("reason":null,"estimatedOpenAt":null,"observedAt":"t","queue":)";
   struct Row {
     std::string input;
     std::string outcome;
@@ -115,13 +127,15 @@ TEST(RawAdmission, Cases) {
       {base + "}", read + "null}"},
       {base + R"(,"queue":"12","queue":4})", read + "4}"},
       {base + R"(,"queue":"many"})", read + R"("many"})"},
-      {R"({"schema":"admission","version":1,"instance":"main","observedAt":"t"})", "missing field `accepting`"},
+      {R"({"schema":"admission","version":1,"instance":"main","observedAt":"t"})",
+       "missing field `accepting`"},
       {R"({"schema":"admission","version":1,"instance":"main","accepting":"yes","observedAt":"t"})",
        "invalid type: string \"yes\", expected a boolean"},
       {R"(["admission",1,"main",false,"restart","2024-01-01T00:00:00Z","t"])",
        R"({"schema":"admission","version":1,"instance":"main","accepting":false,"reason":"restart",)"
        R"("estimatedOpenAt":"2024-01-01T00:00:00Z","observedAt":"t","queue":null})"},
-      {R"(["admission",1,"main",false,null,null])", "invalid length 6, expected struct Raw with 8 elements"},
+      {R"(["admission",1,"main",false,null,null])",
+       "invalid length 6, expected struct Raw with 8 elements"},
   };
   for (const auto& r : rows) {
     auto v = json::parse(r.input);

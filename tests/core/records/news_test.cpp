@@ -9,16 +9,17 @@
 namespace kovra::core::testing {
 namespace {
 
-
-constexpr const char* kText = R"({"title":"T","summary":"S","url":"https://x/","untranslated":false})";
+constexpr const char* kText =
+    R"({"title":"T","summary":"S","url":"https://x/","untranslated":false})";
 
 std::string site_post(std::string_view id, std::string_view extra = "") {
-  return fmt::format(R"({{"id":"{}","date":"2024-05-01T10:00:00Z"{},"texts":{{"en":{}}}}})", id, extra, kText);
+  return fmt::format(R"({{"id":"{}","date":"2024-05-01T10:00:00Z"{},"texts":{{"en":{}}}}})", id,
+                     extra, kText);
 }
 
 TEST(RawSite, Cases) {
-  const std::string read_post =
-      fmt::format(R"({{"id":"a","date":"2024-05-01T10:00:00Z","cover":null,"texts":{{"en":{}}}}})", kText);
+  const std::string read_post = fmt::format(
+      R"({{"id":"a","date":"2024-05-01T10:00:00Z","cover":null,"texts":{{"en":{}}}}})", kText);
   const ReadCase cases[] = {
       {R"({"news":[]})", R"({"news":[]})"},
       {"[[]]", R"({"news":[]})"},
@@ -27,20 +28,26 @@ TEST(RawSite, Cases) {
       {R"({"news":{}})", "invalid type: map, expected a sequence"},
       {"{}", "missing field `news`"},
       {"[]", "invalid length 0, expected struct RawSite with 1 element"},
-      {fmt::format(R"({{"news":[{}]}})", site_post("a")), fmt::format(R"({{"news":[{}]}})", read_post)},
-      {fmt::format(R"({{"news":[{}]}})", site_post("a", R"(,"cover":null)")), fmt::format(R"({{"news":[{}]}})", read_post)},
-      {fmt::format(R"({{"news":[{}]}})", site_post("a", R"(,"cover":5)")), "invalid type: integer `5`, expected a string"},
+      {fmt::format(R"({{"news":[{}]}})", site_post("a")),
+       fmt::format(R"({{"news":[{}]}})", read_post)},
+      {fmt::format(R"({{"news":[{}]}})", site_post("a", R"(,"cover":null)")),
+       fmt::format(R"({{"news":[{}]}})", read_post)},
+      {fmt::format(R"({{"news":[{}]}})", site_post("a", R"(,"cover":5)")),
+       "invalid type: integer `5`, expected a string"},
       {fmt::format(R"({{"news":[{},{{"id":5,"date":"d","texts":{{}}}}]}})", site_post("a")),
        "invalid type: integer `5`, expected a string"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<RawSite>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<RawSite>(c.input), c.outcome) << c.input;
 }
 
 TEST(RawSite, OneBadPostAmongAHundredFailsTheFeed) {
   std::string posts;
   for (int i = 0; i < 100; ++i) {
-    if (i > 0) posts += ",";
-    posts += i == 57 ? fmt::format(R"({{"id":"p{}","texts":{{}}}})", i) : site_post(fmt::format("p{}", i));
+    if (i > 0)
+      posts += ",";
+    posts += i == 57 ? fmt::format(R"({{"id":"p{}","texts":{{}}}})", i)
+                     : site_post(fmt::format("p{}", i));
   }
   auto v = json::parse(fmt::format(R"({{"news":[{}]}})", posts));
   ASSERT_TRUE(v);
@@ -57,7 +64,8 @@ TEST(RawSitePost, Cases) {
       {fmt::format(R"(["a","d","https://c/",{{"en":["T","S","U",true]}}])"),
        R"({"id":"a","date":"d","cover":"https://c/","texts":{"en":{"title":"T","summary":"S","url":"U","untranslated":true}}})"},
       {R"(["a","d",null,{}])", R"({"id":"a","date":"d","cover":null,"texts":{}})"},
-      {R"(["a","d","https://c/"])", "invalid length 3, expected struct RawSitePost with 4 elements"},
+      {R"(["a","d","https://c/"])",
+       "invalid length 3, expected struct RawSitePost with 4 elements"},
       {R"(["a","d"])", "invalid length 3, expected struct RawSitePost with 4 elements"},
       {R"({"id":"a","date":"d","texts":[]})", "invalid type: sequence, expected a map"},
       {R"({"id":"a","date":"d","texts":{"en":{"title":"T","summary":"S","url":"U","untranslated":"no"}}})",
@@ -67,19 +75,26 @@ TEST(RawSitePost, Cases) {
       {R"({"id":"a","date":"d","texts":{"en":["T","S","U"]}})",
        "invalid length 3, expected struct RawText with 4 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<RawSitePost>(c.input), c.outcome) << c.input;
-  const auto texts = site_texts_from_value(*json::parse(fmt::format(R"({{"fr":{0},"en":{0}}})", kText)));
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<RawSitePost>(c.input), c.outcome) << c.input;
+  const auto texts =
+      site_texts_from_value(*json::parse(fmt::format(R"({{"fr":{0},"en":{0}}})", kText)));
   ASSERT_TRUE(texts);
   ASSERT_EQ(texts->size(), 2u);
   EXPECT_EQ(texts->begin()->first, "en");
-  EXPECT_EQ(site_texts_from_value(json::Value(json::Array{})).error().message, "invalid type: sequence, expected a map");
-  EXPECT_EQ(raw_text_from_value(json::Value()).error().message, "invalid type: null, expected struct RawText");
+  EXPECT_EQ(site_texts_from_value(json::Value(json::Array{})).error().message,
+            "invalid type: sequence, expected a map");
+  EXPECT_EQ(raw_text_from_value(json::Value()).error().message,
+            "invalid type: null, expected struct RawText");
 }
 
 TEST(RawSteamPost, ImageKeepsMissingNullAndTextApart) {
-  const auto missing = raw_steam_post_from_value(*json::parse(R"({"id":"1","title":"T","date":"d","url":"u"})"));
-  const auto null = raw_steam_post_from_value(*json::parse(R"({"id":"1","title":"T","date":"d","url":"u","image":null})"));
-  const auto text = raw_steam_post_from_value(*json::parse(R"({"id":"1","title":"T","date":"d","url":"u","image":"i"})"));
+  const auto missing =
+      raw_steam_post_from_value(*json::parse(R"({"id":"1","title":"T","date":"d","url":"u"})"));
+  const auto null = raw_steam_post_from_value(
+      *json::parse(R"({"id":"1","title":"T","date":"d","url":"u","image":null})"));
+  const auto text = raw_steam_post_from_value(
+      *json::parse(R"({"id":"1","title":"T","date":"d","url":"u","image":"i"})"));
   ASSERT_TRUE(missing && null && text);
   EXPECT_FALSE(missing->image.has_value());
   ASSERT_TRUE(null->image.has_value());
@@ -91,24 +106,29 @@ TEST(RawSteamPost, ImageKeepsMissingNullAndTextApart) {
   // The array form: four texts leave the key missing; a fifth null is the null state.
   EXPECT_EQ(raw_steam_post_from_value(*json::parse(R"(["1","T","d","u"])")), *missing);
   EXPECT_EQ(raw_steam_post_from_value(*json::parse(R"(["1","T","d","u",null])")), *null);
-  EXPECT_EQ(raw_steam_post_from_value(*json::parse(R"(["1","T","d","u","i",null])")).error().message,
-            "invalid length 6, expected fewer elements in array");
+  EXPECT_EQ(
+      raw_steam_post_from_value(*json::parse(R"(["1","T","d","u","i",null])")).error().message,
+      "invalid length 6, expected fewer elements in array");
   EXPECT_EQ(raw_steam_post_from_value(*json::parse(R"(["1","T","d"])")).error().message,
             "invalid length 3, expected struct RawSteamPost with 5 elements");
   // The text road tells them apart the same way.
-  EXPECT_EQ(json::from_text<RawSteamPost>(R"({"id":"1","title":"T","date":"d","url":"u","image":null})"), *null);
+  EXPECT_EQ(
+      json::from_text<RawSteamPost>(R"({"id":"1","title":"T","date":"d","url":"u","image":null})"),
+      *null);
 }
 
 TEST(RawSteam, Cases) {
   const ReadCase cases[] = {
       {R"({"news":[{"id":"1","title":"T","date":"d","url":"u","image":"i"}]})",
        R"({"news":[{"id":"1","title":"T","date":"d","url":"u","image":"i"}]})"},
-      {R"({"news":[{"id":5,"title":"T","date":"d","url":"u"}]})", "invalid type: integer `5`, expected a string"},
+      {R"({"news":[{"id":5,"title":"T","date":"d","url":"u"}]})",
+       "invalid type: integer `5`, expected a string"},
       {R"({"news":[{"id":"1","title":"T","url":"u"}]})", "missing field `date`"},
       {R"(["x"])", "invalid type: string \"x\", expected a sequence"},
       {"[]", "invalid length 0, expected struct RawSteam with 1 element"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<RawSteam>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<RawSteam>(c.input), c.outcome) << c.input;
   EXPECT_EQ(raw_steam_from_value(json::Value(5.5)).error().message,
             "invalid type: floating point `5.5`, expected struct RawSteam");
 }

@@ -33,7 +33,8 @@ std::string read_on(Road road, std::string_view input) {
     return r ? json::to_compact(*r) : show_error(r.error());
   }
   auto v = json::parse(input);
-  if (!v) return show_error(v.error());
+  if (!v)
+    return show_error(v.error());
   auto r = json::from_value<T>(std::move(*v));
   return r ? json::to_compact(*r) : show_error(r.error());
 }
@@ -45,17 +46,20 @@ template <class T>
 std::string read_both(std::string_view input) {
   auto first = json::from_text<T>(input);
   auto parsed = json::parse(input);
-  if (!parsed) return "unparsed: " + show_error(parsed.error());
+  if (!parsed)
+    return "unparsed: " + show_error(parsed.error());
   auto second = json::from_value<T>(std::move(*parsed));
   const std::string a = first ? json::to_compact(*first) : first.error().message;
   const std::string b = second ? json::to_compact(*second) : second.error().message;
-  if (first.has_value() != second.has_value() || a != b) return "roads differ: " + a + " | " + b;
+  if (first.has_value() != second.has_value() || a != b)
+    return "roads differ: " + a + " | " + b;
   return a;
 }
 
 // The content of a golden file under tests/data/records.
 inline std::string golden(std::string_view name) {
-  std::ifstream in(std::string(KOVRA_TEST_DATA_DIR) + "/records/" + std::string(name), std::ios::binary);
+  std::ifstream in(std::string(KOVRA_TEST_DATA_DIR) + "/records/" + std::string(name),
+                   std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();

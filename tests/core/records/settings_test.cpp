@@ -63,7 +63,8 @@ TEST(Settings, FileCases) {
          s.mods_consent = false;
        })},
       // Undeclared keys are passed over, whatever they hold.
-      {R"({"theme":{"dark":[1,2,{"x":null}]},"auto_update":true})", with([](Settings& s) { s.auto_update = true; })},
+      {R"({"theme":{"dark":[1,2,{"x":null}]},"auto_update":true})",
+       with([](Settings& s) { s.auto_update = true; })},
       // The array form: missing elements take their values for a missing key.
       {R"(["Nick","pl"])", with([](Settings& s) {
          s.profile_name = "Nick";
@@ -81,30 +82,37 @@ TEST(Settings, FileCases) {
 }
 
 TEST(Settings, BothRoadsReadTheSameContent) {
-  EXPECT_EQ(read_both<Settings>(R"({"language":{"cs":null},"profile_name":"Ivan","x":1})"),
-            R"({"profile_name":"Ivan","language":"cs","server_id":null,"auto_update":false,)"
-            R"("steam_restart_auto":false,"auto_download_mods":true,"mods_consent":true,"ru_relay":false,)"
-            R"("vpn_bypass":false})");
-  EXPECT_EQ(read_both<Settings>(R"(["Nick","pl"])"), json::to_compact(*settings_from_bytes(R"(["Nick","pl"])")));
+  EXPECT_EQ(
+      read_both<Settings>(R"({"language":{"cs":null},"profile_name":"Ivan","x":1})"),
+      R"({"profile_name":"Ivan","language":"cs","server_id":null,"auto_update":false,)"
+      R"("steam_restart_auto":false,"auto_download_mods":true,"mods_consent":true,"ru_relay":false,)"
+      R"("vpn_bypass":false})");
+  EXPECT_EQ(read_both<Settings>(R"(["Nick","pl"])"),
+            json::to_compact(*settings_from_bytes(R"(["Nick","pl"])")));
   EXPECT_EQ(read_both<Settings>(R"({"language":"RU"})"),
             "unknown variant `RU`, expected one of `ru`, `en`, `uk`, `pl`, `cs`, `de`");
-  EXPECT_EQ(read_both<Settings>(R"({"auto_update":null})"), "invalid type: null, expected a boolean");
+  EXPECT_EQ(read_both<Settings>(R"({"auto_update":null})"),
+            "invalid type: null, expected a boolean");
   // Only the first road positions its failures.
   EXPECT_EQ(read_on<Settings>(Road::Text, R"({"language":"RU"})"),
-            "data: unknown variant `RU`, expected one of `ru`, `en`, `uk`, `pl`, `cs`, `de` at line 1 column 16");
+            "data: unknown variant `RU`, expected one of `ru`, `en`, `uk`, `pl`, `cs`, `de` at "
+            "line 1 column 16");
 }
 
 TEST(Settings, WritingPutsAllNineKeysInDeclaredOrder) {
-  const auto read = settings_from_bytes(R"({"vpn_bypass":true,"zzz":[],"language":"de","profile_name":"A\"B"})");
+  const auto read =
+      settings_from_bytes(R"({"vpn_bypass":true,"zzz":[],"language":"de","profile_name":"A\"B"})");
   ASSERT_TRUE(read);
   EXPECT_EQ(settings_file_text(*read),
             "{\n  \"profile_name\": \"A\\\"B\",\n  \"language\": \"de\",\n  \"server_id\": null,\n"
-            "  \"auto_update\": false,\n  \"steam_restart_auto\": false,\n  \"auto_download_mods\": true,\n"
+            "  \"auto_update\": false,\n  \"steam_restart_auto\": false,\n  "
+            "\"auto_download_mods\": true,\n"
             "  \"mods_consent\": true,\n  \"ru_relay\": false,\n  \"vpn_bypass\": true\n}\n");
-  EXPECT_EQ(json::to_compact(*read),
-            R"({"profile_name":"A\"B","language":"de","server_id":null,"auto_update":false,)"
-            R"("steam_restart_auto":false,"auto_download_mods":true,"mods_consent":true,"ru_relay":false,)"
-            R"("vpn_bypass":true})");
+  EXPECT_EQ(
+      json::to_compact(*read),
+      R"({"profile_name":"A\"B","language":"de","server_id":null,"auto_update":false,)"
+      R"("steam_restart_auto":false,"auto_download_mods":true,"mods_consent":true,"ru_relay":false,)"
+      R"("vpn_bypass":true})");
   // What is written reads back as the same record.
   EXPECT_EQ(settings_from_bytes(settings_file_text(*read)), *read);
 }
@@ -114,7 +122,9 @@ TEST(Settings, LanguageCodes) {
   EXPECT_EQ(language_code(Language::De), "de");
 }
 
-json::Value args(std::string_view text) { return *json::parse(text); }
+json::Value args(std::string_view text) {
+  return *json::parse(text);
+}
 
 TEST(CommandArgs, LanguageArgument) {
   struct Case {
@@ -125,41 +135,50 @@ TEST(CommandArgs, LanguageArgument) {
       {R"({"language":"de"})", Language::De},
       {R"({"language":{"uk":null}})", Language::Uk},
       {R"({"language":"DE"})",
-       std::unexpected("invalid args `language` for command `open_news`: unknown variant `DE`, expected one of "
-                       "`ru`, `en`, `uk`, `pl`, `cs`, `de`")},
+       std::unexpected(
+           "invalid args `language` for command `open_news`: unknown variant `DE`, expected one of "
+           "`ru`, `en`, `uk`, `pl`, `cs`, `de`")},
       {R"({"language":5})",
-       std::unexpected("invalid args `language` for command `open_news`: invalid type: integer `5`, expected "
-                       "string or map")},
-      {R"({"language":null})",
-       std::unexpected("invalid args `language` for command `open_news`: invalid type: null, expected string or map")},
+       std::unexpected(
+           "invalid args `language` for command `open_news`: invalid type: integer `5`, expected "
+           "string or map")},
+      {R"({"language":null})", std::unexpected("invalid args `language` for command `open_news`: "
+                                               "invalid type: null, expected string or map")},
       {R"({"language":{"fr":null}})",
-       std::unexpected("invalid args `language` for command `open_news`: unknown variant `fr`, expected one of "
-                       "`ru`, `en`, `uk`, `pl`, `cs`, `de`")},
-      {R"({"lang":"de"})",
-       std::unexpected("invalid args `language` for command `open_news`: command open_news missing required key "
-                       "language")},
+       std::unexpected(
+           "invalid args `language` for command `open_news`: unknown variant `fr`, expected one of "
+           "`ru`, `en`, `uk`, `pl`, `cs`, `de`")},
+      {R"({"lang":"de"})", std::unexpected("invalid args `language` for command `open_news`: "
+                                           "command open_news missing required key "
+                                           "language")},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_language_arg(args(c.args), "open_news"), c.expected) << c.args;
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_language_arg(args(c.args), "open_news"), c.expected) << c.args;
 }
 
 TEST(CommandArgs, OptionalLanguageOfSetLanguage) {
   using Result = std::expected<std::optional<Language>, std::string>;
   EXPECT_EQ(parse_optional_language_arg(args("{}"), "set_language"), Result(std::nullopt));
-  EXPECT_EQ(parse_optional_language_arg(args(R"({"language":null})"), "set_language"), Result(std::nullopt));
-  EXPECT_EQ(parse_optional_language_arg(args(R"({"language":"ru"})"), "set_language"), Result(Language::Ru));
+  EXPECT_EQ(parse_optional_language_arg(args(R"({"language":null})"), "set_language"),
+            Result(std::nullopt));
+  EXPECT_EQ(parse_optional_language_arg(args(R"({"language":"ru"})"), "set_language"),
+            Result(Language::Ru));
   EXPECT_EQ(parse_optional_language_arg(args(R"({"language":true})"), "set_language"),
-            Result(std::unexpected("invalid args `language` for command `set_language`: invalid type: boolean "
-                                   "`true`, expected string or map")));
+            Result(std::unexpected(
+                "invalid args `language` for command `set_language`: invalid type: boolean "
+                "`true`, expected string or map")));
 }
 
 TEST(CommandArgs, DiscordPlace) {
   EXPECT_EQ(decode_discord_arg(args(R"({"place":"INVITE"})")), Discord::Invite);
   EXPECT_EQ(decode_discord_arg(args(R"({"place":{"SUPPORT":null}})")), Discord::Support);
   EXPECT_EQ(decode_discord_arg(args(R"({"place":"invite"})")).error(),
-            "invalid args `place` for command `open_community`: unknown variant `invite`, expected `INVITE` or "
+            "invalid args `place` for command `open_community`: unknown variant `invite`, expected "
+            "`INVITE` or "
             "`SUPPORT`");
   EXPECT_EQ(decode_discord_arg(args("{}")).error(),
-            "invalid args `place` for command `open_community`: command open_community missing required key place");
+            "invalid args `place` for command `open_community`: command open_community missing "
+            "required key place");
 }
 
 }  // namespace

@@ -9,9 +9,11 @@ namespace kovra::core::testing {
 namespace {
 
 TEST(StateFiles, WrittenFilesMatchTheirGoldens) {
-  EXPECT_EQ(json::to_stored_file(LaunchIntent{"chernarus-1", 1718000000}), golden("launch_journal.json"));
+  EXPECT_EQ(json::to_stored_file(LaunchIntent{"chernarus-1", 1718000000}),
+            golden("launch_journal.json"));
   EXPECT_EQ(json::to_stored_file(Revisions{}), golden("revisions_empty.json"));
-  EXPECT_EQ(json::to_stored_file(ReadState{{NewsSource::Steam, NewsSource::Site}, {}}), golden("read_both_feeds.json"));
+  EXPECT_EQ(json::to_stored_file(ReadState{{NewsSource::Steam, NewsSource::Site}, {}}),
+            golden("read_both_feeds.json"));
   EXPECT_EQ(serialize_revisions(Revisions{}) + "\n", golden("revisions_empty.json"));
 }
 
@@ -24,7 +26,8 @@ TEST(StateFiles, LaunchJournalCases) {
       {R"(["a"])", "invalid length 1, expected struct LaunchIntent with 2 elements"},
       {R"({"server_id":"a","started_unix":-5})", "invalid value: integer `-5`, expected u64"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<LaunchIntent>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<LaunchIntent>(c.input), c.outcome) << c.input;
   // The text that reaches the log names the position.
   EXPECT_EQ(launch_intent_from_bytes("{\n  \"server_id\": \"a\"\n}\n").error().to_string(),
             "missing field `started_unix` at line 3 column 1");
@@ -43,10 +46,12 @@ TEST(StateFiles, RevisionsCases) {
       {R"({"passports":{"a":1.5}})", "invalid type: floating point `1.5`, expected u64"},
       {R"({"catalog":"3"})", "invalid type: string \"3\", expected u64"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<Revisions>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<Revisions>(c.input), c.outcome) << c.input;
   // A server id given twice keeps its later number on both roads.
   EXPECT_EQ(revisions_from_bytes(R"({"passports":{"a":1,"a":7}})")->passports.at("a"), 7u);
-  EXPECT_EQ(read_both<Revisions>(R"({"passports":{"a":1,"a":7}})"), R"({"catalog":null,"passports":{"a":7}})");
+  EXPECT_EQ(read_both<Revisions>(R"({"passports":{"a":1,"a":7}})"),
+            R"({"catalog":null,"passports":{"a":7}})");
 }
 
 TEST(StateFiles, ReadStateCases) {
@@ -61,16 +66,19 @@ TEST(StateFiles, ReadStateCases) {
       {R"({"read":null})", "invalid type: null, expected a sequence"},
       {R"({"read":[1]})", "invalid type: integer `1`, expected a string"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_both<ReadState>(c.input), c.outcome) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_both<ReadState>(c.input), c.outcome) << c.input;
 }
 
 TEST(StateFiles, ReadMarksNeverFailToLoad) {
   EXPECT_EQ(read_state_or_empty(std::nullopt), ReadState{});
   EXPECT_EQ(read_state_or_empty(R"({"seen_feeds":["site"],"read":["site:a"]})"), ReadState{});
   EXPECT_EQ(read_state_or_empty("not json"), ReadState{});
-  const ReadState kept = read_state_or_empty(R"({"seen_feeds":["SITE"],"read":["site:a","site:a"]})");
+  const ReadState kept =
+      read_state_or_empty(R"({"seen_feeds":["SITE"],"read":["site:a","site:a"]})");
   EXPECT_EQ(kept, (ReadState{{NewsSource::Site}, {"site:a"}}));
-  EXPECT_EQ(serialize_read_state(kept), "{\n  \"seen_feeds\": [\n    \"SITE\"\n  ],\n  \"read\": [\n    \"site:a\"\n  ]\n}");
+  EXPECT_EQ(serialize_read_state(kept),
+            "{\n  \"seen_feeds\": [\n    \"SITE\"\n  ],\n  \"read\": [\n    \"site:a\"\n  ]\n}");
 }
 
 TEST(StateFiles, EveryStoredFileEndsWithOneLineFeed) {
@@ -112,7 +120,8 @@ TEST(KeepBeforeSave, OnlyAFileThatDoesNotReadIsKept) {
 
 TEST(KeepBeforeSave, KeptNamesAreRecognisableAndDistinct) {
   EXPECT_EQ(kept_file_name("settings.json", 1700000000, 1), "settings.json.unreadable-1700000000");
-  EXPECT_EQ(kept_file_name("revisions.json", 1700000000, 2), "revisions.json.unreadable-1700000000-2");
+  EXPECT_EQ(kept_file_name("revisions.json", 1700000000, 2),
+            "revisions.json.unreadable-1700000000-2");
   EXPECT_NE(kept_file_name("settings.json", 5, 2), kept_file_name("settings.json", 5, 3));
 }
 

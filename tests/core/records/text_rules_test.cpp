@@ -11,7 +11,8 @@ namespace {
 
 std::string chars(std::u32string_view cps) {
   std::string out;
-  for (char32_t c : cps) utf8_append(out, c);
+  for (char32_t c : cps)
+    utf8_append(out, c);
   return out;
 }
 
@@ -26,15 +27,19 @@ TEST(TextRules, StripInvisibleChars) {
       {U"no\u00A0break", U"no\u00A0break"},
       {U"\U0001F600\uFE0F", U"\U0001F600"},
       {U"\u3164\u3164", U""},
-      {std::u32string(U"\u0000a\u001F\u007F\u009F\u00AD\u034F\u061C\u115F\u1160\u180B\u180F", 12), U"a"},
-      {U"\u200B\u200F\u202A\u202E\u2060\u2064\u2066\u2069\u206A\u206F\u2800\uFE00\uFEFF\uFFA0\uFFF9\uFFFB", U""},
+      {std::u32string(U"\u0000a\u001F\u007F\u009F\u00AD\u034F\u061C\u115F\u1160\u180B\u180F", 12),
+       U"a"},
+      {U"\u200B\u200F\u202A\u202E\u2060\u2064\u2066\u2069\u206A\u206F\u2800\uFE00\uFEFF\uFFA0\uFFF9"
+       U"\uFFFB",
+       U""},
       {U"\U00013430\U0001343F\U0001BCA0\U0001BCA3\U0001D173\U0001D17A\U000E0000\U000E007F", U""},
       // Kept: U+2065, the supplementary variation selectors, the characters beside the ranges.
       {U"\u2065\U000E0100\U000E01EF\u00A0 \u200A\u2010\u2028\u180A\uFFFC\U000E0080",
        U"\u2065\U000E0100\U000E01EF\u00A0 \u200A\u2010\u2028\u180A\uFFFC\U000E0080"},
       {U"Ünïcödé Ж 中", U"Ünïcödé Ж 中"},
   };
-  for (const auto& c : cases) EXPECT_EQ(strip_invisible_chars(chars(c.input)), chars(c.expected));
+  for (const auto& c : cases)
+    EXPECT_EQ(strip_invisible_chars(chars(c.input)), chars(c.expected));
 }
 
 // Each listed character is, by ICU's own properties, a control, a format character or default
@@ -42,14 +47,17 @@ TEST(TextRules, StripInvisibleChars) {
 TEST(TextRules, InvisibleCharsAreControlsFormatOrIgnorable) {
   int listed = 0;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (!is_invisible_char(c)) continue;
+    if (!is_invisible_char(c))
+      continue;
     ++listed;
     const auto type = u_charType(static_cast<UChar32>(c));
-    const bool ignorable = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    const bool ignorable =
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
     EXPECT_TRUE(type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || ignorable || c == 0x2800)
         << std::hex << static_cast<std::uint32_t>(c);
   }
-  EXPECT_EQ(listed, 32 + 33 + 1 + 1 + 1 + 2 + 5 + 5 + 5 + 5 + 4 + 6 + 1 + 1 + 16 + 1 + 1 + 3 + 16 + 4 + 8 + 128);
+  EXPECT_EQ(listed, 32 + 33 + 1 + 1 + 1 + 2 + 5 + 5 + 5 + 5 + 4 + 6 + 1 + 1 + 16 + 1 + 1 + 3 + 16 +
+                        4 + 8 + 128);
 }
 
 TEST(TextRules, TakeCharsCountsCharactersNotBytes) {
@@ -61,7 +69,10 @@ TEST(TextRules, TakeCharsCountsCharactersNotBytes) {
   EXPECT_EQ(take_chars(chars(U"\U0001F600x"), 1), chars(U"\U0001F600"));
   EXPECT_EQ(count_chars("Жёх"), 3u);
   // A byte that starts no character is dropped, so the result stays valid UTF-8.
-  EXPECT_EQ(take_chars("a\xff" "b", 2), "ab");
+  EXPECT_EQ(take_chars("a\xff"
+                       "b",
+                       2),
+            "ab");
   EXPECT_TRUE(utf8_valid(strip_invisible_chars("a\xc3")));
 }
 
@@ -77,7 +88,8 @@ TEST(TextRules, TrimUsesWhiteSpaceProperty) {
 TEST(TextRules, CleanDisplayText) {
   EXPECT_EQ(clean_display_text(chars(U"\u200B   \u3000")), std::nullopt);
   EXPECT_EQ(clean_display_text(""), std::nullopt);
-  EXPECT_EQ(clean_display_text(chars(U"  Ivan\u200D \U0001F600\uFE0F ")), chars(U"Ivan \U0001F600"));
+  EXPECT_EQ(clean_display_text(chars(U"  Ivan\u200D \U0001F600\uFE0F ")),
+            chars(U"Ivan \U0001F600"));
   const std::string seventy(70, 'x');
   EXPECT_EQ(clean_display_text(seventy), std::string(64, 'x'));
   // The 64th character is a space: the name ends with the 63rd.
@@ -85,7 +97,8 @@ TEST(TextRules, CleanDisplayText) {
   EXPECT_EQ(clean_display_text(spaced), std::string(63, 'y'));
   // Invisible characters go before counting: 64 letters survive 10 zero-width spaces.
   std::string padded;
-  for (int i = 0; i < 64; ++i) padded += i < 10 ? chars(U"\u200Bq") : "q";
+  for (int i = 0; i < 64; ++i)
+    padded += i < 10 ? chars(U"\u200Bq") : "q";
   EXPECT_EQ(clean_display_text(padded), std::string(64, 'q'));
   EXPECT_EQ(count_chars(*clean_display_text(chars(std::u32string(80, U'Ж')))), 64u);
 }

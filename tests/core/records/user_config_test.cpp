@@ -13,7 +13,8 @@ namespace {
 // position, never the reader's message.
 std::string outcome(std::string_view file) {
   auto read = user_config_from_bytes(file);
-  if (read) return json::to_compact(*read);
+  if (read)
+    return json::to_compact(*read);
   const auto& e = read.error();
   static constexpr const char* kKinds[] = {"data", "eof", "syntax", "io"};
   return fmt::format("{} at line {} column {}", kKinds[static_cast<int>(e.kind)], e.line, e.column);
@@ -35,7 +36,8 @@ TEST(UserConfig, FileCases) {
       // Defaults of a server entry; a key of the catalog's entries is passed over here.
       {R"({"servers":[{"id":"a","name":"A","host":"h","port":2302,"passport_url":"https://x/"}]})",
        std::string(R"({"profile_name":null,"servers":[)") + kFullEntry + "]}"},
-      {R"({"servers":[["a","A","h",2302]]})", std::string(R"({"profile_name":null,"servers":[)") + kFullEntry + "]}"},
+      {R"({"servers":[["a","A","h",2302]]})",
+       std::string(R"({"profile_name":null,"servers":[)") + kFullEntry + "]}"},
       {R"({"servers":[["a","A","h",2302,1,"pw","k",7,0]]})",
        R"({"profile_name":null,"servers":[{"id":"a","name":"A","host":"h","port":2302,"query_port":1,)"
        R"("password":"pw","passport_key":"k","min_passport_revision":7,"update_grace_minutes":0}]})"},
@@ -43,14 +45,17 @@ TEST(UserConfig, FileCases) {
       {R"({"servers":[["a","A","h"]]})", "data at line 1 column 25"},
       {R"({"servers":[{"id":"ok","name":"A","host":"h","port":1},{"id":"b","name":"B","host":"h"}]})",
        "data at line 1 column 87"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":65536}]})", "data at line 1 column 56"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":65536}]})",
+       "data at line 1 column 56"},
       {R"({"servers":[{"id":"a","name":"A","host":"h","port":-1}]})", "data at line 1 column 53"},
-      {R"({"servers":[{"id":"a","name":"A","host":"h","port":"2302"}]})", "data at line 1 column 57"},
+      {R"({"servers":[{"id":"a","name":"A","host":"h","port":"2302"}]})",
+       "data at line 1 column 57"},
       {"{\n  \"servers\": [\n    {\"id\": \"a\"", "eof at line 3 column 14"},
       {R"({"servers":[{"id":"a","name":"A","host":"h","port":1},]})", "syntax at line 1 column 55"},
       {R"({"servers":[]} {})", "syntax at line 1 column 16"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(c.file), c.expected) << c.file;
+  for (const auto& c : cases)
+    EXPECT_EQ(outcome(c.file), c.expected) << c.file;
 }
 
 TEST(UserConfig, MissingKeysOfAServerAreNamedInDeclaredOrder) {
@@ -58,8 +63,10 @@ TEST(UserConfig, MissingKeysOfAServerAreNamedInDeclaredOrder) {
   EXPECT_EQ(read_both<Server>(R"({"port":1,"host":"h","id":"a"})"), "missing field `name`");
   EXPECT_EQ(read_both<Server>(R"({"port":1,"name":"n","id":"a"})"), "missing field `host`");
   EXPECT_EQ(read_both<Server>(R"({"host":"h","name":"n","id":"a"})"), "missing field `port`");
-  EXPECT_EQ(read_both<Server>(R"(["a","A","h"])"), "invalid length 3, expected struct Server with 9 elements");
-  EXPECT_EQ(read_both<Server>(R"({"id":"a","name":"A","host":"h","port":1,"update_grace_minutes":4294967296})"),
+  EXPECT_EQ(read_both<Server>(R"(["a","A","h"])"),
+            "invalid length 3, expected struct Server with 9 elements");
+  EXPECT_EQ(read_both<Server>(
+                R"({"id":"a","name":"A","host":"h","port":1,"update_grace_minutes":4294967296})"),
             "invalid value: integer `4294967296`, expected u32");
 }
 
@@ -69,13 +76,15 @@ TEST(UserConfig, StarterFileReadsAsAnEmptyList) {
 
 TEST(UserConfig, BuiltinListIsAnArrayOfServers) {
   EXPECT_EQ(server_list_from_text("[]\n"), std::vector<Server>{});
-  const auto two = server_list_from_text(R"([{"id":"a","name":"A","host":"h","port":1},["b","B","h",2]])");
+  const auto two =
+      server_list_from_text(R"([{"id":"a","name":"A","host":"h","port":1},["b","B","h",2]])");
   ASSERT_TRUE(two);
   ASSERT_EQ(two->size(), 2u);
   EXPECT_EQ((*two)[1].id, "b");
   EXPECT_EQ((*two)[1].query_port, kDefaultQueryPort);
   // A user file's object is no built-in list.
-  EXPECT_EQ(server_list_from_text(golden("servers_starter.json")).error().message, "invalid type: map, expected a sequence");
+  EXPECT_EQ(server_list_from_text(golden("servers_starter.json")).error().message,
+            "invalid type: map, expected a sequence");
 }
 
 }  // namespace

@@ -47,12 +47,14 @@ TEST(CommunityRecords, FeedProblemTable) {
 TEST(CommunityRecords, AbsentValuesAreWrittenAsNull) {
   EXPECT_EQ(json::to_compact(SteamAccount{"76561197960265729", std::nullopt, std::nullopt, false}),
             R"({"id":"76561197960265729","name":null,"avatar":null,"verified":false})");
-  EXPECT_EQ(json::to_compact(SignIn{}), R"({"available":false,"state":"SIGNED_OUT","problem":null})");
+  EXPECT_EQ(json::to_compact(SignIn{}),
+            R"({"available":false,"state":"SIGNED_OUT","problem":null})");
   EXPECT_EQ(json::to_compact(SignIn{true, SignInState::SignedOut, SignInProblem::Denied}),
             R"({"available":true,"state":"SIGNED_OUT","problem":"DENIED"})");
   EXPECT_EQ(json::to_compact(Played{18446744073709551615u, std::nullopt}),
             R"({"seconds":18446744073709551615,"last_seen":null})");
-  EXPECT_EQ(json::to_compact(Staff{true, {}, {}}), R"({"superadmin":true,"categories":[],"actions":[]})");
+  EXPECT_EQ(json::to_compact(Staff{true, {}, {}}),
+            R"({"superadmin":true,"categories":[],"actions":[]})");
   EXPECT_EQ(json::to_compact(FeedState{true, true, FeedProblem::Unreachable}),
             R"({"loaded":true,"outdated":true,"problem":"UNREACHABLE"})");
 }

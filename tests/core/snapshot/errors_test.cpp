@@ -22,8 +22,10 @@ TEST(ErrorRecords, ConfigErrorTable) {
        R"~({"code":"INVALID","file":"servers.json (built-in)","detail":"trailing comma at line 3 column 1"})~",
        R"~({"code":"INVALID","detail":"trailing comma at line 3 column 1","file":"servers.json (built-in)"})~",
        R"~(Invalid { file: "servers.json (built-in)", detail: "trailing comma at line 3 column 1" })~"},
-      {CE::BadId{"bad id!"}, R"({"code":"BAD_ID","id":"bad id!"})", "", R"(BadId { id: "bad id!" })"},
-      {CE::DuplicateId{"eu-1"}, R"({"code":"DUPLICATE_ID","id":"eu-1"})", "", R"(DuplicateId { id: "eu-1" })"},
+      {CE::BadId{"bad id!"}, R"({"code":"BAD_ID","id":"bad id!"})", "",
+       R"(BadId { id: "bad id!" })"},
+      {CE::DuplicateId{"eu-1"}, R"({"code":"DUPLICATE_ID","id":"eu-1"})", "",
+       R"(DuplicateId { id: "eu-1" })"},
       {CE::BadHost{"eu-1"}, R"({"code":"BAD_HOST","id":"eu-1"})", "", R"(BadHost { id: "eu-1" })"},
       {CE::BadPort{"eu-1"}, R"({"code":"BAD_PORT","id":"eu-1"})", "", R"(BadPort { id: "eu-1" })"},
       {CE::BadText{"eu-1.name"}, R"({"code":"BAD_TEXT","field":"eu-1.name"})", "",
@@ -53,19 +55,21 @@ TEST(ErrorRecords, DocumentErrorTable) {
       {DE::BadField{"say \"hi\"\nnow"}, R"({"code":"BAD_FIELD","detail":"say \"hi\"\nnow"})", "",
        R"(BadField { detail: "say \"hi\"\nnow" })"},
       {DE::WrongServer{}, R"({"code":"WRONG_SERVER"})", "", "WrongServer"},
-      {DE::Rollback{7, 5}, R"({"code":"ROLLBACK","accepted":7,"got":5})", R"({"accepted":7,"code":"ROLLBACK","got":5})",
-       "Rollback { accepted: 7, got: 5 }"},
+      {DE::Rollback{7, 5}, R"({"code":"ROLLBACK","accepted":7,"got":5})",
+       R"({"accepted":7,"code":"ROLLBACK","got":5})", "Rollback { accepted: 7, got: 5 }"},
       {DE::BelowMinimum{4, 3}, R"({"code":"BELOW_MINIMUM","min":4,"got":3})",
        R"({"code":"BELOW_MINIMUM","got":3,"min":4})", "BelowMinimum { min: 4, got: 3 }"},
       {DE::Expired{}, R"({"code":"EXPIRED"})", "", "Expired"},
       {DE::Empty{}, R"({"code":"EMPTY"})", "", "Empty"},
       {DE::TooMany{}, R"({"code":"TOO_MANY"})", "", "TooMany"},
-      {DE::Duplicate{"123"}, R"({"code":"DUPLICATE","id":"123"})", "", R"(Duplicate { id: "123" })"},
+      {DE::Duplicate{"123"}, R"({"code":"DUPLICATE","id":"123"})", "",
+       R"(Duplicate { id: "123" })"},
       {DE::Unreadable{"No such file or directory (os error 2)"},
        R"~({"code":"UNREADABLE","detail":"No such file or directory (os error 2)"})~", "",
        R"~(Unreadable { detail: "No such file or directory (os error 2)" })~"},
-      {DE::StateUnavailable{"no accepted revision"}, R"({"code":"STATE_UNAVAILABLE","detail":"no accepted revision"})",
-       "", R"(StateUnavailable { detail: "no accepted revision" })"},
+      {DE::StateUnavailable{"no accepted revision"},
+       R"({"code":"STATE_UNAVAILABLE","detail":"no accepted revision"})", "",
+       R"(StateUnavailable { detail: "no accepted revision" })"},
   });
 }
 
@@ -83,7 +87,8 @@ TEST(ErrorRecords, CrashCauseTable) {
       {CrashCause::OutOfMemory, R"("OUT_OF_MEMORY")", "", "OutOfMemory"},
   });
   EXPECT_EQ(json::to_compact(std::optional<CrashCause>()), "null");
-  EXPECT_EQ(log_form(std::optional<CrashCause>(CrashCause::GraphicsDriver)), "Some(GraphicsDriver)");
+  EXPECT_EQ(log_form(std::optional<CrashCause>(CrashCause::GraphicsDriver)),
+            "Some(GraphicsDriver)");
 }
 
 TEST(ErrorRecords, ValueFormsSortKeysAtEveryDepth) {
@@ -98,7 +103,8 @@ TEST(ErrorRecords, EqualityComparesCaseAndEveryField) {
   EXPECT_EQ(DocumentError(DE::Expired{}), DocumentError(DE::Expired{}));
   EXPECT_NE(DocumentError(DE::BadField{"schema"}), DocumentError(DE::BadField{"build"}));
   EXPECT_NE(DocumentError(DE::Rollback{1, 2}), DocumentError(DE::BelowMinimum{1, 2}));
-  EXPECT_NE(ConfigError(CE::CatalogRejected{DE::Rollback{12, 9}}), ConfigError(CE::CatalogRejected{DE::Rollback{12, 8}}));
+  EXPECT_NE(ConfigError(CE::CatalogRejected{DE::Rollback{12, 9}}),
+            ConfigError(CE::CatalogRejected{DE::Rollback{12, 8}}));
   EXPECT_NE(ConfigError(CE::BadId{"a"}), ConfigError(CE::DuplicateId{"a"}));
   EXPECT_NE(ConfigError(CE::Unreadable{"a", "b"}), ConfigError(CE::Invalid{"a", "b"}));
 }
@@ -118,7 +124,8 @@ struct IoError {
 TEST(ErrorRecords, UnreadableTakesTheErrorsDisplayText) {
   EXPECT_EQ(unreadable_document_error(IoError{"Access is denied. (os error 5)"}),
             DocumentError(DE::Unreadable{"Access is denied. (os error 5)"}));
-  EXPECT_EQ(json::to_compact(unreadable_document_error(IoError{""})), R"({"code":"UNREADABLE","detail":""})");
+  EXPECT_EQ(json::to_compact(unreadable_document_error(IoError{""})),
+            R"({"code":"UNREADABLE","detail":""})");
   const json::Error read_failure{json::ErrorKind::Syntax, "trailing characters", true, 1, 5};
   EXPECT_EQ(unreadable_document_error(read_failure),
             DocumentError(DE::Unreadable{"trailing characters at line 1 column 5"}));

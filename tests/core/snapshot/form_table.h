@@ -71,7 +71,8 @@ template <class T>
 template <class T>
 void expect_every_case_once(const std::vector<FormRow<T>>& rows) {
   ASSERT_EQ(rows.size(), case_count<T>());
-  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(case_index(rows[i].value), i) << "row " << i;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(case_index(rows[i].value), i) << "row " << i;
 }
 
 // Writes each value compact, indented and as a value, and in its log form.

@@ -13,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Ipv4Address ip(const char* text) { return *parse_ipv4(text); }
+Ipv4Address ip(const char* text) {
+  return *parse_ipv4(text);
+}
 
 template <class T>
 struct LogRow {
@@ -85,7 +87,8 @@ TEST(InternalStates, RouteChangeTable) {
   const Hop home{12, ip("192.168.1.1")};
   const Hop vpn{31, ip("10.8.0.1")};
   check_log_table<RouteChange>({
-      {R::Add{ip("203.0.113.7"), home}, "Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
+      {R::Add{ip("203.0.113.7"), home},
+       "Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
       {R::Delete{ip("203.0.113.7"), home},
        "Delete { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
       {R::Replace{ip("203.0.113.7"), vpn, home},
@@ -97,7 +100,8 @@ TEST(InternalStates, RouteChangeTable) {
 
 TEST(InternalStates, FixLogNamesAreDistinct) {
   std::set<std::string> names;
-  for (const auto& [fix, spelling] : describe(json::Tag<Fix>{}).cases) names.insert(log_form(fix));
+  for (const auto& [fix, spelling] : describe(json::Tag<Fix>{}).cases)
+    names.insert(log_form(fix));
   EXPECT_EQ(names.size(), 10u);
   EXPECT_EQ(log_form(Fix::DnsCache), "DnsCache");
 }
@@ -106,9 +110,11 @@ TEST(InternalStates, LogLines) {
   using A = AdminOutcome;
   EXPECT_EQ(dayz_state_line(GameUpdateState::Downloading{5}, 1026u),
             "dayz state: Downloading { size: 5 } (StateFlags Some(1026))");
-  EXPECT_EQ(dayz_state_line(GameUpdateState::UpToDate{}, std::nullopt), "dayz state: UpToDate (StateFlags None)");
+  EXPECT_EQ(dayz_state_line(GameUpdateState::UpToDate{}, std::nullopt),
+            "dayz state: UpToDate (StateFlags None)");
   EXPECT_EQ(steam_login_line(SteamSignInState::SignedOut{10s}), "steam login: SignedOut(10s)");
-  EXPECT_EQ(fix_log_line(Fix::Firewall, A::Declined{}), "fix Firewall with administrator rights: Declined");
+  EXPECT_EQ(fix_log_line(Fix::Firewall, A::Declined{}),
+            "fix Firewall with administrator rights: Declined");
   EXPECT_EQ(fix_log_line(Fix::DnsCache, A::Done{}), "fix DnsCache: Done");
   EXPECT_EQ(fix_log_line(Fix::StopGame, A::Nothing{}), "fix StopGame: Nothing");
   EXPECT_EQ(battleye_relay_log_line(true, A::Done{}), "battleye relay on: Done");
@@ -118,20 +124,24 @@ TEST(InternalStates, LogLines) {
   const Hop home{12, ip("192.168.1.1")};
   EXPECT_EQ(vpn_bypass_past_message(ip("203.0.113.7"), home),
             "203.0.113.7: past the VPN via Hop { if_index: 12, gateway: 192.168.1.1 }");
-  EXPECT_EQ(vpn_bypass_route_failed_message(ip("203.0.113.7"), RouteChange::Add{ip("203.0.113.7"), home},
-                                            A::Unfinished{"timed out"}),
-            "203.0.113.7: Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } } "
-            "Unfinished(\"timed out\")");
-  EXPECT_EQ(vpn_bypass_left_in_place_message(ip("203.0.113.7"), BypassLeftReason::NoAnswerPastVpn, A::Declined{}),
+  EXPECT_EQ(
+      vpn_bypass_route_failed_message(ip("203.0.113.7"), RouteChange::Add{ip("203.0.113.7"), home},
+                                      A::Unfinished{"timed out"}),
+      "203.0.113.7: Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } } "
+      "Unfinished(\"timed out\")");
+  EXPECT_EQ(vpn_bypass_left_in_place_message(ip("203.0.113.7"), BypassLeftReason::NoAnswerPastVpn,
+                                             A::Declined{}),
             "203.0.113.7: no answer past the VPN, route left in place: Declined");
-  EXPECT_EQ(vpn_bypass_left_in_place_message(ip("203.0.113.7"), BypassLeftReason::StillInTunnel, A::NoGame{}),
+  EXPECT_EQ(vpn_bypass_left_in_place_message(ip("203.0.113.7"), BypassLeftReason::StillInTunnel,
+                                             A::NoGame{}),
             "203.0.113.7: still in the tunnel, route left in place: NoGame");
 }
 
 TEST(InternalStates, CloneGameInstall) {
   EXPECT_EQ(clone_game_install(std::nullopt), std::nullopt);
   const std::optional<GameInstall> install =
-      GameInstall{"D:\\SteamLibrary", "D:\\SteamLibrary\\steamapps\\common\\DayZ", 4u, 0, GameUpdateState::UpToDate{}};
+      GameInstall{"D:\\SteamLibrary", "D:\\SteamLibrary\\steamapps\\common\\DayZ", 4u, 0,
+                  GameUpdateState::UpToDate{}};
   auto copy = clone_game_install(install);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy, install);

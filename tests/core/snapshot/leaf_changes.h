@@ -76,7 +76,8 @@ void for_each_leaf_change(T& value, const std::string& path, F&& changed) {
   } else if constexpr (json::DeclaredEnum<T>) {
     const T kept = value;
     for (const auto& [other, name] : describe(json::Tag<T>{}).cases) {
-      if (other == kept) continue;
+      if (other == kept)
+        continue;
       value = other;
       changed(path + "=" + std::string(name));
       break;

@@ -25,7 +25,8 @@ TEST(ModsRecords, ModsJobProblemTable) {
       {M::SteamUnavailable{}, R"({"kind":"STEAM_UNAVAILABLE"})", "", "SteamUnavailable"},
       {M::SignedOut{}, R"({"kind":"SIGNED_OUT"})", "", "SignedOut"},
       {M::ItemFailed{"1559212036", -54}, R"({"kind":"ITEM_FAILED","id":"1559212036","result":-54})",
-       R"({"id":"1559212036","kind":"ITEM_FAILED","result":-54})", R"(ItemFailed { id: "1559212036", result: -54 })"},
+       R"({"id":"1559212036","kind":"ITEM_FAILED","result":-54})",
+       R"(ItemFailed { id: "1559212036", result: -54 })"},
       {M::Stalled{}, R"({"kind":"STALLED"})", "", "Stalled"},
       {M::HelperFailed{}, R"({"kind":"HELPER_FAILED"})", "", "HelperFailed"},
   });
@@ -46,7 +47,8 @@ TEST(ModsRecords, ModFaultTable) {
       {F::NoAddons{}, R"({"kind":"NO_ADDONS"})", "", "NoAddons"},
       {F::Unsigned{4294967295u}, R"({"kind":"UNSIGNED","count":4294967295})",
        R"({"count":4294967295,"kind":"UNSIGNED"})", "Unsigned { count: 4294967295 }"},
-      {F::Damaged{{"a.pbo", "b \"2\".pbo"}}, R"({"kind":"DAMAGED","names":["a.pbo","b \"2\".pbo"]})", "",
+      {F::Damaged{{"a.pbo", "b \"2\".pbo"}},
+       R"({"kind":"DAMAGED","names":["a.pbo","b \"2\".pbo"]})", "",
        R"(Damaged { names: ["a.pbo", "b \"2\".pbo"] })"},
       {F::Smaller{1024}, R"({"kind":"SMALLER","missing":1024})", "", "Smaller { missing: 1024 }"},
       {F::Unreadable{}, R"({"kind":"UNREADABLE"})", "", "Unreadable"},
@@ -57,9 +59,10 @@ TEST(ModsRecords, JobWithoutProblemWritesNull) {
   ModsJob job;
   job.supported = true;
   job.items = {{"1559212036", ModsJobPhase::Downloading, 1, 0}};
-  EXPECT_EQ(json::to_compact(job),
-            R"({"supported":true,"running":false,"items":[{"id":"1559212036","phase":"DOWNLOADING",)"
-            R"("downloaded":1,"total":0}],"problem":null,"steam_starting":false})");
+  EXPECT_EQ(
+      json::to_compact(job),
+      R"({"supported":true,"running":false,"items":[{"id":"1559212036","phase":"DOWNLOADING",)"
+      R"("downloaded":1,"total":0}],"problem":null,"steam_starting":false})");
 }
 
 TEST(ModsRecords, SoundFilesWriteAnEmptyFaultList) {
@@ -71,10 +74,13 @@ TEST(ModsRecords, LogLines) {
   EXPECT_EQ(mods_request_end_log_line(std::nullopt), "Steam has the mods asked for");
   EXPECT_EQ(mods_request_end_log_line(ModsJobProblem::ItemFailed{"42", 54}),
             R"(asking Steam for mods ended: ItemFailed { id: "42", result: 54 })");
-  EXPECT_EQ(mods_request_end_log_line(ModsJobProblem::Stalled{}), "asking Steam for mods ended: Stalled");
-  EXPECT_EQ(mod_files_log_line("42", {ModFault::NoAddons{}, ModFault::Smaller{3}}, 100, std::nullopt),
-            "mod 42 files: [NoAddons, Smaller { missing: 3 }] (100 bytes on disk, Steam recorded None)");
-  EXPECT_EQ(mod_files_log_line("42", {}, 0, 7), "mod 42 files: [] (0 bytes on disk, Steam recorded Some(7))");
+  EXPECT_EQ(mods_request_end_log_line(ModsJobProblem::Stalled{}),
+            "asking Steam for mods ended: Stalled");
+  EXPECT_EQ(
+      mod_files_log_line("42", {ModFault::NoAddons{}, ModFault::Smaller{3}}, 100, std::nullopt),
+      "mod 42 files: [NoAddons, Smaller { missing: 3 }] (100 bytes on disk, Steam recorded None)");
+  EXPECT_EQ(mod_files_log_line("42", {}, 0, 7),
+            "mod 42 files: [] (0 bytes on disk, Steam recorded Some(7))");
 }
 
 }  // namespace

@@ -18,32 +18,36 @@ TEST(ProblemRecords, ProblemTable) {
       {P::Config{ConfigError::CatalogRejected{DocumentError::Expired{}}},
        R"({"code":"CONFIG","error":{"code":"CATALOG_REJECTED","error":{"code":"EXPIRED"}}})", "",
        "Config { error: CatalogRejected { error: Expired } }"},
-      {P::ServerNotFound{"eu-1"}, R"({"code":"SERVER_NOT_FOUND","id":"eu-1"})", "", R"(ServerNotFound { id: "eu-1" })"},
+      {P::ServerNotFound{"eu-1"}, R"({"code":"SERVER_NOT_FOUND","id":"eu-1"})", "",
+       R"(ServerNotFound { id: "eu-1" })"},
       {P::SteamNotFound{}, R"({"code":"STEAM_NOT_FOUND"})", "", "SteamNotFound"},
       {P::DayzNotFound{}, R"({"code":"DAYZ_NOT_FOUND"})", "", "DayzNotFound"},
       {P::SteamNotRunning{}, R"({"code":"STEAM_NOT_RUNNING"})", "", "SteamNotRunning"},
       {P::SteamSignedOut{}, R"({"code":"STEAM_SIGNED_OUT"})", "", "SteamSignedOut"},
       {P::DayzUpdateQueued{}, R"({"code":"DAYZ_UPDATE_QUEUED"})", "", "DayzUpdateQueued"},
-      {P::DayzDownloading{kU64Max}, R"({"code":"DAYZ_DOWNLOADING","size":18446744073709551615})", "",
-       "DayzDownloading { size: 18446744073709551615 }"},
+      {P::DayzDownloading{kU64Max}, R"({"code":"DAYZ_DOWNLOADING","size":18446744073709551615})",
+       "", "DayzDownloading { size: 18446744073709551615 }"},
       {P::DayzApplying{}, R"({"code":"DAYZ_APPLYING"})", "", "DayzApplying"},
       {P::DayzUpdatePaused{}, R"({"code":"DAYZ_UPDATE_PAUSED"})", "", "DayzUpdatePaused"},
       {P::DayzValidating{}, R"({"code":"DAYZ_VALIDATING"})", "", "DayzValidating"},
       {P::DayzFilesBroken{}, R"({"code":"DAYZ_FILES_BROKEN"})", "", "DayzFilesBroken"},
       {P::DayzStateUnknown{}, R"({"code":"DAYZ_STATE_UNKNOWN"})", "", "DayzStateUnknown"},
       {P::BattleyeMissing{}, R"({"code":"BATTLEYE_MISSING"})", "", "BattleyeMissing"},
-      {P::MapCountLow{65530, 1048576}, R"({"code":"MAP_COUNT_LOW","have":65530,"need":1048576})", "",
-       "MapCountLow { have: 65530, need: 1048576 }"},
+      {P::MapCountLow{65530, 1048576}, R"({"code":"MAP_COUNT_LOW","have":65530,"need":1048576})",
+       "", "MapCountLow { have: 65530, need: 1048576 }"},
       {P::PassportRejected{DocumentError::WrongServer{}},
        R"({"code":"PASSPORT_REJECTED","error":{"code":"WRONG_SERVER"}})", "",
        "PassportRejected { error: WrongServer }"},
-      {P::LauncherUpdateRequired{}, R"({"code":"LAUNCHER_UPDATE_REQUIRED"})", "", "LauncherUpdateRequired"},
+      {P::LauncherUpdateRequired{}, R"({"code":"LAUNCHER_UPDATE_REQUIRED"})", "",
+       "LauncherUpdateRequired"},
       {P::LauncherBelowMinimum{"1.4.0"}, R"({"code":"LAUNCHER_BELOW_MINIMUM","min":"1.4.0"})", "",
        R"(LauncherBelowMinimum { min: "1.4.0" })"},
       {P::LauncherUpdating{}, R"({"code":"LAUNCHER_UPDATING"})", "", "LauncherUpdating"},
       {P::ServerUnavailable{}, R"({"code":"SERVER_UNAVAILABLE"})", "", "ServerUnavailable"},
-      {P::ServerClosed{Closed::ByAdmin, std::nullopt}, R"({"code":"SERVER_CLOSED","reason":"BY_ADMIN","open_at":null})",
-       R"({"code":"SERVER_CLOSED","open_at":null,"reason":"BY_ADMIN"})", "ServerClosed { reason: ByAdmin, open_at: None }"},
+      {P::ServerClosed{Closed::ByAdmin, std::nullopt},
+       R"({"code":"SERVER_CLOSED","reason":"BY_ADMIN","open_at":null})",
+       R"({"code":"SERVER_CLOSED","open_at":null,"reason":"BY_ADMIN"})",
+       "ServerClosed { reason: ByAdmin, open_at: None }"},
       {P::ServerUnreachable{}, R"({"code":"SERVER_UNREACHABLE"})", "", "ServerUnreachable"},
       {P::GameVersionMismatch{"1.26.1", "1.27.0"},
        R"({"code":"GAME_VERSION_MISMATCH","client":"1.26.1","server":"1.27.0"})",
@@ -58,11 +62,15 @@ TEST(ProblemRecords, ProblemTable) {
       {P::Changed{}, R"({"code":"CHANGED"})", "", "Changed"},
       {P::ModsMissing{kU32Max}, R"({"code":"MODS_MISSING","count":4294967295})", "",
        "ModsMissing { count: 4294967295 }"},
-      {P::ModsDownloading{2}, R"({"code":"MODS_DOWNLOADING","count":2})", "", "ModsDownloading { count: 2 }"},
-      {P::ModsUpdatePending{3}, R"({"code":"MODS_UPDATE_PENDING","count":3})", "", "ModsUpdatePending { count: 3 }"},
+      {P::ModsDownloading{2}, R"({"code":"MODS_DOWNLOADING","count":2})", "",
+       "ModsDownloading { count: 2 }"},
+      {P::ModsUpdatePending{3}, R"({"code":"MODS_UPDATE_PENDING","count":3})", "",
+       "ModsUpdatePending { count: 3 }"},
       {P::ModsUnknown{4}, R"({"code":"MODS_UNKNOWN","count":4})", "", "ModsUnknown { count: 4 }"},
-      {P::ModsMismatch{5}, R"({"code":"MODS_MISMATCH","count":5})", "", "ModsMismatch { count: 5 }"},
-      {P::ServerUpdating{6}, R"({"code":"SERVER_UPDATING","count":6})", "", "ServerUpdating { count: 6 }"},
+      {P::ModsMismatch{5}, R"({"code":"MODS_MISMATCH","count":5})", "",
+       "ModsMismatch { count: 5 }"},
+      {P::ServerUpdating{6}, R"({"code":"SERVER_UPDATING","count":6})", "",
+       "ServerUpdating { count: 6 }"},
       {P::ServerRejectedUpdate{7}, R"({"code":"SERVER_REJECTED_UPDATE","count":7})", "",
        "ServerRejectedUpdate { count: 7 }"},
       {P::Running{}, R"({"code":"RUNNING"})", "", "Running"},
@@ -71,9 +79,12 @@ TEST(ProblemRecords, ProblemTable) {
       {P::LaunchTimedOut{}, R"({"code":"LAUNCH_TIMED_OUT"})", "", "LaunchTimedOut"},
       {P::BattleyeFailed{}, R"({"code":"BATTLEYE_FAILED"})", "", "BattleyeFailed"},
       {P::GameExitedEarly{kU32Max}, R"({"code":"GAME_EXITED_EARLY","after_secs":4294967295})",
-       R"({"after_secs":4294967295,"code":"GAME_EXITED_EARLY"})", "GameExitedEarly { after_secs: 4294967295 }"},
-      {P::GameCrashed{CrashCause::OutOfMemory}, R"({"code":"GAME_CRASHED","cause":"OUT_OF_MEMORY"})",
-       R"({"cause":"OUT_OF_MEMORY","code":"GAME_CRASHED"})", "GameCrashed { cause: Some(OutOfMemory) }"},
+       R"({"after_secs":4294967295,"code":"GAME_EXITED_EARLY"})",
+       "GameExitedEarly { after_secs: 4294967295 }"},
+      {P::GameCrashed{CrashCause::OutOfMemory},
+       R"({"code":"GAME_CRASHED","cause":"OUT_OF_MEMORY"})",
+       R"({"cause":"OUT_OF_MEMORY","code":"GAME_CRASHED"})",
+       "GameCrashed { cause: Some(OutOfMemory) }"},
       {P::AlreadyLaunching{}, R"({"code":"ALREADY_LAUNCHING"})", "", "AlreadyLaunching"},
       {P::AntivirusBlocked{}, R"({"code":"ANTIVIRUS_BLOCKED"})", "", "AntivirusBlocked"},
       {P::ActionFailed{Action::SaveSettings, "timed out"},
@@ -82,7 +93,8 @@ TEST(ProblemRecords, ProblemTable) {
        R"(ActionFailed { action: SaveSettings, detail: "timed out" })"},
       {P::BadWorkshopId{}, R"({"code":"BAD_WORKSHOP_ID"})", "", "BadWorkshopId"},
       {P::NewsNotFound{}, R"({"code":"NEWS_NOT_FOUND"})", "", "NewsNotFound"},
-      {P::BadProfileName{ProfileNameError::TooLong}, R"({"code":"BAD_PROFILE_NAME","error":"TOO_LONG"})", "",
+      {P::BadProfileName{ProfileNameError::TooLong},
+       R"({"code":"BAD_PROFILE_NAME","error":"TOO_LONG"})", "",
        "BadProfileName { error: TooLong }"},
   });
 }
@@ -128,7 +140,8 @@ TEST(ProblemRecords, OptionalFieldsAreWrittenAsNullAndPrintedAsNone) {
   EXPECT_EQ(json::to_compact(crashed), R"({"code":"GAME_CRASHED","cause":null})");
   EXPECT_EQ(log_form(crashed), "GameCrashed { cause: None }");
   const Problem closed = P::ServerClosed{Closed::Restart, 1767225600};
-  EXPECT_EQ(json::to_compact(closed), R"({"code":"SERVER_CLOSED","reason":"RESTART","open_at":1767225600})");
+  EXPECT_EQ(json::to_compact(closed),
+            R"({"code":"SERVER_CLOSED","reason":"RESTART","open_at":1767225600})");
   EXPECT_EQ(log_form(closed), "ServerClosed { reason: Restart, open_at: Some(1767225600) }");
 }
 
@@ -167,7 +180,8 @@ TEST(ProblemRecords, EqualityComparesCaseAndEveryField) {
       {P::ActionFailed{Action::SignIn, "x"}, P::ActionFailed{Action::SignOut, "x"}, false},
       {P::ActionFailed{Action::SignIn, "x"}, P::ActionFailed{Action::SignIn, "X"}, false},
       {P::Config{ConfigError::BadId{"a"}}, P::Config{ConfigError::BadId{"a"}}, true},
-      {P::PassportRejected{DocumentError::Rollback{2, 1}}, P::PassportRejected{DocumentError::Rollback{2, 0}}, false},
+      {P::PassportRejected{DocumentError::Rollback{2, 1}},
+       P::PassportRejected{DocumentError::Rollback{2, 0}}, false},
   };
   for (const auto& p : pairs) {
     EXPECT_EQ(p.a == p.b, p.equal) << log_form(p.a) << " / " << log_form(p.b);
@@ -181,10 +195,12 @@ struct IoError {
 
 TEST(ProblemRecords, ActionFailedBuilders) {
   const Problem expected = P::ActionFailed{Action::FixAsAdmin, "the user said no"};
-  EXPECT_EQ(action_failed_from_string(Action::FixAsAdmin, std::string("the user said no")), expected);
+  EXPECT_EQ(action_failed_from_string(Action::FixAsAdmin, std::string("the user said no")),
+            expected);
   EXPECT_EQ(action_failed_from_str(Action::FixAsAdmin, "the user said no"), expected);
   EXPECT_EQ(action_failed_from_error(Action::FixAsAdmin, IoError{"the user said no"}), expected);
-  EXPECT_EQ(action_failed_log_line(Action::SaveSettings, "timed out"), "SaveSettings failed: timed out");
+  EXPECT_EQ(action_failed_log_line(Action::SaveSettings, "timed out"),
+            "SaveSettings failed: timed out");
 }
 
 TEST(ProblemRecords, CommandErrorAnswerIsTheValueForm) {
@@ -192,7 +208,8 @@ TEST(ProblemRecords, CommandErrorAnswerIsTheValueForm) {
   ASSERT_TRUE(answer.is_object());
   EXPECT_EQ(*answer.find("code"), json::Value("SERVER_CLOSED"));
   EXPECT_TRUE(answer.find("open_at")->is_null());
-  EXPECT_EQ(json::to_text(answer, json::Layout::Compact), R"({"code":"SERVER_CLOSED","open_at":null,"reason":"RESTART"})");
+  EXPECT_EQ(json::to_text(answer, json::Layout::Compact),
+            R"({"code":"SERVER_CLOSED","open_at":null,"reason":"RESTART"})");
 }
 
 }  // namespace

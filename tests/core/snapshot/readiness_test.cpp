@@ -63,33 +63,39 @@ TEST(ReadinessRecords, ReadyServerWritesEveryKeyInOrder) {
   Readiness r;
   r.server_id = "eu-1";
   r.state = ReadinessState::Ready;
-  r.mods = {{"1559212036", "Community Framework", ModState::Missing, std::nullopt, "5512", std::nullopt}};
-  r.server = A2sInfo{"KOVRA EU", "chernarusplus", 255, 255, 4294967295u, "1.27.159674", std::nullopt};
+  r.mods = {
+      {"1559212036", "Community Framework", ModState::Missing, std::nullopt, "5512", std::nullopt}};
+  r.server =
+      A2sInfo{"KOVRA EU", "chernarusplus", 255, 255, 4294967295u, "1.27.159674", std::nullopt};
   r.client_version = "1.27.159674";
-  EXPECT_EQ(json::to_compact(r),
-            R"({"server_id":"eu-1","state":"READY","notice":{"code":"READY"},)"
-            R"("mods":[{"id":"1559212036","name":"Community Framework","state":"MISSING","local":null,)"
-            R"("server":"5512","workshop":null}],)"
-            R"("server":{"name":"KOVRA EU","map":"chernarusplus","players":255,"max_players":255,)"
-            R"("ping_ms":4294967295,"version":"1.27.159674","world_time":null},)"
-            R"("mods_incomplete":false,"client_version":"1.27.159674","version_unchecked":false,)"
-            R"("steam_login_unchecked":false,"passport":{"kind":"NONE"}})");
+  EXPECT_EQ(
+      json::to_compact(r),
+      R"({"server_id":"eu-1","state":"READY","notice":{"code":"READY"},)"
+      R"("mods":[{"id":"1559212036","name":"Community Framework","state":"MISSING","local":null,)"
+      R"("server":"5512","workshop":null}],)"
+      R"("server":{"name":"KOVRA EU","map":"chernarusplus","players":255,"max_players":255,)"
+      R"("ping_ms":4294967295,"version":"1.27.159674","world_time":null},)"
+      R"("mods_incomplete":false,"client_version":"1.27.159674","version_unchecked":false,)"
+      R"("steam_login_unchecked":false,"passport":{"kind":"NONE"}})");
 }
 
 TEST(ReadinessRecords, DefaultNoticeIsReadyNeverNull) {
   const Readiness r;
   EXPECT_EQ(r.notice, Problem(Problem::Ready{}));
-  EXPECT_EQ(json::to_compact(r),
-            R"({"server_id":"","state":"BOOTING","notice":{"code":"READY"},"mods":[],"server":null,)"
-            R"("mods_incomplete":false,"client_version":null,"version_unchecked":false,)"
-            R"("steam_login_unchecked":false,"passport":{"kind":"NONE"}})");
+  EXPECT_EQ(
+      json::to_compact(r),
+      R"({"server_id":"","state":"BOOTING","notice":{"code":"READY"},"mods":[],"server":null,)"
+      R"("mods_incomplete":false,"client_version":null,"version_unchecked":false,)"
+      R"("steam_login_unchecked":false,"passport":{"kind":"NONE"}})");
 }
 
 TEST(ReadinessRecords, LogLine) {
-  EXPECT_EQ(readiness_log_line("eu-1", ReadinessState::ServerUnavailable,
-                               Problem::ServerClosed{Closed::Restart, std::nullopt}),
-            "readiness eu-1: ServerUnavailable, notice ServerClosed { reason: Restart, open_at: None }");
-  EXPECT_EQ(readiness_log_line("eu-1", ReadinessState::Ready, Problem::Ready{}), "readiness eu-1: Ready, notice Ready");
+  EXPECT_EQ(
+      readiness_log_line("eu-1", ReadinessState::ServerUnavailable,
+                         Problem::ServerClosed{Closed::Restart, std::nullopt}),
+      "readiness eu-1: ServerUnavailable, notice ServerClosed { reason: Restart, open_at: None }");
+  EXPECT_EQ(readiness_log_line("eu-1", ReadinessState::Ready, Problem::Ready{}),
+            "readiness eu-1: Ready, notice Ready");
 }
 
 }  // namespace

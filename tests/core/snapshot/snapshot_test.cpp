@@ -15,15 +15,32 @@
 namespace kovra::core::testing {
 namespace {
 
-LocalText text(const char* title, bool fallback = false) { return LocalText{title, std::string(title) + " …", fallback}; }
+LocalText text(const char* title, bool fallback = false) {
+  return LocalText{title, std::string(title) + " …", fallback};
+}
 
 // Every optional present, every list filled, every number at an awkward value.
 Snapshot full_snapshot() {
   Snapshot s;
   s.seq = 9007199254740993u;  // above 2^53
   SnapshotBody& b = s.body;
-  b.launcher = LauncherState{"1.3.0", true,  true,  "1.4.0", true, false, false, 1767225600, false, false, "1.3.5",
-                             true,    true,  false, true,    true, VpnBypass::NoDirectPath};
+  b.launcher = LauncherState{"1.3.0",
+                             true,
+                             true,
+                             "1.4.0",
+                             true,
+                             false,
+                             false,
+                             1767225600,
+                             false,
+                             false,
+                             "1.3.5",
+                             true,
+                             true,
+                             false,
+                             true,
+                             true,
+                             VpnBypass::NoDirectPath};
   b.settings.profile_name = "Survivor";
   b.settings.language = Language::Uk;
   b.settings.server_id = "eu-1";
@@ -34,15 +51,17 @@ Snapshot full_snapshot() {
   b.catalog_newer_format = false;
   b.servers = {
       ServerEntry{"eu-1", "KOVRA \"EU\" 1", "203.0.113.7:2302",
-                  A2sInfo{"KOVRA EU 1", "chernarusplus", 57, 60, 38, "1.27.159674", WorldTime{1439, 45, 640}}, true,
-                  true},
+                  A2sInfo{"KOVRA EU 1", "chernarusplus", 57, 60, 38, "1.27.159674",
+                          WorldTime{1439, 45, 640}},
+                  true, true},
       ServerEntry{"v6", "IPv6", "[2001:db8::7]:2402", std::nullopt, true, false},
   };
   Readiness r;
   r.server_id = "eu-1";
   r.state = ReadinessState::ModsNotReady;
   r.notice = Problem::ModsMissing{1};
-  r.mods = {ModEntry{"1559212036", "Community Framework", ModState::Missing, std::nullopt, "5512", "5513"},
+  r.mods = {ModEntry{"1559212036", "Community Framework", ModState::Missing, std::nullopt, "5512",
+                     "5513"},
             ModEntry{"1564026768", "Code Lock", ModState::Ready, "88", "88", "88"}};
   r.server = A2sInfo{"KOVRA EU 1", "chernarusplus", 57, 60, 38, "1.27.159674", std::nullopt};
   r.mods_incomplete = false;
@@ -57,10 +76,16 @@ Snapshot full_snapshot() {
   b.launching = false;
   b.steam_restart_warning = true;
   b.steam_restarting = false;
-  b.mods_job = ModsJob{true, true, {ModsJobItem{"1559212036", ModsJobPhase::Downloading, 1048576, 52428800}},
-                       ModsJobProblem::ItemFailed{"1564026768", -15}, false};
-  b.mod_check = ModCheck{"1559212036", ModCheckPhase::Redownloading,
-                         {ModFault::Unsigned{2}, ModFault::Damaged{{"addons/cf.pbo", "addons/a\tb.pbo"}}, ModFault::Smaller{4096}}};
+  b.mods_job = ModsJob{true,
+                       true,
+                       {ModsJobItem{"1559212036", ModsJobPhase::Downloading, 1048576, 52428800}},
+                       ModsJobProblem::ItemFailed{"1564026768", -15},
+                       false};
+  b.mod_check =
+      ModCheck{"1559212036",
+               ModCheckPhase::Redownloading,
+               {ModFault::Unsigned{2}, ModFault::Damaged{{"addons/cf.pbo", "addons/a\tb.pbo"}},
+                ModFault::Smaller{4096}}};
   b.checkup = Checkup{CheckupPhase::Done,
                       "eu-1",
                       {Finding::ClockOff{-125}, Finding::LossFrom{2, LossPlace::Provider},
@@ -69,13 +94,16 @@ Snapshot full_snapshot() {
                       true,
                       1767225600};
   b.last_link = LinkSummary{1767225600, 1767229200, 2, 9, 31, 40, true, 1};
-  b.steam_account = SteamAccount{"76561197960265729", "Сталкер", "data:image/png;base64,iVBORw0KGgo=", true};
+  b.steam_account =
+      SteamAccount{"76561197960265729", "Сталкер", "data:image/png;base64,iVBORw0KGgo=", true};
   b.sign_in = SignIn{true, SignInState::SignedIn, SignInProblem::Failed};
-  b.news.posts = {NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, text("Patch 1.27"), text("Патч 1.27"),
-                           text("Patch 1.27", true), text("Łatka 1.27"), text("Záplata 1.27"), text("Patch 1.27"),
-                           "site:patch-1-27-00cafe00babe0001", true},
-                  NewsPost{"steam:5012345678901234567", NewsSource::Steam, 1767139200, text("Update"), text("Update"),
-                           text("Update"), text("Update"), text("Update"), text("Update"), std::nullopt, false}};
+  b.news.posts = {
+      NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, text("Patch 1.27"),
+               text("Патч 1.27"), text("Patch 1.27", true), text("Łatka 1.27"),
+               text("Záplata 1.27"), text("Patch 1.27"), "site:patch-1-27-00cafe00babe0001", true},
+      NewsPost{"steam:5012345678901234567", NewsSource::Steam, 1767139200, text("Update"),
+               text("Update"), text("Update"), text("Update"), text("Update"), text("Update"),
+               std::nullopt, false}};
   b.news.site = FeedState{true, false, std::nullopt};
   b.news.steam = FeedState{true, true, FeedProblem::Unreachable};
   b.news.loading = true;
@@ -87,10 +115,12 @@ Snapshot full_snapshot() {
   return s;
 }
 
-std::string golden_path(const std::string& name) { return std::string(KOVRA_TEST_DATA_DIR) + "/snapshot/" + name; }
+std::string golden_path(const std::string& name) {
+  return std::string(KOVRA_TEST_DATA_DIR) + "/snapshot/" + name;
+}
 
-// Compares with a golden file, which holds the text and one final line feed. With KOVRA_WRITE_GOLDEN set the file
-// is written instead, for review.
+// Compares with a golden file, which holds the text and one final line feed. With
+// KOVRA_WRITE_GOLDEN set the file is written instead, for review.
 void expect_golden(const std::string& name, const std::string& text) {
   const std::string path = golden_path(name);
   if (std::getenv("KOVRA_WRITE_GOLDEN") != nullptr) {
@@ -124,11 +154,13 @@ TEST(Snapshot, AllTwentySevenKeysInOrderAndAbsentOnesNull) {
   const auto* members = value->get_if<json::Object>();
   ASSERT_NE(members, nullptr);
   EXPECT_EQ(members->size(), 27u);
-  const char* nulls[] = {"config_error", "catalog_problem", "readiness", "launch_problem", "mod_check",
-                         "checkup",      "last_link",       "steam_account", "played",     "staff",
-                         "weather",      "queue",           "next_restart_at"};
+  const char* nulls[] = {"config_error",   "catalog_problem", "readiness", "launch_problem",
+                         "mod_check",      "checkup",         "last_link", "steam_account",
+                         "played",         "staff",           "weather",   "queue",
+                         "next_restart_at"};
   std::size_t null_count = 0;
-  for (const auto& [key, member] : *members) null_count += member.is_null() ? 1u : 0u;
+  for (const auto& [key, member] : *members)
+    null_count += member.is_null() ? 1u : 0u;
   EXPECT_EQ(null_count, std::size(nulls));
   for (const char* key : nulls) {
     ASSERT_NE(value->find(key), nullptr) << key;
@@ -138,12 +170,33 @@ TEST(Snapshot, AllTwentySevenKeysInOrderAndAbsentOnesNull) {
 
   // Key order: the pretty text puts each top-level key on a line of its own, in declared order.
   const std::string pretty = serialize_snapshot(full_snapshot(), json::Layout::Indented);
-  const char* order[] = {"seq",          "launcher",      "settings",      "config_error",     "catalog_problem",
-                         "catalog_outdated", "catalog_newer_format", "servers", "readiness",   "launch_problem",
-                         "game_running", "resting",       "launching",     "steam_restart_warning",
-                         "steam_restarting", "mods_job",  "mod_check",     "checkup",          "last_link",
-                         "steam_account", "sign_in",      "news",          "played",           "staff",
-                         "weather",      "queue",         "next_restart_at"};
+  const char* order[] = {"seq",
+                         "launcher",
+                         "settings",
+                         "config_error",
+                         "catalog_problem",
+                         "catalog_outdated",
+                         "catalog_newer_format",
+                         "servers",
+                         "readiness",
+                         "launch_problem",
+                         "game_running",
+                         "resting",
+                         "launching",
+                         "steam_restart_warning",
+                         "steam_restarting",
+                         "mods_job",
+                         "mod_check",
+                         "checkup",
+                         "last_link",
+                         "steam_account",
+                         "sign_in",
+                         "news",
+                         "played",
+                         "staff",
+                         "weather",
+                         "queue",
+                         "next_restart_at"};
   std::size_t at = 0;
   for (const char* key : order) {
     const auto found = pretty.find("\n  \"" + std::string(key) + "\": ", at);
@@ -191,28 +244,37 @@ TEST(Snapshot, OneFieldChangesBreakEquality) {
       {"launcher update", [](SnapshotBody& b) { b.launcher.update.reset(); }},
       {"settings language", [](SnapshotBody& b) { b.settings.language = Language::En; }},
       {"settings auto_update", [](SnapshotBody& b) { b.settings.auto_update = true; }},
-      {"config error case", [](SnapshotBody& b) { b.config_error = ConfigError::BadId{"eu-2.name"}; }},
-      {"catalog rollback got", [](SnapshotBody& b) { b.catalog_problem = DocumentError::Rollback{12, 8}; }},
+      {"config error case",
+       [](SnapshotBody& b) { b.config_error = ConfigError::BadId{"eu-2.name"}; }},
+      {"catalog rollback got",
+       [](SnapshotBody& b) { b.catalog_problem = DocumentError::Rollback{12, 8}; }},
       {"catalog_outdated", [](SnapshotBody& b) { b.catalog_outdated = false; }},
       {"catalog_newer_format", [](SnapshotBody& b) { b.catalog_newer_format = true; }},
       {"live world time", [](SnapshotBody& b) { b.servers[0].live->world_time->minute = 0; }},
-      {"readiness notice count", [](SnapshotBody& b) { b.readiness->notice = Problem::ModsMissing{2}; }},
+      {"readiness notice count",
+       [](SnapshotBody& b) { b.readiness->notice = Problem::ModsMissing{2}; }},
       {"readiness mod workshop", [](SnapshotBody& b) { b.readiness->mods[0].workshop.reset(); }},
-      {"passport outdated", [](SnapshotBody& b) {
+      {"passport outdated",
+       [](SnapshotBody& b) {
          std::get<PassportState::Accepted>(b.readiness->passport.value).outdated = false;
        }},
-      {"launch problem cause", [](SnapshotBody& b) { b.launch_problem = Problem::GameCrashed{std::nullopt}; }},
+      {"launch problem cause",
+       [](SnapshotBody& b) { b.launch_problem = Problem::GameCrashed{std::nullopt}; }},
       {"game_running", [](SnapshotBody& b) { b.game_running = false; }},
       {"resting", [](SnapshotBody& b) { b.resting = false; }},
       {"launching", [](SnapshotBody& b) { b.launching = true; }},
       {"steam_restart_warning", [](SnapshotBody& b) { b.steam_restart_warning = false; }},
       {"steam_restarting", [](SnapshotBody& b) { b.steam_restarting = true; }},
       {"mods job item bytes", [](SnapshotBody& b) { b.mods_job.items[0].downloaded += 1; }},
-      {"mods job result", [](SnapshotBody& b) { b.mods_job.problem = ModsJobProblem::ItemFailed{"1564026768", 15}; }},
-      {"mod check damaged names", [](SnapshotBody& b) {
-         std::get<ModFault::Damaged>(b.mod_check->faults[1].value).names.emplace_back("addons/cf2.pbo");
+      {"mods job result",
+       [](SnapshotBody& b) { b.mods_job.problem = ModsJobProblem::ItemFailed{"1564026768", 15}; }},
+      {"mod check damaged names",
+       [](SnapshotBody& b) {
+         std::get<ModFault::Damaged>(b.mod_check->faults[1].value)
+             .names.emplace_back("addons/cf2.pbo");
        }},
-      {"checkup clock sign", [](SnapshotBody& b) { b.checkup->findings[0] = Finding::ClockOff{125}; }},
+      {"checkup clock sign",
+       [](SnapshotBody& b) { b.checkup->findings[0] = Finding::ClockOff{125}; }},
       {"checkup link spread", [](SnapshotBody& b) { b.checkup->link->spread_ms.reset(); }},
       {"last link signal", [](SnapshotBody& b) { b.last_link->weakest_signal = 41; }},
       {"account verified", [](SnapshotBody& b) { b.steam_account->verified = false; }},
@@ -222,7 +284,8 @@ TEST(Snapshot, OneFieldChangesBreakEquality) {
       {"steam feed problem", [](SnapshotBody& b) { b.news.steam.problem = FeedProblem::BadData; }},
       {"news loading", [](SnapshotBody& b) { b.news.loading = false; }},
       {"played last_seen", [](SnapshotBody& b) { b.played->last_seen.reset(); }},
-      {"staff actions order", [](SnapshotBody& b) { std::swap(b.staff->actions[0], b.staff->actions[1]); }},
+      {"staff actions order",
+       [](SnapshotBody& b) { std::swap(b.staff->actions[0], b.staff->actions[1]); }},
       {"weather temperature", [](SnapshotBody& b) { b.weather->temperature = 7; }},
       {"next restart", [](SnapshotBody& b) { b.next_restart_at = 18014398509481984u; }},
   };
@@ -268,7 +331,8 @@ TEST(Snapshot, ModListEquality) {
   EXPECT_FALSE(mod_list_eq(std::nullopt, warned));
   EXPECT_TRUE(mod_list_eq(std::vector<ModKey>{}, {}));
   EXPECT_TRUE(mod_list_eq(warned, warned));
-  EXPECT_FALSE(mod_list_eq(std::vector<ModKey>{{"2", std::nullopt}, {"1", "a"}}, warned));  // order counts
+  EXPECT_FALSE(
+      mod_list_eq(std::vector<ModKey>{{"2", std::nullopt}, {"1", "a"}}, warned));  // order counts
   EXPECT_FALSE(mod_list_eq(std::vector<ModKey>{{"1", "a"}}, warned));
   EXPECT_FALSE(mod_list_eq(std::vector<ModKey>{{"1", "a"}, {"2", "b"}}, warned));
   EXPECT_FALSE(mod_list_eq(std::vector<ModKey>{{"1", "A"}, {"2", std::nullopt}}, warned));
@@ -286,8 +350,9 @@ TEST(Snapshot, PairDiffers) {
 
 TEST(Snapshot, VoiceDevicesAndStartedText) {
   EXPECT_EQ(serialize_voice_devices(VoiceDeviceList{}), R"({"inputs":[],"outputs":[]})");
-  EXPECT_EQ(serialize_voice_devices(VoiceDeviceList{{{"mic-1", "USB \"Mic\""}}, {{"out-1", "Speakers"}}}),
-            R"({"inputs":[{"deviceId":"mic-1","label":"USB \"Mic\""}],"outputs":[{"deviceId":"out-1","label":"Speakers"}]})");
+  EXPECT_EQ(
+      serialize_voice_devices(VoiceDeviceList{{{"mic-1", "USB \"Mic\""}}, {{"out-1", "Speakers"}}}),
+      R"({"inputs":[{"deviceId":"mic-1","label":"USB \"Mic\""}],"outputs":[{"deviceId":"out-1","label":"Speakers"}]})");
   EXPECT_EQ(game_started_text(), "game started");
 }
 

@@ -19,7 +19,8 @@ TEST(ParseServerTags, DayNightAndTimePieces) {
       {"etm4.000000,entm6.000000", std::nullopt},
       {"etm65,entm6,14:35", std::nullopt},
       {"etm64,entm0,0:00", WorldTime{0, 640, 0}},
-      {"etm0.05,entm0.15,23:59", WorldTime{1439, 1, 2}},  // halves round away from zero (in 32-bit floats)
+      {"etm0.05,entm0.15,23:59",
+       WorldTime{1439, 1, 2}},  // halves round away from zero (in 32-bit floats)
       {"etm+2.5,entm2.5e0,7:05", WorldTime{425, 25, 25}},
       {"etm4,entm6,24:00", std::nullopt},
       {"etm4,entm6,12:60", std::nullopt},
@@ -28,14 +29,15 @@ TEST(ParseServerTags, DayNightAndTimePieces) {
       {"etm4,entm6,7:", std::nullopt},
       {"etm4,entm6,1:2:3", std::nullopt},
       {"etm4,entm6,10:00,25:00", WorldTime{600, 40, 60}},  // the last valid time wins
-      {"etm4,entm6,10:00,etmx", std::nullopt},             // the last day piece decides, even when invalid
+      {"etm4,entm6,10:00,etmx", std::nullopt},  // the last day piece decides, even when invalid
       {"etm4,etmnan,entm6,10:00", std::nullopt},
       {"etm4,entm-1,10:00", std::nullopt},
       {"etm,entm6,10:00", std::nullopt},
       {"etm4, entm6,10:00", std::nullopt},  // pieces are not trimmed
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_server_tags(c.keywords), c.expected) << c.keywords;
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_server_tags(c.keywords), c.expected) << c.keywords;
 }
 
 TEST(ParseInfoPayload, ReadsTheFieldsAndTheKeywords) {
@@ -43,7 +45,8 @@ TEST(ParseInfoPayload, ReadsTheFieldsAndTheKeywords) {
   fake.keywords = "battleye,etm4.000000,entm6.000000,14:35";
   auto info = parse_info_payload(test::info_payload(fake), 17);
   ASSERT_TRUE(info) << info.error().text;
-  EXPECT_EQ(*info, (A2sInfo{"KOVRA Chernarus", "chernarusplus", 42, 60, 17, "1.26.159040", WorldTime{875, 40, 60}}));
+  EXPECT_EQ(*info, (A2sInfo{"KOVRA Chernarus", "chernarusplus", 42, 60, 17, "1.26.159040",
+                            WorldTime{875, 40, 60}}));
 
   fake.keywords.reset();
   auto plain = parse_info_payload(test::info_payload(fake), 0);
@@ -93,7 +96,8 @@ TEST(TakeDatagram, SingleRepliesAndIgnoredDatagrams) {
   EXPECT_FALSE(take_datagram("hello, world", split));
 }
 
-std::string part(std::string_view id, std::uint8_t total, std::uint8_t number, std::string_view bytes) {
+std::string part(std::string_view id, std::uint8_t total, std::uint8_t number,
+                 std::string_view bytes) {
   std::string out = "\xFE\xFF\xFF\xFF";
   out += id;
   out.push_back(static_cast<char>(total));
@@ -115,15 +119,19 @@ TEST(TakeDatagram, SplitPartsJoinInSlotOrder) {
       {"in order", {part(id, 2, 0, "\xFF\xFF\xFF\xFFIab"), part(id, 2, 1, "cd")}, "Iabcd"},
       {"reversed", {part(id, 2, 1, "cd"), part(id, 2, 0, "\xFF\xFF\xFF\xFFIab")}, "Iabcd"},
       {"a duplicate replaces the earlier copy",
-       {part(id, 3, 2, "old"), part(id, 3, 0, "\xFF\xFF\xFF\xFFI"), part(id, 3, 2, "new"), part(id, 3, 1, "-")},
+       {part(id, 3, 2, "old"), part(id, 3, 0, "\xFF\xFF\xFF\xFFI"), part(id, 3, 2, "new"),
+        part(id, 3, 1, "-")},
        "I-new"},
       {"another id is ignored",
-       {part(id, 2, 0, "\xFF\xFF\xFF\xFFIab"), part(other, 2, 1, "xx"), part(id, 2, 1, "cd")}, "Iabcd"},
+       {part(id, 2, 0, "\xFF\xFF\xFF\xFFIab"), part(other, 2, 1, "xx"), part(id, 2, 1, "cd")},
+       "Iabcd"},
       {"a new total drops what was collected",
-       {part(id, 2, 0, "\xFF\xFF\xFF\xFFIzz"), part(id, 3, 1, "b"), part(id, 3, 2, "c"), part(id, 3, 0, "\xFF\xFF\xFF\xFFIa")},
+       {part(id, 2, 0, "\xFF\xFF\xFF\xFFIzz"), part(id, 3, 1, "b"), part(id, 3, 2, "c"),
+        part(id, 3, 0, "\xFF\xFF\xFF\xFFIa")},
        "Iabc"},
       {"a number not below the total is not stored",
-       {part(id, 2, 5, "zz"), part(id, 2, 0, "\xFF\xFF\xFF\xFFIa"), part(id, 2, 1, "b")}, "Iab"},
+       {part(id, 2, 5, "zz"), part(id, 2, 0, "\xFF\xFF\xFF\xFFIa"), part(id, 2, 1, "b")},
+       "Iab"},
   };
   for (const Case& c : cases) {
     SplitState split;
@@ -151,12 +159,14 @@ TEST(TakeDatagram, ShortJoinedReplyFails) {
 
 TEST(ModBlob, RulesAreSortedByLittleEndianKeyAndUnescaped) {
   // Names 02 01 (key 0x0102) and 01 01 (key 0x0101): the value of 01 01 comes first.
-  const std::string payload = test::rules_payload({{"\x02\x01", "second"}, {"\x01\x01", "first"}, {"x", "skip"}});
+  const std::string payload =
+      test::rules_payload({{"\x02\x01", "second"}, {"\x01\x01", "first"}, {"x", "skip"}});
   auto blob = mod_blob_from_rules(payload);
   ASSERT_TRUE(blob);
   EXPECT_EQ(*blob, "firstsecond");
 
-  const std::string stable = test::rules_payload({{"\x01\x01", "a"}, {"abc", "-"}, {"\x01\x01", "b"}});
+  const std::string stable =
+      test::rules_payload({{"\x01\x01", "a"}, {"abc", "-"}, {"\x01\x01", "b"}});
   EXPECT_EQ(mod_blob_from_rules(stable).value(), "ab");
 }
 
@@ -166,25 +176,31 @@ TEST(ModBlob, Unescaping) {
     std::string plain;
   };
   const Case cases[] = {
-      {"a\x01\x01" "b", "a\x01" "b"},
+      {"a\x01\x01"
+       "b",
+       "a\x01"
+       "b"},
       {std::string("n\x01\x02m"), std::string("n\0m", 3)},
       {"\x01\x03", "\xFF"},
       {"\x01\x04", "\x01\x04"},
       {"end\x01", "end\x01"},
       {"\x01\x01\x02", "\x01\x02"},
   };
-  for (const Case& c : cases) EXPECT_EQ(unescape_mod_blob(c.escaped), c.plain);
+  for (const Case& c : cases)
+    EXPECT_EQ(unescape_mod_blob(c.escaped), c.plain);
 }
 
 TEST(ModBlob, EntriesAreReadAndReversed) {
-  const std::string blob = test::mod_blob({{0x11223344, std::string("\x39\x30\x00\x00", 4), "First"},
-                                           {7, "", "Empty id"},
-                                           {8, std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x05", 9), "Long id"}},
-                                          true, 0b101);
+  const std::string blob =
+      test::mod_blob({{0x11223344, std::string("\x39\x30\x00\x00", 4), "First"},
+                      {7, "", "Empty id"},
+                      {8, std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x05", 9), "Long id"}},
+                     true, 0b101);
   auto mods = parse_mod_blob(blob);
   ASSERT_TRUE(mods) << mods.error().text;
   EXPECT_TRUE(mods->incomplete);
-  const std::vector<ServerMod> expected{{"1", "Long id", 8}, {"0", "Empty id", 7}, {"12345", "First", 0x11223344}};
+  const std::vector<ServerMod> expected{
+      {"1", "Long id", 8}, {"0", "Empty id", 7}, {"12345", "First", 0x11223344}};
   EXPECT_EQ(mods->mods, expected);
 }
 
@@ -215,8 +231,14 @@ TEST(ModBlob, EmptyListSucceedsAndShortBlobsFail) {
 TEST(ModBlob, RulesPayloadFaults) {
   EXPECT_FALSE(mod_blob_from_rules("E\x01"));
   EXPECT_FALSE(mod_blob_from_rules("I\x00\x00"));
-  EXPECT_FALSE(mod_blob_from_rules(std::string("E\x02\x00" "a\0b\0", 7)));  // count says two, one is there
-  EXPECT_FALSE(mod_blob_from_rules(std::string("E\x01\x00" "a\0b", 6)));    // value without its end
+  EXPECT_FALSE(
+      mod_blob_from_rules(std::string("E\x02\x00"
+                                      "a\0b\0",
+                                      7)));  // count says two, one is there
+  EXPECT_FALSE(
+      mod_blob_from_rules(std::string("E\x01\x00"
+                                      "a\0b",
+                                      6)));  // value without its end
   // No two-byte names: an empty blob, which the blob reader refuses.
   auto blob = mod_blob_from_rules(test::rules_payload({{"dedicated", "1"}}));
   ASSERT_TRUE(blob);

@@ -21,8 +21,9 @@ FakeServerInfo dayz_info() {
 }
 
 std::string dayz_rules() {
-  const std::string blob = test::mod_blob({{0xAABBCCDD, std::string("\xAF\x3B\x6A\x5A", 4), "CF"},
-                                           {0x01020304, std::string("\x00\x01\xFF\x00", 4), "Escaped \x01 name"}});
+  const std::string blob =
+      test::mod_blob({{0xAABBCCDD, std::string("\xAF\x3B\x6A\x5A", 4), "CF"},
+                      {0x01020304, std::string("\x00\x01\xFF\x00", 4), "Escaped \x01 name"}});
   return test::rules_payload(test::blob_rules(blob, 7));
 }
 
@@ -46,12 +47,15 @@ TEST(QueryServerInfo, ChallengeIsAppendedToTheSecondRequest) {
   auto info = query_server_info("127.0.0.1", server.port());
   ASSERT_TRUE(info) << info.error().text;
   EXPECT_EQ(server.requests(),
-            (std::vector<std::string>{std::string(kInfoRequest), std::string(kInfoRequest) + "\x11\x22\x33\x44"}));
+            (std::vector<std::string>{std::string(kInfoRequest),
+                                      std::string(kInfoRequest) + "\x11\x22\x33\x44"}));
 }
 
 TEST(QueryServerInfo, ChallengeOfFourBytesIsNotAChallenge) {
   UdpGameServerFake server([](std::string_view, std::size_t) {
-    return std::vector<std::string>{"\xFF\xFF\xFF\xFF" "A\x01\x02\x03"};
+    return std::vector<std::string>{
+        "\xFF\xFF\xFF\xFF"
+        "A\x01\x02\x03"};
   });
   auto info = query_server_info("127.0.0.1", server.port());
   ASSERT_FALSE(info);
@@ -65,13 +69,14 @@ TEST(QueryServerInfo, SplitRepliesInAnyOrderWithDuplicates) {
   const std::size_t parts = (4 + payload.size() + 99) / 100;
   ASSERT_GE(parts, 4U);
   std::vector<std::size_t> reversed;
-  for (std::size_t i = parts; i-- > 0;) reversed.push_back(i);
+  for (std::size_t i = parts; i-- > 0;)
+    reversed.push_back(i);
   std::vector<std::size_t> shuffled{1, 1, parts - 1};
-  for (std::size_t i = parts - 1; i-- > 0;) shuffled.push_back(i);
+  for (std::size_t i = parts - 1; i-- > 0;)
+    shuffled.push_back(i);
   shuffled.push_back(0);
   for (const auto& order : {std::vector<std::size_t>{}, reversed, shuffled}) {
-    UdpGameServerFake server(
-        GameServerScript{}.with_info(payload).with_split(100, order));
+    UdpGameServerFake server(GameServerScript{}.with_info(payload).with_split(100, order));
     auto info = query_server_info("127.0.0.1", server.port());
     ASSERT_TRUE(info) << info.error().text;
     EXPECT_EQ(info->name, big.name);
@@ -81,7 +86,10 @@ TEST(QueryServerInfo, SplitRepliesInAnyOrderWithDuplicates) {
 
 TEST(QueryServerInfo, ReplyOfAnotherTypeIsIgnoredAndTheRequestSentAgain) {
   UdpGameServerFake server([](std::string_view, std::size_t index) {
-    if (index == 0) return std::vector<std::string>{"\xFF\xFF\xFF\xFF" "Enot info"};
+    if (index == 0)
+      return std::vector<std::string>{
+          "\xFF\xFF\xFF\xFF"
+          "Enot info"};
     return std::vector<std::string>{"\xFF\xFF\xFF\xFF" + test::info_payload(FakeServerInfo{})};
   });
   auto info = query_server_info("127.0.0.1", server.port());
@@ -105,7 +113,8 @@ TEST(QueryServerInfo, OverIpv6) {
 
 TEST(A2sInfo, SilentServerEndsAtTheDeadline) {
   UdpGameServerFake server(GameServerScript{}.with_silence());
-  auto socket = resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
+  auto socket =
+      resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
   ASSERT_TRUE(socket);
   auto info = a2s_info(*socket, std::chrono::steady_clock::now() + 200ms);
   ASSERT_FALSE(info);
@@ -116,9 +125,13 @@ TEST(A2sInfo, SilentServerEndsAtTheDeadline) {
 
 TEST(A2sExchange, ShortSplitReplyFailsAtOnce) {
   UdpGameServerFake server([](std::string_view, std::size_t) {
-    return std::vector<std::string>{std::string("\xFE\xFF\xFF\xFF" "abcd\x00\x00\x00\x00", 12)};
+    return std::vector<std::string>{
+        std::string("\xFE\xFF\xFF\xFF"
+                    "abcd\x00\x00\x00\x00",
+                    12)};
   });
-  auto socket = resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
+  auto socket =
+      resolve_and_connect_udp("127.0.0.1", server.port(), std::chrono::steady_clock::now() + 1s);
   ASSERT_TRUE(socket);
   auto reply = a2s_exchange(*socket, kInfoRequest, "I", std::chrono::steady_clock::now() + 3s);
   ASSERT_FALSE(reply);
@@ -150,7 +163,8 @@ TEST(QueryServerInfo, ClosedPortReportsTheSystemError) {
 
 TEST(ResolveAndConnectUdp, HostNameIsLookedUp) {
   UdpGameServerFake server(GameServerScript{});
-  auto socket = resolve_and_connect_udp("localhost", server.port(), std::chrono::steady_clock::now() + 3s);
+  auto socket =
+      resolve_and_connect_udp("localhost", server.port(), std::chrono::steady_clock::now() + 3s);
   ASSERT_TRUE(socket) << socket.error().text;
 }
 
@@ -179,7 +193,8 @@ TEST(QueryServerRules, SplitRulesReply) {
 }
 
 TEST(QueryServerRules, RulesWithoutModListAreRefused) {
-  UdpGameServerFake server(GameServerScript{}.with_rules(test::rules_payload({{"dedicated", "1"}})));
+  UdpGameServerFake server(
+      GameServerScript{}.with_rules(test::rules_payload({{"dedicated", "1"}})));
   auto list = query_server_rules("127.0.0.1", server.port());
   ASSERT_FALSE(list);
   EXPECT_EQ(list.error().text, "bad A2S_RULES");

@@ -12,7 +12,8 @@ TEST(HttpErrorText, ShortTextAndTheInnermostCause) {
   };
   const Case cases[] = {
       {{HttpErrorKind::Timeout, {}, {}}, "timed out"},
-      {{HttpErrorKind::Timeout, {"operation timed out after 20000 ms"}, {}}, "timed out: operation timed out after 20000 ms"},
+      {{HttpErrorKind::Timeout, {"operation timed out after 20000 ms"}, {}},
+       "timed out: operation timed out after 20000 ms"},
       {{HttpErrorKind::Connect, {"outer", "inner"}, {}}, "cannot connect: inner"},
       {{HttpErrorKind::Connect, {"outer", ""}, {}}, "cannot connect: outer"},
       {{HttpErrorKind::Redirect, {}, {}}, "redirect refused"},
@@ -21,7 +22,8 @@ TEST(HttpErrorText, ShortTextAndTheInnermostCause) {
       {{HttpErrorKind::Request, {"Protocol \"http\" not supported"}, {}},
        "request failed: Protocol \"http\" not supported"},
   };
-  for (const Case& c : cases) EXPECT_EQ(http_error_text(c.error), c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(http_error_text(c.error), c.text);
 }
 
 TEST(ClassifyHttpError, FirstMatchingRuleWins) {
@@ -42,10 +44,12 @@ TEST(ClassifyHttpError, FirstMatchingRuleWins) {
       {{HttpErrorKind::Body, {}, {}}, HttpFailureKind::Failed},
       // The network stack's own code decides where its text says nothing the rules know.
       {{HttpErrorKind::Connect, {"SSL connect error"}, HttpFailureKind::Tls}, HttpFailureKind::Tls},
-      {{HttpErrorKind::Connect, {"Could not reach host"}, HttpFailureKind::Dns}, HttpFailureKind::Dns},
+      {{HttpErrorKind::Connect, {"Could not reach host"}, HttpFailureKind::Dns},
+       HttpFailureKind::Dns},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(classify_http_error(c.error), c.kind) << (c.error.causes.empty() ? "" : c.error.causes[0]);
+    EXPECT_EQ(classify_http_error(c.error), c.kind)
+        << (c.error.causes.empty() ? "" : c.error.causes[0]);
   }
 }
 

@@ -18,7 +18,8 @@ using test::FakeReply;
 using test::HttpsFake;
 using test::TestCa;
 
-std::shared_ptr<HttpClient> client_trusting(const TestCa& ca, std::chrono::milliseconds request_timeout = 20s) {
+std::shared_ptr<HttpClient> client_trusting(const TestCa& ca,
+                                            std::chrono::milliseconds request_timeout = 20s) {
   HttpClientOptions options;
   options.extra_ca_pem = {ca.pem()};
   options.request_timeout = request_timeout;
@@ -28,25 +29,31 @@ std::shared_ptr<HttpClient> client_trusting(const TestCa& ca, std::chrono::milli
 }
 
 HttpAnswer answer_of(const HttpOutcome& outcome) {
-  if (const auto* failed = std::get_if<HttpFailed>(&outcome)) ADD_FAILURE() << "failed: " << failed->text;
-  if (std::holds_alternative<HttpCancelled>(outcome)) ADD_FAILURE() << "cancelled";
+  if (const auto* failed = std::get_if<HttpFailed>(&outcome))
+    ADD_FAILURE() << "failed: " << failed->text;
+  if (std::holds_alternative<HttpCancelled>(outcome))
+    ADD_FAILURE() << "cancelled";
   const auto* answer = std::get_if<HttpAnswer>(&outcome);
   return answer ? *answer : HttpAnswer{};
 }
 
 HttpFailed failure_of(const HttpOutcome& outcome) {
   const auto* failed = std::get_if<HttpFailed>(&outcome);
-  if (!failed) ADD_FAILURE() << "expected a failure";
+  if (!failed)
+    ADD_FAILURE() << "expected a failure";
   return failed ? *failed : HttpFailed{};
 }
 
-HttpRequest get(const std::string& url, std::uint64_t limit = 1 << 20) { return HttpRequest{url, false, {}, {}, limit}; }
+HttpRequest get(const std::string& url, std::uint64_t limit = 1 << 20) {
+  return HttpRequest{url, false, {}, {}, limit};
+}
 
 class HttpRequestTest : public ::testing::Test {
  protected:
   TestCa ca;
   HttpsFake fake{ca};
-  std::shared_ptr<HttpClient> client = client_trusting(ca);  // destroyed before the fake: its connections close first
+  std::shared_ptr<HttpClient> client =
+      client_trusting(ca);  // destroyed before the fake: its connections close first
 };
 
 TEST_F(HttpRequestTest, GetReturnsTheBodyAndSendsTheUserAgent) {
@@ -85,7 +92,8 @@ TEST_F(HttpRequestTest, PostWithoutBodySendsNoContentType) {
 
 TEST_F(HttpRequestTest, StatusOutsideSuccessIsAnsweredWithoutItsBody) {
   for (const int status : {401, 404, 500, 204}) {
-    fake.set_reply("/s", FakeReply{}.with_status(status).with_body(status == 204 ? "" : "server text"));
+    fake.set_reply("/s",
+                   FakeReply{}.with_status(status).with_body(status == 204 ? "" : "server text"));
     EXPECT_EQ(answer_of(http_request(*client, get(fake.url("/s")), {})),
               (HttpAnswer{static_cast<std::uint16_t>(status), "", std::nullopt}))
         << status;
@@ -93,7 +101,8 @@ TEST_F(HttpRequestTest, StatusOutsideSuccessIsAnsweredWithoutItsBody) {
 }
 
 TEST_F(HttpRequestTest, RedirectIsNotFollowed) {
-  fake.set_reply("/old", FakeReply{}.with_status(302).with_body("moved").with_location(fake.url("/new")));
+  fake.set_reply("/old",
+                 FakeReply{}.with_status(302).with_body("moved").with_location(fake.url("/new")));
   fake.set_reply("/new", FakeReply{}.with_body("should never be fetched"));
   const HttpOutcome outcome = http_request(*client, get(fake.url("/old")), {});
   EXPECT_EQ(answer_of(outcome), (HttpAnswer{302, "", std::nullopt}));
@@ -117,7 +126,8 @@ TEST_F(HttpRequestTest, BodyLimitHoldsWithAndWithoutContentLength) {
   for (const Case& c : cases) {
     const std::string body(c.size, 'b');
     FakeReply reply = FakeReply{}.with_body(body);
-    if (c.chunked) reply.with_chunked();
+    if (c.chunked)
+      reply.with_chunked();
     fake.set_reply("/doc", reply);
     const HttpOutcome outcome = http_request(*client, get(fake.url("/doc"), kLimit), {});
     if (c.accepted) {
@@ -130,7 +140,8 @@ TEST_F(HttpRequestTest, BodyLimitHoldsWithAndWithoutContentLength) {
 
 TEST_F(HttpRequestTest, DateHeaderIsKept) {
   fake.set_reply("/", FakeReply{}.with_date("Tue, 06 Jan 2026 10:00:00 GMT"));
-  EXPECT_EQ(answer_of(http_request(*client, get(fake.url("/")), {})).date, "Tue, 06 Jan 2026 10:00:00 GMT");
+  EXPECT_EQ(answer_of(http_request(*client, get(fake.url("/")), {})).date,
+            "Tue, 06 Jan 2026 10:00:00 GMT");
 }
 
 TEST_F(HttpRequestTest, KeyWithAControlByteIsRefusedBeforeAnyConnection) {
@@ -139,12 +150,13 @@ TEST_F(HttpRequestTest, KeyWithAControlByteIsRefusedBeforeAnyConnection) {
     bool sent;
   };
   const Case cases[] = {
-      {"line\nbreak", false}, {"carriage\rreturn", false}, {std::string("nul\0byte", 8), false}, {"del\x7F", false},
-      {"tab\there", true},    {"caf\xC3\xA9", true},
+      {"line\nbreak", false}, {"carriage\rreturn", false}, {std::string("nul\0byte", 8), false},
+      {"del\x7F", false},     {"tab\there", true},         {"caf\xC3\xA9", true},
   };
   for (const Case& c : cases) {
     const std::size_t before = fake.requests().size();
-    const HttpOutcome outcome = http_request(*client, HttpRequest{fake.url("/me"), false, c.key, {}, 100}, {});
+    const HttpOutcome outcome =
+        http_request(*client, HttpRequest{fake.url("/me"), false, c.key, {}, 100}, {});
     if (c.sent) {
       EXPECT_EQ(answer_of(outcome).status, 200);
       EXPECT_EQ(fake.requests().back().header("authorization"), "Bearer " + c.key);
@@ -163,7 +175,8 @@ TEST_F(HttpRequestTest, PlainHttpIsRefusedWithoutConnecting) {
 }
 
 TEST_F(HttpRequestTest, AddressWithALineBreakIsRefused) {
-  const HttpFailed failed = failure_of(http_request(*client, get(fake.url("/a\r\nX-Injected: yes")), {}));
+  const HttpFailed failed =
+      failure_of(http_request(*client, get(fake.url("/a\r\nX-Injected: yes")), {}));
   EXPECT_TRUE(failed.text.starts_with("request failed: ")) << failed.text;
   EXPECT_TRUE(fake.requests().empty());
 }
@@ -181,7 +194,8 @@ TEST_F(HttpRequestTest, CancellingInFlightEndsTheRequest) {
   fake.set_reply("/stall", FakeReply{}.with_stall());
   std::stop_source stop;
   HttpOutcome outcome;
-  std::thread caller([&] { outcome = http_request(*client, get(fake.url("/stall")), stop.get_token()); });
+  std::thread caller(
+      [&] { outcome = http_request(*client, get(fake.url("/stall")), stop.get_token()); });
   ASSERT_TRUE(fake.wait_for_requests(1));
   stop.request_stop();
   caller.join();
@@ -191,7 +205,8 @@ TEST_F(HttpRequestTest, CancellingInFlightEndsTheRequest) {
 TEST_F(HttpRequestTest, AlreadyCancelledSendsNothing) {
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_TRUE(std::holds_alternative<HttpCancelled>(http_request(*client, get(fake.url("/")), stop.get_token())));
+  EXPECT_TRUE(std::holds_alternative<HttpCancelled>(
+      http_request(*client, get(fake.url("/")), stop.get_token())));
   EXPECT_TRUE(fake.requests().empty());
 }
 
@@ -204,11 +219,13 @@ TEST_F(HttpRequestTest, ManyThreadsShareOneClient) {
       for (int i = 0; i < 5; ++i) {
         const HttpOutcome outcome = http_request(*client, get(fake.url("/x")), {});
         const auto* answer = std::get_if<HttpAnswer>(&outcome);
-        if (answer && answer->body == "shared") ++answered;
+        if (answer && answer->body == "shared")
+          ++answered;
       }
     });
   }
-  for (auto& thread : threads) thread.join();
+  for (auto& thread : threads)
+    thread.join();
   EXPECT_EQ(answered.load(), 40);
 }
 

@@ -9,12 +9,17 @@ namespace {
 
 using test::TempDir;
 
-VdfValue text(std::string value) { return VdfValue{std::move(value)}; }
-VdfValue object(VdfObject nodes) { return VdfValue{std::move(nodes)}; }
+VdfValue text(std::string value) {
+  return VdfValue{std::move(value)};
+}
+VdfValue object(VdfObject nodes) {
+  return VdfValue{std::move(nodes)};
+}
 
 std::optional<VdfSyntaxError> error_of(std::string_view input) {
   auto parsed = parse_vdf(input);
-  if (parsed) return std::nullopt;
+  if (parsed)
+    return std::nullopt;
   return parsed.error();
 }
 
@@ -28,11 +33,12 @@ TEST(ParseVdf, ReadsNestedBlocksInFileOrder) {
       "}\n";
   auto parsed = parse_vdf(input);
   ASSERT_TRUE(parsed);
-  const VdfValue expected = object({{"libraryfolders",
-                                     object({{"0", object({{"path", text("C:\\Program Files (x86)\\Steam")},
-                                                           {"apps", object({{"221100", text("123")},
-                                                                            {"221100", text("dup")}})}})},
-                                             {"bare", text("word")}})}});
+  const VdfValue expected = object(
+      {{"libraryfolders",
+        object(
+            {{"0", object({{"path", text("C:\\Program Files (x86)\\Steam")},
+                           {"apps", object({{"221100", text("123")}, {"221100", text("dup")}})}})},
+             {"bare", text("word")}})}});
   EXPECT_EQ(*parsed, expected);
 }
 
@@ -64,7 +70,8 @@ TEST(ParseVdf, SyntaxErrors) {
       {std::string("\0\"a\" \"b\"", 8), VdfSyntaxError::Empty},
       {"\"a\" \"b\" // comment then NUL", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(c.input), c.error) << c.input;
+  for (const Case& c : cases)
+    EXPECT_EQ(error_of(c.input), c.error) << c.input;
 }
 
 TEST(ParseVdf, NulEndsTheInputWithWhatWasRead) {
@@ -74,7 +81,9 @@ TEST(ParseVdf, NulEndsTheInputWithWhatWasRead) {
 }
 
 TEST(ParseVdf, EscapesAndLineBreaksInQuotes) {
-  auto parsed = parse_vdf("\"k1\" \"x\\\\y\" \"k2\" \"a\\nb\" \"k3\" \"say \\\"hi\\\"\" \"k4\" \"two\nlines\" \"\" \"\"");
+  auto parsed = parse_vdf(
+      "\"k1\" \"x\\\\y\" \"k2\" \"a\\nb\" \"k3\" \"say \\\"hi\\\"\" \"k4\" \"two\nlines\" \"\" "
+      "\"\"");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(*parsed, object({{"k1", text("x\\y")},
                              {"k2", text("anb")},
@@ -85,16 +94,19 @@ TEST(ParseVdf, EscapesAndLineBreaksInQuotes) {
 
 std::string nested(std::size_t depth) {
   std::string out;
-  for (std::size_t i = 0; i < depth; ++i) out += "\"k\" { ";
+  for (std::size_t i = 0; i < depth; ++i)
+    out += "\"k\" { ";
   out += "\"leaf\" \"v\" ";
-  for (std::size_t i = 0; i < depth; ++i) out += "} ";
+  for (std::size_t i = 0; i < depth; ++i)
+    out += "} ";
   return out;
 }
 
 std::string many_keys(std::size_t count) {
   std::string out;
   out.reserve(count * 6);
-  for (std::size_t i = 0; i < count; ++i) out += "a b\n";
+  for (std::size_t i = 0; i < count; ++i)
+    out += "a b\n";
   return out;
 }
 
@@ -105,14 +117,17 @@ TEST(ParseVdf, DepthAndKeyLimits) {
   EXPECT_EQ(error_of(many_keys(kVdfMaxKeys + 1)), VdfSyntaxError::TooManyKeys);
   // Block keys count too: 64 blocks and their leaves.
   EXPECT_EQ(error_of(many_keys(kVdfMaxKeys - 2) + "\"o\" { \"x\" \"y\" }"), std::nullopt);
-  EXPECT_EQ(error_of(many_keys(kVdfMaxKeys - 1) + "\"o\" { \"x\" \"y\" }"), VdfSyntaxError::TooManyKeys);
+  EXPECT_EQ(error_of(many_keys(kVdfMaxKeys - 1) + "\"o\" { \"x\" \"y\" }"),
+            VdfSyntaxError::TooManyKeys);
 }
 
 TEST(ReadVdfFile, SizeEncodingAndDamage) {
   TempDir dir;
   const std::string head = "\"k\" \"";
   const std::string tail = "\"";
-  const auto file_of = [&](std::size_t size) { return head + std::string(size - head.size() - tail.size(), 'v') + tail; };
+  const auto file_of = [&](std::size_t size) {
+    return head + std::string(size - head.size() - tail.size(), 'v') + tail;
+  };
 
   dir.write("exact.vdf", file_of(kVdfMaxFileBytes));
   EXPECT_TRUE(read_vdf_file(dir / "exact.vdf"));
@@ -136,21 +151,25 @@ TEST(ReadVdfFile, SizeEncodingAndDamage) {
   ASSERT_FALSE(missing);
   ASSERT_TRUE(std::holds_alternative<VdfIoError>(missing.error()));
   EXPECT_TRUE(std::get<VdfIoError>(missing.error()).error.is_not_found());
-  EXPECT_EQ(vdf_error_text(missing.error()), "could not read the file: No such file or directory (os error 2)");
+  EXPECT_EQ(vdf_error_text(missing.error()),
+            "could not read the file: No such file or directory (os error 2)");
 }
 
 TEST(VdfSyntaxText, EveryCode) {
   EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::BraceWithoutKey), "an opening brace without a key");
   EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::TooDeep), "objects nested too deep");
   EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::TooManyKeys), "too many keys");
-  EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::PlatformCondition), "a platform condition, which is not supported");
+  EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::PlatformCondition),
+            "a platform condition, which is not supported");
   EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::Empty), "the file is empty");
-  EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::UnopenedBrace), "a closing brace without an opening one");
+  EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::UnopenedBrace),
+            "a closing brace without an opening one");
   EXPECT_EQ(vdf_syntax_text(VdfSyntaxError::KeyWithoutValue), "a key without a value");
 }
 
 TEST(VdfChild, FirstMatchIgnoringAsciiCase) {
-  const VdfObject nodes{{"appstate", text("first")}, {"AppState", text("second")}, {"\xC3\x84pp", text("u")}};
+  const VdfObject nodes{
+      {"appstate", text("first")}, {"AppState", text("second")}, {"\xC3\x84pp", text("u")}};
   const VdfNode* found = vdf_child(nodes, "APPSTATE");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->value, text("first"));
@@ -159,16 +178,19 @@ TEST(VdfChild, FirstMatchIgnoringAsciiCase) {
 }
 
 TEST(WriteVdf, LayoutAndRoundTrip) {
-  const VdfValue tree = object({{"AppWorkshop",
-                                 object({{"appid", text("221100")},
-                                         {"WorkshopItemsInstalled",
-                                          object({{"1559212036", object({{"size", text("1")}})},
-                                                  {"quote \" and \\ back", text("value \"q\" \\ \\n\nline")}})},
-                                         {"", text("")},
-                                         {"empty", object({})}})}});
+  const VdfValue tree =
+      object({{"AppWorkshop",
+               object({{"appid", text("221100")},
+                       {"WorkshopItemsInstalled",
+                        object({{"1559212036", object({{"size", text("1")}})},
+                                {"quote \" and \\ back", text("value \"q\" \\ \\n\nline")}})},
+                       {"", text("")},
+                       {"empty", object({})}})}});
   std::string out;
-  for (const VdfNode& node : std::get<VdfObject>(tree.data)) write_vdf(out, node.key, node.value, 0);
-  EXPECT_TRUE(out.starts_with("\"AppWorkshop\"\n{\n\t\"appid\"\t\t\"221100\"\n\t\"WorkshopItemsInstalled\"\n\t{\n"))
+  for (const VdfNode& node : std::get<VdfObject>(tree.data))
+    write_vdf(out, node.key, node.value, 0);
+  EXPECT_TRUE(out.starts_with(
+      "\"AppWorkshop\"\n{\n\t\"appid\"\t\t\"221100\"\n\t\"WorkshopItemsInstalled\"\n\t{\n"))
       << out;
   EXPECT_TRUE(out.ends_with("\t\"empty\"\n\t{\n\t}\n}\n")) << out;
 

@@ -12,7 +12,8 @@ using test::TempDir;
 
 TEST(SignatureFilePath, AppendsSigToTheLastComponent) {
   EXPECT_EQ(signature_file_path("/d/catalog.json"), fs::path("/d/catalog.json.sig"));
-  EXPECT_EQ(signature_file_path("/d/state/passports/main.json"), fs::path("/d/state/passports/main.json.sig"));
+  EXPECT_EQ(signature_file_path("/d/state/passports/main.json"),
+            fs::path("/d/state/passports/main.json.sig"));
 }
 
 TEST(PassportFileName, OnlyWellFormedIdsHaveAFile) {
@@ -31,7 +32,8 @@ TEST(PassportFileName, OnlyWellFormedIdsHaveAFile) {
       {"a b", std::nullopt},
       {"s\xC3\xA9rver", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(passport_file_name(c.id), c.name) << c.id;
+  for (const Case& c : cases)
+    EXPECT_EQ(passport_file_name(c.id), c.name) << c.id;
 }
 
 TEST(ReadSignedFile, AnswersForMissingBodyMissingSignatureAndBoth) {
@@ -98,7 +100,8 @@ TEST(WriteSignedFile, BodyThatCannotBePublishedPutsThePreviousSignatureBack) {
     TempDir dir;
     // The document's place is taken by a folder, so only the signature can be renamed.
     dir.write("catalog.json/keep", "kept");
-    if (c.previous_sig) dir.write("catalog.json.sig", *c.previous_sig);
+    if (c.previous_sig)
+      dir.write("catalog.json.sig", *c.previous_sig);
 
     auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"});
     ASSERT_FALSE(result);
@@ -189,9 +192,12 @@ TEST(ReadServersText, MissingUnreadableAndNotUtf8) {
 }
 
 TEST(ServersInvalidDetail, WordLineAndColumn) {
-  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Eof, 1, 0), "unexpected end at line 1 column 0");
-  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Syntax, 3, 7), "syntax error at line 3 column 7");
-  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Data, 2, 15), "wrong field or value at line 2 column 15");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Eof, 1, 0),
+            "unexpected end at line 1 column 0");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Syntax, 3, 7),
+            "syntax error at line 3 column 7");
+  EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Data, 2, 15),
+            "wrong field or value at line 2 column 15");
   EXPECT_EQ(servers_invalid_detail(JsonFaultCategory::Io, 1, 1), "read error at line 1 column 1");
 }
 

@@ -15,13 +15,15 @@ using test::TempDir;
 
 bool has_temp_file(const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    if (name.ends_with(".tmp")) return true;
+    if (name.ends_with(".tmp"))
+      return true;
   }
   return false;
 }
 
 TEST(TempFilePath, IsTargetPidCounterTmp) {
-  EXPECT_EQ(temp_file_path("/data/settings.json", 4242, 0), fs::path("/data/settings.json.4242.0.tmp"));
+  EXPECT_EQ(temp_file_path("/data/settings.json", 4242, 0),
+            fs::path("/data/settings.json.4242.0.tmp"));
   EXPECT_EQ(temp_file_path("/data/state/launch.json", 7, 18446744073709551615ULL),
             fs::path("/data/state/launch.json.7.18446744073709551615.tmp"));
 }
@@ -67,7 +69,8 @@ TEST(WriteFileAtomic, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
 
 TEST(WriteFileAtomic, FailedCreateLeavesNoTemporaryFile) {
   TempDir dir;
-  // The folder that would hold the target is a file, so neither folder nor temporary file can be made.
+  // The folder that would hold the target is a file, so neither folder nor temporary file can be
+  // made.
   dir.write("state", "not a folder");
   auto result = write_file_atomic(dir / "state/launch.json", "{}");
   ASSERT_FALSE(result);
@@ -89,7 +92,8 @@ TEST(ReadFileLimited, ReadsAtMostOneByteOverTheLimit) {
     std::size_t expected;
   };
   const std::uint64_t max = 1000;
-  for (const Case c : {Case{0, 0}, Case{999, 999}, Case{1000, 1000}, Case{1001, 1001}, Case{70000, 1001}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{999, 999}, Case{1000, 1000}, Case{1001, 1001}, Case{70000, 1001}}) {
     dir.write("f", std::string(c.size, 'x'));
     auto bytes = read_file_limited(dir / "f", max);
     ASSERT_TRUE(bytes && *bytes) << c.size;

@@ -24,14 +24,16 @@ TEST(UtcStamp, GregorianCalendarWithPaddedFields) {
       {253402300799, "9999-12-31T23:59:59Z"},
       {253402300800, "10000-01-01T00:00:00Z"},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_utc_stamp(c.seconds), c.stamp) << c.seconds;
+  for (const Case& c : cases)
+    EXPECT_EQ(format_utc_stamp(c.seconds), c.stamp) << c.seconds;
 }
 
 TEST(UtcStamp, ClockBefore1970CountsAsZero) {
   const auto in_1969 = std::chrono::system_clock::time_point{} - std::chrono::hours(24 * 100);
   EXPECT_EQ(unix_seconds(in_1969), 0U);
   EXPECT_EQ(stamped_log_line(in_1969, "boot: hello"), "1970-01-01T00:00:00Z boot: hello");
-  const auto half_second_early = std::chrono::system_clock::time_point{} - std::chrono::milliseconds(500);
+  const auto half_second_early =
+      std::chrono::system_clock::time_point{} - std::chrono::milliseconds(500);
   EXPECT_EQ(unix_seconds(half_second_early), 0U);
 }
 
@@ -81,7 +83,8 @@ TEST(LogWriter, WritesStampedLinesInOrderAndCreatesTheFolderLazily) {
   writer->wait_idle();
   EXPECT_FALSE(fs::exists(dir / "logs"));
 
-  for (int i = 0; i < 100; ++i) log_line(*writer, "test: line " + std::to_string(i));
+  for (int i = 0; i < 100; ++i)
+    log_line(*writer, "test: line " + std::to_string(i));
   writer->wait_idle();
 
   const std::string text = dir.read("logs/launcher.log");
@@ -107,10 +110,12 @@ TEST(LogWriter, CopiesFromManyThreadsShareOneWriter) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([copy = *writer, t] {
-        for (int i = 0; i < 50; ++i) copy.line("t" + std::to_string(t));
+        for (int i = 0; i < 50; ++i)
+          copy.line("t" + std::to_string(t));
       });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+      thread.join();
   }
   writer->wait_idle();
   const std::string text = dir.read("logs/launcher.log");
@@ -128,17 +133,20 @@ TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {
   const Case cases[] = {
       {"no files", std::nullopt, std::nullopt, 64, ""},
       {"both shorter than n", "a1\na2\n", "b1\n", 64, "a1\na2\nb1\n"},
-      {"current longer than n drops the partial line", std::nullopt, "first line\nsecond\nthird\n", 12,
-       "third\n"},
+      {"current longer than n drops the partial line", std::nullopt, "first line\nsecond\nthird\n",
+       12, "third\n"},
       {"exactly n across both files is cut like any tail", "aaaa\nbbbb\n", "cc\n", 8, "cc\n"},
       {"previous cut inside a line", "aaaa\nbbbb\n", "cc\n", 10, "bbbb\ncc\n"},
       {"a tail without any line feed is whole", std::nullopt, "0123456789", 4, "6789"},
-      {"a tail starting inside a character", std::nullopt, "x\xC3\xA9\xC3\xA9", 3, "\xEF\xBF\xBD\xC3\xA9"},
+      {"a tail starting inside a character", std::nullopt, "x\xC3\xA9\xC3\xA9", 3,
+       "\xEF\xBF\xBD\xC3\xA9"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    if (c.previous) dir.write("launcher.log.1", *c.previous);
-    if (c.current) dir.write("launcher.log", *c.current);
+    if (c.previous)
+      dir.write("launcher.log.1", *c.previous);
+    if (c.current)
+      dir.write("launcher.log", *c.current);
     EXPECT_EQ(read_log_tail(dir / "launcher.log", c.n), c.expected) << c.name;
   }
 }

@@ -14,10 +14,12 @@ using core::testing::golden;
 using test::TempDir;
 
 // The names in the data directory that start with `prefix`.
-std::vector<std::string> names_starting(const TempDir& dir, std::string_view relative_folder, std::string_view prefix) {
+std::vector<std::string> names_starting(const TempDir& dir, std::string_view relative_folder,
+                                        std::string_view prefix) {
   std::vector<std::string> out;
   for (const auto& name : dir.list(relative_folder)) {
-    if (name.starts_with(prefix)) out.push_back(name);
+    if (name.starts_with(prefix))
+      out.push_back(name);
   }
   return out;
 }
@@ -34,7 +36,8 @@ TEST(StoredSettings, MissingUnreadableOrBadFileGivesTheUnusableFileDefaults) {
   EXPECT_EQ(dir.read("settings.json"), R"({"language":"pl"})");
 
   TempDir other;
-  fs::create_directories(other / "settings.json");  // a folder in its place cannot be read as a file
+  fs::create_directories(other /
+                         "settings.json");  // a folder in its place cannot be read as a file
   EXPECT_EQ(read_settings(other.path()), core::unusable_file_settings());
 }
 
@@ -111,8 +114,7 @@ TEST(StoredServers, ReadCases) {
   };
   const Case cases[] = {
       {R"({"profile_name":"Me"})", core::UserConfig{"Me", {}}},
-      {R"({"servers":null})",
-       std::unexpected(invalid("wrong field or value at line 1 column 15"))},
+      {R"({"servers":null})", std::unexpected(invalid("wrong field or value at line 1 column 15"))},
       {"{\"servers\":[", std::unexpected(invalid("unexpected end at line 1 column 12"))},
       {R"({"servers":[],})", std::unexpected(invalid("syntax error at line 1 column 15"))},
   };
@@ -124,8 +126,8 @@ TEST(StoredServers, ReadCases) {
   fs::create_directories(other / "servers.json");
   const auto unreadable = read_servers_file(other.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error(),
-            (core::ConfigError{core::ConfigError::Unreadable{"servers.json", "Is a directory (os error 21)"}}));
+  EXPECT_EQ(unreadable.error(), (core::ConfigError{core::ConfigError::Unreadable{
+                                    "servers.json", "Is a directory (os error 21)"}}));
 }
 
 TEST(StoredServers, StarterFileIsCreatedOnceAndReadsAsNoServers) {

@@ -32,8 +32,8 @@ TEST(PlatformContext, ClientThatFailedToBuildFailsEveryRequestWithItsText) {
   ASSERT_FALSE((*context)->http());
   EXPECT_EQ((*context)->http().error(), "TLS setup: bad CA certificate");
 
-  const HttpOutcome outcome =
-      (*context)->http_request(HttpRequest{"https://127.0.0.1:1/", false, {}, {}, 100}, std::stop_token{});
+  const HttpOutcome outcome = (*context)->http_request(
+      HttpRequest{"https://127.0.0.1:1/", false, {}, {}, 100}, std::stop_token{});
   ASSERT_TRUE(std::holds_alternative<HttpFailed>(outcome));
   EXPECT_EQ(std::get<HttpFailed>(outcome).text, "TLS setup: bad CA certificate");
 

@@ -37,12 +37,17 @@ class RuntimeHttpRequestTest : public ::testing::Test {
   async::CancelSignal cancel;
   asio::io_context io;
 
-  HttpRequest get(const std::string& path) { return HttpRequest{fake.url(path), false, {}, {}, 1 << 20}; }
+  HttpRequest get(const std::string& path) {
+    return HttpRequest{fake.url(path), false, {}, {}, 1 << 20};
+  }
 
   HttpOutcome run(HttpRequest request) {
     std::optional<HttpOutcome> outcome;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { outcome = co_await http_request(client, std::move(request), cancel); },
+        io,
+        [&]() -> asio::awaitable<void> {
+          outcome = co_await http_request(client, std::move(request), cancel);
+        },
         asio::detached);
     io.run();
     return outcome.value();
