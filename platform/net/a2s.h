@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,11 +76,28 @@ class UdpSocket {
   int fd_;
 };
 
+// One address of a look-up: the socket address as its raw bytes.
+struct HostAddress {
+  std::string sockaddr_bytes;
+};
+
+// A blocking name look-up: the first address of the answer, none when the answer holds no
+// address, or the resolver's error. It may outlive the query that asked (it runs on a thread of
+// its own), so it must own whatever it touches.
+using HostResolver = std::function<std::expected<std::optional<HostAddress>, PlatformError>(
+    const std::string& host, std::uint16_t port)>;
+
+// The system's resolver.
+[[nodiscard]] HostResolver system_host_resolver();
+
+// The address of an IPv4 or IPv6 literal with the port; none for anything else.
+[[nodiscard]] std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port);
+
 // An address literal is used as it stands; a host name is looked up on a thread of its own so that
 // the caller can give up at the deadline ("DNS deadline").
-[[nodiscard]] std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
-                                                                              std::uint16_t port,
-                                                                              A2sDeadline deadline);
+[[nodiscard]] std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(
+    std::string_view host, std::uint16_t port, A2sDeadline deadline,
+    const HostResolver& resolver = system_host_resolver());
 
 struct A2sReply {
   std::string payload;  // after the FF FF FF FF header

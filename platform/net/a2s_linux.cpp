@@ -12,7 +12,6 @@
 #include <cstring>
 #include <future>
 #include <thread>
-#include <variant>
 
 #include <fmt/format.h>
 
@@ -24,33 +23,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Target {
-  sockaddr_storage address{};
-  socklen_t length = 0;
-};
-
-std::optional<Target> address_literal(std::string_view host, std::uint16_t port) {
-  const std::string text(host);
-  Target target;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&target.address);
-  if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    target.length = sizeof(sockaddr_in);
-    return target;
-  }
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&target.address);
-  if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(port);
-    target.length = sizeof(sockaddr_in6);
-    return target;
-  }
-  return std::nullopt;
+HostAddress address_of(const sockaddr* address, socklen_t length) {
+  return HostAddress{std::string(reinterpret_cast<const char*>(address), length)};
 }
 
-struct NoAddress {};
-using Lookup = std::variant<Target, NoAddress, PlatformError>;
+using Lookup = std::expected<std::optional<HostAddress>, PlatformError>;
 
 Lookup look_up(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
@@ -59,45 +36,44 @@ Lookup look_up(const std::string& host, std::uint16_t port) {
   addrinfo* found = nullptr;
   const int code = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (code == EAI_SYSTEM)
-    return PlatformError::from_errno(errno);
+    return std::unexpected(PlatformError::from_errno(errno, "look up", host));
   if (code != 0) {
-    return PlatformError{
-        ErrorKind::Uncategorized, 0,
-        fmt::format("failed to lookup address information: {}", ::gai_strerror(code))};
+    return std::unexpected(
+        PlatformError{ErrorKind::Uncategorized, 0,
+                      fmt::format("failed to lookup address information: {}", ::gai_strerror(code)),
+                      "look up", host});
   }
-  Lookup out = NoAddress{};
-  if (found != nullptr && found->ai_addrlen <= sizeof(sockaddr_storage)) {
-    Target target;
-    std::memcpy(&target.address, found->ai_addr, found->ai_addrlen);
-    target.length = found->ai_addrlen;
-    out = target;
-  }
+  std::optional<HostAddress> out;
+  if (found != nullptr && found->ai_addrlen <= sizeof(sockaddr_storage))
+    out = address_of(found->ai_addr, found->ai_addrlen);
   ::freeaddrinfo(found);
   return out;
 }
 
 // Waits for the look-up until the deadline; a look-up that hangs is left to finish on its own
-// thread.
-std::expected<Target, PlatformError> resolve(std::string_view host, std::uint16_t port,
-                                             A2sDeadline deadline) {
+// thread, which owns everything it touches.
+std::expected<HostAddress, PlatformError> resolve(std::string_view host, std::uint16_t port,
+                                                  A2sDeadline deadline,
+                                                  const HostResolver& resolver) {
   auto promise = std::make_shared<std::promise<Lookup>>();
   std::future<Lookup> answer = promise->get_future();
   try {
-    std::thread([promise, name = std::string(host), port] {
-      promise->set_value(look_up(name, port));
+    std::thread([promise, resolver, name = std::string(host), port] {
+      promise->set_value(resolver(name, port));
     }).detach();
   } catch (const std::system_error& error) {
-    return std::unexpected(PlatformError::from_errno(error.code().value()));
+    return std::unexpected(
+        PlatformError::from_errno(error.code().value(), "start the look-up", host));
   }
   if (answer.wait_until(deadline) != std::future_status::ready) {
     return std::unexpected(PlatformError::timed_out("DNS deadline"));
   }
   Lookup lookup = answer.get();
-  if (auto* error = std::get_if<PlatformError>(&lookup))
-    return std::unexpected(std::move(*error));
-  if (std::holds_alternative<NoAddress>(lookup))
+  if (!lookup)
+    return std::unexpected(std::move(lookup.error()));
+  if (!*lookup)
     return std::unexpected(PlatformError::other("host not resolved"));
-  return std::get<Target>(lookup);
+  return std::move(**lookup);
 }
 
 PlatformError a2s_deadline() {
@@ -128,11 +104,32 @@ std::expected<Wait, PlatformError> wait_readable(int fd, Clock::time_point until
     if (ready == 0)
       return Wait::TimedOut;
     if (errno != EINTR)
-      return std::unexpected(PlatformError::from_errno(errno));
+      return std::unexpected(PlatformError::from_errno(errno, "wait for a reply"));
   }
 }
 
 }  // namespace
+
+HostResolver system_host_resolver() {
+  return look_up;
+}
+
+std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port) {
+  const std::string text(host);
+  sockaddr_in v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    return address_of(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+  }
+  sockaddr_in6 v6{};
+  if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    return address_of(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
+  }
+  return std::nullopt;
+}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
@@ -151,29 +148,35 @@ UdpSocket::~UdpSocket() {
 
 std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
                                                                 std::uint16_t port,
-                                                                A2sDeadline deadline) {
-  std::optional<Target> target = address_literal(host, port);
+                                                                A2sDeadline deadline,
+                                                                const HostResolver& resolver) {
+  std::optional<HostAddress> target = address_literal(host, port);
   if (!target) {
-    auto resolved = resolve(host, port, deadline);
+    auto resolved = resolve(host, port, deadline, resolver);
     if (!resolved)
       return std::unexpected(resolved.error());
-    target = *resolved;
+    target = std::move(*resolved);
   }
-  const int family = target->address.ss_family;
+  sockaddr_storage address{};
+  const std::string& bytes = target->sockaddr_bytes;
+  if (bytes.size() < sizeof(sa_family_t) || bytes.size() > sizeof address)
+    return std::unexpected(PlatformError::other("host not resolved"));
+  std::memcpy(&address, bytes.data(), bytes.size());
+  const auto length = static_cast<socklen_t>(bytes.size());
+  const int family = address.ss_family;
   UdpSocket socket(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (socket.fd() < 0)
-    return std::unexpected(PlatformError::from_errno(errno));
+    return std::unexpected(PlatformError::from_errno(errno, "socket", host));
 
   sockaddr_storage any{};
   socklen_t any_length = sizeof(sockaddr_in);
   any.ss_family = static_cast<sa_family_t>(family);
   if (family == AF_INET6)
     any_length = sizeof(sockaddr_in6);
-  if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&any), any_length) != 0 ||
-      ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&target->address), target->length) !=
-          0) {
-    return std::unexpected(PlatformError::from_errno(errno));
-  }
+  if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&any), any_length) != 0)
+    return std::unexpected(PlatformError::from_errno(errno, "bind", host));
+  if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
+    return std::unexpected(PlatformError::from_errno(errno, "connect", host));
   return socket;
 }
 
@@ -189,7 +192,7 @@ std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket,
       if (sent >= 0)
         break;
       if (errno != EINTR)
-        return std::unexpected(PlatformError::from_errno(errno));
+        return std::unexpected(PlatformError::from_errno(errno, "send"));
     }
     const auto try_end = std::min(deadline, start + kA2sTry);
     SplitState split;
@@ -203,7 +206,7 @@ std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket,
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
           continue;
-        return std::unexpected(PlatformError::from_errno(errno));
+        return std::unexpected(PlatformError::from_errno(errno, "receive"));
       }
       auto taken =
           take_datagram(std::string_view(buffer.data(), static_cast<std::size_t>(got)), split);

@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <mutex>
 
@@ -39,6 +40,48 @@ struct Transfer {
 struct X509Free {
   void operator()(X509* cert) const { X509_free(cert); }
 };
+
+// Whether the peer ended the TLS session properly (close_notify). libcurl takes a connection that
+// is simply closed for the end of a body that runs to the end of the connection, so the launcher
+// watches for the alert itself. libcurl makes one TLS context per connection; the flag hangs on
+// it and is shared with the request that reads the answer, which may look after the connection
+// is gone.
+struct TlsEnd {
+  std::atomic<bool> close_notify{false};
+};
+using TlsEndPtr = std::shared_ptr<TlsEnd>;
+
+void free_tls_end(void* /*parent*/, void* pointer, CRYPTO_EX_DATA* /*data*/, int /*index*/,
+                  long /*arg*/, void* /*argp*/) {
+  delete static_cast<TlsEndPtr*>(pointer);
+}
+
+int tls_end_index() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &free_tls_end);
+  return index;
+}
+
+TlsEndPtr tls_end_of(const SSL_CTX* ctx) {
+  const auto* end = static_cast<const TlsEndPtr*>(SSL_CTX_get_ex_data(ctx, tls_end_index()));
+  return end ? *end : nullptr;
+}
+
+void on_tls_info(const SSL* ssl, int where, int value) {
+  // For alerts the value holds the level in its high byte and the description in its low byte.
+  if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xFF) != SSL_AD_CLOSE_NOTIFY)
+    return;
+  if (const TlsEndPtr end = tls_end_of(SSL_get_SSL_CTX(ssl)))
+    end->close_notify = true;
+}
+
+void watch_tls_end(SSL_CTX* ctx) {
+  auto* end = new TlsEndPtr(std::make_shared<TlsEnd>());
+  if (SSL_CTX_set_ex_data(ctx, tls_end_index(), end) != 1) {
+    delete end;
+    return;
+  }
+  SSL_CTX_set_info_callback(ctx, &on_tls_info);
+}
 
 std::expected<void, std::string> global_init() {
   // libcurl's process-wide set-up (its TLS engine's included) happens once; later clients reuse it.
@@ -95,7 +138,6 @@ class HttpClient {
 
   [[nodiscard]] const HttpClientOptions& options() const { return options_; }
   [[nodiscard]] CURLSH* share() const { return share_; }
-  [[nodiscard]] bool has_extra_cas() const { return !extra_cas_.empty(); }
 
   std::unique_ptr<Transfer> take_transfer() {
     {
@@ -120,9 +162,11 @@ class HttpClient {
       idle_.push_back(std::move(transfer));
   }
 
-  static CURLcode add_extra_cas(CURL* /*easy*/, void* ssl_ctx, void* user) {
+  static CURLcode prepare_tls(CURL* /*easy*/, void* ssl_ctx, void* user) {
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    watch_tls_end(ctx);
     const auto* self = static_cast<const HttpClient*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
     for (const auto& cert : self->extra_cas_)
       X509_STORE_add_cert(store, cert.get());
     return CURLE_OK;
@@ -166,8 +210,33 @@ struct Exchange {
   bool headers_done = false;
   bool status_only = false;  // a final status outside 200..299: stop before the body
   bool too_large = false;
+  bool chunked = false;
+  TlsEndPtr tls_end;  // of the connection that brought the answer
   std::string body;
 };
+
+// The answer's body runs to the end of the connection: no length, not chunked, HTTP/1.
+bool close_delimited(const Exchange& exchange) {
+  curl_off_t announced = -1;
+  long version = 0;
+  if (curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) !=
+          CURLE_OK ||
+      curl_easy_getinfo(exchange.easy, CURLINFO_HTTP_VERSION, &version) != CURLE_OK) {
+    return true;
+  }
+  const bool http1 = version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1;
+  return http1 && announced < 0 && !exchange.chunked && exchange.status != 204;
+}
+
+void note_connection(Exchange& exchange) {
+  const curl_tlssessioninfo* session = nullptr;
+  if (curl_easy_getinfo(exchange.easy, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK ||
+      session == nullptr || session->backend != CURLSSLBACKEND_OPENSSL ||
+      session->internals == nullptr) {
+    return;
+  }
+  exchange.tls_end = tls_end_of(SSL_get_SSL_CTX(static_cast<SSL*>(session->internals)));
+}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -179,6 +248,11 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
       return false;
   }
   return true;
+}
+
+bool ends_with_ci(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         starts_with_ci(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::string_view trim(std::string_view text) {
@@ -199,6 +273,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // A new header block: an interim 1xx answer may have come before.
     exchange.status = 0;
     exchange.date.reset();
+    exchange.chunked = false;
     const auto space = line.find(' ');
     if (space != std::string_view::npos) {
       const std::string_view code = line.substr(space + 1, 3);
@@ -214,10 +289,15 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     exchange.date = std::string(trim(line.substr(5)));
     return length;
   }
+  if (starts_with_ci(line, "transfer-encoding:")) {
+    exchange.chunked = ends_with_ci(trim(line.substr(18)), "chunked");
+    return length;
+  }
   if (trim(line).empty()) {
     if (exchange.status >= 100 && exchange.status < 200)
       return length;
     exchange.headers_done = true;
+    note_connection(exchange);
     if (exchange.status < 200 || exchange.status > 299) {
       exchange.status_only = true;
       return 0;
@@ -259,6 +339,7 @@ bool is_tls_code(CURLcode code) {
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_USE_SSL_FAILED:
       return true;
     default:
@@ -266,48 +347,62 @@ bool is_tls_code(CURLcode code) {
   }
 }
 
-// libcurl's codes mapped one by one onto the short kinds; the checkup's kind is set where the code
-// alone says it.
-HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
+}  // namespace
+
+// libcurl's codes mapped one by one onto the short kinds and the checkup's kinds; the text is kept
+// for people only.
+HttpError http_error_from_code(int curl_code, const char* detail, bool in_body) {
+  const auto code = static_cast<CURLcode>(curl_code);
   HttpError error;
   error.causes.emplace_back(detail != nullptr && detail[0] != '\0' ? detail
                                                                    : curl_easy_strerror(code));
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       error.kind = HttpErrorKind::Timeout;
-      error.known = HttpFailureKind::TimedOut;
+      error.failure = HttpFailureKind::TimedOut;
       break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
       error.kind = HttpErrorKind::Connect;
-      error.known = HttpFailureKind::Dns;
+      error.failure = HttpFailureKind::Dns;
       break;
     case CURLE_COULDNT_CONNECT:
       error.kind = HttpErrorKind::Connect;
-      error.known = HttpFailureKind::Refused;
+      error.failure = HttpFailureKind::Refused;
       break;
     case CURLE_TOO_MANY_REDIRECTS:
       error.kind = HttpErrorKind::Redirect;
       break;
     case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
+      // The connection broke (reset, or closed before the answer was whole).
+      error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request;
+      error.failure = HttpFailureKind::Refused;
+      break;
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP2:
-    case CURLE_SEND_ERROR:
     case CURLE_WRITE_ERROR:
       error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request;
       break;
     default:
       if (is_tls_code(code)) {
         error.kind = HttpErrorKind::Connect;
-        error.known = HttpFailureKind::Tls;
+        error.failure = HttpFailureKind::Tls;
       } else {
         error.kind = HttpErrorKind::Request;
       }
       break;
   }
   return error;
+}
+
+namespace {
+
+HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
+  return http_error_from_code(static_cast<int>(code), detail, in_body);
 }
 
 HttpFailed failed_with(HttpError error) {
@@ -356,7 +451,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   std::unique_ptr<Transfer> transfer = client.take_transfer();
   if (!transfer || !headers_ok) {
-    return failed_with(HttpError{HttpErrorKind::Request, {"out of memory"}, std::nullopt});
+    return failed_with(
+        HttpError{HttpErrorKind::Request, {"out of memory"}, HttpFailureKind::Failed});
   }
   CURL* easy = transfer->easy;
   curl_easy_reset(easy);
@@ -384,10 +480,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_SSL_VERIFYPEER, 1L);
   opt(CURLOPT_SSL_VERIFYHOST, 2L);
   opt(CURLOPT_SHARE, client.share());
-  if (client.has_extra_cas()) {
-    opt(CURLOPT_SSL_CTX_FUNCTION, &HttpClient::add_extra_cas);
-    opt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&client));
-  }
+  opt(CURLOPT_SSL_CTX_FUNCTION, &HttpClient::prepare_tls);
+  opt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&client));
   opt(CURLOPT_HEADERFUNCTION, &on_header);
   opt(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
   opt(CURLOPT_WRITEFUNCTION, &on_body);
@@ -411,7 +505,7 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   CURLM* multi = transfer->multi;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     return failed_with(
-        HttpError{HttpErrorKind::Request, {"cannot start the request"}, std::nullopt});
+        HttpError{HttpErrorKind::Request, {"cannot start the request"}, HttpFailureKind::Failed});
   }
 
   std::optional<CURLcode> result;
@@ -429,8 +523,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
       const CURLMcode performed = curl_multi_perform(multi, &running);
       if (performed != CURLM_OK) {
         curl_multi_remove_handle(multi, easy);
-        return failed_with(
-            HttpError{HttpErrorKind::Request, {curl_multi_strerror(performed)}, std::nullopt});
+        return failed_with(HttpError{
+            HttpErrorKind::Request, {curl_multi_strerror(performed)}, HttpFailureKind::Failed});
       }
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -453,6 +547,13 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
     return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
   if (*result != CURLE_OK)
     return failed_with(error_from_curl(*result, detail.data(), exchange.headers_done));
+  if (close_delimited(exchange) && !(exchange.tls_end && exchange.tls_end->close_notify)) {
+    // The connection may have been cut anywhere in the body: a cover cut short must not be
+    // stored as if it were whole.
+    return failed_with(HttpError{HttpErrorKind::Body,
+                                 {"connection closed without TLS close_notify"},
+                                 HttpFailureKind::Refused});
+  }
   return HttpAnswer{exchange.status, std::move(exchange.body), std::move(exchange.date)};
 }
 

@@ -54,12 +54,12 @@ enum class HttpFailureKind : std::uint8_t {
   Failed = 5
 };
 
-// A transport failure: its kind, the chain of cause texts (outermost first) and, when the network
-// stack's error code says so plainly, the checkup's kind for it.
+// A transport failure: its short kind, the chain of cause texts for people (outermost first) and
+// the checkup's kind, which the network stack's error code decides (the texts never do).
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::Request;
   std::vector<std::string> causes;
-  std::optional<HttpFailureKind> known;
+  HttpFailureKind failure = HttpFailureKind::Failed;
 
   friend bool operator==(const HttpError&, const HttpError&) = default;
 };
@@ -68,6 +68,11 @@ struct HttpError {
 // and the innermost cause's text when there is one.
 [[nodiscard]] std::string http_error_text(const HttpError& error);
 
+// The error of a libcurl result code (`detail` is libcurl's own description, or null for its
+// generic text); `in_body` tells whether the answer's headers had come.
+[[nodiscard]] HttpError http_error_from_code(int curl_code, const char* detail, bool in_body);
+
+// A time-out is always kind 2; otherwise the kind the error code gave.
 [[nodiscard]] HttpFailureKind classify_http_error(const HttpError& error);
 
 // An answer. The body is read only for a status from 200 to 299; otherwise it is empty.

@@ -209,7 +209,8 @@ std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& pat
   if (!bytes)
     return std::unexpected(VdfError{VdfIoError{bytes.error()}});
   if (!*bytes)
-    return std::unexpected(VdfError{VdfIoError{PlatformError::from_errno(ENOENT)}});
+    return std::unexpected(
+        VdfError{VdfIoError{PlatformError::from_errno(ENOENT, "open", path.string())}});
   const std::string& text = **bytes;
   if (text.size() > kVdfMaxFileBytes)
     return std::unexpected(VdfError{VdfTooLarge{}});

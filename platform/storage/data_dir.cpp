@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A signed pair replaced under a reader is read again, a few times at most.
+constexpr int kSignedReadAttempts = 3;
+
 bool is_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
@@ -46,22 +49,46 @@ std::optional<std::string> passport_file_name(std::string_view server_id) {
   return std::string(server_id) + ".json";
 }
 
+fs::path saving_marker_path(const fs::path& path) {
+  fs::path out = path;
+  out += ".saving";
+  return out;
+}
+
 std::expected<std::optional<SignedFile>, PlatformError> read_signed_file(const fs::path& path) {
-  auto body = read_file_limited(path, kSignedFileLimit);
-  if (!body)
-    return std::unexpected(body.error());
-  if (!*body)
-    return std::optional<SignedFile>{};
-  auto sig = read_file_limited(signature_file_path(path), kSignedFileLimit);
-  if (!sig)
-    return std::unexpected(sig.error());
-  return std::optional<SignedFile>{SignedFile{std::move(**body), std::move(*sig)}};
+  // A save replaces the signature before the body, so reading the body first and the signature
+  // second can only mix pairs while a save runs; that shows as its marker or as a body file
+  // replaced under the reader, and the read is then made again.
+  for (int attempt = 0; attempt < kSignedReadAttempts; ++attempt) {
+    auto held = HeldFile::open(path);
+    if (!held)
+      return std::unexpected(held.error());
+    if (!*held)
+      return std::optional<SignedFile>{};
+    auto body = (*held)->read_limited(kSignedFileLimit);
+    if (!body)
+      return std::unexpected(body.error());
+    auto sig = read_file_limited(signature_file_path(path), kSignedFileLimit);
+    if (!sig)
+      return std::unexpected(sig.error());
+    auto marker = read_file_limited(saving_marker_path(path), 0);
+    if (!marker)
+      return std::unexpected(marker.error());
+    if (*marker) {
+      // A save that never finished: the two files may not belong together. No stored copy.
+      return std::optional<SignedFile>{};
+    }
+    if ((*held)->still_named_by(path))
+      return std::optional<SignedFile>{SignedFile{std::move(*body), std::move(*sig)}};
+  }
+  return std::optional<SignedFile>{};
 }
 
 std::expected<void, PlatformError> write_signed_file(const fs::path& path, const SignedFile& file) {
   if (!file.sig)
     return std::unexpected(PlatformError::other("unsigned"));
   const fs::path sig_path = signature_file_path(path);
+  const fs::path marker = saving_marker_path(path);
 
   auto sig_temp = write_temp_file(sig_path, *file.sig);
   if (!sig_temp)
@@ -81,21 +108,34 @@ std::expected<void, PlatformError> write_signed_file(const fs::path& path, const
     drop_temps();
     return std::unexpected(previous_sig.error());
   }
+  // From here until the marker is removed, the pair on disk may be half replaced; readers that see
+  // the marker take it as no stored copy. It must be on the disk before either file changes.
+  auto marked = write_file_atomic(marker, "");
+  if (marked)
+    marked = sync_folder(path.parent_path());
+  if (!marked) {
+    drop_temps();
+    (void)remove_file_if_exists(marker);
+    return marked;
+  }
   if (auto renamed = rename_file(*sig_temp, sig_path); !renamed) {
     drop_temps();
+    (void)remove_file_if_exists(marker);
     return renamed;
   }
   if (auto renamed = rename_file(*body_temp, path); !renamed) {
     (void)remove_file_if_exists(*body_temp);
-    // The new signature must not stay beside the old body.
-    if (*previous_sig) {
-      (void)write_file_atomic(sig_path, **previous_sig);
-    } else {
-      (void)remove_file_if_exists(sig_path);
-    }
+    // The new signature must not stay beside the old body; the marker stays unless the previous
+    // signature is back.
+    auto restored = *previous_sig ? write_file_atomic(sig_path, **previous_sig)
+                                  : remove_file_if_exists(sig_path);
+    if (restored && sync_folder(path.parent_path()))
+      (void)remove_file_if_exists(marker);
     return renamed;
   }
-  return {};
+  if (auto synced = sync_folder(path.parent_path()); !synced)
+    return synced;
+  return remove_file_if_exists(marker);
 }
 
 std::expected<std::optional<SignedFile>, PlatformError> read_passport_file(
@@ -130,10 +170,18 @@ std::expected<fs::path, PlatformError> ensure_user_servers_file(const fs::path& 
   if (auto made = create_folders(data_dir); !made)
     return std::unexpected(made.error());
   fs::path path = data_file(data_dir, kServersFile);
-  // Created in place, never replaced: the file is the user's to edit.
+  // Never replaced, only created whole: the file is the user's to edit, and a cut starter file
+  // would read as a broken list.
   if (auto created = create_new_file(path, kDefaultServersText); !created)
     return std::unexpected(created.error());
   return path;
+}
+
+std::size_t remove_stale_temp_files_in(const fs::path& data_dir) {
+  std::size_t removed = 0;
+  for (const std::string_view folder : kWrittenFolders)
+    removed += remove_stale_temp_files(data_file(data_dir, folder));
+  return removed;
 }
 
 std::expected<std::optional<std::string>, std::string> read_servers_text(const fs::path& data_dir) {

@@ -20,6 +20,12 @@ inline constexpr std::string_view kCatalogFile = "catalog.json";
 inline constexpr std::string_view kStoredPassportsFolder = "state/passports";
 inline constexpr std::string_view kPassportsFolder = "passports";
 
+// The folders of the data directory that the launcher writes files into ("" is the directory
+// itself); left-over temporary files are looked for there.
+inline constexpr std::string_view kWrittenFolders[] = {
+    "", "state", "state/passports", "state/news", "state/news/covers",
+};
+
 // Largest signed document (and signature) that is read; one more byte is read so the verifier can
 // refuse it.
 inline constexpr std::uint64_t kSignedFileLimit = 65536;
@@ -45,11 +51,17 @@ struct SignedFile {
 // other id, which has no passport file.
 [[nodiscard]] std::optional<std::string> passport_file_name(std::string_view server_id);
 
+// Stands beside a signed pair while a save replaces it ("catalog.json.saving").
+[[nodiscard]] std::filesystem::path saving_marker_path(const std::filesystem::path& path);
+
+// The pair, none when the body is missing. A pair whose save never finished (its marker is there)
+// reads as none, so a crash in the middle of a save costs a fetch and never shows as tampering.
 [[nodiscard]] std::expected<std::optional<SignedFile>, PlatformError> read_signed_file(
     const std::filesystem::path& path);
 
-// Publishes the signature first, then the body; if the body cannot be published, the previous
-// signature is put back.
+// Writes both files beside the targets, sets the marker, publishes the signature and then the
+// body, and removes the marker. If the body cannot be published, the previous signature is put
+// back (the marker stays when that fails too).
 [[nodiscard]] std::expected<void, PlatformError> write_signed_file(
     const std::filesystem::path& path, const SignedFile& file);
 
@@ -72,6 +84,10 @@ struct SignedFile {
 // alone) and returns its path.
 [[nodiscard]] std::expected<std::filesystem::path, PlatformError> ensure_user_servers_file(
     const std::filesystem::path& data_dir);
+
+// Removes the temporary files of writes that were killed midway (their process is gone) from the
+// folders the launcher writes; gives how many.
+std::size_t remove_stale_temp_files_in(const std::filesystem::path& data_dir);
 
 // The text of "servers.json": none when the file is missing; the error is the `detail` of an
 // UNREADABLE server list (the read error's text, or "stream did not contain valid UTF-8").

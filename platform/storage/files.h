@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,46 @@ namespace kovra::platform {
 [[nodiscard]] std::expected<void, PlatformError> rename_file(const std::filesystem::path& from,
                                                              const std::filesystem::path& to);
 
+// Renames `from` to `to` only when nothing is there: true when published, false when `to` existed
+// (it is left untouched). Either way `from` is gone unless an error is returned; on an error the
+// caller removes it. Falls back to link and unlink where the file system has no such rename.
+[[nodiscard]] std::expected<bool, PlatformError> publish_new_file(const std::filesystem::path& from,
+                                                                  const std::filesystem::path& to);
+
+// Gives the file a second name (a hard link).
+[[nodiscard]] std::expected<void, PlatformError> link_file(const std::filesystem::path& from,
+                                                           const std::filesystem::path& to);
+
+// Flushes a folder's entries (names made, renamed or removed in it) to the disk.
+[[nodiscard]] std::expected<void, PlatformError> sync_folder(const std::filesystem::path& folder);
+
 // Reads at most max + 1 bytes: none when the file does not exist; a result of exactly max + 1 bytes
 // tells the caller the file is over the limit.
 [[nodiscard]] std::expected<std::optional<std::string>, PlatformError> read_file_limited(
     const std::filesystem::path& path, std::uint64_t max);
+
+// A file kept open while it is read, so that the caller can ask afterwards whether its path still
+// names that same file (false once another file was renamed over it).
+class HeldFile {
+ public:
+  // None when the file does not exist.
+  [[nodiscard]] static std::expected<std::optional<HeldFile>, PlatformError> open(
+      const std::filesystem::path& path);
+  HeldFile(HeldFile&& other) noexcept;
+  HeldFile& operator=(HeldFile&&) = delete;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+  // At most max + 1 bytes from the start, as read_file_limited reads them.
+  [[nodiscard]] std::expected<std::string, PlatformError> read_limited(std::uint64_t max) const;
+  [[nodiscard]] bool still_named_by(const std::filesystem::path& path) const;
+
+ private:
+  HeldFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::filesystem::path path_;
+};
 
 // Reads the whole file; none when it does not exist. Only for the launcher's own small record
 // files.
@@ -56,11 +93,50 @@ namespace kovra::platform {
 [[nodiscard]] std::expected<void, PlatformError> remove_file_if_exists(
     const std::filesystem::path& path);
 
-// Creates the file with the bytes only when no file of that name exists, writing in place without a
-// temporary file; gives false when it existed (and is left untouched). A failed write may leave the
-// new file partly written.
+// Creates the file with the bytes only when no file of that name exists; gives false when it
+// existed (and is left untouched). The bytes go to a temporary file first and are published whole,
+// so a crash or a failed write never leaves a cut file under the name.
 [[nodiscard]] std::expected<bool, PlatformError> create_new_file(const std::filesystem::path& path,
                                                                  std::string_view bytes);
+
+// Removes the launcher's own temporary files (temp_file_path's names, regular files only) in the
+// folder whose process is gone: a save that was killed midway leaves its temporary file behind,
+// and nothing else would ever reuse or remove it. Gives how many were removed; a folder that does
+// not exist has none.
+std::size_t remove_stale_temp_files(const std::filesystem::path& folder);
+
+// The process id and counter of a temporary file's name ("<target>.<pid>.<counter>.tmp"), none
+// for any other name.
+struct TempFileName {
+  std::uint64_t pid = 0;
+  std::uint64_t counter = 0;
+  friend bool operator==(const TempFileName&, const TempFileName&) = default;
+};
+[[nodiscard]] std::optional<TempFileName> parse_temp_file_name(std::string_view name);
+
+// The system calls under the file operations. Tests replace them to make one step fail or to stop
+// the process between two steps; the launcher never changes them.
+struct FileCalls {
+  std::function<int(int fd)> sync;                                // a file or a folder
+  std::function<int(const char*, const char*)> rename;            // replacing the target
+  std::function<int(const char*, const char*)> rename_noreplace;  // -1 with EEXIST when taken
+  std::function<int(const char*, const char*)> link;
+  std::function<int(const char*)> unlink;
+};
+
+[[nodiscard]] FileCalls system_file_calls();
+
+// Puts other calls in place until destroyed. Not for use while another thread writes files.
+class ScopedFileCalls {
+ public:
+  explicit ScopedFileCalls(FileCalls calls);
+  ScopedFileCalls(const ScopedFileCalls&) = delete;
+  ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+  ~ScopedFileCalls();
+
+ private:
+  FileCalls previous_;
+};
 
 // Writes all bytes to an open descriptor, repeating interrupted writes; zero bytes written is
 // "write zero".

@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 
+#include "core/encoding/decimal.h"
 #include "platform/storage/files.h"
 
 namespace kovra::platform {
@@ -16,9 +21,19 @@ namespace {
 
 std::atomic<std::uint64_t> g_temp_counter{0};
 
-PlatformError from_error_code(const std::error_code& ec) {
+FileCalls& calls() {
+  static FileCalls current = system_file_calls();
+  return current;
+}
+
+PlatformError system_error(std::string_view operation, const fs::path& path, int code = errno) {
+  return PlatformError::from_errno(code, operation, path.string());
+}
+
+PlatformError from_error_code(const std::error_code& ec, std::string_view operation,
+                              const fs::path& path) {
   if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
-    return PlatformError::from_errno(ec.value());
+    return system_error(operation, path, ec.value());
   }
   return PlatformError::other(ec.message());
 }
@@ -34,12 +49,11 @@ class Fd {
       ::close(fd_);
   }
   [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] std::expected<void, PlatformError> close() {
+  [[nodiscard]] std::expected<void, PlatformError> close(const fs::path& path) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-      return std::unexpected(PlatformError::from_errno(errno));
-    }
+    if (::close(fd) != 0 && errno != EINTR)
+      return std::unexpected(system_error("close", path));
     return {};
   }
 
@@ -47,35 +61,82 @@ class Fd {
   int fd_;
 };
 
-std::expected<std::optional<std::string>, PlatformError> read_up_to(
-    const fs::path& path, std::optional<std::uint64_t> cap) {
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) {
-    if (errno == ENOENT)
-      return std::optional<std::string>{};
-    return std::unexpected(PlatformError::from_errno(errno));
-  }
-  Fd fd(raw);
+std::expected<std::string, PlatformError> read_fd(int fd, const fs::path& path,
+                                                  std::optional<std::uint64_t> cap) {
   std::string out;
   char buffer[65536];
   while (!cap || out.size() < *cap) {
     std::size_t want = sizeof buffer;
     if (cap)
       want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *cap - out.size()));
-    const ssize_t got = ::read(fd.get(), buffer, want);
+    const ssize_t got = ::read(fd, buffer, want);
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      return std::unexpected(PlatformError::from_errno(errno));
+      return std::unexpected(system_error("read", path));
     }
     if (got == 0)
       break;
     out.append(buffer, static_cast<std::size_t>(got));
   }
-  return std::optional<std::string>{std::move(out)};
+  return out;
+}
+
+std::optional<std::uint64_t> limit_cap(std::uint64_t max) {
+  if (max == UINT64_MAX)
+    return std::nullopt;
+  return max + 1;
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_up_to(
+    const fs::path& path, std::optional<std::uint64_t> cap) {
+  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT)
+      return std::optional<std::string>{};
+    return std::unexpected(system_error("open", path));
+  }
+  const Fd fd(raw);
+  auto bytes = read_fd(fd.get(), path, cap);
+  if (!bytes)
+    return std::unexpected(bytes.error());
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+std::optional<std::uint64_t> decimal(std::string_view digits) {
+  return core::parse_digits_up_to(digits, UINT64_MAX);
+}
+
+bool process_is_gone(std::uint64_t pid) {
+  // Pid 0 and values beyond a pid would make kill() address a group or fail for another reason.
+  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX))
+    return false;
+  if (pid == static_cast<std::uint64_t>(::getpid()))
+    return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
+
+FileCalls system_file_calls() {
+  return FileCalls{
+      [](int fd) { return ::fsync(fd); },
+      [](const char* from, const char* to) { return ::rename(from, to); },
+      [](const char* from, const char* to) {
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+      },
+      [](const char* from, const char* to) { return ::link(from, to); },
+      [](const char* path) { return ::unlink(path); },
+  };
+}
+
+ScopedFileCalls::ScopedFileCalls(FileCalls replacement) : previous_(std::move(calls())) {
+  calls() = std::move(replacement);
+}
+
+ScopedFileCalls::~ScopedFileCalls() {
+  calls() = std::move(previous_);
+}
 
 fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {
   fs::path out = target;
@@ -88,13 +149,32 @@ fs::path next_temp_file_path(const fs::path& target) {
   return temp_file_path(target, static_cast<std::uint64_t>(::getpid()), counter);
 }
 
+std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
+  if (!name.ends_with(".tmp"))
+    return std::nullopt;
+  name.remove_suffix(4);
+  const auto counter_dot = name.rfind('.');
+  if (counter_dot == std::string_view::npos)
+    return std::nullopt;
+  const auto counter = decimal(name.substr(counter_dot + 1));
+  name = name.substr(0, counter_dot);
+  const auto pid_dot = name.rfind('.');
+  // The target's own name must stand before the pid.
+  if (pid_dot == std::string_view::npos || pid_dot == 0)
+    return std::nullopt;
+  const auto pid = decimal(name.substr(pid_dot + 1));
+  if (!pid || !counter)
+    return std::nullopt;
+  return TempFileName{*pid, *counter};
+}
+
 std::expected<void, PlatformError> create_folders(const fs::path& folder) {
   if (folder.empty())
     return {};
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec)
-    return std::unexpected(from_error_code(ec));
+    return std::unexpected(from_error_code(ec, "create folder", folder));
   return {};
 }
 
@@ -104,7 +184,7 @@ std::expected<void, PlatformError> write_all(int fd, std::string_view bytes) {
     if (wrote < 0) {
       if (errno == EINTR)
         continue;
-      return std::unexpected(PlatformError::from_errno(errno));
+      return std::unexpected(PlatformError::from_errno(errno, "write"));
     }
     if (wrote == 0)
       return std::unexpected(PlatformError::write_zero());
@@ -124,16 +204,18 @@ std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
   const fs::path temp = next_temp_file_path(target);
   const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (raw < 0)
-    return std::unexpected(PlatformError::from_errno(errno));
+    return std::unexpected(system_error("create", temp));
   Fd fd(raw);
 
   auto written = write_all(fd.get(), bytes);
+  if (!written && written.error().os_code != 0)
+    written.error().path = temp.string();
   // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
-  if (written && ::fsync(fd.get()) != 0)
-    written = std::unexpected(PlatformError::from_errno(errno));
+  if (written && calls().sync(fd.get()) != 0)
+    written = std::unexpected(system_error("flush", temp));
   if (written)
-    written = fd.close();
+    written = fd.close(temp);
   if (!written) {
     ::unlink(temp.c_str());
     return std::unexpected(written.error());
@@ -142,9 +224,43 @@ std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0)
-    return std::unexpected(PlatformError::from_errno(errno));
+  if (calls().rename(from.c_str(), to.c_str()) != 0)
+    return std::unexpected(system_error("rename", to));
   return {};
+}
+
+std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const fs::path& to) {
+  if (calls().rename_noreplace(from.c_str(), to.c_str()) == 0)
+    return true;
+  int code = errno;
+  if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+    // A file system without the no-replace rename: a link fails just the same on a taken name.
+    if (calls().link(from.c_str(), to.c_str()) == 0) {
+      (void)calls().unlink(from.c_str());
+      return true;
+    }
+    code = errno;
+  }
+  (void)calls().unlink(from.c_str());
+  if (code == EEXIST)
+    return false;
+  return std::unexpected(system_error("publish", to, code));
+}
+
+std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {
+  if (calls().link(from.c_str(), to.c_str()) != 0)
+    return std::unexpected(system_error("link", to));
+  return {};
+}
+
+std::expected<void, PlatformError> sync_folder(const fs::path& folder) {
+  const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (raw < 0)
+    return std::unexpected(system_error("open", folder));
+  Fd fd(raw);
+  if (calls().sync(fd.get()) != 0)
+    return std::unexpected(system_error("flush", folder));
+  return fd.close(folder);
 }
 
 std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
@@ -161,9 +277,40 @@ std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
 
 std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
                                                                            std::uint64_t max) {
-  if (max == UINT64_MAX)
-    return read_up_to(path, std::nullopt);
-  return read_up_to(path, max + 1);
+  return read_up_to(path, limit_cap(max));
+}
+
+std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT)
+      return std::optional<HeldFile>{};
+    return std::unexpected(system_error("open", path));
+  }
+  return std::optional<HeldFile>{HeldFile(fd, path)};
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+HeldFile::~HeldFile() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
+  if (::lseek(fd_, 0, SEEK_SET) != 0)
+    return std::unexpected(system_error("read", path_));
+  return read_fd(fd_, path_, limit_cap(max));
+}
+
+bool HeldFile::still_named_by(const fs::path& path) const {
+  // The file stays open, so its inode cannot be handed to another file in the meantime.
+  struct stat held{};
+  struct stat named{};
+  return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
@@ -171,24 +318,33 @@ std::expected<std::optional<std::string>, PlatformError> read_file_whole(const f
 }
 
 std::expected<bool, PlatformError> create_new_file(const fs::path& path, std::string_view bytes) {
-  const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (raw < 0) {
-    if (errno == EEXIST)
-      return false;
-    return std::unexpected(PlatformError::from_errno(errno));
-  }
-  Fd fd(raw);
-  if (auto written = write_all(fd.get(), bytes); !written)
-    return std::unexpected(written.error());
-  if (auto closed = fd.close(); !closed)
-    return std::unexpected(closed.error());
-  return true;
+  auto temp = write_temp_file(path, bytes);
+  if (!temp)
+    return std::unexpected(temp.error());
+  return publish_new_file(*temp, path);
 }
 
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return std::unexpected(PlatformError::from_errno(errno));
+  if (calls().unlink(path.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(system_error("remove", path));
   return {};
+}
+
+std::size_t remove_stale_temp_files(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = parse_temp_file_name(it->path().filename().string());
+    if (!name || !process_is_gone(name->pid))
+      continue;
+    std::error_code status_ec;
+    // Only plain files: a folder or a link of that name is not one of ours.
+    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec)
+      continue;
+    if (::unlink(it->path().c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 }  // namespace kovra::platform

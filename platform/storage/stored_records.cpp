@@ -1,5 +1,6 @@
 #include "platform/storage/stored_records.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/storage/data_dir.h"
@@ -39,13 +40,48 @@ std::optional<std::string> bytes_if_readable(const fs::path& path) {
   return std::move(**bytes);
 }
 
-// Saves a record whose unreadable file is kept first.
+// Saves a record whose unreadable file is kept first. The file itself stays in place until the
+// atomic replace, so a save that fails leaves it as it was (and drops the copy just made).
 template <class T>
 std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& record) {
   auto kept = keep_unreadable_file(path, &core::judge_existing_file<T>, unix_now());
   if (!kept)
     return std::unexpected(kept.error());
-  return write_file_atomic(path, json::to_stored_file(record));
+  auto saved = write_file_atomic(path, json::to_stored_file(record));
+  if (!saved && *kept)
+    (void)remove_file_if_exists(**kept);
+  return saved;
+}
+
+bool link_unsupported(const PlatformError& error) {
+  switch (error.os_code) {
+    case EPERM:
+    case EXDEV:
+    case EMLINK:
+    case ENOTSUP:
+    case ENOSYS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps the file under `kept` as a second name, or as a copy where the file system has no hard
+// links; false when the name is taken.
+std::expected<bool, PlatformError> keep_as(const fs::path& target, const fs::path& kept) {
+  auto linked = link_file(target, kept);
+  if (linked)
+    return true;
+  if (linked.error().kind == ErrorKind::AlreadyExists)
+    return false;
+  if (!link_unsupported(linked.error()))
+    return std::unexpected(linked.error());
+  auto bytes = read_file_whole(target);
+  if (!bytes)
+    return std::unexpected(bytes.error());
+  if (!*bytes)
+    return std::unexpected(PlatformError::from_errno(ENOENT, "read", target.string()));
+  return create_new_file(kept, **bytes);
 }
 
 }  // namespace
@@ -66,12 +102,11 @@ std::expected<std::optional<fs::path>, PlatformError> keep_unreadable_file(
   const std::string name = target.filename().string();
   for (unsigned attempt = 1; attempt <= kMaxKeepAttempts; ++attempt) {
     fs::path kept = target.parent_path() / core::kept_file_name(name, unix_seconds, attempt);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(kept, ec)))
-      continue;
-    if (auto moved = rename_file(target, kept); !moved)
-      return std::unexpected(moved.error());
-    return std::optional<fs::path>(std::move(kept));
+    auto made = keep_as(target, kept);
+    if (!made)
+      return std::unexpected(made.error());
+    if (*made)
+      return std::optional<fs::path>(std::move(kept));
   }
   return std::unexpected(PlatformError::other("no free name to keep the unreadable " + name));
 }

@@ -62,9 +62,11 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
     const std::filesystem::path& data_dir, const core::ReadState& state);
 
 // Before a save replaces `target`: when the file there cannot be read or its bytes do not read
-// as the record (`judge`), renames it beside the target as "<name>.unreadable-<unix seconds>"
-// (with "-2", "-3", … when taken). Gives the kept file's path, none when nothing needed keeping,
-// or the error that kept it from being moved, in which case the save must not go on.
+// as the record (`judge`), keeps it beside the target as "<name>.unreadable-<unix seconds>"
+// (with "-2", "-3", … when taken), as a hard link or, where links are not possible, a copy; the
+// target itself is left in place for the atomic replace. Gives the kept file's path, none when
+// nothing needed keeping, or the error that kept it from being kept, in which case the save must
+// not go on.
 [[nodiscard]] std::expected<std::optional<std::filesystem::path>, PlatformError>
 keep_unreadable_file(const std::filesystem::path& target,
                      core::ExistingFile (*judge)(std::optional<std::string_view>),

@@ -1,6 +1,9 @@
 #include "platform/system/context.h"
 
+#include <fmt/format.h>
+
 #include "core/encoding/utf8.h"
+#include "platform/storage/data_dir.h"
 
 namespace kovra::platform {
 
@@ -25,6 +28,10 @@ std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_a
   auto log = open_log_writer(data_dir / "logs");
   if (!log)
     return std::unexpected(log.error());
+  // Saves killed midway leave their temporary files; their names carry the dead process's id, so
+  // nothing else would ever remove them.
+  if (const std::size_t removed = remove_stale_temp_files_in(data_dir); removed > 0)
+    log->line(fmt::format("data directory: {} left-over temporary files removed", removed));
   return std::make_shared<const PlatformContext>(std::move(*log), data_dir,
                                                  build_http_client(http_options));
 }

@@ -44,7 +44,8 @@ class PlatformContext {
   std::expected<std::shared_ptr<HttpClient>, std::string> http_;
 };
 
-// Starts the log writer on "logs" in the data directory and builds the HTTP client. A client that
+// Starts the log writer on "logs" in the data directory, removes the temporary files that killed
+// launcher processes left in the data directory, and builds the HTTP client. A client that
 // cannot be built leaves its failure text in the context; only a log writer that cannot start fails
 // the creation.
 [[nodiscard]] std::expected<std::shared_ptr<const PlatformContext>, PlatformError>

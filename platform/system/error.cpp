@@ -37,21 +37,31 @@ ErrorKind kind_of_errno(int code) {
 
 }  // namespace
 
-PlatformError PlatformError::from_errno(int code) {
+PlatformError PlatformError::from_errno(int code, std::string_view operation,
+                                        std::string_view path) {
   return {kind_of_errno(code), code,
-          fmt::format("{} (os error {})", std::system_category().message(code), code)};
+          fmt::format("{} (os error {})", std::system_category().message(code), code),
+          std::string(operation), std::string(path)};
+}
+
+std::string PlatformError::describe() const {
+  if (operation.empty())
+    return text;
+  if (path.empty())
+    return fmt::format("{}: {}", operation, text);
+  return fmt::format("{} {}: {}", operation, path, text);
 }
 
 PlatformError PlatformError::other(std::string text) {
-  return {ErrorKind::Other, 0, std::move(text)};
+  return {ErrorKind::Other, 0, std::move(text), {}, {}};
 }
 
 PlatformError PlatformError::timed_out(std::string text) {
-  return {ErrorKind::TimedOut, 0, std::move(text)};
+  return {ErrorKind::TimedOut, 0, std::move(text), {}, {}};
 }
 
 PlatformError PlatformError::write_zero() {
-  return {ErrorKind::WriteZero, 0, "failed to write whole buffer"};
+  return {ErrorKind::WriteZero, 0, "failed to write whole buffer", {}, {}};
 }
 
 }  // namespace kovra::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kovra::platform {
 
@@ -23,18 +24,25 @@ enum class ErrorKind : std::uint8_t {
 
 // A failed platform operation: its kind, the operating system's code when it came from one (0
 // otherwise) and the text shown to people. System errors read like "No such file or directory (os
-// error 2)".
+// error 2)" and also name the call that failed and the file or host it was given, for the log.
 struct PlatformError {
   ErrorKind kind = ErrorKind::Other;
   int os_code = 0;
   std::string text;
+  std::string operation;  // "open", "rename", "connect", … (system errors only)
+  std::string path;       // the file, folder or host the call was given, when there was one
 
-  [[nodiscard]] static PlatformError from_errno(int code);
+  [[nodiscard]] static PlatformError from_errno(int code, std::string_view operation = {},
+                                                std::string_view path = {});
   [[nodiscard]] static PlatformError other(std::string text);
   [[nodiscard]] static PlatformError timed_out(std::string text);
   [[nodiscard]] static PlatformError write_zero();
 
   [[nodiscard]] bool is_not_found() const { return kind == ErrorKind::NotFound; }
+
+  // The text with the operation and path in front when known: "rename /data/settings.json: Is a
+  // directory (os error 21)".
+  [[nodiscard]] std::string describe() const;
 
   friend bool operator==(const PlatformError&, const PlatformError&) = default;
 };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
 
@@ -60,6 +64,23 @@ TEST(QueryServerInfo, ChallengeOfFourBytesIsNotAChallenge) {
   auto info = query_server_info("127.0.0.1", server.port());
   ASSERT_FALSE(info);
   EXPECT_EQ(info.error().text, "bad A2S_INFO");
+}
+
+// The challenge is the four bytes after 'A'; anything a server sends after them is not part of it.
+TEST(QueryServerInfo, OnlyFourChallengeBytesAreSentBack) {
+  const std::string info = test::info_payload(dayz_info());
+  UdpGameServerFake server([&](std::string_view request, std::size_t) {
+    if (request.ends_with("\x11\x22\x33\x44"))
+      return std::vector<std::string>{"\xFF\xFF\xFF\xFF" + info};
+    return std::vector<std::string>{
+        "\xFF\xFF\xFF\xFF"
+        "A\x11\x22\x33\x44\x55\x66"};
+  });
+  auto answer = query_server_info("127.0.0.1", server.port());
+  ASSERT_TRUE(answer) << answer.error().text;
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{std::string(kInfoRequest),
+                                      std::string(kInfoRequest) + "\x11\x22\x33\x44"}));
 }
 
 TEST(QueryServerInfo, SplitRepliesInAnyOrderWithDuplicates) {
@@ -166,6 +187,74 @@ TEST(ResolveAndConnectUdp, HostNameIsLookedUp) {
   auto socket =
       resolve_and_connect_udp("localhost", server.port(), std::chrono::steady_clock::now() + 3s);
   ASSERT_TRUE(socket) << socket.error().text;
+}
+
+// A look-up that blocks until the test lets it go (or a long while passes), as a resolver that
+// never answers does; it owns its state, since the query gives up on it and returns first.
+struct HangingLookup {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+
+  void release() {
+    const std::lock_guard lock(mutex);
+    open = true;
+    released.notify_all();
+  }
+};
+
+TEST(ResolveAndConnectUdp, ResolverThatNeverAnswersEndsAtTheDeadline) {
+  auto lookup = std::make_shared<HangingLookup>();
+  const HostResolver hanging =
+      [lookup](const std::string&,
+               std::uint16_t) -> std::expected<std::optional<HostAddress>, PlatformError> {
+    std::unique_lock lock(lookup->mutex);
+    lookup->released.wait_for(lock, 30s, [&] { return lookup->open; });
+    return address_literal("127.0.0.1", 1);
+  };
+  auto socket = resolve_and_connect_udp("server.example", 2302,
+                                        std::chrono::steady_clock::now() + 50ms, hanging);
+  lookup->release();
+  ASSERT_FALSE(socket);
+  EXPECT_EQ(socket.error().kind, ErrorKind::TimedOut);
+  EXPECT_EQ(socket.error().text, "DNS deadline");
+}
+
+TEST(ResolveAndConnectUdp, WhatTheResolverAnswers) {
+  UdpGameServerFake server(GameServerScript{});
+  const auto lookup_error = PlatformError{ErrorKind::Uncategorized, 0,
+                                          "failed to lookup address information: Name or "
+                                          "service not known",
+                                          "look up", "server.example"};
+  struct Case {
+    const char* name;
+    std::expected<std::optional<HostAddress>, PlatformError> answer;
+    std::optional<PlatformError> error;
+  };
+  const Case cases[] = {
+      {"no address", std::optional<HostAddress>{}, PlatformError::other("host not resolved")},
+      {"resolver error", std::unexpected(lookup_error), lookup_error},
+      {"the server's address", address_literal("127.0.0.1", server.port()), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto asked_for = std::make_shared<std::pair<std::string, std::uint16_t>>();
+    const HostResolver resolver = [answer = c.answer, asked_for](const std::string& host,
+                                                                 std::uint16_t port) {
+      *asked_for = {host, port};
+      return answer;
+    };
+    auto socket = resolve_and_connect_udp("server.example", server.port(),
+                                          std::chrono::steady_clock::now() + 10s, resolver);
+    EXPECT_EQ(*asked_for, std::make_pair(std::string("server.example"), server.port())) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(socket) << c.name;
+      EXPECT_EQ(socket.error(), *c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(socket) << c.name << ": " << socket.error().text;
+    auto info = a2s_info(*socket, std::chrono::steady_clock::now() + 3s);
+    EXPECT_TRUE(info) << c.name;
+  }
 }
 
 TEST(QueryServerRules, InfoThenModListUnderChallenge) {

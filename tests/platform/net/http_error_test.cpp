@@ -26,31 +26,47 @@ TEST(HttpErrorText, ShortTextAndTheInnermostCause) {
     EXPECT_EQ(http_error_text(c.error), c.text);
 }
 
-TEST(ClassifyHttpError, FirstMatchingRuleWins) {
+// The network stack's code decides; the words of its text never do (a host name holding "dns" or
+// a message that speaks of a certificate changes nothing).
+TEST(ClassifyHttpError, TheCodeDecidesNotTheText) {
   struct Case {
-    HttpError error;
-    HttpFailureKind kind;
+    int curl_code;
+    const char* detail;
+    bool in_body;
+    HttpErrorKind kind;
+    HttpFailureKind failure;
   };
   const Case cases[] = {
-      {{HttpErrorKind::Request, {"dns error: failed to lookup address"}, {}}, HttpFailureKind::Dns},
-      {{HttpErrorKind::Connect, {"Connection Refused"}, {}}, HttpFailureKind::Refused},
-      {{HttpErrorKind::Request, {"connection reset by peer"}, {}}, HttpFailureKind::Refused},
-      {{HttpErrorKind::Request, {"invalid peer Certificate"}, {}}, HttpFailureKind::Tls},
-      {{HttpErrorKind::Timeout, {"no words about it"}, {}}, HttpFailureKind::TimedOut},
-      {{HttpErrorKind::Request, {"operation timed out"}, {}}, HttpFailureKind::TimedOut},
-      {{HttpErrorKind::Request, {"dns says the certificate is bad"}, {}}, HttpFailureKind::Dns},
-      {{HttpErrorKind::Connect, {"something"}, {}}, HttpFailureKind::Refused},
-      {{HttpErrorKind::Request, {"something"}, {}}, HttpFailureKind::Failed},
-      {{HttpErrorKind::Body, {}, {}}, HttpFailureKind::Failed},
-      // The network stack's own code decides where its text says nothing the rules know.
-      {{HttpErrorKind::Connect, {"SSL connect error"}, HttpFailureKind::Tls}, HttpFailureKind::Tls},
-      {{HttpErrorKind::Connect, {"Could not reach host"}, HttpFailureKind::Dns},
+      {6, "Could not resolve host: certificate.example", false, HttpErrorKind::Connect,
        HttpFailureKind::Dns},
+      {7, "Failed to connect to dns.example port 443: Connection refused", false,
+       HttpErrorKind::Connect, HttpFailureKind::Refused},
+      {28, "Operation too slow", false, HttpErrorKind::Timeout, HttpFailureKind::TimedOut},
+      {35, "OpenSSL SSL_connect: Connection reset by peer", false, HttpErrorKind::Connect,
+       HttpFailureKind::Tls},
+      {60, "SSL certificate problem: unable to get local issuer certificate", false,
+       HttpErrorKind::Connect, HttpFailureKind::Tls},
+      {56, "OpenSSL SSL_read: unexpected eof while reading", true, HttpErrorKind::Body,
+       HttpFailureKind::Refused},
+      {52, "Empty reply from server", false, HttpErrorKind::Request, HttpFailureKind::Refused},
+      {18, "transfer closed with 10 bytes remaining to read", true, HttpErrorKind::Body,
+       HttpFailureKind::Refused},
+      {1, "Protocol \"http\" not supported or disabled in libcurl (dns, tls, refused)", false,
+       HttpErrorKind::Request, HttpFailureKind::Failed},
+      {23, "Failure writing output to destination, timed out", true, HttpErrorKind::Body,
+       HttpFailureKind::Failed},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(classify_http_error(c.error), c.kind)
-        << (c.error.causes.empty() ? "" : c.error.causes[0]);
+    const HttpError error = http_error_from_code(c.curl_code, c.detail, c.in_body);
+    EXPECT_EQ(error.kind, c.kind) << c.curl_code;
+    EXPECT_EQ(classify_http_error(error), c.failure) << c.curl_code;
+    EXPECT_EQ(error.causes, std::vector<std::string>{c.detail}) << c.curl_code;
   }
+  // Without a description of its own, libcurl's generic text for the code is kept.
+  EXPECT_EQ(http_error_from_code(6, nullptr, false).causes,
+            std::vector<std::string>{"Couldn't resolve host name"});
+  EXPECT_EQ(classify_http_error(HttpError{HttpErrorKind::Timeout, {}, HttpFailureKind::Failed}),
+            HttpFailureKind::TimedOut);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/support/https_fake.h"
 #include "tests/support/test_certs.h"
+#include "tests/support/tls_cut_peer.h"
 
 namespace kovra::platform {
 namespace {
@@ -227,6 +228,40 @@ TEST_F(HttpRequestTest, ManyThreadsShareOneClient) {
   for (auto& thread : threads)
     thread.join();
   EXPECT_EQ(answered.load(), 40);
+}
+
+// A body that runs to the end of the connection is whole only when the peer closed the TLS session
+// properly; a connection cut without close_notify may have lost the end of it.
+TEST(HttpRequest, CloseDelimitedBodyNeedsTheTlsCloseNotify) {
+  using Ending = test::TlsCutPeer::Ending;
+  const std::string close_delimited = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\ncover bytes";
+  const std::string with_length =
+      "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\ncover bytes";
+  struct Case {
+    const char* name;
+    const std::string& answer;
+    Ending ending;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"close-delimited, close_notify", close_delimited, Ending::CloseNotify, true},
+      {"close-delimited, cut", close_delimited, Ending::Cut, false},
+      {"content length, cut after the body", with_length, Ending::Cut, true},
+  };
+  const TestCa ca;
+  for (const Case& c : cases) {
+    const test::TlsCutPeer peer(ca, c.answer, c.ending);
+    auto client = client_trusting(ca);
+    const HttpOutcome outcome = http_request(*client, get(peer.url("/cover")), {});
+    if (c.whole) {
+      EXPECT_EQ(answer_of(outcome).body, "cover bytes") << c.name;
+      continue;
+    }
+    const HttpFailed failed = failure_of(outcome);
+    EXPECT_TRUE(failed.text.starts_with("broken answer")) << c.name << ": " << failed.text;
+    ASSERT_TRUE(failed.error) << c.name;
+    EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Refused) << c.name;
+  }
 }
 
 TEST(HttpRequest, ClosedPortCannotConnect) {

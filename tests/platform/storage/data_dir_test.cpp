@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/storage/files.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -9,6 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+
+// The stored pair, none when there is no copy; a read error fails the test.
+std::optional<SignedFile> stored(const fs::path& path) {
+  auto read = read_signed_file(path);
+  if (!read) {
+    ADD_FAILURE() << read.error().describe();
+    return std::nullopt;
+  }
+  return *read;
+}
 
 TEST(SignatureFilePath, AppendsSigToTheLastComponent) {
   EXPECT_EQ(signature_file_path("/d/catalog.json"), fs::path("/d/catalog.json.sig"));
@@ -114,6 +126,84 @@ TEST(WriteSignedFile, BodyThatCannotBePublishedPutsThePreviousSignatureBack) {
       EXPECT_EQ(dir.list(), std::vector<std::string>{"catalog.json"});
     }
   }
+}
+
+// Whatever moment a save is killed at, the next start finds the old pair, the new pair or no
+// stored copy (and fetches again), never a body beside another body's signature.
+TEST(WriteSignedFile, KilledAtAnyStepLeavesTheOldPairTheNewPairOrNone) {
+  const SignedFile old_pair{"old body", "old-sig"};
+  const SignedFile new_pair{"new body", "new-sig"};
+  for (const bool had_pair : {true, false}) {
+    TempDir dir;
+    const fs::path path = dir / "catalog.json";
+    int saw_old = 0;
+    int saw_none = 0;
+    const auto prepare = [&] {
+      for (const auto& name : dir.list())
+        fs::remove_all(dir / name);
+      if (had_pair) {
+        ASSERT_TRUE(write_signed_file(path, old_pair));
+      }
+    };
+    const auto save = [&] { return write_signed_file(path, new_pair).has_value(); };
+    const auto check = [&](int step, bool finished) {
+      auto read = read_signed_file(path);
+      ASSERT_TRUE(read) << step;
+      if (finished) {
+        EXPECT_EQ(*read, new_pair);
+      } else if (!*read) {
+        ++saw_none;
+      } else if (**read == old_pair) {
+        ++saw_old;
+        EXPECT_TRUE(had_pair) << step;
+      } else {
+        EXPECT_EQ(**read, new_pair) << "mismatched pair after a kill at step " << step;
+      }
+      // The temporary files of the killed save go at the next start, and the next save works.
+      (void)remove_stale_temp_files(dir.path());
+      ASSERT_TRUE(write_signed_file(path, new_pair)) << step;
+      EXPECT_EQ(stored(path), new_pair) << step;
+      EXPECT_EQ(dir.list(), (std::vector<std::string>{"catalog.json", "catalog.json.sig"})) << step;
+    };
+    const int steps = test::for_each_kill_point(prepare, save, check);
+    EXPECT_GE(steps, 6) << "flushes, renames and the marker should all count as steps";
+    EXPECT_GT(saw_none, 0);
+    EXPECT_EQ(saw_old > 0, had_pair);
+  }
+}
+
+TEST(ReadSignedFile, AMarkedPairIsNoStoredCopy) {
+  TempDir dir;
+  dir.write("catalog.json", "old body");
+  dir.write("catalog.json.sig", "new-sig");
+  dir.write("catalog.json.saving", "");
+  auto read = read_signed_file(dir / "catalog.json");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(*read);
+  EXPECT_EQ(saving_marker_path(dir / "state/passports/main.json"),
+            dir / "state/passports/main.json.saving");
+}
+
+TEST(WriteSignedFile, AFailedSignatureRenameLeavesTheOldPairReadable) {
+  TempDir dir;
+  ASSERT_TRUE(write_signed_file(dir / "catalog.json", SignedFile{"old", "old-sig"}));
+  FileCalls calls = system_file_calls();
+  calls.rename = [rename = calls.rename](const char* from, const char* to) {
+    if (std::string_view(to).ends_with(".sig")) {
+      errno = EACCES;
+      return -1;
+    }
+    return rename(from, to);
+  };
+  {
+    const ScopedFileCalls scoped(calls);
+    auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().os_code, EACCES);
+    EXPECT_EQ(result.error().operation, "rename");
+  }
+  EXPECT_EQ(stored(dir / "catalog.json"), (SignedFile{"old", "old-sig"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"catalog.json", "catalog.json.sig"}));
 }
 
 TEST(Passports, SavedIntoStateAndReadFromBothFolders) {

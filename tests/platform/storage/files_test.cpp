@@ -1,10 +1,14 @@
 #include "platform/storage/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -130,6 +134,178 @@ TEST(CreateNewFile, NeverTouchesAnExistingFile) {
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
   EXPECT_EQ(dir.read("f"), "first");
+}
+
+TEST(WriteFileAtomic, FlushesTheDataBeforeTheRename) {
+  TempDir dir;
+  const fs::path target = dir / "settings.json";
+  ASSERT_TRUE(write_file_atomic(target, "old"));
+  int flushes = 0;
+  std::string target_at_flush;
+  FileCalls calls = system_file_calls();
+  calls.sync = [&, sync = calls.sync](int fd) {
+    ++flushes;
+    target_at_flush = dir.read("settings.json");
+    return sync(fd);
+  };
+  {
+    const ScopedFileCalls scoped(calls);
+    ASSERT_TRUE(write_file_atomic(target, "new"));
+  }
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(target_at_flush, "old");
+  EXPECT_EQ(dir.read("settings.json"), "new");
+}
+
+TEST(WriteFileAtomic, FailedFlushLeavesTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  const fs::path target = dir / "settings.json";
+  ASSERT_TRUE(write_file_atomic(target, "old"));
+  FileCalls calls = system_file_calls();
+  calls.sync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const ScopedFileCalls scoped(calls);
+  auto result = write_file_atomic(target, "new");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().os_code, EIO);
+  EXPECT_EQ(result.error().operation, "flush");
+  EXPECT_TRUE(result.error().path.starts_with(target.string() + ".")) << result.error().path;
+  EXPECT_EQ(dir.read("settings.json"), "old");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
+}
+
+TEST(PlatformError, SystemErrorsNameTheOperationAndTheFile) {
+  TempDir dir;
+  dir.write("folder/inside", "x");
+  dir.write("plain", "x");
+  struct Case {
+    const char* name;
+    std::expected<void, PlatformError> result;
+    const char* operation;
+    fs::path path;
+  };
+  const Case cases[] = {
+      {"rename over a folder", write_file_atomic(dir / "folder", "x"), "rename", dir / "folder"},
+      {"folder below a file", write_file_atomic(dir / "plain/f", "x"), "create folder",
+       dir / "plain"},
+      {"remove a folder", remove_file_if_exists(dir / "folder"), "remove", dir / "folder"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result) << c.name;
+    EXPECT_EQ(c.result.error().operation, c.operation) << c.name;
+    EXPECT_EQ(c.result.error().path, c.path.string()) << c.name;
+    EXPECT_EQ(c.result.error().describe(),
+              std::string(c.operation) + " " + c.path.string() + ": " + c.result.error().text)
+        << c.name;
+  }
+  auto read = read_file_whole(dir / "folder");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().operation, "read");
+  EXPECT_EQ(read.error().text, "Is a directory (os error 21)");
+}
+
+TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
+  for (const bool no_replace_rename : {true, false}) {
+    TempDir dir;
+    FileCalls calls = system_file_calls();
+    if (!no_replace_rename) {
+      calls.rename_noreplace = [](const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+      };
+    }
+    const ScopedFileCalls scoped(calls);
+    dir.write("taken", "the user's");
+    dir.write("a", "A");
+    dir.write("b", "B");
+    auto refused = publish_new_file(dir / "a", dir / "taken");
+    ASSERT_TRUE(refused) << no_replace_rename;
+    EXPECT_FALSE(*refused);
+    auto published = publish_new_file(dir / "b", dir / "free");
+    ASSERT_TRUE(published) << no_replace_rename;
+    EXPECT_TRUE(*published);
+    EXPECT_EQ(dir.read("taken"), "the user's");
+    EXPECT_EQ(dir.read("free"), "B");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"free", "taken"})) << no_replace_rename;
+  }
+}
+
+TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
+  TempDir dir;
+  // The file-size limit cuts the write after 5 bytes, as a full disk would.
+  const int code = test::run_in_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{5, 5};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto created = create_new_file(dir / "servers.json", "{\n  \"servers\": []\n}\n");
+    return created ? 0 : 1;
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(dir.list().empty());
+}
+
+TEST(HeldFile, TellsWhetherThePathStillNamesTheFileRead) {
+  TempDir dir;
+  dir.write("doc", "first");
+  auto held = HeldFile::open(dir / "doc");
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ((*held)->read_limited(100), "first");
+  EXPECT_TRUE((*held)->still_named_by(dir / "doc"));
+  ASSERT_TRUE(write_file_atomic(dir / "doc", "second"));
+  EXPECT_FALSE((*held)->still_named_by(dir / "doc"));
+  EXPECT_EQ((*held)->read_limited(2), "fir");
+
+  auto missing = HeldFile::open(dir / "nothing");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+}
+
+TEST(TempFileName, OnlyTheLaunchersOwnPattern) {
+  struct Case {
+    const char* name;
+    std::optional<TempFileName> parsed;
+  };
+  const Case cases[] = {
+      {"settings.json.4242.0.tmp", TempFileName{4242, 0}},
+      {"main.json.sig.7.18446744073709551615.tmp", TempFileName{7, 18446744073709551615ULL}},
+      {"x.1.2.tmp", TempFileName{1, 2}},
+      {".1.2.tmp", std::nullopt},
+      {"settings.json.4242.tmp", std::nullopt},
+      {"settings.json.42a.0.tmp", std::nullopt},
+      {"settings.json.4242.0.TMP", std::nullopt},
+      {"settings.json.4242..tmp", std::nullopt},
+      {"settings.json.18446744073709551616.0.tmp", std::nullopt},
+      {"settings.json.+4.0.tmp", std::nullopt},
+      {"settings.json", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_temp_file_name(c.name), c.parsed) << c.name;
+}
+
+TEST(RemoveStaleTempFiles, OnlyRegularFilesOfProcessesThatAreGone) {
+  TempDir dir;
+  const std::string dead = std::to_string(test::dead_process_id());
+  const std::string alive = std::to_string(::getpid());
+  dir.write("settings.json." + dead + ".3.tmp", "cut");
+  dir.write("catalog.json.sig." + dead + ".4.tmp", "cut");
+  dir.write("settings.json." + alive + ".0.tmp", "being written");
+  dir.write("settings.json.1.0.tmp", "pid 1 is always there");
+  dir.write("notes." + dead + ".tmp", "not our pattern");
+  dir.write("settings.json", "{}");
+  fs::create_directory(dir / ("folder." + dead + ".5.tmp"));
+  fs::create_symlink(dir / "settings.json", dir / ("link." + dead + ".6.tmp"));
+
+  EXPECT_EQ(remove_stale_temp_files(dir.path()), 2U);
+  std::vector<std::string> left{
+      "folder." + dead + ".5.tmp", "link." + dead + ".6.tmp",
+      "notes." + dead + ".tmp",    "settings.json",
+      "settings.json.1.0.tmp",     "settings.json." + alive + ".0.tmp",
+  };
+  std::ranges::sort(left);
+  EXPECT_EQ(dir.list(), left);
+  EXPECT_EQ(remove_stale_temp_files(dir / "missing"), 0U);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "platform/storage/stored_records.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/storage/data_dir.h"
+#include "platform/storage/files.h"
 #include "tests/core/records/roads.h"
+#include "tests/support/child_process.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -92,13 +97,16 @@ TEST(KeepUnreadableFile, NamesDoNotReplaceEarlierCopies) {
   auto first = keep_unreadable_file(target, judge, 100);
   ASSERT_TRUE(first && *first);
   EXPECT_EQ(**first, dir / "settings.json.unreadable-100");
+  // Saves replace the file with a new one; the kept name holds on to the old one.
+  fs::remove(target);
   dir.write("settings.json", "second");
   auto second = keep_unreadable_file(target, judge, 100);
   ASSERT_TRUE(second && *second);
   EXPECT_EQ(**second, dir / "settings.json.unreadable-100-2");
   EXPECT_EQ(dir.read("settings.json.unreadable-100"), "first");
   EXPECT_EQ(dir.read("settings.json.unreadable-100-2"), "second");
-  EXPECT_FALSE(fs::exists(target));
+  // Kept beside it; the file itself stays in place for the save's atomic replace.
+  EXPECT_EQ(dir.read("settings.json"), "second");
 }
 
 core::ConfigError invalid(const char* detail) {
@@ -191,6 +199,145 @@ TEST(StoredRevisions, AnUnreadableFileIsKeptBeforeEmptyRevisionsReplaceIt) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(dir.read("state/" + kept[0]), guarded);
   EXPECT_EQ(read_revisions(dir.path()), core::Revisions{});
+}
+
+// The two records whose unreadable file is kept before a save.
+struct KeptRecord {
+  const char* relative;
+  const char* folder;
+  std::expected<void, PlatformError> (*save)(const fs::path&);
+};
+
+const KeptRecord kKeptRecords[] = {
+    {"settings.json", "",
+     [](const fs::path& data) { return write_settings(data, core::unusable_file_settings()); }},
+    {"state/revisions.json", "state",
+     [](const fs::path& data) { return save_revisions(data, core::Revisions{}); }},
+};
+
+std::string kept_prefix(const KeptRecord& record) {
+  return fs::path(record.relative).filename().string() + ".unreadable-";
+}
+
+TEST(KeepUnreadableFile, AFileThatCannotBeOpenedIsKeptAndReplaced) {
+  for (const KeptRecord& record : kKeptRecords) {
+    TempDir dir;
+    dir.write(record.relative, "the player's own bytes");
+    ::chmod((dir / record.relative).c_str(), 0);
+    {
+      const test::WithoutFileAccessOverride as_the_player;
+      ASSERT_TRUE(record.save(dir.path())) << record.relative;
+    }
+    const auto kept = names_starting(dir, record.folder, kept_prefix(record));
+    ASSERT_EQ(kept.size(), 1u) << record.relative;
+    const fs::path kept_path = dir / record.folder / kept[0];
+    ::chmod(kept_path.c_str(), 0600);
+    EXPECT_EQ(dir.read((fs::path(record.folder) / kept[0]).string()), "the player's own bytes");
+    EXPECT_NE(dir.read(record.relative), "the player's own bytes") << record.relative;
+  }
+}
+
+// When the keep cannot be made, nothing is written: the player's file stays as it is.
+TEST(KeepUnreadableFile, AFailingKeepWritesNothing) {
+  for (const KeptRecord& record : kKeptRecords) {
+    // A folder in the file's place can be neither linked nor copied.
+    TempDir dir;
+    dir.write(std::string(record.relative) + "/inside", "x");
+    auto saved = record.save(dir.path());
+    ASSERT_FALSE(saved) << record.relative;
+    EXPECT_EQ(dir.read(std::string(record.relative) + "/inside"), "x");
+    EXPECT_EQ(dir.list(record.folder),
+              std::vector<std::string>{fs::path(record.relative).filename().string()});
+
+    // No hard links on this file system, and the file cannot be read for a copy.
+    TempDir other;
+    other.write(record.relative, "the player's own bytes");
+    ::chmod((other / record.relative).c_str(), 0);
+    FileCalls calls = system_file_calls();
+    calls.link = [](const char*, const char*) {
+      errno = EPERM;
+      return -1;
+    };
+    {
+      const ScopedFileCalls no_links(calls);
+      const test::WithoutFileAccessOverride as_the_player;
+      auto refused = record.save(other.path());
+      ASSERT_FALSE(refused) << record.relative;
+      EXPECT_EQ(refused.error().os_code, EACCES);
+    }
+    ::chmod((other / record.relative).c_str(), 0600);
+    EXPECT_EQ(other.read(record.relative), "the player's own bytes");
+    EXPECT_EQ(other.list(record.folder),
+              std::vector<std::string>{fs::path(record.relative).filename().string()});
+  }
+}
+
+TEST(KeepUnreadableFile, WithoutHardLinksACopyIsKept) {
+  for (const KeptRecord& record : kKeptRecords) {
+    TempDir dir;
+    dir.write(record.relative, "{broken");
+    FileCalls calls = system_file_calls();
+    calls.link = [](const char*, const char*) {
+      errno = EXDEV;
+      return -1;
+    };
+    {
+      const ScopedFileCalls no_links(calls);
+      ASSERT_TRUE(record.save(dir.path())) << record.relative;
+    }
+    const auto kept = names_starting(dir, record.folder, kept_prefix(record));
+    ASSERT_EQ(kept.size(), 1u) << record.relative;
+    EXPECT_EQ(dir.read((fs::path(record.folder) / kept[0]).string()), "{broken");
+    EXPECT_NE(dir.read(record.relative), "{broken");
+  }
+}
+
+// A save that fails after the keep leaves the file where it was: the next start reads it as
+// before, and no copy piles up.
+TEST(KeepUnreadableFile, AWriteFailingAfterTheKeepLeavesTheFileInPlace) {
+  for (const KeptRecord& record : kKeptRecords) {
+    TempDir dir;
+    dir.write(record.relative, "{broken");
+    const fs::path target = dir / record.relative;
+    // A folder where the save's temporary file goes: the next counter value of this process.
+    const auto taken = parse_temp_file_name(next_temp_file_path(target).filename().string());
+    ASSERT_TRUE(taken);
+    fs::create_directories(
+        temp_file_path(target, static_cast<std::uint64_t>(::getpid()), taken->counter + 1));
+    auto saved = record.save(dir.path());
+    ASSERT_FALSE(saved) << record.relative;
+    EXPECT_EQ(saved.error().os_code, EISDIR);
+    EXPECT_EQ(dir.read(record.relative), "{broken");
+    EXPECT_TRUE(names_starting(dir, record.folder, kept_prefix(record)).empty());
+  }
+}
+
+TEST(StoredServers, StarterFileIsWholeOrMissingWhereverItsCreationStops) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  const auto prepare = [&] { fs::remove_all(data); };
+  const auto create = [&] { return ensure_user_servers_file(data).has_value(); };
+  const auto check = [&](int step, bool) {
+    if (fs::exists(data / "servers.json")) {
+      EXPECT_EQ(dir.read("data/servers.json"), golden("servers_starter.json")) << step;
+      EXPECT_EQ(read_servers_file(data), core::UserConfig{}) << step;
+    }
+  };
+  EXPECT_GE(test::for_each_kill_point(prepare, create, check), 2);
+}
+
+TEST(StoredServers, StarterFileNeverReplacesAFileThatAppearsMeanwhile) {
+  TempDir dir;
+  FileCalls calls = system_file_calls();
+  // The player's editor saves the file between the temporary file and its publication.
+  calls.sync = [&, sync = calls.sync](int fd) {
+    dir.write("servers.json", R"({"servers":[["a","A","h",1]]})");
+    return sync(fd);
+  };
+  const ScopedFileCalls scoped(calls);
+  ASSERT_TRUE(ensure_user_servers_file(dir.path()));
+  EXPECT_EQ(dir.read("servers.json"), R"({"servers":[["a","A","h",1]]})");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"servers.json"});
 }
 
 TEST(StoredReadMarks, NeverFailToLoad) {

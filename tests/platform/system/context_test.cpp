@@ -1,7 +1,9 @@
 #include "platform/system/context.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -40,6 +42,36 @@ TEST(PlatformContext, ClientThatFailedToBuildFailsEveryRequestWithItsText) {
   (*context)->log_line("still logging");
   (*context)->log().wait_idle();
   EXPECT_TRUE((*context)->read_log_tail().ends_with(" still logging\n"));
+}
+
+// Saves killed midway leave temporary files behind; the next start removes those of processes that
+// are gone, in every folder the launcher writes, and nothing else.
+TEST(PlatformContext, CreationRemovesTemporaryFilesOfProcessesThatAreGone) {
+  TempDir dir;
+  const std::string dead = std::to_string(test::dead_process_id());
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {
+      "settings.json." + dead + ".0.tmp",
+      "state/revisions.json." + dead + ".1.tmp",
+      "state/passports/main.json.sig." + dead + ".2.tmp",
+      "state/news/news.json." + dead + ".3.tmp",
+      "state/news/covers/abc." + dead + ".4.tmp",
+  };
+  for (const auto& name : stale)
+    dir.write(name, "cut");
+  dir.write("settings.json." + alive + ".5.tmp", "being written");
+  dir.write("passports/main.json." + dead + ".6.tmp", "a folder the launcher never writes");
+
+  auto context = init_logs_and_http(dir.path());
+  ASSERT_TRUE(context);
+  for (const auto& name : stale)
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir / ("settings.json." + alive + ".5.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir / ("passports/main.json." + dead + ".6.tmp")));
+  (*context)->log().wait_idle();
+  EXPECT_TRUE((*context)->read_log_tail().ends_with(
+      " data directory: 5 left-over temporary files removed\n"))
+      << (*context)->read_log_tail();
 }
 
 TEST(UserProfileDir, UnsetEmptyOrNotUnicodeIsNone) {
