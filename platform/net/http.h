@@ -95,7 +95,9 @@ using HttpOutcome = std::variant<HttpAnswer, HttpFailed, HttpCancelled>;
 
 // Blocks until the answer, a failure or the stop request; a stop ends the request promptly (its
 // connection with it) as cancelled. A bearer key holding a control byte fails with "bad key" before
-// anything is sent.
+// anything is sent. A body without length that runs to the end of the connection is whole only
+// when the peer ended the TLS session with close_notify; a connection simply closed gives "broken
+// answer", since it may have been cut anywhere in the body.
 [[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
                                        std::stop_token stop);
 

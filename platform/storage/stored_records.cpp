@@ -47,6 +47,13 @@ std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& r
   auto kept = keep_unreadable_file(path, &core::judge_existing_file<T>, unix_now());
   if (!kept)
     return std::unexpected(kept.error());
+  if (*kept) {
+    // The kept name must be on the disk before the replace can be.
+    if (auto synced = sync_folder(path.parent_path()); !synced) {
+      (void)remove_file_if_exists(**kept);
+      return synced;
+    }
+  }
   auto saved = write_file_atomic(path, json::to_stored_file(record));
   if (!saved && *kept)
     (void)remove_file_if_exists(**kept);
