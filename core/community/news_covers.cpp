@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/community/newest_first.h"
 #include "core/encoding/base64.h"
 
 namespace kovra::core {
@@ -187,13 +188,11 @@ std::vector<WantedCover> wanted_covers(std::span<const std::span<const FeedPost>
       if (post.cover && is_fetchable_cover_url(*post.cover))
         with_cover.push_back(&post);
     }
-    std::ranges::stable_sort(with_cover, std::ranges::greater{},
-                             [](const FeedPost* p) { return p->date; });
+    sort_newest_first(with_cover, [](const FeedPost* p) { return p->date; });
     with_cover.resize(std::min(with_cover.size(), limit));
     chosen.insert(chosen.end(), with_cover.begin(), with_cover.end());
   }
-  std::ranges::stable_sort(chosen, std::ranges::greater{},
-                           [](const FeedPost* p) { return p->date; });
+  sort_newest_first(chosen, [](const FeedPost* p) { return p->date; });
   std::vector<WantedCover> covers;
   covers.reserve(chosen.size());
   for (const FeedPost* post : chosen)

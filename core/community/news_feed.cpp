@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/catalog/signed.h"
+#include "core/community/newest_first.h"
 #include "core/community/text_checks.h"
 #include "core/encoding/utc_time.h"
 #include "core/encoding/utf8.h"
@@ -193,7 +194,7 @@ std::expected<NewsFeed, FeedProblem> read_news_document(NewsSource source, std::
     if (!ids.insert(post.id).second)
       return std::unexpected(FeedProblem::BadData);
   }
-  std::ranges::stable_sort(*posts, std::ranges::greater{}, &FeedPost::date);
+  sort_newest_first(*posts, [](const FeedPost& p) { return p.date; });
   if (posts->size() > kMaxFeedPosts)
     posts->resize(kMaxFeedPosts);
   feed.posts = std::move(*posts);
