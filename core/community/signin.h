@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "core/community/site_answer.h"
 #include "core/json/json.h"
 #include "core/snapshot/community.h"
 
@@ -103,17 +103,8 @@ struct SiteAccount {
 
 void log_form_append(std::string& out, const SiteAccount& account);
 
-// The site's answer to "auth/me": the account, the key is no longer accepted, or no usable answer.
-struct AccountAnswer {
-  struct NotSignedIn {
-    bool operator==(const NotSignedIn&) const = default;
-  };
-  struct Failed {
-    bool operator==(const Failed&) const = default;
-  };
-  std::variant<SiteAccount, NotSignedIn, Failed> value;
-  bool operator==(const AccountAnswer&) const = default;
-};
+// The site's answer to "auth/me".
+using AccountAnswer = SiteAnswer<SiteAccount>;
 
 [[nodiscard]] AccountAnswer read_signin_answer(std::uint16_t status, std::string_view body);
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "core/community/site_answer.h"
 #include "core/snapshot/community.h"
 
 namespace kovra::core {
@@ -28,17 +28,8 @@ struct StaffDocument {
   bool operator==(const StaffDocument&) const = default;
 };
 
-// The site's answer: the rights, the key is no longer accepted, or no usable answer.
-struct StaffAnswer {
-  struct NotSignedIn {
-    bool operator==(const NotSignedIn&) const = default;
-  };
-  struct Failed {
-    bool operator==(const Failed&) const = default;
-  };
-  std::variant<StaffDocument, NotSignedIn, Failed> value;
-  bool operator==(const StaffAnswer&) const = default;
-};
+// The site's answer to "api/staff".
+using StaffAnswer = SiteAnswer<StaffDocument>;
 
 // The site's base address (ending in "/") followed by "api/staff".
 [[nodiscard]] std::string staff_api_path(std::string_view site_base);
