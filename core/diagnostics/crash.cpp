@@ -3,37 +3,20 @@
 #include <algorithm>
 #include <array>
 
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {
 
 namespace {
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const auto hit = text.find(from, pos);
-    if (hit == std::string::npos)
-      break;
-    out.append(text, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text, pos);
-  text = std::move(out);
-}
-
 // Numeric references stay; "&amp;" goes last so that "&amp;lt;" reads as the text "&lt;".
 std::string decode_entities(std::string_view raw) {
-  std::string text(raw);
-  replace_all(text, "&lt;", "<");
-  replace_all(text, "&gt;", ">");
-  replace_all(text, "&quot;", "\"");
-  replace_all(text, "&apos;", "'");
-  replace_all(text, "&amp;", "&");
-  return text;
+  std::string text = replace_all(raw, "&lt;", "<");
+  text = replace_all(text, "&gt;", ">");
+  text = replace_all(text, "&quot;", "\"");
+  text = replace_all(text, "&apos;", "'");
+  return replace_all(text, "&amp;", "&");
 }
 
 std::optional<std::string> data_name(std::string_view tag) {

@@ -5,7 +5,7 @@
 
 #include "core/diagnostics/crash.h"
 #include "core/encoding/decimal.h"
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {

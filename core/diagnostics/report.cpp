@@ -6,7 +6,7 @@
 
 #include "core/encoding/utf8.h"
 #include "core/json/log_form.h"
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {
@@ -54,21 +54,6 @@ std::string hide_secret(std::string_view text, std::string_view secret) {
     else
       out.append(secret);
     pos = after;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
-std::string replace_every(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    const auto hit = text.find(from, pos);
-    if (hit == std::string_view::npos)
-      break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
   }
   out.append(text.substr(pos));
   return out;
@@ -143,10 +128,14 @@ std::string hide_password_values(std::string_view text) {
     const std::size_t value = hit + kArgument.size();
     out.append(text.substr(pos, value - pos));
     out += kHidden;
+    // A quoted argument ("-password=two words") runs to its closing quote, spaces and all; it
+    // never runs past the end of its line.
+    const bool quoted = hit > 0 && text[hit - 1] == '"';
     std::size_t end = value;
     while (end < text.size()) {
       const Utf8Step step = utf8_step(text, end);
-      if (step.valid && (step.code_point == U'"' || is_white_space(step.code_point)))
+      const char32_t c = step.code_point;
+      if (step.valid && (c == U'"' || (quoted ? c == U'\n' || c == U'\r' : is_white_space(c))))
         break;
       end += step.length;
     }
@@ -258,7 +247,7 @@ std::string redact_text(std::string_view text, std::span<const std::string> secr
   if (home) {
     const std::string_view folder = without_trailing_slashes(*home);
     if (folder.size() >= 2) {
-      out = replace_every(out, folder, "~");
+      out = replace_all(out, folder, "~");
       const auto slash = folder.find_last_of("\\/");
       user_name = slash == std::string_view::npos ? std::string_view() : folder.substr(slash + 1);
     }

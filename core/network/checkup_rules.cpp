@@ -8,7 +8,7 @@
 #include "core/encoding/utc_time.h"
 #include "core/json/log_form.h"
 #include "core/network/link_stats.h"
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 
 namespace kovra::core {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/encoding/utf8.h"
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/encoding/ip_address.h"
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {

@@ -19,10 +19,12 @@ bool usable(const LinkReading& a, const LinkReading& b) {
 }
 
 struct Walk {
+  explicit Walk(LinkSummary& summary) : out(summary) {}
+
+  LinkSummary& out;
   bool in_stall = false;
   std::uint64_t stall_start = 0;
   bool was_fast = false;
-  LinkSummary& out;
 
   void end_stall(std::uint64_t at) {
     if (!in_stall)
@@ -74,7 +76,7 @@ std::optional<LinkSummary> summarize_link_samples(std::span<const LinkReading> r
       summary.weakest_signal = r->sample->signal;
   }
 
-  Walk walk{.out = summary};
+  Walk walk(summary);
   std::optional<std::uint64_t> last_usable_end;  // `at` of the last usable step's second reading
   bool after_unusable = false;
   for (std::size_t i = 0; i + 1 < readings.size(); ++i) {

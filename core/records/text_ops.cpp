@@ -1,4 +1,4 @@
-#include "core/records/text_case.h"
+#include "core/records/text_ops.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -69,6 +69,21 @@ std::string unicode_upper(std::string_view text) {
 
 bool is_alphanumeric_char(char32_t c) {
   return u_isalnum(static_cast<UChar32>(c)) != 0;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    const auto hit = text.find(from, pos);
+    if (hit == std::string_view::npos)
+      break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Letter case and word splitting for texts read from the system (hosts file, firewall rules,
-// paths, event records). ASCII forms touch only A-Z / a-z; the Unicode forms use ICU's full case
-// mapping, as Windows compares paths and rule names.
+// Letter case, search, replacement and word splitting for texts read from the system (hosts
+// file, firewall rules, paths, event records). ASCII forms touch only A-Z / a-z; the Unicode forms
+// use ICU's full case mapping, as Windows compares paths and rule names.
 
 #include <string>
 #include <string_view>
@@ -23,6 +23,10 @@ namespace kovra::core {
 
 // Whether the character is a letter or a digit in the Unicode sense.
 [[nodiscard]] bool is_alphanumeric_char(char32_t c);
+
+// `text` with every occurrence of `from`, found left to right without overlap, replaced by `to`.
+[[nodiscard]] std::string replace_all(std::string_view text, std::string_view from,
+                                      std::string_view to);
 
 // The words of `text` between runs of Unicode White_Space; no empty words.
 [[nodiscard]] std::vector<std::string_view> split_white_space(std::string_view text);
