@@ -46,8 +46,10 @@ std::string hide_secret(std::string_view text, std::string_view secret) {
     out.append(text.substr(pos, hit - pos));
     const std::size_t after = hit + secret.size();
     std::optional<char32_t> right;
-    if (const auto d = utf8_decode(text, after); after < text.size() && d)
-      right = d->code_point;
+    if (after < text.size()) {
+      if (const auto d = utf8_decode(text, after))
+        right = d->code_point;
+    }
     if (!whole_words_only ||
         (!touches_alphanumeric(last_char(out)) && !touches_alphanumeric(right)))
       out += kHidden;
