@@ -41,6 +41,29 @@ void check_round_trip(const core::json::Value& value, Read read) {
   check(again.has_value() && *again == *record);
 }
 
+// A failure read from `text` points into it: a line that exists, a column within that line.
+inline void check_position(std::string_view text, std::size_t line, std::size_t column,
+                           std::source_location where = std::source_location::current()) {
+  check(line >= 1, where);
+  std::size_t at = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size() && at < line; ++i) {
+    if (text[i] == '\n') {
+      ++at;
+      start = i + 1;
+    }
+  }
+  check(at == line, where);
+  const std::size_t end = text.find('\n', start);
+  check(column <= (end == std::string_view::npos ? text.size() : end) - start, where);
+}
+
+inline void check_position(std::string_view text, const core::json::Error& error,
+                           std::source_location where = std::source_location::current()) {
+  check(error.has_position, where);
+  check_position(text, error.line, error.column, where);
+}
+
 // The fuzz key. Its public half, as the seed files spell it:
 // MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAERlzkEKPolTDv+QEUgi1L0EfIbGkT40OzFRqzRbE7o5YW+XjA/3RF0fAkRIYsXDB+F7lSe139AQSpLx0ZPWYErA==
 inline constexpr std::string_view kFuzzKeyPem =

@@ -243,6 +243,9 @@ bool is_followable_https_url(std::string_view text) {
   const auto slash = rest.find('/');
   if (slash == std::string_view::npos || slash == 0)
     return false;
+  // User information ("user:pw@host") would be sent as credentials: a document never gives them.
+  if (rest.substr(0, slash).contains('@'))
+    return false;
   // The last segment of the path; rest holds at least the one "/" found above.
   const auto last = rest.substr(rest.rfind('/') + 1);
   return !last.empty() && last != "." && last != "..";

@@ -95,8 +95,8 @@ struct DottedVersion {
     std::string_view current, const std::optional<std::string>& required);
 
 // An address the launcher may follow: "https://", a host, and a path whose last segment names a
-// file (so that passport addresses can replace it). No query, fragment, backslash, space, control
-// or non-ASCII byte.
+// file (so that passport addresses can replace it). No user information before the host, no query,
+// fragment, backslash, space, control or non-ASCII byte.
 [[nodiscard]] bool is_followable_https_url(std::string_view text);
 
 // The same rule, refused as BAD_FIELD "passport_url".

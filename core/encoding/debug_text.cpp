@@ -1,10 +1,33 @@
 #include "core/encoding/debug_text.h"
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include "core/encoding/utf8.h"
 
 namespace kovra::core {
+
+namespace {
+
+// Characters that show nothing of their own or change how the text around them is shown: controls,
+// format characters (bidirectional overrides, zero-width marks, the byte-order mark, soft hyphens,
+// tags), line and paragraph separators, private-use and unassigned code points. Shown raw they can
+// hide or reorder what a reader of the log sees.
+bool is_hidden(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 void append_debug_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -37,7 +60,7 @@ void append_debug_quoted(std::string& out, std::string_view text) {
         out += "\\0";
         break;
       default:
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+        if (is_hidden(c)) {
           fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<unsigned>(c));
         } else {
           out.append(text.substr(i, decoded->length));

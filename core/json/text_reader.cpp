@@ -200,8 +200,11 @@ bool TextReader::read_escape(std::string& out) {
         return fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
       }
       if (unit >= 0xd800 && unit <= 0xdbff) {
-        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') {
-          if (end_ - p_ < 2)
+        const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+        if (!rest.starts_with("\\u")) {
+          // Only a text that stops before the low half's "\u" is complete has ended inside the
+          // string; anything else standing there (the closing quote included) is a syntax fault.
+          if (std::string_view("\\u").starts_with(rest))
             return fail(ErrorKind::Eof, std::string(kEofString));
           return fail(ErrorKind::Syntax, "unexpected end of hex escape");
         }
@@ -281,8 +284,13 @@ bool TextReader::scan_number(Number* out) {
       *out = magnitude;
       return true;
     }
-    // "-0" is taken as a float, as it has no integer form of its own.
-    if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
+    // "-0" is an integer like any other without fraction or exponent; as a non-negative value it
+    // takes the unsigned form, the one that writing 0 back gives.
+    if (magnitude == 0) {
+      *out = std::uint64_t{0};
+      return true;
+    }
+    if (magnitude <= std::uint64_t{1} << 63) {
       *out = static_cast<std::int64_t>(~magnitude + 1);
       return true;
     }
@@ -290,7 +298,9 @@ bool TextReader::scan_number(Number* out) {
   double d = 0;
   const auto res = std::from_chars(start, p_, d);
   if (res.ec == std::errc::result_out_of_range) {
-    // A value too small for a double becomes zero; only one too large is refused.
+    // A value too small for a double becomes zero. One too large stays refused rather than read
+    // as infinity, which no JSON text can write back; a skipped value never gets here, as only its
+    // form is checked.
     const char* e = std::find_if(start, p_, [](char ch) { return ch == 'e' || ch == 'E'; });
     if (e != p_ && e + 1 != p_ && e[1] == '-') {
       *out = negative ? -0.0 : 0.0;

@@ -102,6 +102,28 @@ std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_fol
   return LogWriter(std::make_shared<LogWriter::Sender>(std::move(queue)), std::move(log_path));
 }
 
+std::string log_file_text(std::string_view line) {
+  // U+2028 and U+2029 end a line in many viewers, so a message holding one could pass its second
+  // half off as a line of its own.
+  constexpr std::string_view kLineSeparator = "\xe2\x80\xa8";
+  constexpr std::string_view kParagraphSeparator = "\xe2\x80\xa9";
+  std::string text;
+  text.reserve(line.size() + 1);
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::string_view rest = line.substr(i);
+    if (rest.starts_with(kLineSeparator) || rest.starts_with(kParagraphSeparator)) {
+      text.push_back(' ');
+      i += kLineSeparator.size();
+      continue;
+    }
+    const char c = line[i++];
+    text.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  }
+  text.push_back('\n');
+  return text;
+}
+
 fs::path rotated_log_path(const fs::path& log_path) {
   fs::path out = log_path;
   out += ".1";

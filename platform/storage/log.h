@@ -58,9 +58,13 @@ inline void log_line(const LogWriter& writer, std::string_view message) {
 
 [[nodiscard]] std::filesystem::path rotated_log_path(const std::filesystem::path& log_path);
 
-// Appends one line (its CR and LF turned into spaces, one line feed added), first moving a file of
-// at least `limit` bytes aside to rotated_log_path. Opens and closes the file for every line so
-// other programs may move it at will.
+// The line as the file holds it: every line break (CR, LF, U+2028, U+2029) turned into one space,
+// so that one message is one line, and one line feed added.
+[[nodiscard]] std::string log_file_text(std::string_view line);
+
+// Appends one line (as log_file_text gives it), first moving a file of at least `limit` bytes
+// aside to rotated_log_path. Opens and closes the file for every line so other programs may move
+// it at will.
 [[nodiscard]] std::expected<void, PlatformError> append_log_line(
     const std::filesystem::path& log_path, std::string_view line, std::uint64_t limit);
 

@@ -25,13 +25,7 @@ std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std
   const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0)
     return std::unexpected(PlatformError::from_errno(errno, "open", log_path.string()));
-  std::string text(line);
-  for (char& c : text) {
-    if (c == '\r' || c == '\n')
-      c = ' ';
-  }
-  text.push_back('\n');
-  auto written = write_all(fd, text);
+  auto written = write_all(fd, log_file_text(line));
   ::close(fd);
   return written;
 }

@@ -136,7 +136,17 @@ std::expected<core::UserConfig, core::ConfigError> read_servers_file(const fs::p
   }
   if (!*text)
     return core::UserConfig{};
-  auto config = core::user_config_from_bytes(**text);
+  return servers_file_from_text(**text);
+}
+
+std::expected<core::UserConfig, core::ConfigError> servers_file_from_text(std::string_view text) {
+  // Some editors start a file they save with a byte-order mark; the player opens this one in
+  // whatever editor the system picks, so one leading mark is passed over (positions then count
+  // from the character after it, as such an editor shows them).
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  if (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
+  auto config = core::user_config_from_bytes(text);
   if (config)
     return std::move(*config);
   const json::Error& e = config.error();

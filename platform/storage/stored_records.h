@@ -36,6 +36,11 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 [[nodiscard]] std::expected<core::UserConfig, core::ConfigError> read_servers_file(
     const std::filesystem::path& data_dir);
 
+// The reading of read_servers_file once the file's text is at hand (valid UTF-8). One leading
+// byte-order mark is skipped: the file is the player's, saved by any editor.
+[[nodiscard]] std::expected<core::UserConfig, core::ConfigError> servers_file_from_text(
+    std::string_view text);
+
 // The launch journal: none when the file is missing; a file that does not read is an error whose
 // text is the reader's failure with its position.
 [[nodiscard]] std::expected<std::optional<core::LaunchIntent>, PlatformError> read_launch_intent(

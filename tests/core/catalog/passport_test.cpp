@@ -82,6 +82,8 @@ TEST(PassportUrls, ReplaceTheLastSegment) {
   EXPECT_EQ(passport_urls("https://cdn.example/eu-1/", 7), refused);
   EXPECT_EQ(passport_urls("https://cdn.example/eu-1/pointer.json?x=1", 7), refused);
   EXPECT_EQ(passport_urls("http://cdn.example/eu-1/pointer.json", 7), refused);
+  EXPECT_EQ(passport_urls("https://user:pw@cdn.example/eu-1/pointer.json", 7), refused);
+  EXPECT_EQ(passport_urls("https://user@cdn.example/eu-1/pointer.json", 7), refused);
 }
 
 TEST(AcceptPassport, RefusesInOrder) {

@@ -219,6 +219,8 @@ TEST(AcceptPointer, RefusesInOrder) {
        "BadField { detail: \"eu-1.passport_url\" }"},
       {"plain http", with_url("http://cdn.example/eu/p.json"), std::nullopt, 0,
        "BadField { detail: \"eu-1.passport_url\" }"},
+      {"address with user information", with_url("https://u:pw@cdn.example/eu/p.json"),
+       std::nullopt, 0, "BadField { detail: \"eu-1.passport_url\" }"},
       {"port 0",
        [](Fixture& f) {
          f.catalog.servers[0] =
@@ -439,8 +441,14 @@ TEST(FollowableHttpsUrl, NeedsAHostAndAFileName) {
       {"https://cdn.example.net/a\x7f.json", false},
       {"https://cdn.example.net/caf\xc3\xa9.json", false},
       {"https://", false},
-      {"https://h/" + std::string(502, 'a'), true},   // 512 bytes
-      {"https://h/" + std::string(503, 'a'), false},  // 513 bytes
+      // User information would reach the server as credentials.
+      {"https://user:pw@cdn.example.net/pointer.json", false},
+      {"https://user@cdn.example.net/pointer.json", false},
+      {"https://@cdn.example.net/pointer.json", false},
+      {"https://cdn.example.net@evil.example/pointer.json", false},
+      {"https://cdn.example.net/@eu-1/pointer@2.json", true},  // "@" in the path is no user
+      {"https://h/" + std::string(502, 'a'), true},            // 512 bytes
+      {"https://h/" + std::string(503, 'a'), false},           // 513 bytes
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_followable_https_url(c.text), c.accepted) << "url: " << c.text;

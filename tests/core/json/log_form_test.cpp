@@ -73,6 +73,7 @@ TEST(LogForm, TextsUseTheOneQuoting) {
       {std::string("\0", 1), R"("\0")"},
       {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},
       {"\xd0\x9f\xd1\x80\xd0\xb8/\xc2\xb5", "\"\xd0\x9f\xd1\x80\xd0\xb8/\xc2\xb5\""},
+      {"exe.\u202Etxt\u2028", R"("exe.\u{202e}txt\u{2028}")"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(log_form(row.text), row.shown);

@@ -76,6 +76,16 @@ const Case kSampleCases[] = {
      "data: invalid type: floating point `18446744073709551616.0`, expected u16 at line 1 column "
      "39",
      "data: invalid type: floating point `18446744073709551616.0`, expected u16"},
+    // "-0" has neither fraction nor exponent: an integer, 0.
+    {R"({"text":"a","port":-0,"delta":-0})",
+     R"({"text":"a","port":0,"note":null,"flag":true,"items":[],"color":"GREEN","delta":0})",
+     nullptr},
+    {R"({"text":"a","port":-0.0})",
+     "data: invalid type: floating point `-0.0`, expected u16 at line 1 column 23",
+     "data: invalid type: floating point `-0.0`, expected u16"},
+    // Beyond the range of a double: refused, never read as infinity.
+    {R"({"text":"a","port":1e400})", "syntax: number out of range at line 1 column 24",
+     "syntax: number out of range at line 1 column 24"},
     {R"({"text":"a","port":5,"delta":2147483648})",
      "data: invalid value: integer `2147483648`, expected i32 at line 1 column 39",
      "data: invalid value: integer `2147483648`, expected i32"},
@@ -252,9 +262,45 @@ TEST(JsonRead, ValueNumbersKeepTheirForm) {
   EXPECT_EQ(a[1], Value(std::uint64_t{18446744073709551615u}));
   EXPECT_EQ(a[2], Value(std::int64_t{-9223372036854775807 - 1}));
   EXPECT_EQ(a[3], Value(18446744073709551616.0));
-  EXPECT_EQ(found_text(a[4]), "floating point `-0.0`");
+  EXPECT_EQ(a[4], Value(std::uint64_t{0}));
   EXPECT_EQ(a[5], Value(1.5));
   EXPECT_EQ(a[6], Value(-9223372036854775809.0));
+}
+
+// A high surrogate escape must be followed by "\u" and its low half. Only a text that stops before
+// that is complete has ended inside the string; a closing quote there is a syntax fault, also
+// when it is the text's last byte.
+TEST(JsonRead, HighSurrogateWithoutItsLowHalf) {
+  struct Row {
+    std::string_view input;
+    ErrorKind kind;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {R"("\ud800")", ErrorKind::Syntax, "unexpected end of hex escape at line 1 column 7"},
+      {R"("\ud800" )", ErrorKind::Syntax, "unexpected end of hex escape at line 1 column 7"},
+      {R"("\ud800x")", ErrorKind::Syntax, "unexpected end of hex escape at line 1 column 7"},
+      {R"("\ud800\n")", ErrorKind::Syntax, "unexpected end of hex escape at line 1 column 7"},
+      {R"("\ud800\u0041")", ErrorKind::Syntax,
+       "lone leading surrogate in hex escape at line 1 column 13"},
+      {R"("\ud800)", ErrorKind::Eof, "EOF while parsing a string at line 1 column 7"},
+      {R"("\ud800\)", ErrorKind::Eof, "EOF while parsing a string at line 1 column 7"},
+      {R"("\ud800\u)", ErrorKind::Eof, "EOF while parsing a string at line 1 column 9"},
+      {R"("\ud800\udc0)", ErrorKind::Eof, "EOF while parsing a string at line 1 column 12"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    const auto as_value = parse(row.input);
+    ASSERT_FALSE(as_value);
+    EXPECT_EQ(as_value.error().kind, row.kind);
+    EXPECT_EQ(as_value.error().to_string(), row.shown);
+    // The same string as a record's text field.
+    const std::string in_record = R"({"port":5,"text":)" + std::string(row.input);
+    const auto record = from_text<Sample>(in_record);
+    ASSERT_FALSE(record);
+    EXPECT_EQ(record.error().kind, row.kind);
+  }
+  EXPECT_EQ(*parse(R"("\ud83d\ude00")"), Value("\xf0\x9f\x98\x80"));
 }
 
 TEST(JsonRead, ObjectValueKeepsKeysInByteOrderAndTheLastRepeat) {

@@ -45,6 +45,27 @@ TEST(AppendLogLine, LineBreaksBecomeSpaces) {
   EXPECT_EQ(dir.read("logs/launcher.log"), "first  second third \nnext\n");
 }
 
+TEST(AppendLogLine, EveryLineBreakBecomesOneSpace) {
+  struct Row {
+    std::string message;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a\r\nb", "a  b\n"},           // carriage return and line feed
+      {"a\u2028b", "a b\n"},          // line separator
+      {"a\u2029b", "a b\n"},          // paragraph separator
+      {"\u2028\u2029\n", "   \n"},    // each break is one space
+      {"\u202A\u2028", "\u202A \n"},  // the character beside it stays
+      {"\xe2\x80", "\xe2\x80\n"},     // a cut sequence is left alone
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const fs::path log = dir / "launcher.log";
+    ASSERT_TRUE(append_log_line(log, row.message, kLogRotateLimit));
+    EXPECT_EQ(dir.read("launcher.log"), row.written) << row.message;
+  }
+}
+
 TEST(AppendLogLine, RotatesOnceTheFileReachesTheLimit) {
   struct Case {
     std::uint64_t size;

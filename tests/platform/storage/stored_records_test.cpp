@@ -115,6 +115,12 @@ core::ConfigError invalid(const char* detail) {
 
 TEST(StoredServers, ReadCases) {
   TempDir dir;
+  core::UserConfig one_server;
+  one_server.servers.push_back(core::Server{});
+  one_server.servers[0].id = "a";
+  one_server.servers[0].name = "A";
+  one_server.servers[0].host = "h";
+  one_server.servers[0].port = 1;
   EXPECT_EQ(read_servers_file(dir.path()), core::UserConfig{});
   struct Case {
     const char* file;
@@ -125,6 +131,14 @@ TEST(StoredServers, ReadCases) {
       {R"({"servers":null})", std::unexpected(invalid("wrong field or value at line 1 column 15"))},
       {"{\"servers\":[", std::unexpected(invalid("unexpected end at line 1 column 12"))},
       {R"({"servers":[],})", std::unexpected(invalid("syntax error at line 1 column 15"))},
+      // One leading byte-order mark, as some editors save, is skipped; positions count after it.
+      {"\xef\xbb\xbf{\"servers\":[[\"a\",\"A\",\"h\",1]]}", one_server},
+      {"\xef\xbb\xbf", std::unexpected(invalid("unexpected end at line 1 column 0"))},
+      {"\xef\xbb\xbf{\"servers\":null}",
+       std::unexpected(invalid("wrong field or value at line 1 column 15"))},
+      // A second mark, or one after white space, is no part of JSON.
+      {"\xef\xbb\xbf\xef\xbb\xbf{}", std::unexpected(invalid("syntax error at line 1 column 1"))},
+      {" \xef\xbb\xbf{}", std::unexpected(invalid("syntax error at line 1 column 2"))},
   };
   for (const auto& c : cases) {
     dir.write("servers.json", c.file);
