@@ -93,25 +93,40 @@ core::GameUpdateState manifest_update_state(std::optional<std::uint64_t> flags) 
   return S::Unknown{};
 }
 
+std::vector<std::string> library_folder_paths(const VdfValue& document) {
+  std::vector<std::string> paths;
+  const VdfObject* folders = top_level_block(document, "libraryfolders");
+  if (folders == nullptr)
+    return paths;
+  const std::size_t count = std::min(folders->size(), kMaxLibraries);
+  for (std::size_t i = 0; i < count; ++i) {
+    const VdfObject* entry = (*folders)[i].value.object();
+    const std::string* path = entry == nullptr ? nullptr : child_text(*entry, "path");
+    if (path != nullptr)
+      paths.push_back(*path);
+  }
+  return paths;
+}
+
+std::optional<AppManifest> read_app_manifest(const VdfValue& document) {
+  const VdfObject* app = top_level_block(document, "appstate");
+  const std::string* installdir = app == nullptr ? nullptr : child_text(*app, "installdir");
+  if (installdir == nullptr)
+    return std::nullopt;
+  return AppManifest{*installdir, child_number(*app, "stateflags"),
+                     child_number(*app, "bytestodownload").value_or(0)};
+}
+
 std::optional<core::GameInstall> find_game_install(const fs::path& steam_dir) {
   std::vector<fs::path> libraries = {steam_dir};
   if (auto document = read_vdf_file(steam_dir / "steamapps" / "libraryfolders.vdf")) {
-    if (const VdfObject* folders = top_level_block(*document, "libraryfolders")) {
-      const std::size_t count = std::min(folders->size(), kMaxLibraries);
-      for (std::size_t i = 0; i < count; ++i) {
-        const VdfObject* entry = (*folders)[i].value.object();
-        if (entry == nullptr)
-          continue;
-        const std::string* path = child_text(*entry, "path");
-        if (path == nullptr)
-          continue;
-        fs::path candidate(*path);
-        bool known = false;
-        for (const auto& library : libraries)
-          known = known || same_folder(library, candidate);
-        if (!known)
-          libraries.push_back(std::move(candidate));
-      }
+    for (const auto& path : library_folder_paths(*document)) {
+      fs::path candidate(path);
+      bool known = false;
+      for (const auto& library : libraries)
+        known = known || same_folder(library, candidate);
+      if (!known)
+        libraries.push_back(std::move(candidate));
     }
   }
   return locate_game_in_libraries(libraries, steam_dir);
@@ -124,22 +139,15 @@ std::optional<core::GameInstall> locate_game_in_libraries(const std::vector<fs::
     auto document = read_vdf_file(library / "steamapps" / manifest_name);
     if (!document)
       continue;
-    const VdfObject* top = document->object();
-    const VdfNode* state = top == nullptr ? nullptr : vdf_child(*top, "appstate");
-    if (state == nullptr)
+    const std::optional<AppManifest> app = read_app_manifest(*document);
+    if (!app)
       continue;
-    const VdfObject* app = state->value.object();
-    if (app == nullptr)
-      continue;
-    const std::string* installdir = child_text(*app, "installdir");
-    if (installdir == nullptr)
-      continue;
-    const fs::path game_dir = library / "steamapps" / "common" / *installdir;
+    const fs::path game_dir = library / "steamapps" / "common" / app->installdir;
     if (!is_file(game_dir / "DayZ_BE.exe"))
       continue;
 
-    const std::optional<std::uint64_t> flags = child_number(*app, "stateflags");
-    const std::uint64_t to_download = child_number(*app, "bytestodownload").value_or(0);
+    const std::optional<std::uint64_t> flags = app->state_flags;
+    const std::uint64_t to_download = app->bytes_to_download;
     const core::GameUpdateState from_manifest = manifest_update_state(flags);
     const std::string tail =
         read_text_tail(steam_dir / "logs" / "content_log.txt", kContentLogTail);

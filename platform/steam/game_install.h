@@ -16,6 +16,21 @@ namespace kovra::platform {
 
 inline constexpr std::string_view kGameAppId = "221100";
 
+// What the game's app manifest says: the "installdir" text, "stateflags" when it reads as a
+// number, and "bytestodownload" (0 when it does not read).
+struct AppManifest {
+  std::string installdir;
+  std::optional<std::uint64_t> state_flags;
+  std::uint64_t bytes_to_download = 0;
+  friend bool operator==(const AppManifest&, const AppManifest&) = default;
+};
+
+// None without an "appstate" block holding an "installdir" text.
+[[nodiscard]] std::optional<AppManifest> read_app_manifest(const VdfValue& document);
+
+// The "path" texts of the first 64 entries of "libraryfolders", in order.
+[[nodiscard]] std::vector<std::string> library_folder_paths(const VdfValue& document);
+
 // The game in the first of Steam's libraries that has it: the Steam folder first, then the
 // folders of "steamapps/libraryfolders.vdf" (at most 64 entries examined, each folder once).
 [[nodiscard]] std::optional<core::GameInstall> find_game_install(
