@@ -92,25 +92,26 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space_end(std::string_view text) {
+  // Ill-formed bytes are not white space: trimming stops at them rather than dropping them unseen.
   std::size_t keep = 0;  // bytes up to the end of the last character that is not white space
   std::size_t pos = 0;
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    pos = static_cast<std::size_t>(bytes.data() - text.data()) + bytes.size();
-    if (!is_white_space(c))
+  while (pos < text.size()) {
+    const Utf8Step step = utf8_step(text, pos);
+    pos += step.length;
+    if (!step.valid || !is_white_space(step.code_point))
       keep = pos;
-    return true;
-  });
+  }
   return text.substr(0, keep);
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  std::size_t start = text.size();
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    if (is_white_space(c))
-      return true;
-    start = static_cast<std::size_t>(bytes.data() - text.data());
-    return false;
-  });
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const Utf8Step step = utf8_step(text, start);
+    if (!step.valid || !is_white_space(step.code_point))
+      break;
+    start += step.length;
+  }
   return trim_white_space_end(text.substr(start));
 }
 

@@ -93,6 +93,12 @@ TEST(ParseHexU32, Table) {
       {"0000000001", 1},
       {"1 2", std::nullopt},
       {"++1", std::nullopt},
+      // A stray byte that is not UTF-8 is not white space: it is not trimmed away.
+      {"\xff"
+       "1a2c",
+       std::nullopt},
+      {"1a2c\xff", std::nullopt},
+      {" 1a2c \xfe", std::nullopt},
   };
   for (const auto& row : rows)
     EXPECT_EQ(parse_hex_u32(row.text), row.expected) << row.text;

@@ -28,6 +28,8 @@ TEST(EventIdOf, Table) {
       {"<EventID Qualifiers='0'> 1123 </EventID>", 1123},
       {"<EventID>+1117</EventID>", 1117},
       {"<EventID>1116a</EventID>", std::nullopt},
+      {"<EventID>1116\xff</EventID>", std::nullopt},
+      {"<EventID>\xc3 1116</EventID>", std::nullopt},
       {"<EventID>+</EventID>", std::nullopt},
       {"<EventID>-1</EventID>", std::nullopt},
       {"<EventID>4294967296</EventID>", std::nullopt},

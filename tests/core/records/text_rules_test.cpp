@@ -81,6 +81,10 @@ TEST(TextRules, TrimUsesWhiteSpaceProperty) {
   EXPECT_EQ(trim_white_space(chars(U"\u200Ba\u200B")), chars(U"\u200Ba\u200B"));  // not white space
   EXPECT_EQ(trim_white_space(" \n "), "");
   EXPECT_EQ(trim_white_space_end(" a "), " a");
+  // Bytes that are not UTF-8 are not white space: trimming stops at them.
+  EXPECT_EQ(trim_white_space(" \xff a \xfe\t"), "\xff a \xfe");
+  EXPECT_EQ(trim_white_space("\xc3"), "\xc3");
+  EXPECT_EQ(trim_white_space_end("a \xe2\x80 "), "a \xe2\x80");
   EXPECT_TRUE(is_white_space(0x1680));
   EXPECT_FALSE(is_white_space(0x200B));
 }
