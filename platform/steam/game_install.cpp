@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/encoding/decimal.h"
-#include "core/encoding/letter_case.h"
+#include "core/records/text_ops.h"
 #include "core/steam/steam_logs.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"

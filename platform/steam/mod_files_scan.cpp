@@ -8,7 +8,7 @@
 
 #include "core/crypto/sha1.h"
 #include "core/encoding/decimal.h"
-#include "core/encoding/letter_case.h"
+#include "core/records/text_ops.h"
 #include "core/steam/helper_protocol.h"
 #include "platform/steam/workshop_items.h"
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <system_error>
 
-#include "core/encoding/letter_case.h"
 #include "core/encoding/utf8.h"
+#include "core/records/text_ops.h"
 #include "core/steam/steam_logs.h"
 #include "platform/storage/log.h"
 
@@ -48,20 +48,6 @@ std::string utf16_to_utf8(const std::vector<char16_t>& units) {
 }
 
 }  // namespace
-
-std::string_view game_window_state_text(GameWindowState state) {
-  switch (state) {
-    case GameWindowState::NoProcess:
-      return "NoProcess";
-    case GameWindowState::NoWindow:
-      return "NoWindow";
-    case GameWindowState::Hung:
-      return "Hung";
-    case GameWindowState::Fine:
-      return "Fine";
-  }
-  return "NoProcess";
-}
 
 std::optional<std::string> registry_text(const RegistryValue& value) {
   if (value.type != kRegSz && value.type != kRegExpandSz && value.type != kRegMultiSz)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/network/probes.h"
 #include "core/snapshot/internal_states.h"
 #include "platform/os/os_services.h"
 
@@ -20,14 +21,7 @@ inline constexpr std::string_view kSteamImage = "steam.exe";
 inline constexpr std::string_view kBattleyeLauncherImage = "dayz_be.exe";
 
 // The state of the windows of the processes of one image name.
-enum class GameWindowState : std::uint8_t {
-  NoProcess = 0,  // no process of that name runs
-  NoWindow = 1,   // such processes run without a visible top-level window
-  Hung = 2,       // a visible window of them does not respond
-  Fine = 3,       // visible windows, none of them hung
-};
-
-[[nodiscard]] std::string_view game_window_state_text(GameWindowState state);
+using core::GameWindowState;
 
 // A registry text value: REG_SZ, REG_EXPAND_SZ (not expanded) or REG_MULTI_SZ read as UTF-16LE
 // (an odd last byte ignored, invalid units replaced), trailing NULs removed, the NULs inside a

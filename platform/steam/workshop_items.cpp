@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "core/encoding/letter_case.h"
 #include "core/encoding/utf8.h"
+#include "core/records/text_ops.h"
 #include "core/steam/helper_protocol.h"
 #include "platform/storage/files.h"
 
@@ -184,7 +184,7 @@ std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
 std::expected<void, PlatformError> forget_workshop_item(const fs::path& steam_dir,
                                                         std::string_view id) {
   if (!core::parse_workshop_id(id))
-    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "not a Workshop id"});
+    return std::unexpected(PlatformError::of(ErrorKind::InvalidInput, "not a Workshop id"));
 
   const fs::path manifest = workshop_manifest_path(steam_dir);
   auto document = read_vdf_file(manifest);

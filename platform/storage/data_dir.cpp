@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/encoding/letter_case.h"
 #include "core/encoding/utf8.h"
+#include "core/records/text_ops.h"
 #include "platform/storage/files.h"
 
 namespace kovra::platform {

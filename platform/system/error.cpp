@@ -52,6 +52,13 @@ std::string PlatformError::describe() const {
   return fmt::format("{} {}: {}", operation, path, text);
 }
 
+PlatformError PlatformError::of(ErrorKind kind, std::string text) {
+  PlatformError error;
+  error.kind = kind;
+  error.text = std::move(text);
+  return error;
+}
+
 PlatformError PlatformError::other(std::string text) {
   return {ErrorKind::Other, 0, std::move(text), {}, {}};
 }

@@ -34,6 +34,8 @@ struct PlatformError {
 
   [[nodiscard]] static PlatformError from_errno(int code, std::string_view operation = {},
                                                 std::string_view path = {});
+  // A failure of the launcher's own making: a kind and a text, no system code.
+  [[nodiscard]] static PlatformError of(ErrorKind kind, std::string text);
   [[nodiscard]] static PlatformError other(std::string text);
   [[nodiscard]] static PlatformError timed_out(std::string text);
   [[nodiscard]] static PlatformError write_zero();

@@ -2,25 +2,22 @@
 
 #include <fmt/format.h>
 
+#include "core/community/news_feed.h"
+
 namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHttpsPrefix = "https://";
 constexpr std::size_t kMaxAddressBytes = 2048;
 
 PlatformError not_an_https_address() {
-  return PlatformError{ErrorKind::InvalidInput, 0, "not an https address"};
+  return PlatformError::of(ErrorKind::InvalidInput, "not an https address");
 }
 
 PlatformError handler_missing() {
-  return PlatformError{ErrorKind::NotFound, 0, "no program to open addresses on this system"};
-}
-
-bool is_host_label_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  return PlatformError::of(ErrorKind::NotFound, "no program to open addresses on this system");
 }
 
 // Printable ASCII other than the blank, the double quote, "#" and the backslash.
@@ -72,25 +69,7 @@ Command game_launch_command(const fs::path& game_dir, std::span<const std::strin
 }
 
 bool is_openable_https_address(std::string_view address) {
-  if (!address.starts_with(kHttpsPrefix) || !is_link_text(address))
-    return false;
-  const std::string_view rest = address.substr(kHttpsPrefix.size());
-  const std::string_view host = rest.substr(0, rest.find_first_of("/?"));
-  if (host.empty())
-    return false;
-  std::size_t label = 0;
-  for (const char c : host) {
-    if (c == '.') {
-      if (label == 0)
-        return false;
-      label = 0;
-    } else if (is_host_label_char(c)) {
-      ++label;
-    } else {
-      return false;
-    }
-  }
-  return label > 0;
+  return core::check_news_link(address).has_value();
 }
 
 std::expected<void, PlatformError> open_https_url(const OsServices& os, std::string_view address) {

@@ -133,8 +133,8 @@ std::expected<std::shared_ptr<platform::LoadedLibrary>, PlatformError> FakeLibra
   }
   auto it = libraries.find(path);
   if (it == libraries.end())
-    return std::unexpected(PlatformError{platform::ErrorKind::NotFound, 126,
-                                         "The specified module could not be found."});
+    return std::unexpected(PlatformError{
+        platform::ErrorKind::NotFound, 126, "The specified module could not be found.", {}, {}});
   return std::shared_ptr<platform::LoadedLibrary>(it->second);
 }
 

@@ -441,8 +441,8 @@ class LinuxLibraryLoader final : public LibraryLoader {
  public:
   std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(
       const fs::path&) const override {
-    return std::unexpected(PlatformError{ErrorKind::NotFound, 0,
-                                         "Steam's client library cannot be loaded on this system"});
+    return std::unexpected(PlatformError::of(
+        ErrorKind::NotFound, "Steam's client library cannot be loaded on this system"));
   }
 };
 

@@ -159,7 +159,7 @@ TEST(GameWindow, StatesFromProcessesAndWindows) {
   for (const auto& c : cases) {
     os.processes->windows = c.windows;
     EXPECT_EQ(game_window_state(*os.services(), kGameImage), c.state)
-        << game_window_state_text(c.state);
+        << core::game_window_state_name(c.state);
   }
 
   os.processes->processes = std::vector<ProcessEntry>{{11, "steam.exe"}};
