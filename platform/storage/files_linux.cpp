@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "platform/storage/files.h"
 
 namespace kovra::platform {
@@ -79,7 +81,9 @@ std::expected<std::optional<std::string>, PlatformError> read_up_to(
 
 fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {
   fs::path out = target;
-  out += "." + std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
+  // One format call, not a chain of string operator+: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) inside the chain.
+  out += fmt::format(".{}.{}.tmp", pid, counter);
   return out;
 }
 
