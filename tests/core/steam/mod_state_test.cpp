@@ -33,6 +33,9 @@ TEST(ModState, Table) {
     ModStateInputs in;
     ModState want;
   };
+  // g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of these rows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   const Row rows[] = {
       {"downloading wins over everything",
        with(base,
@@ -117,6 +120,7 @@ TEST(ModState, Table) {
             }),
        S::ServerUpdating},
   };
+#pragma GCC diagnostic pop
   for (const auto& row : rows)
     EXPECT_EQ(mod_state(row.in), row.want) << row.name;
 }
