@@ -17,6 +17,10 @@ ModStateInputs installed(const char* m) {
   return in;
 }
 
+// g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of the table's
+// changes, which it inlines here; the table below ends the silence.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 template <class F>
 ModStateInputs with(ModStateInputs in, F&& change) {
   change(in);
@@ -33,9 +37,6 @@ TEST(ModState, Table) {
     ModStateInputs in;
     ModState want;
   };
-  // g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of these rows.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
   const Row rows[] = {
       {"downloading wins over everything",
        with(base,
