@@ -183,11 +183,10 @@ struct JobCounts {
   std::mutex mutex;
   std::condition_variable ended_one;
 
+  // Notifies under the lock: once the waiter sees the last end, the counts may be gone.
   void end() {
-    {
-      std::lock_guard lock(mutex);
-      ended.fetch_add(1);
-    }
+    std::lock_guard lock(mutex);
+    ended.fetch_add(1);
     ended_one.notify_all();
   }
   // Waits for the jobs still running; the bound only keeps a broken pool from hanging the run.
