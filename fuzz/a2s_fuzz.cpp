@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "core/encoding/utf8.h"
+#include "core/network/a2s_reply.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
 
 namespace {
 
-namespace platform = kovra::platform;
 namespace core = kovra::core;
 namespace test = kovra::test;
 using kovra::fuzz::check;
@@ -36,7 +35,7 @@ std::uint64_t get_le(std::string_view bytes) {
   return value;
 }
 
-void check_world_time(const std::optional<platform::WorldTime>& time) {
+void check_world_time(const std::optional<core::WorldTime>& time) {
   if (!time)
     return;
   check(time->minute < 1440 && time->day_speed_x10 <= 640 && time->night_speed_x10 <= 640);
@@ -44,30 +43,30 @@ void check_world_time(const std::optional<platform::WorldTime>& time) {
 
 // The parsers on the bytes as they stand.
 void read_raw(std::string_view bytes) {
-  if (const auto info = platform::parse_info_payload(bytes, 5)) {
+  if (const auto info = core::parse_info_payload(bytes, 5)) {
     check(core::utf8_valid(info->name) && core::utf8_valid(info->map) &&
           core::utf8_valid(info->version));
     check(info->ping_ms == 5);
     check_world_time(info->world_time);
   }
-  check_world_time(platform::parse_server_tags(bytes));
-  check(platform::unescape_mod_blob(bytes).size() <= bytes.size());
-  if (const auto blob = platform::mod_blob_from_rules(bytes))
-    (void)platform::parse_mod_blob(*blob);
-  if (const auto mods = platform::parse_mod_blob(bytes)) {
+  check_world_time(core::parse_server_tags(bytes));
+  check(core::unescape_mod_blob(bytes).size() <= bytes.size());
+  if (const auto blob = core::mod_blob_from_rules(bytes))
+    (void)core::parse_mod_blob(*blob);
+  if (const auto mods = core::parse_mod_blob(bytes)) {
     check(mods->incomplete == (bytes[1] != '\0'));
-    for (const platform::ServerMod& mod : mods->mods)
+    for (const core::ServerMod& mod : mods->mods)
       check(core::utf8_valid(mod.name) && !mod.id.empty());
   }
 
   // The bytes as datagrams, each led by its length byte, through one split state.
-  platform::SplitState split;
+  core::SplitState split;
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::size_t length =
         std::min<std::size_t>(static_cast<unsigned char>(bytes[pos]), bytes.size() - pos - 1);
     const std::string_view datagram = bytes.substr(pos + 1, length);
     pos += 1 + length;
-    const auto whole = platform::take_datagram(datagram, split);
+    const auto whole = core::take_datagram(datagram, split);
     if (whole && *whole)
       check(whole->value().size() <= bytes.size());
     if (datagram.starts_with("\xFF\xFF\xFF\xFF"))
@@ -80,13 +79,13 @@ void read_raw(std::string_view bytes) {
 // The bytes as a server's mod-list blob: escaped and cut into rule values, sent in reverse order
 // among ordinary rules; and as a reply split into datagrams that arrive last part first.
 void encode_and_read(std::string_view bytes, std::size_t cut) {
-  check(platform::unescape_mod_blob(test::escape_mod_blob(bytes)) == bytes);
+  check(core::unescape_mod_blob(test::escape_mod_blob(bytes)) == bytes);
 
   // At most 200 pieces, so that every rule name stays free of zero bytes.
   const std::size_t chunk = std::max(cut, test::escape_mod_blob(bytes).size() / 200 + 1);
   auto rules = test::blob_rules(bytes, chunk);
   std::reverse(rules.begin(), rules.end());
-  const auto blob = platform::mod_blob_from_rules(test::rules_payload(rules));
+  const auto blob = core::mod_blob_from_rules(test::rules_payload(rules));
   check(blob.has_value() && *blob == bytes);
 
   const std::size_t part_size = std::max(cut, (bytes.size() + 4) / 255 + 1);
@@ -94,9 +93,9 @@ void encode_and_read(std::string_view bytes, std::size_t cut) {
   std::vector<std::size_t> order;
   for (std::size_t number = total; number-- > 0;)
     order.push_back(number);
-  platform::SplitState split;
+  core::SplitState split;
   for (const std::string& datagram : test::split_datagrams(bytes, "ab12", part_size, order)) {
-    const auto out = platform::take_datagram(datagram, split);
+    const auto out = core::take_datagram(datagram, split);
     check(out.has_value() == (datagram[9] == '\0'));
     if (out)
       check(out->has_value() && **out == bytes);
@@ -119,21 +118,20 @@ void write_and_read(FuzzedDataProvider& in) {
   sent.max_players = in.ConsumeIntegral<std::uint8_t>();
   if (in.ConsumeBool())
     sent.keywords = c_text(in, 64);
-  const auto info = platform::parse_info_payload(test::info_payload(sent), 7);
+  const auto info = core::parse_info_payload(test::info_payload(sent), 7);
   check(info.has_value());
   check(info->name == core::utf8_lossy(sent.name) && info->map == core::utf8_lossy(sent.map) &&
         info->version == core::utf8_lossy(sent.version));
   check(info->players == sent.players && info->max_players == sent.max_players &&
         info->ping_ms == 7);
-  check(info->world_time == (sent.keywords
-                                 ? platform::parse_server_tags(core::utf8_lossy(*sent.keywords))
-                                 : std::nullopt));
+  check(info->world_time ==
+        (sent.keywords ? core::parse_server_tags(core::utf8_lossy(*sent.keywords)) : std::nullopt));
 
   const bool incomplete = in.ConsumeBool();
   const auto dlc_bits = in.ConsumeIntegral<std::uint16_t>();
   const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, 255);
   std::vector<test::FakeMod> mods;
-  std::vector<platform::ServerMod> expected;
+  std::vector<core::ServerMod> expected;
   for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
     test::FakeMod mod;
     mod.hash = in.ConsumeIntegral<std::uint32_t>();
@@ -144,11 +142,11 @@ void write_and_read(FuzzedDataProvider& in) {
     mods.push_back(std::move(mod));
   }
   const std::string blob = test::mod_blob(mods, incomplete, dlc_bits);
-  const auto read = platform::parse_mod_blob(blob);
+  const auto read = core::parse_mod_blob(blob);
   check(read.has_value() && read->incomplete == incomplete && read->mods == expected);
   // Every blob cut short is refused.
   const std::size_t cut = in.ConsumeIntegralInRange<std::size_t>(0, blob.size() - 1);
-  check(!platform::parse_mod_blob(std::string_view(blob).substr(0, cut)).has_value());
+  check(!core::parse_mod_blob(std::string_view(blob).substr(0, cut)).has_value());
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/steam/vdf.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/steam/vdf.h"
 
 namespace {
 
-namespace platform = kovra::platform;
+namespace core = kovra::core;
 using kovra::fuzz::check;
 
-std::string write_file(const platform::VdfValue& tree) {
+std::string write_file(const core::VdfValue& tree) {
   std::string out;
-  for (const platform::VdfNode& node : *tree.object())
-    platform::write_vdf(out, node.key, node.value, 0);
+  for (const core::VdfNode& node : *tree.object())
+    core::write_vdf(out, node.key, node.value, 0);
   return out;
 }
 
@@ -30,24 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t pos = 0;
   while (true) {
     const std::size_t before = pos;
-    const platform::VdfToken token = platform::next_vdf_token(text, pos);
+    const core::VdfToken token = core::next_vdf_token(text, pos);
     check(pos <= text.size());
-    if (token.kind == platform::VdfToken::Kind::End ||
-        token.kind == platform::VdfToken::Kind::Error)
+    if (token.kind == core::VdfToken::Kind::End || token.kind == core::VdfToken::Kind::Error)
       break;
     check(pos > before);
   }
 
-  const auto tree = platform::parse_vdf(text);
+  const auto tree = core::parse_vdf(text);
   if (!tree)
     return 0;
   check(tree->is_object() && !tree->object()->empty());
   const std::string written = write_file(*tree);
-  const auto again = platform::parse_vdf(written);
+  const auto again = core::parse_vdf(written);
   check(again.has_value() && *again == *tree);
   check(write_file(*again) == written);
-  if (const platform::VdfNode* first =
-          platform::vdf_child(*tree->object(), tree->object()->front().key)) {
+  if (const core::VdfNode* first = core::vdf_child(*tree->object(), tree->object()->front().key)) {
     check(first == &tree->object()->front());
   }
   return 0;

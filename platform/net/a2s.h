@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/network/a2s_reply.h"
 #include "core/snapshot/entries.h"
 #include "platform/system/error.h"
 
@@ -17,17 +18,13 @@ namespace kovra::platform {
 
 // Game-server queries over UDP (the Source engine's A2S_INFO and A2S_RULES).
 
-// The live answer and the in-game clock are the snapshot's own records.
+// The live answer and the in-game clock are the snapshot's own records; the reply readers are
+// core's.
 using core::A2sInfo;
+using core::ModBlob;
+using core::ServerMod;
+using core::SplitState;
 using core::WorldTime;
-
-struct ServerMod {
-  std::string id;  // Workshop item id in decimal, "0" for an empty id
-  std::string name;
-  std::uint32_t hash = 0;
-
-  friend bool operator==(const ServerMod&, const ServerMod&) = default;
-};
 
 struct ServerModList {
   A2sInfo info;
@@ -121,41 +118,7 @@ struct A2sReply {
 [[nodiscard]] std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket,
                                                              A2sDeadline deadline);
 
-struct ModBlob {
-  std::vector<ServerMod> mods;
-  bool incomplete = false;
-
-  friend bool operator==(const ModBlob&, const ModBlob&) = default;
-};
-
 [[nodiscard]] std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket,
                                                              A2sDeadline deadline);
-
-// The split-reply state of one try.
-struct SplitState {
-  std::optional<std::array<char, 4>> id;
-  std::vector<std::optional<std::string>> slots;
-};
-
-// Reads one datagram: a whole payload (single reply or the last missing part of a split one), an
-// error ("short split reply"), or none when the datagram is ignored or more parts are needed.
-[[nodiscard]] std::optional<std::expected<std::string, PlatformError>> take_datagram(
-    std::string_view datagram, SplitState& split);
-
-// The keywords' day speed ("etm"), night speed ("entm") and time ("hh:mm") pieces; none unless all
-// three are there.
-[[nodiscard]] std::optional<WorldTime> parse_server_tags(std::string_view keywords);
-
-[[nodiscard]] std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload,
-                                                                       std::uint32_t ping_ms);
-
-// The rules' two-byte names sorted by their little-endian key, their values joined and unescaped:
-// the mod-list blob.
-[[nodiscard]] std::expected<std::string, PlatformError> mod_blob_from_rules(
-    std::string_view payload);
-
-[[nodiscard]] std::string unescape_mod_blob(std::string_view joined);
-
-[[nodiscard]] std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob);
 
 }  // namespace kovra::platform

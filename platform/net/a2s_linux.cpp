@@ -208,12 +208,12 @@ std::expected<A2sReply, PlatformError> a2s_exchange(const UdpSocket& socket,
           continue;
         return std::unexpected(PlatformError::from_errno(errno, "receive"));
       }
-      auto taken =
-          take_datagram(std::string_view(buffer.data(), static_cast<std::size_t>(got)), split);
+      auto taken = core::take_datagram(
+          std::string_view(buffer.data(), static_cast<std::size_t>(got)), split);
       if (!taken)
         continue;
       if (!*taken)
-        return std::unexpected(taken->error());
+        return std::unexpected(PlatformError::other(std::move(taken->error().text)));
       std::string& payload = **taken;
       if (!payload.empty() && accepted.find(payload[0]) != std::string_view::npos) {
         return A2sReply{std::move(payload), Clock::now() - start};
@@ -253,17 +253,23 @@ std::expected<A2sInfo, PlatformError> a2s_info(const UdpSocket& socket, A2sDeadl
     return std::unexpected(reply.error());
   const auto ping =
       std::chrono::duration_cast<std::chrono::milliseconds>(reply->round_trip).count();
-  return parse_info_payload(reply->payload, static_cast<std::uint32_t>(ping));
+  auto info = core::parse_info_payload(reply->payload, static_cast<std::uint32_t>(ping));
+  if (!info)
+    return std::unexpected(PlatformError::other(std::move(info.error().text)));
+  return std::move(*info);
 }
 
 std::expected<ModBlob, PlatformError> a2s_mods(const UdpSocket& socket, A2sDeadline deadline) {
   auto reply = a2s_request(socket, "V", true, 'E', deadline);
   if (!reply)
     return std::unexpected(reply.error());
-  auto blob = mod_blob_from_rules(reply->payload);
+  auto blob = core::mod_blob_from_rules(reply->payload);
   if (!blob)
-    return std::unexpected(blob.error());
-  return parse_mod_blob(*blob);
+    return std::unexpected(PlatformError::other(std::move(blob.error().text)));
+  auto mods = core::parse_mod_blob(*blob);
+  if (!mods)
+    return std::unexpected(PlatformError::other(std::move(mods.error().text)));
+  return std::move(*mods);
 }
 
 ProbeResult probe_server(std::string_view host, std::uint16_t port) {

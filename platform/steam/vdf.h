@@ -1,58 +1,30 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <variant>
-#include <vector>
 
+#include "core/steam/vdf.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
 
-// Steam's KeyValues text files (".vdf", ".acf").
+// Steam's KeyValues text files (".vdf", ".acf") read from disk; the parser is core's.
+using core::next_vdf_token;
+using core::parse_vdf;
+using core::quote_vdf_text;
+using core::vdf_child;
+using core::vdf_syntax_text;
+using core::VdfNode;
+using core::VdfObject;
+using core::VdfSyntaxError;
+using core::VdfToken;
+using core::VdfValue;
+using core::write_vdf;
 
 inline constexpr std::uint64_t kVdfMaxFileBytes = 4194304;
-inline constexpr std::size_t kVdfMaxDepth = 64;
-inline constexpr std::size_t kVdfMaxKeys = 200000;
-
-struct VdfNode;
-using VdfObject = std::vector<VdfNode>;
-
-// A text (numbers are not typed) or a braced block keeping the file's order, duplicates included.
-struct VdfValue {
-  std::variant<std::string, VdfObject> data;
-
-  [[nodiscard]] bool is_text() const { return std::holds_alternative<std::string>(data); }
-  [[nodiscard]] bool is_object() const { return std::holds_alternative<VdfObject>(data); }
-  [[nodiscard]] const std::string* text() const { return std::get_if<std::string>(&data); }
-  [[nodiscard]] const VdfObject* object() const { return std::get_if<VdfObject>(&data); }
-
-  friend bool operator==(const VdfValue&, const VdfValue&) = default;
-};
-
-struct VdfNode {
-  std::string key;  // as read: quotes removed, escapes resolved; may repeat and may be empty
-  VdfValue value;
-
-  friend bool operator==(const VdfNode&, const VdfNode&) = default;
-};
-
-enum class VdfSyntaxError : std::uint8_t {
-  EndsInMiddle = 0,
-  UnopenedBrace = 1,
-  BraceWithoutKey = 2,
-  KeyWithoutValue = 3,
-  Empty = 4,
-  TooDeep = 5,
-  TooManyKeys = 6,
-  PlatformCondition = 7,
-};
-
-[[nodiscard]] std::string_view vdf_syntax_text(VdfSyntaxError error);
 
 struct VdfIoError {
   PlatformError error;  // a missing file is ErrorKind::NotFound
@@ -75,28 +47,5 @@ using VdfError = std::variant<VdfIoError, VdfTooLarge, VdfNotUtf8, VdfDamaged>;
 // Reads, checks the limits and the encoding, and parses one file. The result is an object of the
 // top-level nodes.
 [[nodiscard]] std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& path);
-
-// Parses UTF-8 text (a leading byte order mark is skipped) into an object of its top-level nodes.
-[[nodiscard]] std::expected<VdfValue, VdfSyntaxError> parse_vdf(std::string_view text);
-
-struct VdfToken {
-  enum class Kind : std::uint8_t { End, Error, Open, Close, Text };
-  Kind kind = Kind::End;
-  std::string text;                                     // for Text
-  VdfSyntaxError error = VdfSyntaxError::EndsInMiddle;  // for Error
-};
-
-// The next token from `pos` on, advancing `pos`.
-[[nodiscard]] VdfToken next_vdf_token(std::string_view text, std::size_t& pos);
-
-// Appends one node and everything below it, indented by `depth` tabs. A whole file is each
-// top-level node written with depth 0.
-void write_vdf(std::string& out, std::string_view key, const VdfValue& value, std::size_t depth);
-
-// Appends the text in double quotes, with every double quote and backslash escaped.
-void quote_vdf_text(std::string& out, std::string_view text);
-
-// The first node whose key equals `name` ignoring ASCII case.
-[[nodiscard]] const VdfNode* vdf_child(const VdfObject& nodes, std::string_view name);
 
 }  // namespace kovra::platform

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/encoding/decimal.h"
 #include "platform/storage/files.h"
 
@@ -140,7 +142,9 @@ ScopedFileCalls::~ScopedFileCalls() {
 
 fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {
   fs::path out = target;
-  out += "." + std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
+  // One format call, not a chain of string operator+: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) inside the chain.
+  out += fmt::format(".{}.{}.tmp", pid, counter);
   return out;
 }
 

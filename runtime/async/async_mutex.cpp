@@ -28,7 +28,7 @@ void AsyncMutex::Guard::unlock() {
 AsyncMutex::AsyncMutex() : state_(std::make_shared<State>()) {}
 
 std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   // While anyone waits the lock is held (a release hands it over), so a free lock has no line.
   if (state_->locked) {
     return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 
 void AsyncMutex::enqueue(const std::shared_ptr<State>& state, Completion completion,
                          asio::cancellation_slot slot, detail::PendingWaits& pending) {
-  std::unique_lock lock(state->mutex);
+  MutexLock lock(state->mutex);
   if (!state->locked) {
     state->locked = true;
     lock.unlock();
@@ -59,7 +59,7 @@ void AsyncMutex::enqueue(const std::shared_ptr<State>& state, Completion complet
 }
 
 void AsyncMutex::release(const std::shared_ptr<State>& state) {
-  std::unique_lock lock(state->mutex);
+  MutexLock lock(state->mutex);
   if (state->line.empty()) {
     state->locked = false;
     return;
@@ -72,7 +72,7 @@ void AsyncMutex::release(const std::shared_ptr<State>& state) {
 }
 
 AsyncMutex::Completion AsyncMutex::leave(const std::shared_ptr<State>& state, std::uint64_t id) {
-  std::lock_guard lock(state->mutex);
+  MutexLock lock(state->mutex);
   const auto it = std::find_if(state->line.begin(), state->line.end(),
                                [id](const Waiter& w) { return w.id == id; });
   if (it == state->line.end()) {
@@ -101,12 +101,12 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock() {
 }
 
 bool AsyncMutex::locked() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->locked;
 }
 
 std::size_t AsyncMutex::waiters() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->line.size();
 }
 

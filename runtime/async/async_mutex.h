@@ -66,10 +66,10 @@ class AsyncMutex {
     detail::PendingWaits::Registration registration;
   };
   struct State {
-    std::mutex mutex;
-    bool locked = false;
-    std::deque<Waiter> line;
-    std::uint64_t next_id = 0;
+    Mutex mutex;
+    bool locked KOVRA_GUARDED_BY(mutex) = false;
+    std::deque<Waiter> line KOVRA_GUARDED_BY(mutex);
+    std::uint64_t next_id KOVRA_GUARDED_BY(mutex) = 0;
   };
 
   template <class Token>

@@ -21,7 +21,7 @@ ThreadBlockingPool::~ThreadBlockingPool() {
   std::deque<Job> dropped;
   std::vector<std::thread> finishing;
   {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     shared_->stopping = true;
     dropped.swap(shared_->line);
     for (std::size_t i = 0; i < threads_.size(); ++i) {
@@ -41,7 +41,7 @@ ThreadBlockingPool::~ThreadBlockingPool() {
 }
 
 void ThreadBlockingPool::submit(Job job) {
-  std::unique_lock lock(shared_->mutex);
+  MutexLock lock(shared_->mutex);
   if (shared_->stopping) {
     lock.unlock();
     return;  // `job` ends here unrun and reports itself dropped
@@ -57,16 +57,18 @@ void ThreadBlockingPool::submit(Job job) {
 }
 
 std::size_t ThreadBlockingPool::threads() const {
-  std::lock_guard lock(shared_->mutex);
+  MutexLock lock(shared_->mutex);
   return threads_.size();
 }
 
 void ThreadBlockingPool::work(const std::shared_ptr<Shared>& shared, std::size_t index) {
-  std::unique_lock lock(shared->mutex);
+  MutexLock lock(shared->mutex);
   for (;;) {
     shared->busy[index] = false;
     ++shared->idle;
-    shared->wake.wait(lock, [&] { return shared->stopping || !shared->line.empty(); });
+    while (!shared->stopping && shared->line.empty()) {
+      shared->wake.wait(lock);
+    }
     --shared->idle;
     if (shared->stopping) {
       return;

@@ -5,6 +5,7 @@
 // won the race); the job itself is not interrupted, runs to its end, and its result is dropped. A
 // job that throws becomes a failure text, and so does a job the pool destroys without running it.
 
+#include "runtime/async/mutex.h"
 #include "runtime/async/wait_queue.h"
 
 #include <asio/async_result.hpp>
@@ -56,17 +57,17 @@ class ThreadBlockingPool final : public BlockingPool {
 
  private:
   struct Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> line;
-    std::vector<bool> busy;  // one a thread
-    std::size_t idle = 0;
-    bool stopping = false;
+    Mutex mutex;
+    std::condition_variable_any wake;
+    std::deque<Job> line KOVRA_GUARDED_BY(mutex);
+    std::vector<bool> busy KOVRA_GUARDED_BY(mutex);  // one a thread
+    std::size_t idle KOVRA_GUARDED_BY(mutex) = 0;
+    bool stopping KOVRA_GUARDED_BY(mutex) = false;
   };
   static void work(const std::shared_ptr<Shared>& shared, std::size_t index);
 
   std::shared_ptr<Shared> shared_;
-  std::vector<std::thread> threads_;  // under shared_->mutex
+  std::vector<std::thread> threads_ KOVRA_GUARDED_BY(shared_->mutex);
   std::size_t max_threads_;
 };
 
@@ -92,7 +93,7 @@ class JobState {
   using Completion = std::move_only_function<void(asio::error_code, JobResult<R>)>;
 
   void wait_with(Completion completion) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     waiter_ = std::move(completion);
   }
   // The job's end: hands the result to the waiter, if one still waits.
@@ -106,15 +107,15 @@ class JobState {
   void complete(asio::error_code ec, JobResult<R> result) {
     std::optional<Completion> waiter;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       waiter = std::exchange(waiter_, std::nullopt);
     }
     if (waiter) {
       (*waiter)(ec, std::move(result));
     }
   }
-  std::mutex mutex_;
-  std::optional<Completion> waiter_;
+  Mutex mutex_;
+  std::optional<Completion> waiter_ KOVRA_GUARDED_BY(mutex_);
 };
 
 // The callable the pool runs. Destroyed without running, it reports the job as dropped.

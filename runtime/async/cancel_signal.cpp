@@ -5,7 +5,10 @@ namespace kovra::runtime::async {
 CancelSignal::CancelSignal() : owner_(std::make_shared<Owner>()) {}
 
 CancelSignal::Owner::~Owner() {
-  detail::change_and_wake_all(state->queue, [&] { state->owner_gone = true; });
+  detail::change_and_wake_all(state->queue, [&] {
+    state->queue.mutex.assert_held();
+    state->owner_gone = true;
+  });
 }
 
 void CancelSignal::raise() const {
@@ -32,7 +35,7 @@ asio::awaitable<void> CancelSignal::wait() const {
 }
 
 std::size_t CancelSignal::waiters() const {
-  std::lock_guard lock(owner_->state->queue.mutex);
+  MutexLock lock(owner_->state->queue.mutex);
   return owner_->state->queue.size();
 }
 

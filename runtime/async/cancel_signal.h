@@ -22,7 +22,7 @@ class CancelSignal {
   struct State {
     detail::WaitQueue queue;
     std::stop_source source;
-    bool owner_gone = false;  // under queue.mutex
+    bool owner_gone KOVRA_GUARDED_BY(queue.mutex) = false;
   };
   // Waits hold the State; copies of the signal hold the Owner, whose end releases pending waits.
   struct Owner {
@@ -36,7 +36,10 @@ class CancelSignal {
     return {owner_->state, &owner_->state->queue};
   }
   [[nodiscard]] auto ready() const {
-    return [s = owner_->state.get()] { return s->source.stop_requested() || s->owner_gone; };
+    return [s = owner_->state.get()] {
+      s->queue.mutex.assert_held();
+      return s->source.stop_requested() || s->owner_gone;
+    };
   }
   std::shared_ptr<Owner> owner_;
 

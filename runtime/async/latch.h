@@ -15,7 +15,7 @@ class Latch {
  private:
   struct State {
     detail::WaitQueue queue;
-    std::atomic<bool> set{false};  // written under queue.mutex
+    std::atomic<bool> set{false};  // written under queue.mutex, read without it
   };
   [[nodiscard]] std::shared_ptr<detail::WaitQueue> queue() const {
     return {state_, &state_->queue};

@@ -31,7 +31,7 @@ PendingWaits::Registration::~Registration() {
 }
 
 PendingWaits::Registration PendingWaits::add(std::move_only_function<void()> drop) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (shut_down_) {
     return {};
   }
@@ -41,14 +41,14 @@ PendingWaits::Registration PendingWaits::add(std::move_only_function<void()> dro
 }
 
 void PendingWaits::remove(std::uint64_t entry) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   drops_.erase(entry);
 }
 
 void PendingWaits::shutdown() {
   std::unordered_map<std::uint64_t, std::move_only_function<void()>> drops;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     shut_down_ = true;
     drops.swap(drops_);
   }

@@ -6,6 +6,8 @@
 // coordinator, which holds the loop's wake signal, which holds the loop's handler); without this
 // the circle would outlive the context.
 
+#include "runtime/async/mutex.h"
+
 #include <asio/associated_executor.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution_context.hpp>
@@ -49,10 +51,11 @@ class PendingWaits final : public asio::execution_context::service {
   void shutdown() override;
   void remove(std::uint64_t entry);
 
-  std::mutex mutex_;
-  std::unordered_map<std::uint64_t, std::move_only_function<void()>> drops_;
-  std::uint64_t next_key_ = 0;
-  bool shut_down_ = false;
+  Mutex mutex_;
+  std::unordered_map<std::uint64_t, std::move_only_function<void()>> drops_
+      KOVRA_GUARDED_BY(mutex_);
+  std::uint64_t next_key_ KOVRA_GUARDED_BY(mutex_) = 0;
+  bool shut_down_ KOVRA_GUARDED_BY(mutex_) = false;
 };
 
 // The list of the context that runs `handler`.

@@ -22,6 +22,7 @@
 // Signals, wakes and job ends may come from any thread.
 
 #include "runtime/async/latch.h"
+#include "runtime/async/mutex.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -128,7 +129,7 @@ class Child final : public ChildBase {
 
   // The child's value once done(); rethrows what the child threw.
   T take() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (error_) {
       std::rethrow_exception(error_);
     }
@@ -149,16 +150,16 @@ class Child final : public ChildBase {
 
   void finish(std::optional<T> value, std::exception_ptr error) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       value_ = std::move(value);
       error_ = std::move(error);
     }
     finished_.set();
   }
 
-  std::mutex mutex_;
-  std::optional<T> value_;
-  std::exception_ptr error_;
+  Mutex mutex_;
+  std::optional<T> value_ KOVRA_GUARDED_BY(mutex_);
+  std::exception_ptr error_ KOVRA_GUARDED_BY(mutex_);
 };
 
 // Turns an awaitable<void> into one with a value, so that every child has one.

@@ -67,7 +67,7 @@ void drop_wait(const std::weak_ptr<WaitQueue>& queue, WaitQueue::Id id) {
   }
   WaitQueue::Completion completion;
   {
-    std::lock_guard lock(q->mutex);
+    MutexLock lock(q->mutex);
     completion = q->take(id);
   }
   completion = nullptr;  // outside the lock: the handler's coroutines end here
@@ -76,7 +76,7 @@ void drop_wait(const std::weak_ptr<WaitQueue>& queue, WaitQueue::Id id) {
 void cancel_wait(WaitQueue& queue, WaitQueue::Id id) {
   WaitQueue::Completion completion;
   {
-    std::lock_guard lock(queue.mutex);
+    MutexLock lock(queue.mutex);
     completion = queue.take(id);
   }
   if (completion) {

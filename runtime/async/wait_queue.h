@@ -9,6 +9,7 @@
 // executor. The code that completes a wait may hold a lock of its own (a wake signalled under the
 // state lock), and a waiter resumed inline would run under that lock.
 
+#include "runtime/async/mutex.h"
 #include "runtime/async/pending_waits.h"
 
 #include <asio/associated_cancellation_slot.hpp>
@@ -54,19 +55,19 @@ class WaitQueue {
 
   // Guards the queue and the fields of the primitive that owns it. Leaf lock: nothing is called
   // while it is held except the primitive's own bookkeeping.
-  mutable std::mutex mutex;
+  mutable Mutex mutex;
 
-  // The caller holds `mutex`. `key` orders waits where the owner needs it (a sleep's deadline).
-  // `registration` keeps the wait on its context's list of pending waits while it is queued.
-  [[nodiscard]] Id next_id() { return next_id_++; }
-  void add(Id id, Completion completion, std::int64_t key, PendingWaits::Registration registration);
-  // The caller holds `mutex`.
+  // `key` orders waits where the owner needs it (a sleep's deadline). `registration` keeps the wait
+  // on its context's list of pending waits while it is queued.
+  [[nodiscard]] Id next_id() KOVRA_REQUIRES(mutex) { return next_id_++; }
+  void add(Id id, Completion completion, std::int64_t key, PendingWaits::Registration registration)
+      KOVRA_REQUIRES(mutex);
   // The wait with that id; empty when it has left the queue already.
-  [[nodiscard]] Completion take(Id id);
-  [[nodiscard]] std::vector<Completion> take_all();
-  [[nodiscard]] std::vector<Completion> take_up_to(std::int64_t key);
-  [[nodiscard]] std::optional<std::int64_t> smallest_key() const;
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] Completion take(Id id) KOVRA_REQUIRES(mutex);
+  [[nodiscard]] std::vector<Completion> take_all() KOVRA_REQUIRES(mutex);
+  [[nodiscard]] std::vector<Completion> take_up_to(std::int64_t key) KOVRA_REQUIRES(mutex);
+  [[nodiscard]] std::optional<std::int64_t> smallest_key() const KOVRA_REQUIRES(mutex);
+  [[nodiscard]] std::size_t size() const KOVRA_REQUIRES(mutex) { return entries_.size(); }
 
  private:
   struct Entry {
@@ -75,20 +76,20 @@ class WaitQueue {
     Completion completion;
     PendingWaits::Registration registration;
   };
-  std::vector<Entry> entries_;
-  Id next_id_ = 0;
+  std::vector<Entry> entries_ KOVRA_GUARDED_BY(mutex);
+  Id next_id_ KOVRA_GUARDED_BY(mutex) = 0;
 };
 
 // Completes every wait with `ec`. Call it after releasing the queue's lock.
 void complete_all(std::vector<WaitQueue::Completion> waits, asio::error_code ec = {});
 
 // Applies `change` to the owner's fields under the queue's lock, then wakes every waiter (outside
-// it).
+// it). `change` says so with `mutex.assert_held()` for the analysis.
 template <class Change>
 void change_and_wake_all(WaitQueue& queue, Change change) {
   std::vector<WaitQueue::Completion> waits;
   {
-    std::lock_guard lock(queue.mutex);
+    MutexLock lock(queue.mutex);
     change();
     waits = queue.take_all();
   }
@@ -102,7 +103,8 @@ void cancel_wait(WaitQueue& queue, WaitQueue::Id id);
 // Removes a wait whose context shuts down and destroys its handler unrun.
 void drop_wait(const std::weak_ptr<WaitQueue>& queue, WaitQueue::Id id);
 
-// Starts a wait on `queue`. `ready` is evaluated under the queue's lock: when it holds, the wait
+// Starts a wait on `queue`. `ready` is evaluated under the queue's lock (it says so with
+// `mutex.assert_held()` when it reads guarded fields): when it holds, the wait
 // completes at once (posted all the same); otherwise the wait stays queued until its owner
 // completes it or the waiter's cancellation slot fires. `queue` may alias a larger state that it
 // keeps alive.
@@ -113,7 +115,7 @@ auto async_wait_on(std::shared_ptr<WaitQueue> queue, Ready ready, std::int64_t k
         auto slot = asio::get_associated_cancellation_slot(handler);
         auto& pending = pending_waits_for(handler);
         auto completion = posting_completion<asio::error_code>(std::move(handler));
-        std::unique_lock lock(q->mutex);
+        MutexLock lock(q->mutex);
         if (is_ready()) {
           lock.unlock();
           completion(asio::error_code{});

@@ -3,7 +3,7 @@
 namespace kovra::runtime::async {
 
 asio::awaitable<WaitResult> wait_round(Clock& clock, CancelSignal cancel, Clock::duration period,
-                                       WakeSignal& wake) {
+                                       WakeSignal wake) {
   const auto deadline = clock.deadline_after(period);
   const auto outside = co_await asio::this_coro::cancellation_state;
   for (;;) {

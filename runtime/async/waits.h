@@ -29,11 +29,14 @@ enum class WaitResult { Cancelled, Slept, Woken };
 
 // First of: the cancel signal (Cancelled), the end of `period` counted from now (Slept), a wake
 // (Woken). A wake signalled during the round that just ended is pending and ends the wait at once.
-// The wake is taken only when the wait reports Woken; otherwise it stays for the next wait.
+// The wake is taken only when the wait reports Woken; otherwise it stays for the next wait. The
+// wait keeps its own copy of the cancel and wake signals; `clock` must outlive it, as the program's
+// and the tests' clocks outlive every task that runs against them.
 [[nodiscard]] asio::awaitable<WaitResult> wait_round(Clock& clock, CancelSignal cancel,
-                                                     Clock::duration period, WakeSignal& wake);
+                                                     Clock::duration period, WakeSignal wake);
 
-// First of: the cancel signal (Cancelled), the end of `period` (Slept). Never Woken.
+// First of: the cancel signal (Cancelled), the end of `period` (Slept). Never Woken. `clock` must
+// outlive the wait.
 [[nodiscard]] asio::awaitable<WaitResult> sleep_or_cancel(Clock& clock, CancelSignal cancel,
                                                           Clock::duration period);
 
@@ -66,7 +69,7 @@ class Raced {
 // First of: the operation ends (its value), `limit` passes (TimedOut), the cancel signal
 // (Cancelled). When the signal is already raised the operation is not started. A losing operation
 // is cancelled and its result dropped; it must own what it uses, since it may end after this wait
-// returns.
+// returns. `clock` must outlive the wait; the operation never sees it.
 template <class T>
 asio::awaitable<Raced<T>> run_or_cancel(Clock& clock, CancelSignal cancel, Clock::duration limit,
                                         asio::awaitable<T> op) {

@@ -7,23 +7,28 @@ namespace kovra::runtime::async {
 WakeSignal::WakeSignal() : state_(std::make_shared<State>()) {}
 
 void WakeSignal::signal() {
-  detail::change_and_wake_all(state_->queue, [&] { state_->pending = true; });
+  detail::change_and_wake_all(state_->queue, [&] {
+    state_->queue.mutex.assert_held();
+    state_->pending = true;
+  });
 }
 
 bool WakeSignal::pending() const {
-  std::lock_guard lock(state_->queue.mutex);
+  MutexLock lock(state_->queue.mutex);
   return state_->pending;
 }
 
 bool WakeSignal::try_consume() {
-  std::lock_guard lock(state_->queue.mutex);
+  MutexLock lock(state_->queue.mutex);
   return std::exchange(state_->pending, false);
 }
 
 asio::awaitable<void> WakeSignal::wait_pending() {
   auto* s = state_.get();
-  return detail::wait_on(std::shared_ptr<detail::WaitQueue>(state_, &s->queue),
-                         [s] { return s->pending; });
+  return detail::wait_on(std::shared_ptr<detail::WaitQueue>(state_, &s->queue), [s] {
+    s->queue.mutex.assert_held();
+    return s->pending;
+  });
 }
 
 asio::awaitable<bool> WakeSignal::wait() {
@@ -31,13 +36,16 @@ asio::awaitable<bool> WakeSignal::wait() {
     auto* s = state.get();
     for (;;) {
       {
-        std::lock_guard lock(s->queue.mutex);
+        MutexLock lock(s->queue.mutex);
         if (std::exchange(s->pending, false)) {
           co_return true;
         }
       }
       auto queue = std::shared_ptr<detail::WaitQueue>(state, &s->queue);
-      auto is_pending = [s] { return s->pending; };
+      auto is_pending = [s] {
+        s->queue.mutex.assert_held();
+        return s->pending;
+      };
       auto [ec] = co_await detail::async_wait_on(std::move(queue), is_pending, 0,
                                                  asio::experimental::as_tuple(asio::use_awaitable));
       if (ec) {
@@ -48,7 +56,7 @@ asio::awaitable<bool> WakeSignal::wait() {
 }
 
 std::size_t WakeSignal::waiters() const {
-  std::lock_guard lock(state_->queue.mutex);
+  MutexLock lock(state_->queue.mutex);
   return state_->queue.size();
 }
 

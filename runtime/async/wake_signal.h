@@ -3,7 +3,8 @@
 // Wakes one background loop before its period ends. Holds at most one pending wake: a signal given
 // while the loop is busy is kept, and further signals before the loop looks are absorbed into it.
 // signal() never waits for anything asynchronous and never resumes the loop inline, so it may be
-// called while a plain lock (the coordinator's state lock) is held.
+// called while a plain lock (the coordinator's state lock) is held. Copies share one wake: the
+// loop's wait keeps its own copy, so it never depends on where the owner keeps the signal.
 
 #include "runtime/async/wait_queue.h"
 
@@ -16,8 +17,6 @@ namespace kovra::runtime::async {
 class WakeSignal {
  public:
   WakeSignal();
-  WakeSignal(const WakeSignal&) = delete;
-  WakeSignal& operator=(const WakeSignal&) = delete;
 
   void signal();
 
@@ -39,7 +38,7 @@ class WakeSignal {
  private:
   struct State {
     detail::WaitQueue queue;
-    bool pending = false;  // under queue.mutex
+    bool pending KOVRA_GUARDED_BY(queue.mutex) = false;
   };
   std::shared_ptr<State> state_;
 };

@@ -21,62 +21,97 @@ template <class T>
 struct WatchState {
   explicit WatchState(T initial) : value(std::move(initial)) {}
   WaitQueue queue;
-  T value;                    // under queue.mutex
-  std::uint64_t version = 0;  // under queue.mutex
-  bool closed = false;        // the sender is gone; under queue.mutex
+  T value KOVRA_GUARDED_BY(queue.mutex);
+  std::uint64_t version KOVRA_GUARDED_BY(queue.mutex) = 0;
+  bool closed KOVRA_GUARDED_BY(queue.mutex) = false;  // the sender is gone
 };
 }  // namespace detail
 
 template <class T>
 class WatchReceiver {
  public:
-  // Waits until a version newer than the last one seen exists, and marks it seen: true. False when
-  // the sender is gone with nothing newer, or when the awaiting operation was cancelled.
-  [[nodiscard]] asio::awaitable<bool> changed() {
-    return [](WatchReceiver* self) -> asio::awaitable<bool> {
-      auto* s = self->state_.get();
-      const auto seen = self->seen_;
-      auto queue = std::shared_ptr<detail::WaitQueue>(self->state_, &s->queue);
-      auto newer = [s, seen] { return s->version != seen || s->closed; };
-      auto [ec] = co_await detail::async_wait_on(std::move(queue), newer, 0,
-                                                 asio::experimental::as_tuple(asio::use_awaitable));
-      if (ec) {
-        co_return false;
-      }
-      std::lock_guard lock(s->queue.mutex);
-      if (s->version == self->seen_) {
-        co_return false;
-      }
-      self->seen_ = s->version;
-      co_return true;
-    }(this);
+  WatchReceiver(WatchReceiver&&) noexcept = default;
+  WatchReceiver& operator=(WatchReceiver&&) noexcept = default;
+  // A copy starts where the original stands and keeps its own place from then on.
+  WatchReceiver(const WatchReceiver& other) : place_(other.copy_place()) {}
+  WatchReceiver& operator=(const WatchReceiver& other) {
+    if (this != &other) {
+      place_ = other.copy_place();
+    }
+    return *this;
   }
+  ~WatchReceiver() = default;
+
+  // Waits until a version newer than the last one seen exists, and marks it seen: true. False when
+  // the sender is gone with nothing newer, or when the awaiting operation was cancelled. The wait
+  // owns the channel and the receiver's place, so the receiver may be moved while it is pending.
+  [[nodiscard]] asio::awaitable<bool> changed() { return wait_changed(place_); }
 
   // A copy of the latest value; marks it seen.
   [[nodiscard]] T get() {
-    std::lock_guard lock(state_->queue.mutex);
-    seen_ = state_->version;
-    return state_->value;
+    MutexLock lock(place_->state->queue.mutex);
+    place_->seen = place_->state->version;
+    return place_->state->value;
   }
 
   // A copy of the latest value, leaving what was seen alone.
   [[nodiscard]] T peek() const {
-    std::lock_guard lock(state_->queue.mutex);
-    return state_->value;
+    MutexLock lock(place_->state->queue.mutex);
+    return place_->state->value;
   }
 
   [[nodiscard]] bool has_changed() const {
-    std::lock_guard lock(state_->queue.mutex);
-    return state_->version != seen_;
+    MutexLock lock(place_->state->queue.mutex);
+    return place_->state->version != place_->seen;
   }
 
  private:
   template <class U>
   friend class WatchSender;
-  WatchReceiver(std::shared_ptr<detail::WatchState<T>> state, std::uint64_t seen)
-      : state_(std::move(state)), seen_(seen) {}
-  std::shared_ptr<detail::WatchState<T>> state_;
-  std::uint64_t seen_;
+
+  // The channel and the last version this receiver has seen there. Shared with the receiver's
+  // pending wait, which marks what it saw in whichever object the receiver has moved to.
+  struct Place {
+    std::shared_ptr<detail::WatchState<T>> state;
+    std::uint64_t seen KOVRA_GUARDED_BY(state->queue.mutex);
+  };
+
+  explicit WatchReceiver(std::shared_ptr<Place> place) : place_(std::move(place)) {}
+
+  [[nodiscard]] std::shared_ptr<Place> copy_place() const {
+    if (!place_) {
+      return nullptr;  // moved from
+    }
+    MutexLock lock(place_->state->queue.mutex);
+    return std::make_shared<Place>(place_->state, place_->seen);
+  }
+
+  static asio::awaitable<bool> wait_changed(std::shared_ptr<Place> place) {
+    auto* s = place->state.get();
+    std::uint64_t seen = 0;
+    {
+      MutexLock lock(place->state->queue.mutex);
+      seen = place->seen;
+    }
+    auto queue = std::shared_ptr<detail::WaitQueue>(place->state, &s->queue);
+    auto newer = [s, seen] {
+      s->queue.mutex.assert_held();
+      return s->version != seen || s->closed;
+    };
+    auto [ec] = co_await detail::async_wait_on(std::move(queue), newer, 0,
+                                               asio::experimental::as_tuple(asio::use_awaitable));
+    if (ec) {
+      co_return false;
+    }
+    MutexLock lock(place->state->queue.mutex);
+    if (place->state->version == place->seen) {
+      co_return false;
+    }
+    place->seen = place->state->version;
+    co_return true;
+  }
+
+  std::shared_ptr<Place> place_;
 };
 
 template <class T>
@@ -99,20 +134,25 @@ class WatchSender {
   // Replaces the value and wakes every receiver waiting for a change.
   void send(T value) {
     detail::change_and_wake_all(state_->queue, [&] {
+      state_->queue.mutex.assert_held();
       state_->value = std::move(value);
       ++state_->version;
     });
   }
 
   [[nodiscard]] T borrow() const {
-    std::lock_guard lock(state_->queue.mutex);
+    MutexLock lock(state_->queue.mutex);
     return state_->value;
   }
 
   // A receiver that has seen the current value and waits for the next.
   [[nodiscard]] WatchReceiver<T> subscribe() const {
-    std::lock_guard lock(state_->queue.mutex);
-    return WatchReceiver<T>(state_, state_->version);
+    std::uint64_t version = 0;
+    {
+      MutexLock lock(state_->queue.mutex);
+      version = state_->version;
+    }
+    return WatchReceiver<T>(std::make_shared<typename WatchReceiver<T>::Place>(state_, version));
   }
 
  private:
@@ -120,7 +160,10 @@ class WatchSender {
     if (!state_) {
       return;
     }
-    detail::change_and_wake_all(state_->queue, [&] { state_->closed = true; });
+    detail::change_and_wake_all(state_->queue, [&] {
+      state_->queue.mutex.assert_held();
+      state_->closed = true;
+    });
   }
   std::shared_ptr<detail::WatchState<T>> state_;
 };

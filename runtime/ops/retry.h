@@ -244,7 +244,11 @@ asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_at
   if (!result) {
     co_return std::unexpected(std::move(result.error()));
   }
+  // g++ 12 at -O3 sees the moved job value as possibly uninitialized inside the coroutine frame.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   co_return Conv::convert(std::move(*result));
+#pragma GCC diagnostic pop
 }
 
 }  // namespace detail

@@ -12,29 +12,34 @@ std::int64_t key_of(runtime::async::Clock::time_point t) {
 }  // namespace
 
 ManualClock::ManualClock() : state_(std::make_shared<State>()), start_(kStart) {
+  runtime::async::MutexLock lock(state_->queue.mutex);
   state_->now = kStart;
 }
 
 ManualClock::time_point ManualClock::now() const {
-  std::lock_guard lock(state_->queue.mutex);
+  runtime::async::MutexLock lock(state_->queue.mutex);
   return state_->now;
 }
 
 asio::awaitable<void> ManualClock::sleep_until(time_point deadline) {
   auto* s = state_.get();
   {
-    std::lock_guard lock(s->queue.mutex);
+    runtime::async::MutexLock lock(s->queue.mutex);
     ++s->sleeps_started;
   }
   return runtime::async::detail::wait_on(
       std::shared_ptr<runtime::async::detail::WaitQueue>(state_, &s->queue),
-      [s, deadline] { return s->now >= deadline; }, key_of(deadline));
+      [s, deadline] {
+        s->queue.mutex.assert_held();
+        return s->now >= deadline;
+      },
+      key_of(deadline));
 }
 
 void ManualClock::advance_to(time_point t) {
   std::vector<runtime::async::detail::WaitQueue::Completion> due;
   {
-    std::lock_guard lock(state_->queue.mutex);
+    runtime::async::MutexLock lock(state_->queue.mutex);
     if (t > state_->now) {
       state_->now = t;
     }
@@ -44,7 +49,7 @@ void ManualClock::advance_to(time_point t) {
 }
 
 std::optional<ManualClock::time_point> ManualClock::next_deadline() const {
-  std::lock_guard lock(state_->queue.mutex);
+  runtime::async::MutexLock lock(state_->queue.mutex);
   const auto key = state_->queue.smallest_key();
   if (!key) {
     return std::nullopt;
@@ -53,12 +58,12 @@ std::optional<ManualClock::time_point> ManualClock::next_deadline() const {
 }
 
 std::size_t ManualClock::sleepers() const {
-  std::lock_guard lock(state_->queue.mutex);
+  runtime::async::MutexLock lock(state_->queue.mutex);
   return state_->queue.size();
 }
 
 std::size_t ManualClock::sleeps_started() const {
-  std::lock_guard lock(state_->queue.mutex);
+  runtime::async::MutexLock lock(state_->queue.mutex);
   return state_->sleeps_started;
 }
 

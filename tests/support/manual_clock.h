@@ -35,8 +35,8 @@ class ManualClock final : public runtime::async::Clock {
  private:
   struct State {
     runtime::async::detail::WaitQueue queue;
-    time_point now;                  // under queue.mutex
-    std::size_t sleeps_started = 0;  // under queue.mutex
+    time_point now KOVRA_GUARDED_BY(queue.mutex);
+    std::size_t sleeps_started KOVRA_GUARDED_BY(queue.mutex) = 0;
   };
   std::shared_ptr<State> state_;
   time_point start_;

@@ -209,6 +209,11 @@ std::vector<std::string> UdpGameServerFake::requests() const {
   return requests_;
 }
 
+bool UdpGameServerFake::wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
+}
+
 void UdpGameServerFake::serve() {
   std::string buffer(65535, '\0');
   while (true) {
@@ -230,6 +235,7 @@ void UdpGameServerFake::serve() {
       index = requests_.size();
       requests_.push_back(request);
     }
+    arrived_.notify_all();
     for (const std::string& datagram : responder_(request, index)) {
       ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
                from_length);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,6 +114,10 @@ class UdpGameServerFake {
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
   [[nodiscard]] std::vector<std::string> requests() const;
+  // Waits until at least n requests have arrived; false at the time-out. A request the client
+  // sent is not recorded until the fake's thread has read it.
+  [[nodiscard]] bool wait_for_requests(
+      std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   [[nodiscard]] static Responder scripted(GameServerScript script);
 
@@ -123,6 +129,7 @@ class UdpGameServerFake {
   int wake_fd_ = -1;
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
   std::vector<std::string> requests_;
   std::thread thread_;
 };

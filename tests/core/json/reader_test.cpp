@@ -257,7 +257,10 @@ TEST(JsonRead, ValueNumbersKeepTheirForm) {
   const auto v = parse(
       R"([0, 18446744073709551615, -9223372036854775808, 18446744073709551616, -0, 1.5, -9223372036854775809])");
   ASSERT_TRUE(v);
-  const auto& a = *v->get_if<Array>();
+  const Array* list = v->get_if<Array>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 7u);
+  const Array& a = *list;
   EXPECT_EQ(a[0], Value(std::uint64_t{0}));
   EXPECT_EQ(a[1], Value(std::uint64_t{18446744073709551615u}));
   EXPECT_EQ(a[2], Value(std::int64_t{-9223372036854775807 - 1}));

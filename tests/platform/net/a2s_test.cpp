@@ -141,6 +141,8 @@ TEST(A2sInfo, SilentServerEndsAtTheDeadline) {
   ASSERT_FALSE(info);
   EXPECT_EQ(info.error().kind, ErrorKind::TimedOut);
   EXPECT_EQ(info.error().text, "A2S deadline");
+  // The fake may read the datagram after the deadline has passed.
+  EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests().size(), 1U);
 }
 

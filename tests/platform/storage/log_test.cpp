@@ -1,5 +1,6 @@
 #include "platform/storage/log.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/system/clock.h"
@@ -132,7 +133,7 @@ TEST(LogWriter, CopiesFromManyThreadsShareOneWriter) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([copy = *writer, t] {
         for (int i = 0; i < 50; ++i)
-          copy.line("t" + std::to_string(t));
+          copy.line(fmt::format("t{}", t));  // g++ 12 -O3: -Wrestrict false positive in "t" + ...
       });
     }
     for (auto& thread : threads)

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -179,13 +180,28 @@ TEST(Stress, AsyncMutexExcludesAcrossThreads) {
 struct JobCounts {
   std::atomic<int> handed{0};  // jobs given to the pool
   std::atomic<int> ended{0};   // jobs that ran to their end
+  std::mutex mutex;
+  std::condition_variable ended_one;
+
+  // Notifies under the lock: once the waiter sees the last end, the counts may be gone.
+  void end() {
+    std::lock_guard lock(mutex);
+    ended.fetch_add(1);
+    ended_one.notify_all();
+  }
+  // Waits for the jobs still running; the bound only keeps a broken pool from hanging the run.
+  bool wait_until_all_ended() {
+    std::unique_lock lock(mutex);
+    return ended_one.wait_for(lock, std::chrono::seconds(60),
+                              [&] { return ended.load() >= handed.load(); });
+  }
 };
 
 asio::awaitable<std::expected<int, std::string>> short_job(BlockingPool* pool, int micros,
                                                            JobCounts* counts) {
   auto job = [micros, counts]() -> int {
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
-    counts->ended.fetch_add(1);
+    counts->end();
     return micros;
   };
   counts->handed.fetch_add(1);
@@ -227,9 +243,7 @@ TEST(Stress, RetryRacesJobsDeadlinesAndARaiseAcrossThreads) {
   // Ok, TimedOut or Cancelled; the jobs never fail.
   EXPECT_EQ(not_failed.load(), kOperations);
   // Every job handed to the pool runs to its end, whoever stopped waiting for it.
-  for (int i = 0; i < 2000 && counts.ended.load() < counts.handed.load(); ++i) {
-    std::this_thread::sleep_for(5ms);
-  }
+  EXPECT_TRUE(counts.wait_until_all_ended());
   EXPECT_GT(counts.handed.load(), 0);
   EXPECT_EQ(counts.ended.load(), counts.handed.load());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -142,6 +143,22 @@ TEST_F(WaitRound, WakeInTheSameInstantAsThePeriodIsNeverLost) {
               *first->value == WaitResult::Slept ? WaitResult::Woken : WaitResult::Slept);
   }
   EXPECT_EQ(seen, (std::set<WaitResult>{WaitResult::Slept, WaitResult::Woken}));
+}
+
+// The loop's wait keeps its own copy of the wake: the object the wait was handed may go (the
+// owner moved or rebuilt it) and a wake through another copy still ends the wait.
+TEST_F(WaitRound, WaitOutlivesTheWakeSignalItWasGiven) {
+  auto given = std::make_unique<WakeSignal>(wake);
+  auto r = rt.start(wait_round(rt.clock, cancel, 3s, *given));
+  rt.drain();
+  given.reset();
+  rt.advance(1s);
+  wake.signal();
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, WaitResult::Woken);
+  EXPECT_FALSE(wake.pending());
+  expect_race_over();
 }
 
 TEST(SleepOrCancel, SleepsThePeriodOrEndsOnTheSignal) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,53 @@ TEST(Watch, WaitEndsWhenTheSenderIsGone) {
   rt.drain();
   ASSERT_TRUE(r->done());
   EXPECT_EQ(*r->value, std::nullopt);
+}
+
+// The wait owns the channel and the receiver's place: the receiver may move (a loop object
+// reorganised, a vector of receivers growing) while a change is awaited, and the change it reports
+// counts once, in the receiver's new home.
+TEST(Watch, AReceiverMovedWhileItsWaitIsPendingCountsTheChangeOnce) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = std::make_unique<WatchReceiver<int>>(tx.subscribe());
+  auto r = rt.start(rx->changed());
+  rt.drain();
+  ASSERT_FALSE(r->done());
+
+  WatchReceiver<int> moved = std::move(*rx);
+  rx.reset();
+  tx.send(1);
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_TRUE(*r->value);
+  EXPECT_FALSE(moved.has_changed());
+  EXPECT_EQ(moved.get(), 1);
+}
+
+TEST(Watch, AReceiverMovedBeforeItsWaitStartsCountsTheChangeOnce) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = std::make_unique<WatchReceiver<int>>(tx.subscribe());
+  tx.send(1);
+  auto wait = rx->changed();
+  WatchReceiver<int> moved = std::move(*rx);
+  rx.reset();
+  auto r = rt.start(std::move(wait));
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_TRUE(*r->value);
+  EXPECT_FALSE(moved.has_changed());
+}
+
+TEST(Watch, ACopyKeepsAPlaceOfItsOwn) {
+  ManualRuntime rt;
+  WatchSender<int> tx(0);
+  auto rx = tx.subscribe();
+  tx.send(1);
+  WatchReceiver<int> copy = rx;
+  EXPECT_EQ(copy.get(), 1);
+  EXPECT_FALSE(copy.has_changed());
+  EXPECT_TRUE(rx.has_changed());
 }
 
 }  // namespace

@@ -10,15 +10,14 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "runtime/async/latch.h"
 #include "tests/support/https_fake.h"
 
 namespace kovra::runtime {
 namespace {
 
-using namespace std::chrono_literals;
 using platform::HttpAnswer;
 using platform::HttpCancelled;
 using platform::HttpOutcome;
@@ -79,25 +78,32 @@ TEST_F(RuntimeHttpRequestTest, SignalAlreadyRaisedSendsNothing) {
   EXPECT_TRUE(fake.requests().empty());
 }
 
-// A deadline that wins an enclosing race ends the wait at once; the request is stopped with it
-// rather than left to its own time-out.
+// A branch that wins an enclosing race (a deadline, say) ends the wait at once; the request is
+// stopped with it rather than left to its own time-out. The winning branch is the request's arrival
+// at the peer, not a time budget, so a slow machine changes nothing: the peer never answers, and
+// run() returns only because the race did not wait for the request.
 TEST_F(RuntimeHttpRequestTest, WaiterThatGivesUpEndsTheRaceAtOnce) {
   using namespace asio::experimental::awaitable_operators;
   fake.set_reply("/stall", test::FakeReply{}.with_stall());
-  std::optional<bool> deadline_won;
+  async::Latch arrived;
+  std::thread watcher([&] {
+    EXPECT_TRUE(fake.wait_for_requests(1));
+    arrived.set();
+  });
+  std::optional<bool> other_branch_won;
   asio::co_spawn(
       io,
       [&]() -> asio::awaitable<void> {
-        asio::steady_timer deadline(io, 200ms);
         auto request = http_request(client, get("/stall"), cancel);
-        auto timer = deadline.async_wait(asio::use_awaitable);
-        auto result = co_await (std::move(request) || std::move(timer));
-        deadline_won = std::holds_alternative<std::monostate>(result);  // the timer's branch
+        auto gives_up = arrived.wait();
+        auto result = co_await (std::move(request) || std::move(gives_up));
+        other_branch_won = std::holds_alternative<std::monostate>(result);  // the latch's branch
       },
       asio::detached);
   io.run();
-  ASSERT_TRUE(deadline_won.has_value());
-  EXPECT_TRUE(*deadline_won);
+  watcher.join();
+  ASSERT_TRUE(other_branch_won.has_value());
+  EXPECT_TRUE(*other_branch_won);
   EXPECT_EQ(fake.requests().size(), 1u);
 }
 

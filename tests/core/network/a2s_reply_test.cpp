@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/net/a2s.h"
+#include "core/network/a2s_reply.h"
 #include "tests/support/udp_game_server_fake.h"
 
-namespace kovra::platform {
+namespace kovra::core {
 namespace {
 
 using test::FakeMod;
@@ -135,7 +135,7 @@ TEST(TakeDatagram, SplitPartsJoinInSlotOrder) {
   };
   for (const Case& c : cases) {
     SplitState split;
-    std::optional<std::expected<std::string, PlatformError>> last;
+    std::optional<std::expected<std::string, A2sReplyError>> last;
     for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
       last = take_datagram(c.datagrams[i], split);
       if (i + 1 < c.datagrams.size()) {
@@ -246,4 +246,4 @@ TEST(ModBlob, RulesPayloadFaults) {
 }
 
 }  // namespace
-}  // namespace kovra::platform
+}  // namespace kovra::core

@@ -1,4 +1,4 @@
-// The pure half of the game-server queries: reply framing and the payload readers.
+#include "core/network/a2s_reply.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,8 @@
 #include <cmath>
 
 #include "core/encoding/utf8.h"
-#include "platform/net/a2s.h"
 
-namespace kovra::platform {
+namespace kovra::core {
 
 namespace {
 
@@ -56,11 +55,11 @@ std::uint64_t little_endian(std::string_view bytes) {
   return value;
 }
 
-PlatformError bad_info() {
-  return PlatformError::other("bad A2S_INFO");
+A2sReplyError bad_info() {
+  return A2sReplyError{"bad A2S_INFO"};
 }
-PlatformError bad_rules() {
-  return PlatformError::other("bad A2S_RULES");
+A2sReplyError bad_rules() {
+  return A2sReplyError{"bad A2S_RULES"};
 }
 
 // A speed piece: a decimal floating-point number from 0 to 64, times ten, rounded half away from
@@ -95,7 +94,7 @@ std::optional<std::uint16_t> parse_u16(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::expected<std::string, PlatformError>> take_datagram(std::string_view datagram,
+std::optional<std::expected<std::string, A2sReplyError>> take_datagram(std::string_view datagram,
                                                                        SplitState& split) {
   if (datagram.size() >= 4 && datagram.starts_with("\xFF\xFF\xFF\xFF")) {
     return std::string(datagram.substr(4));
@@ -123,7 +122,7 @@ std::optional<std::expected<std::string, PlatformError>> take_datagram(std::stri
   for (const auto& slot : split.slots)
     joined += *slot;
   if (joined.size() <= 3)
-    return std::unexpected(PlatformError::other("short split reply"));
+    return std::unexpected(A2sReplyError{"short split reply"});
   return joined.substr(4);
 }
 
@@ -155,7 +154,7 @@ std::optional<WorldTime> parse_server_tags(std::string_view keywords) {
   return WorldTime{*minute, *day, *night};
 }
 
-std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payload,
+std::expected<A2sInfo, A2sReplyError> parse_info_payload(std::string_view payload,
                                                          std::uint32_t ping_ms) {
   if (payload.size() < 2 || payload[0] != 'I')
     return std::unexpected(bad_info());
@@ -175,12 +174,12 @@ std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payloa
     return std::unexpected(bad_info());
 
   A2sInfo info;
-  info.name = core::utf8_lossy(*name);
-  info.map = core::utf8_lossy(*map);
+  info.name = utf8_lossy(*name);
+  info.map = utf8_lossy(*map);
   info.players = static_cast<std::uint8_t>((*fixed)[2]);
   info.max_players = static_cast<std::uint8_t>((*fixed)[3]);
   info.ping_ms = ping_ms;
-  info.version = core::utf8_lossy(*version);
+  info.version = utf8_lossy(*version);
 
   // The extra data is optional; any shortfall in it only means there are no keywords.
   const auto keywords = [&]() -> std::optional<std::string_view> {
@@ -198,11 +197,11 @@ std::expected<A2sInfo, PlatformError> parse_info_payload(std::string_view payloa
     return cursor.c_string();
   }();
   if (keywords)
-    info.world_time = parse_server_tags(core::utf8_lossy(*keywords));
+    info.world_time = parse_server_tags(utf8_lossy(*keywords));
   return info;
 }
 
-std::expected<std::string, PlatformError> mod_blob_from_rules(std::string_view payload) {
+std::expected<std::string, A2sReplyError> mod_blob_from_rules(std::string_view payload) {
   if (payload.size() < 3 || payload[0] != 'E')
     return std::unexpected(bad_rules());
   const auto count = little_endian(payload.substr(1, 2));
@@ -247,7 +246,7 @@ std::string unescape_mod_blob(std::string_view joined) {
   return out;
 }
 
-std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob) {
+std::expected<ModBlob, A2sReplyError> parse_mod_blob(std::string_view blob) {
   if (blob.size() < 4)
     return std::unexpected(bad_rules());
   const auto dlc_bits = static_cast<std::uint16_t>(little_endian(blob.substr(2, 2)));
@@ -273,12 +272,11 @@ std::expected<ModBlob, PlatformError> parse_mod_blob(std::string_view blob) {
     const auto name = cursor.bytes(*name_length);
     if (!name)
       return std::unexpected(bad_rules());
-    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))),
-                                 core::utf8_lossy(*name),
+    out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))), utf8_lossy(*name),
                                  static_cast<std::uint32_t>(little_endian(*hash))});
   }
   std::ranges::reverse(out.mods);
   return out;
 }
 
-}  // namespace kovra::platform
+}  // namespace kovra::core
