@@ -28,8 +28,12 @@ bool passed(const std::optional<SteadyDeadline>& deadline) {
 // One ".pbo" file read in order and then at its trailer.
 class File {
  public:
-  explicit File(const fs::path& path) : in_(path, std::ios::binary) {
+  explicit File(const fs::path& path) {
+    // Only a regular file is opened: opening a named pipe or a device could wait forever.
     std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+      return;
+    in_.open(path, std::ios::binary);
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec)
       size_ = size;

@@ -75,7 +75,8 @@ std::optional<fs::path> find_steam_dir(const OsServices& os,
   }
   candidates.push_back(os.places->default_steam_dir());
   for (const auto& folder : candidates) {
-    if (is_file(folder / "steam.exe"))
+    // A relative folder would be looked up in the current folder, where anything may lie.
+    if (folder.is_absolute() && is_file(folder / "steam.exe"))
       return folder;
   }
   return std::nullopt;

@@ -28,9 +28,9 @@ using core::GameWindowState;
 // REG_MULTI_SZ turned into line feeds. None for any other type.
 [[nodiscard]] std::optional<std::string> registry_text(const RegistryValue& value);
 
-// The first of these folders that holds "steam.exe" as a file: the registry's SteamPath, then the
-// system's default folder. A folder given by a setting comes first and counts when it exists as a
-// folder, since a Steam for Linux has no "steam.exe".
+// The first of these folders that is an absolute path and holds "steam.exe" as a file: the
+// registry's SteamPath, then the system's default folder. A folder given by a setting comes first
+// and counts when it exists as a folder, since a Steam for Linux has no "steam.exe".
 [[nodiscard]] std::optional<std::filesystem::path> find_steam_dir(
     const OsServices& os, const std::optional<std::filesystem::path>& setting = std::nullopt);
 

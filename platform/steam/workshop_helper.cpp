@@ -168,10 +168,11 @@ HelperPoll WorkshopHelper::poll() {
 }
 
 void WorkshopHelper::stop() {
+  // A stop that finds the input already closed still waits for the child: another stop may be
+  // under way, and the caller relies on the child being gone. Once it is, the first question ends
+  // the call.
   {
     std::lock_guard lock(input_mutex_);
-    if (!input_)
-      return;
     input_.reset();
   }
   for (int question = 0; question < kStopQuestions; ++question) {

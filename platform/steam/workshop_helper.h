@@ -70,7 +70,7 @@ class WorkshopHelper {
   [[nodiscard]] HelperPoll poll();
 
   // Closes the child's input, waits up to about 2 s for it to end and then ends it. Never fails;
-  // a second call does nothing more.
+  // every call, also one made while another is under way, returns only once the child is gone.
   void stop();
 
   // Blocks until the child's output has ended (its messages can then all be polled).

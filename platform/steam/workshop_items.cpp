@@ -54,6 +54,10 @@ std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
+  // Opening a named pipe or a device could wait for ever.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec))
+    return std::nullopt;
   auto bytes = read_file_limited(path, kMaxMetaBytes);
   if (!bytes || !*bytes || (*bytes)->size() > kMaxMetaBytes || !core::utf8_valid(**bytes))
     return std::nullopt;

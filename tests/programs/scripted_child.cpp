@@ -1,6 +1,7 @@
 // A child program for the tests of the download helper's parent side. It follows "script.txt" in
 // its working folder, one command a line:
 //   record            write its arguments, two environment values and its folder to "seen.txt"
+//   pid               write its process id to "pid.txt"
 //   out TEXT          write TEXT to standard output (\n, \r, \\ and \xHH escapes)
 //   repeat N TEXT     write TEXT N times
 //   items N           write N item lines for the ids 1 to N
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
       seen << "SteamGameId=" << env_or_none("SteamGameId") << '\n';
       char cwd[4096];
       seen << "cwd=" << (::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") << '\n';
+    } else if (command == "pid") {
+      std::ofstream("pid.txt") << ::getpid();
     } else if (command == "out") {
       write_all(unescape(rest));
     } else if (command == "repeat") {

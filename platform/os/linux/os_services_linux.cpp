@@ -163,6 +163,9 @@ std::expected<pid_t, PlatformError> spawn(const Command& command, SpawnActions& 
                                           SpawnAttributes& attributes, char* const* envp) {
   if (command.working_dir)
     ::posix_spawn_file_actions_addchdir_np(actions.get(), command.working_dir->c_str());
+  // Only the three standard streams reach the child: files and sockets that the launcher or a
+  // library opened without close-on-exec would otherwise stay open in programs that outlive it.
+  ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
   std::vector<std::string> storage;
   std::vector<char*> argv = argv_of(command, storage);
   pid_t pid = 0;

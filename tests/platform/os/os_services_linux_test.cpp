@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "platform/os/os_services.h"
 #include "tests/support/temp_dir.h"
@@ -62,6 +65,40 @@ TEST(LinuxOsServices, DetachedStartUsesTheWorkingFolderAndReportsMissingPrograms
   auto missing = os().programs->spawn_detached(Command{"/no/such/program", {}, {}});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is_not_found());
+}
+
+// A file the launcher opened without close-on-exec (a stream, a socket of a library) must not stay
+// open in the programs it starts: a detached Steam would otherwise hold it after the launcher ends.
+TEST(LinuxOsServices, StartedProgramsInheritNoOtherOpenFiles) {
+  test::TempDir dir;
+  const int leaked = ::open((dir / "held").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(leaked, 3);
+  const std::string probe =
+      fmt::format("if test -e /proc/self/fd/{}; then echo open; else echo closed; fi", leaked);
+
+  auto run = os().programs->run_hidden(Command{"/bin/sh", {"-c", probe}, {}});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->output, "closed\n") << "hidden tool run";
+
+  auto child = os().programs->start_piped(Command{"/bin/sh", {"-c", probe}, {}}, {});
+  ASSERT_TRUE(child);
+  std::string piped;
+  std::array<char, 64> buffer{};
+  while (auto got = child->output->read(buffer)) {
+    if (*got == 0)
+      break;
+    piped.append(buffer.data(), *got);
+  }
+  EXPECT_EQ(piped, "closed\n") << "piped child";
+  child->input.reset();
+  child->process->terminate_and_wait();
+
+  const auto fifo = dir / "answer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(os().programs->spawn_detached(
+      Command{"/bin/sh", {"-c", "(" + probe + ") > answer"}, dir.path()}));
+  EXPECT_EQ(dir.read("answer"), "closed\n") << "detached start";
+  ::close(leaked);
 }
 
 TEST(LinuxOsServices, HostsFileAtItsSettablePath) {

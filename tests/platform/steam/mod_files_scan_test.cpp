@@ -1,5 +1,7 @@
 #include "platform/steam/mod_files_scan.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/crypto/sha1.h"
@@ -51,6 +53,13 @@ TEST(HashModFile, Verdicts) {
   EXPECT_EQ(hash_mod_file(dir / "missing", kNoDeadline), PboHashResult::Unreadable);
   EXPECT_EQ(hash_mod_file(dir / "body", std::chrono::steady_clock::now() - std::chrono::seconds(1)),
             PboHashResult::TimedOut);
+}
+
+// Opening a named pipe for reading waits for a writer that never comes; such a file is not read.
+TEST(HashModFile, NamedPipeIsUnreadableWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.pbo").c_str(), 0600), 0);
+  EXPECT_EQ(hash_mod_file(dir / "pipe.pbo", kNoDeadline), PboHashResult::Unreadable);
 }
 
 class ModFolder : public ::testing::Test {

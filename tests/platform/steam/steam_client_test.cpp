@@ -60,6 +60,21 @@ TEST_F(SteamFolder, NoneWhenNeitherFolderHasSteamExeAsAFile) {
   EXPECT_FALSE(find_steam_dir(*os.services()));
 }
 
+// An empty or relative SteamPath would otherwise take a "steam.exe" planted in the current folder
+// for Steam, and start it.
+TEST_F(SteamFolder, RegistryFolderMustBeAbsolute) {
+  dir.write("steam.exe", "");
+  dir.write("sub/steam.exe", "");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  os.places->steam_default = dir / "nowhere";
+  for (const char* stored : {"", "sub", "./sub"}) {
+    set_steam_path(stored);
+    EXPECT_FALSE(find_steam_dir(*os.services())) << '"' << stored << '"';
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(SteamFolder, FolderFromTheSettingComesFirst) {
   dir.write("default/steam.exe", "");
   dir.write("linux/steam.sh", "");

@@ -1,6 +1,12 @@
 #include "platform/steam/workshop_helper.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
@@ -189,6 +195,35 @@ TEST_F(WorkshopHelperTest, StopEndsAChildThatIgnoresItsInput) {
   EXPECT_TRUE(poll.finished);
   helper->stop();
   EXPECT_EQ(pauses, 20) << "a second stop does nothing";
+}
+
+// The play flow stops the helper before it starts the game, possibly while the mods request's own
+// stop still waits: that second stop must not return while the child runs.
+TEST_F(WorkshopHelperTest, StopDuringAnotherStopReturnsOnlyOnceTheChildIsGone) {
+  std::promise<void> first_pause;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> pauses{0};
+  auto helper = start("pid\nout \\x1edzl ready\\n\nhang\n", {"1"}, [&](std::chrono::milliseconds) {
+    if (pauses.fetch_add(1) == 0) {
+      first_pause.set_value();
+      released.wait();
+    }
+  });
+  ASSERT_TRUE(helper);
+  for (bool ready = false; !ready; std::this_thread::yield()) {
+    for (const auto& message : helper->poll().messages)
+      ready = ready || message == HelperMessage{HelperMessage::Ready{}};
+  }
+  const pid_t child = std::stoi(dir.read("pid.txt"));
+
+  std::thread first([&] { helper->stop(); });
+  first_pause.get_future().wait();
+  helper->stop();
+  const bool still_running = ::kill(child, 0) == 0;
+  release.set_value();
+  first.join();
+  EXPECT_FALSE(still_running);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/steam/workshop_items.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -130,6 +132,17 @@ TEST_F(WorkshopTest, MetaFileInAnotherLetterCaseIsRead) {
   dir.write("bad/meta.cpp", "name = \"\xff\";");
   EXPECT_FALSE(read_meta_name(dir / "bad")) << "not UTF-8";
   EXPECT_FALSE(read_meta_name(dir / "missing"));
+}
+
+// The scan runs on every readiness pass: a "meta.cpp" that is a named pipe must not hold it for
+// ever waiting for a writer.
+TEST_F(WorkshopTest, MetaFileThatIsANamedPipeGivesNoName) {
+  fs::create_directories(dir / "pipe");
+  ASSERT_EQ(::mkfifo((dir / "pipe/meta.cpp").c_str(), 0600), 0);
+  EXPECT_FALSE(read_meta_name(dir / "pipe"));
+  fs::create_directories(dir / "upper");
+  ASSERT_EQ(::mkfifo((dir / "upper/Meta.cpp").c_str(), 0600), 0);
+  EXPECT_FALSE(read_meta_name(dir / "upper"));
 }
 
 TEST_F(WorkshopTest, ForgetRefusesBadIdsAndTouchesNothing) {
