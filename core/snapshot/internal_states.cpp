@@ -106,7 +106,7 @@ std::optional<GameInstall> clone_game_install(const std::optional<GameInstall>& 
 }
 
 std::string dayz_state_line(const GameUpdateState& state,
-                            std::optional<std::uint32_t> state_flags) {
+                            std::optional<std::uint64_t> state_flags) {
   return fmt::format("dayz state: {} (StateFlags {})", log_form(state), log_form(state_flags));
 }
 

@@ -168,7 +168,7 @@ void log_form_append(std::string& out, const RouteChange& change);
 struct GameInstall {
   std::string library_dir;                   // the Steam library folder
   std::string game_dir;                      // the game's folder in it
-  std::optional<std::uint32_t> state_flags;  // StateFlags of Steam's record of the game
+  std::optional<std::uint64_t> state_flags;  // StateFlags of Steam's record of the game
   std::uint64_t bytes_to_download = 0;
   GameUpdateState update_state;
 
@@ -182,7 +182,7 @@ struct GameInstall {
 // Lines of the diagnostics report: "dayz state: {state} (StateFlags None|Some(n))" and
 // "steam login: {reading}".
 [[nodiscard]] std::string dayz_state_line(const GameUpdateState& state,
-                                          std::optional<std::uint32_t> state_flags);
+                                          std::optional<std::uint64_t> state_flags);
 [[nodiscard]] std::string steam_login_line(const SteamSignInState& state);
 
 // "fix {Fix}[ with administrator rights]: {outcome}".

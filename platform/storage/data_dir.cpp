@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/encoding/letter_case.h"
 #include "core/encoding/utf8.h"
 #include "platform/storage/files.h"
 
@@ -17,6 +18,19 @@ constexpr int kSignedReadAttempts = 3;
 bool is_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
+}
+
+// Windows opens a device, not a file, for these names whatever follows the dot.
+bool is_reserved_device_name(std::string_view name) {
+  for (const std::string_view device : {"con", "prn", "aux", "nul"}) {
+    if (core::ascii_iequals(name, device))
+      return true;
+  }
+  if (name.size() == 4 && name[3] >= '0' && name[3] <= '9') {
+    const std::string_view stem = name.substr(0, 3);
+    return core::ascii_iequals(stem, "com") || core::ascii_iequals(stem, "lpt");
+  }
+  return false;
 }
 
 std::expected<std::optional<SignedFile>, PlatformError> read_passport_in(
@@ -46,6 +60,8 @@ std::optional<std::string> passport_file_name(std::string_view server_id) {
     if (!is_id_char(c))
       return std::nullopt;
   }
+  if (is_reserved_device_name(server_id))
+    return std::nullopt;
   return std::string(server_id) + ".json";
 }
 

@@ -47,8 +47,9 @@ struct SignedFile {
 
 [[nodiscard]] std::filesystem::path signature_file_path(const std::filesystem::path& path);
 
-// "<id>.json" for a well-formed server id (1 to 64 ASCII letters, digits, "_" or "-"); none for any
-// other id, which has no passport file.
+// "<id>.json" for a well-formed server id (1 to 64 ASCII letters, digits, "_" or "-") that is not a
+// reserved device name of Windows (con, nul, com1 ...); none for any other id, which has no
+// passport file.
 [[nodiscard]] std::optional<std::string> passport_file_name(std::string_view server_id);
 
 // Stands beside a signed pair while a save replaces it ("catalog.json.saving").

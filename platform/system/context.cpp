@@ -10,8 +10,14 @@ namespace kovra::platform {
 namespace fs = std::filesystem;
 
 PlatformContext::PlatformContext(LogWriter log, fs::path data_dir,
-                                 std::expected<std::shared_ptr<HttpClient>, std::string> http)
-    : log_(std::move(log)), data_dir_(std::move(data_dir)), http_(std::move(http)) {}
+                                 std::expected<std::shared_ptr<HttpClient>, std::string> http,
+                                 std::shared_ptr<const OsServices> os,
+                                 std::optional<fs::path> steam_dir_setting)
+    : log_(std::move(log)),
+      data_dir_(std::move(data_dir)),
+      http_(std::move(http)),
+      os_(std::move(os)),
+      steam_dir_setting_(std::move(steam_dir_setting)) {}
 
 std::string PlatformContext::read_log_tail() const {
   return platform::read_log_tail(log_, kLogTailBytes);

@@ -10,24 +10,34 @@
 #include <string_view>
 
 #include "platform/net/http.h"
+#include "platform/os/os_services.h"
 #include "platform/storage/log.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
 
 // The one shared object through which the launcher reaches the platform: the log writer, the data
-// directory and the HTTP client. Nothing in it changes after creation, so any number of threads may
-// use it at once.
+// directory, the HTTP client, the system's services and where Steam is when a setting names it.
+// Nothing in it changes after creation, so any number of threads may use it at once.
 class PlatformContext {
  public:
   PlatformContext(LogWriter log, std::filesystem::path data_dir,
-                  std::expected<std::shared_ptr<HttpClient>, std::string> http);
+                  std::expected<std::shared_ptr<HttpClient>, std::string> http,
+                  std::shared_ptr<const OsServices> os = system_os_services(),
+                  std::optional<std::filesystem::path> steam_dir_setting = std::nullopt);
 
   [[nodiscard]] const LogWriter& log() const { return log_; }
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
   // The client, or the text its building failed with.
   [[nodiscard]] const std::expected<std::shared_ptr<HttpClient>, std::string>& http() const {
     return http_;
+  }
+
+  [[nodiscard]] const OsServices& os() const { return *os_; }
+  // A Steam folder given by a setting (a Linux Steam install or a test's fixture); it is taken
+  // before the registry and the default folder.
+  [[nodiscard]] const std::optional<std::filesystem::path>& steam_dir_setting() const {
+    return steam_dir_setting_;
   }
 
   void log_line(std::string_view message) const { log_.line(message); }
@@ -42,6 +52,8 @@ class PlatformContext {
   LogWriter log_;
   std::filesystem::path data_dir_;
   std::expected<std::shared_ptr<HttpClient>, std::string> http_;
+  std::shared_ptr<const OsServices> os_;
+  std::optional<std::filesystem::path> steam_dir_setting_;
 };
 
 // Starts the log writer on "logs" in the data directory, removes the temporary files that killed

@@ -43,6 +43,15 @@ TEST(PassportFileName, OnlyWellFormedIdsHaveAFile) {
       {"..", std::nullopt},
       {"a b", std::nullopt},
       {"s\xC3\xA9rver", std::nullopt},
+      {"con", std::nullopt},
+      {"NUL", std::nullopt},
+      {"Aux", std::nullopt},
+      {"prn", std::nullopt},
+      {"com1", std::nullopt},
+      {"LPT9", std::nullopt},
+      {"com", "com.json"},
+      {"com10", "com10.json"},
+      {"console", "console.json"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(passport_file_name(c.id), c.name) << c.id;

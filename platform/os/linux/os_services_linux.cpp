@@ -1,0 +1,457 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/os/os_services.h"
+
+extern char** environ;
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Linux keeps no registry: every key and value is missing.
+class LinuxRegistry final : public Registry {
+ public:
+  std::optional<RegistryValue> read_value(RegistryRoot, std::string_view,
+                                          std::string_view) const override {
+    return std::nullopt;
+  }
+  bool key_exists(RegistryRoot, std::string_view) const override { return false; }
+};
+
+std::optional<std::string> read_small_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    out.append(buffer, static_cast<std::size_t>(got));
+    if (out.size() > 65536)
+      break;
+  }
+  ::close(fd);
+  return out;
+}
+
+// The name a process runs under: the file name of its first argument, which for a Windows program
+// run through a compatibility layer is its Windows path, else the kernel's short name.
+std::optional<std::string> process_image(const fs::path& proc_dir) {
+  if (auto cmdline = read_small_file(proc_dir / "cmdline")) {
+    const std::string first = cmdline->substr(0, cmdline->find('\0'));
+    const std::size_t slash = first.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
+    if (!name.empty())
+      return name;
+  }
+  if (auto comm = read_small_file(proc_dir / "comm")) {
+    while (!comm->empty() && comm->back() == '\n')
+      comm->pop_back();
+    if (!comm->empty())
+      return *comm;
+  }
+  return std::nullopt;
+}
+
+class LinuxProcesses final : public Processes {
+ public:
+  std::optional<std::vector<std::string>> running_images() const override {
+    auto entries = snapshot();
+    if (!entries)
+      return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(entries->size());
+    for (auto& entry : *entries)
+      names.push_back(std::move(entry.image));
+    return names;
+  }
+
+  std::optional<std::vector<ProcessEntry>> snapshot() const override {
+    std::error_code ec;
+    fs::directory_iterator it("/proc", ec);
+    if (ec)
+      return std::nullopt;
+    std::vector<ProcessEntry> out;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec)
+        break;
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      char* end = nullptr;
+      const unsigned long pid = std::strtoul(name.c_str(), &end, 10);
+      if (pid > UINT32_MAX)
+        continue;
+      // A process that ends during the walk simply drops out.
+      if (auto image = process_image(it->path()))
+        out.push_back({static_cast<std::uint32_t>(pid), std::move(*image)});
+    }
+    return out;
+  }
+
+  // No window list of that kind here.
+  std::vector<WindowEntry> top_level_windows() const override { return {}; }
+};
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attr_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
+  posix_spawnattr_t* get() { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_{};
+};
+
+// The child gets the default signal handling and no blocked signals whatever the launcher set.
+void reset_signals(posix_spawnattr_t* attr, short extra_flags) {
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(attr, &all);
+  ::posix_spawnattr_setsigmask(attr, &none);
+  ::posix_spawnattr_setflags(
+      attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags));
+}
+
+std::vector<char*> argv_of(const Command& command, std::vector<std::string>& storage) {
+  storage.clear();
+  storage.push_back(command.program.string());
+  storage.insert(storage.end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (auto& arg : storage)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+std::expected<pid_t, PlatformError> spawn(const Command& command, SpawnActions& actions,
+                                          SpawnAttributes& attributes, char* const* envp) {
+  if (command.working_dir)
+    ::posix_spawn_file_actions_addchdir_np(actions.get(), command.working_dir->c_str());
+  std::vector<std::string> storage;
+  std::vector<char*> argv = argv_of(command, storage);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, command.program.c_str(), actions.get(), attributes.get(),
+                               argv.data(), envp);
+  if (rc != 0)
+    return std::unexpected(PlatformError::from_errno(rc));
+  return pid;
+}
+
+void wait_for(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+class Pipe {
+ public:
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    close_read();
+    close_write();
+  }
+  [[nodiscard]] bool open() { return ::pipe2(fds_, O_CLOEXEC) == 0; }
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  int release_read() { return std::exchange(fds_[0], -1); }
+  int release_write() { return std::exchange(fds_[1], -1); }
+  void close_read() {
+    if (fds_[0] >= 0)
+      ::close(std::exchange(fds_[0], -1));
+  }
+  void close_write() {
+    if (fds_[1] >= 0)
+      ::close(std::exchange(fds_[1], -1));
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+class FdOutput final : public ChildOutput {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  FdOutput(const FdOutput&) = delete;
+  FdOutput& operator=(const FdOutput&) = delete;
+  ~FdOutput() override { ::close(fd_); }
+  std::optional<std::size_t> read(std::span<char> buffer) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0)
+        return static_cast<std::size_t>(got);
+      if (errno != EINTR)
+        return std::nullopt;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class FdInput final : public ChildInput {
+ public:
+  explicit FdInput(int fd) : fd_(fd) {}
+  FdInput(const FdInput&) = delete;
+  FdInput& operator=(const FdInput&) = delete;
+  ~FdInput() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+class LinuxChild final : public ChildProcess {
+ public:
+  explicit LinuxChild(pid_t pid) : pid_(pid) {}
+  LinuxChild(const LinuxChild&) = delete;
+  LinuxChild& operator=(const LinuxChild&) = delete;
+  ~LinuxChild() override {
+    // Reaps a child that already ended; a running one is left alone.
+    if (!reaped_)
+      (void)has_exited();
+  }
+
+  std::optional<bool> has_exited() override {
+    if (reaped_)
+      return true;
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == 0)
+      return false;
+    if (got == pid_) {
+      reaped_ = true;
+      return true;
+    }
+    return std::nullopt;
+  }
+
+  void terminate_and_wait() override {
+    if (reaped_)
+      return;
+    ::kill(pid_, SIGKILL);
+    wait_for(pid_);
+    reaped_ = true;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+std::vector<std::string> environment_with(std::span<const EnvironmentEntry> extra) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    bool replaced = false;
+    for (const auto& added : extra) {
+      if (text.starts_with(added.name) && text.size() > added.name.size() &&
+          text[added.name.size()] == '=')
+        replaced = true;
+    }
+    if (!replaced)
+      env.emplace_back(text);
+  }
+  for (const auto& added : extra)
+    env.push_back(added.name + "=" + added.value);
+  return env;
+}
+
+class LinuxPrograms final : public Programs {
+ public:
+  std::expected<void, PlatformError> spawn_detached(const Command& command) const override {
+    SpawnActions actions;
+    for (int fd = 0; fd <= 2; ++fd)
+      ::posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
+                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    SpawnAttributes attributes;
+    // Its own session, so the launcher's terminal or process group ending does not end it.
+    reset_signals(attributes.get(), POSIX_SPAWN_SETSID);
+    auto pid = spawn(command, actions, attributes, environ);
+    if (!pid)
+      return std::unexpected(pid.error());
+    // The reaper keeps no ended child around. Should no thread be available, the child still runs
+    // and is reaped when the launcher ends.
+    try {
+      std::thread([child = *pid] { wait_for(child); }).detach();
+    } catch (const std::system_error&) {
+    }
+    return {};
+  }
+
+  std::optional<ToolRun> run_hidden(const Command& command) const override {
+    Pipe out;
+    if (!out.open())
+      return std::nullopt;
+    SpawnActions actions;
+    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end(), 1);
+    ::posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+    SpawnAttributes attributes;
+    reset_signals(attributes.get(), 0);
+    auto pid = spawn(command, actions, attributes, environ);
+    out.close_write();
+    if (!pid)
+      return std::nullopt;
+    FdOutput reader(out.release_read());
+    ToolRun run;
+    char buffer[8192];
+    while (auto got = reader.read(buffer)) {
+      if (*got == 0)
+        break;
+      run.output.append(buffer, *got);
+    }
+    int status = 0;
+    while (::waitpid(*pid, &status, 0) < 0) {
+      if (errno != EINTR)
+        return std::nullopt;
+    }
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  std::expected<PipedChild, PlatformError> start_piped(
+      const Command& command, std::span<const EnvironmentEntry> extra_env) const override {
+    Pipe in;
+    Pipe out;
+    if (!in.open() || !out.open())
+      return std::unexpected(PlatformError::from_errno(errno));
+    SpawnActions actions;
+    ::posix_spawn_file_actions_adddup2(actions.get(), in.read_end(), 0);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end(), 1);
+    ::posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+    SpawnAttributes attributes;
+    reset_signals(attributes.get(), 0);
+    std::vector<std::string> env = environment_with(extra_env);
+    std::vector<char*> envp;
+    for (auto& entry : env)
+      envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    auto pid = spawn(command, actions, attributes, envp.data());
+    in.close_read();
+    out.close_write();
+    if (!pid)
+      return std::unexpected(pid.error());
+    PipedChild child;
+    child.process = std::make_unique<LinuxChild>(*pid);
+    child.input = std::make_unique<FdInput>(in.release_write());
+    child.output = std::make_unique<FdOutput>(out.release_read());
+    return child;
+  }
+
+  std::expected<fs::path, PlatformError> current_program() const override {
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+      return std::unexpected(PlatformError::from_errno(ec.value()));
+    return path;
+  }
+};
+
+class LinuxPlaces final : public SystemPlaces {
+ public:
+  std::optional<fs::path> system_tool(std::string_view name) const override {
+    if (name.empty() || name.find('/') != std::string_view::npos)
+      return std::nullopt;
+    for (const char* folder : {"/usr/bin", "/bin"}) {
+      fs::path candidate = fs::path(folder) / name;
+      struct stat st{};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0)
+        return candidate;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Command> open_with_handler(std::string_view target) const override {
+    auto opener = system_tool("xdg-open");
+    if (!opener)
+      return std::nullopt;
+    return Command{*opener, {std::string(target)}, std::nullopt};
+  }
+
+  std::optional<Command> open_in_text_editor(const fs::path& file) const override {
+    return open_with_handler(file.string());
+  }
+
+  fs::path default_steam_dir() const override {
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : "/") / ".local/share/Steam";
+  }
+
+  std::expected<void, PlatformError> fill_random(std::span<std::uint8_t> buffer) const override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = ::getrandom(buffer.data() + done, buffer.size() - done, 0);
+      if (got < 0) {
+        if (errno == EINTR)
+          continue;
+        return std::unexpected(PlatformError::from_errno(errno));
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return {};
+  }
+};
+
+// Steam's client library for Linux is another file with another interface; the helper reports it
+// as missing here.
+class LinuxLibraryLoader final : public LibraryLoader {
+ public:
+  std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(
+      const fs::path&) const override {
+    return std::unexpected(PlatformError{ErrorKind::NotFound, 0,
+                                         "Steam's client library cannot be loaded on this system"});
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const OsServices> system_os_services() {
+  static const std::shared_ptr<const OsServices> services = [] {
+    auto os = std::make_shared<OsServices>();
+    os->registry = std::make_shared<LinuxRegistry>();
+    os->processes = std::make_shared<LinuxProcesses>();
+    os->programs = std::make_shared<LinuxPrograms>();
+    os->places = std::make_shared<LinuxPlaces>();
+    os->steam_library = std::make_shared<LinuxLibraryLoader>();
+    return std::shared_ptr<const OsServices>(std::move(os));
+  }();
+  return services;
+}
+
+}  // namespace kovra::platform

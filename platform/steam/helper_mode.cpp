@@ -1,0 +1,43 @@
+#include "platform/steam/helper_mode.h"
+
+#include <filesystem>
+
+#include "core/steam/helper_protocol.h"
+#include "platform/steam/steam_api.h"
+
+namespace kovra::platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPassPause{500};
+
+}  // namespace
+
+int run_workshop_helper(const OsServices& os, std::span<const std::string_view> args,
+                        HelperIo& io) {
+  const std::filesystem::path steam_dir = args.empty() ? std::string_view{} : args.front();
+  const std::vector<std::uint64_t> ids =
+      core::helper_item_ids(args.empty() ? args : args.subspan(1));
+
+  auto api = load_steam_api(os, steam_dir, kGameAppNumber);
+  if (!api) {
+    io.write_line(core::format_helper_line(core::HelperMessage::Fail{api.error()}));
+    return static_cast<int>(core::HelperExit::SteamFailed);
+  }
+  io.write_line(core::format_helper_line(core::HelperMessage::Ready{}));
+  SteamApiPort port(*api);
+  core::HelperRun run = core::start_helper_run(ids);
+  for (;;) {
+    const bool input_ended = io.input_ended();
+    const core::HelperPassResult pass = core::run_helper_pass(run, port, input_ended);
+    for (const auto& line : pass.lines)
+      io.write_line(core::format_helper_line(line));
+    if (pass.exit) {
+      steam_api_shutdown(*api);
+      return static_cast<int>(*pass.exit);
+    }
+    io.pause(kPassPause);
+  }
+}
+
+}  // namespace kovra::platform

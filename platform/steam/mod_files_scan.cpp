@@ -1,0 +1,260 @@
+#include "platform/steam/mod_files_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "core/crypto/sha1.h"
+#include "core/encoding/decimal.h"
+#include "core/encoding/letter_case.h"
+#include "core/steam/helper_protocol.h"
+#include "platform/steam/workshop_items.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kTrailer = 21;
+constexpr std::size_t kPiece = 1048576;
+
+bool passed(const std::optional<SteadyDeadline>& deadline) {
+  return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
+class File {
+ public:
+  explicit File(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  [[nodiscard]] std::optional<std::uint64_t> size() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0)
+      return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  // Exactly `count` bytes at the current position; false on an error or an early end.
+  [[nodiscard]] bool read_exact(char* out, std::size_t count) const {
+    while (count > 0) {
+      const ssize_t got = ::read(fd_, out, count);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0)
+        return false;
+      out += got;
+      count -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  [[nodiscard]] bool seek(std::uint64_t offset) const {
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct AddonsEntry {
+  std::string name;  // lower-cased
+  fs::path path;
+};
+
+// The entries of "addons" that are neither folders nor links, in listing order; none when the
+// folder cannot be listed.
+std::optional<std::vector<AddonsEntry>> addons_files(const fs::path& addons) {
+  std::error_code ec;
+  fs::directory_iterator it(addons, ec);
+  if (ec)
+    return std::nullopt;
+  std::vector<AddonsEntry> files;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec)
+      return std::nullopt;
+    std::error_code type_error;
+    const fs::file_status status = it->symlink_status(type_error);
+    if (type_error || fs::is_symlink(status) || fs::is_directory(status))
+      continue;
+    files.push_back({core::unicode_lower(it->path().filename().string()), it->path()});
+  }
+  return files;
+}
+
+bool is_pbo(std::string_view lowered) {
+  return lowered.ends_with(".pbo");
+}
+
+std::optional<std::uint64_t> manifest_size(const fs::path& steam_dir, std::string_view id) {
+  auto document = read_vdf_file(workshop_manifest_path(steam_dir));
+  if (!document)
+    return std::nullopt;
+  auto text = workshop_entry_text(workshop_manifest_blocks(*document).installed, id, "size");
+  if (!text)
+    return std::nullopt;
+  return core::parse_plus_decimal(*text, UINT64_MAX);
+}
+
+// Adds up the sizes of the regular files below the folder within the limits; anything cut short or
+// unreadable marks the scan.
+void walk_sizes(const fs::path& root, const ModWalkLimits& limits, core::ModFilesScan& scan) {
+  std::vector<std::pair<fs::path, std::size_t>> stack = {{root, 0}};
+  std::size_t seen = 0;
+  while (!stack.empty()) {
+    auto [folder, depth] = std::move(stack.back());
+    stack.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+      scan.unreadable = true;
+      continue;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) {
+        scan.unreadable = true;
+        break;
+      }
+      if (++seen > limits.entries) {
+        scan.unreadable = true;
+        return;
+      }
+      std::error_code type_error;
+      const fs::file_status status = it->symlink_status(type_error);
+      if (type_error) {
+        scan.unreadable = true;
+        continue;
+      }
+      if (fs::is_symlink(status))
+        continue;
+      if (fs::is_directory(status)) {
+        if (depth < limits.depth) {
+          stack.emplace_back(it->path(), depth + 1);
+        } else {
+          scan.unreadable = true;
+        }
+        continue;
+      }
+      std::error_code size_error;
+      const std::uintmax_t size = it->file_size(size_error);
+      if (size_error) {
+        scan.unreadable = true;
+        continue;
+      }
+      scan.total_size += size;
+    }
+  }
+}
+
+}  // namespace
+
+PboHashResult hash_mod_file(const fs::path& path, std::optional<SteadyDeadline> deadline) {
+  File file(path);
+  if (!file.is_open())
+    return PboHashResult::Unreadable;
+  const auto size = file.size();
+  if (!size)
+    return PboHashResult::Unreadable;
+  if (*size < kTrailer)
+    return PboHashResult::NoHash;
+  core::Sha1 sha;
+  auto buffer = std::make_unique<char[]>(kPiece);
+  std::uint64_t remaining = *size - kTrailer;
+  while (remaining > 0) {
+    if (passed(deadline))
+      return PboHashResult::TimedOut;
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, remaining));
+    if (!file.read_exact(buffer.get(), piece))
+      return PboHashResult::Unreadable;
+    sha1_update(sha, std::string_view(buffer.get(), piece));
+    remaining -= piece;
+  }
+  char trailer[kTrailer];
+  if (!file.seek(*size - kTrailer) || !file.read_exact(trailer, kTrailer))
+    return PboHashResult::Unreadable;
+  if (passed(deadline))
+    return PboHashResult::TimedOut;
+  const core::Sha1Digest digest = core::sha1_finish(sha);
+  if (trailer[0] != 0)
+    return PboHashResult::NoHash;
+  return std::equal(digest.begin(), digest.end(), trailer + 1,
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })
+             ? PboHashResult::Intact
+             : PboHashResult::Mismatch;
+}
+
+std::optional<std::vector<std::string>> probe_mod_files(const fs::path& steam_dir,
+                                                        std::string_view id,
+                                                        SteadyDeadline deadline) {
+  if (!core::parse_workshop_id(id))
+    return std::nullopt;
+  auto addons = find_addons_dir(workshop_content_dir(steam_dir, id));
+  if (!addons)
+    return std::nullopt;
+  auto files = addons_files(*addons);
+  if (!files)
+    return std::nullopt;
+  std::vector<std::string> damaged;
+  for (const auto& file : *files) {
+    if (!is_pbo(file.name))
+      continue;
+    switch (hash_mod_file(file.path, deadline)) {
+      case PboHashResult::Intact:
+        break;
+      case PboHashResult::Mismatch:
+        damaged.push_back(file.name);
+        break;
+      case PboHashResult::NoHash:
+      case PboHashResult::Unreadable:
+      case PboHashResult::TimedOut:
+        if (passed(deadline))
+          return std::nullopt;
+        break;
+    }
+  }
+  std::sort(damaged.begin(), damaged.end());
+  return damaged;
+}
+
+core::ModFilesScan scan_mod_files(const fs::path& steam_dir, std::string_view id,
+                                  ModWalkLimits limits) {
+  core::ModFilesScan scan;
+  if (!core::parse_workshop_id(id))
+    return scan;
+  scan.manifest_size = manifest_size(steam_dir, id);
+  const fs::path content = workshop_content_dir(steam_dir, id);
+  std::error_code ec;
+  if (!fs::is_directory(content, ec))
+    return scan;
+  scan.present = true;
+  if (auto addons = find_addons_dir(content)) {
+    if (auto files = addons_files(*addons)) {
+      std::vector<std::string> names;
+      for (const auto& file : *files) {
+        names.push_back(file.name);
+        if (!is_pbo(file.name))
+          continue;
+        const PboHashResult verdict = hash_mod_file(file.path, std::nullopt);
+        if (verdict == PboHashResult::Mismatch)
+          scan.damaged.push_back(file.name);
+        if (verdict == PboHashResult::Unreadable)
+          scan.unreadable = true;
+      }
+      scan.files = std::move(names);
+    }
+  }
+  std::sort(scan.damaged.begin(), scan.damaged.end());
+  walk_sizes(content, limits, scan);
+  return scan;
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,267 @@
+#include "platform/steam/workshop_items.h"
+
+#include <system_error>
+
+#include "core/encoding/letter_case.h"
+#include "core/encoding/utf8.h"
+#include "core/steam/helper_protocol.h"
+#include "platform/storage/files.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kApp = "221100";
+// "meta.cpp" is a few lines; anything far larger is not one.
+constexpr std::uint64_t kMaxMetaBytes = 1048576;
+
+PlatformError from_error_code(const std::error_code& ec) {
+  return PlatformError::from_errno(ec.value());
+}
+
+PlatformError with_path(const fs::path& path, std::string_view text) {
+  return PlatformError::other(path.string() + ": " + std::string(text));
+}
+
+bool is_link(const fs::directory_entry& entry) {
+  std::error_code ec;
+  return entry.is_symlink(ec);
+}
+
+// The folder's first entry named `name` (ASCII case ignored) that is a folder, or a file, and never
+// a link.
+std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name,
+                                   bool folder_wanted) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec)
+    return std::nullopt;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec)
+      return std::nullopt;
+    if (!core::ascii_iequals(it->path().filename().string(), name) || is_link(*it))
+      continue;
+    std::error_code type_error;
+    const bool is_folder = it->is_directory(type_error);
+    if (type_error)
+      continue;
+    if (is_folder == folder_wanted)
+      return it->path();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_utf8_file(const fs::path& path) {
+  auto bytes = read_file_limited(path, kMaxMetaBytes);
+  if (!bytes || !*bytes || (*bytes)->size() > kMaxMetaBytes || !core::utf8_valid(**bytes))
+    return std::nullopt;
+  return std::move(**bytes);
+}
+
+bool remove_id_entries(VdfObject& parent, std::string_view block_key, std::string_view id) {
+  for (auto& node : parent) {
+    if (!core::ascii_iequals(node.key, block_key))
+      continue;
+    auto* block = std::get_if<VdfObject>(&node.value.data);
+    if (block == nullptr)
+      return false;
+    const auto before = block->size();
+    std::erase_if(*block, [&](const VdfNode& entry) { return core::ascii_iequals(entry.key, id); });
+    return block->size() != before;
+  }
+  return false;
+}
+
+// Removes a folder and everything below it without following any link: a link is removed as a
+// link.
+std::error_code remove_tree(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec)
+    return ec.value() == ENOENT ? std::error_code{} : ec;
+  if (fs::is_directory(status)) {
+    fs::directory_iterator it(path, ec);
+    if (ec)
+      return ec;
+    std::vector<fs::path> children;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec)
+        return ec;
+      children.push_back(it->path());
+    }
+    for (const auto& child : children) {
+      if (auto child_error = remove_tree(child))
+        return child_error;
+    }
+  }
+  fs::remove(path, ec);
+  return ec;
+}
+
+// The item folder below the Workshop folder, provided no folder on the way is a link that could
+// lead elsewhere.
+std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, std::string_view kind,
+                                                   std::string_view id) {
+  fs::path path = workshop_dir(steam_dir);
+  for (const std::string_view part : {kind, kApp}) {
+    path /= part;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!ec && fs::is_symlink(status))
+      return std::unexpected(with_path(path, "a link, not a folder of the Workshop"));
+  }
+  return path / id;
+}
+
+}  // namespace
+
+fs::path workshop_dir(const fs::path& steam_dir) {
+  return steam_dir / "steamapps" / "workshop";
+}
+
+fs::path workshop_manifest_path(const fs::path& steam_dir) {
+  return workshop_dir(steam_dir) / ("appworkshop_" + std::string(kApp) + ".acf");
+}
+
+fs::path workshop_content_dir(const fs::path& steam_dir, std::string_view id) {
+  return workshop_dir(steam_dir) / "content" / kApp / id;
+}
+
+WorkshopManifestBlocks workshop_manifest_blocks(const VdfValue& document) {
+  WorkshopManifestBlocks blocks;
+  const VdfObject* top = document.object();
+  const VdfNode* app = top == nullptr ? nullptr : vdf_child(*top, "appworkshop");
+  const VdfObject* inner = app == nullptr ? nullptr : app->value.object();
+  if (inner == nullptr)
+    return blocks;
+  if (const VdfNode* node = vdf_child(*inner, "WorkshopItemsInstalled"))
+    blocks.installed = node->value.object();
+  if (const VdfNode* node = vdf_child(*inner, "WorkshopItemDetails"))
+    blocks.details = node->value.object();
+  return blocks;
+}
+
+std::optional<std::string> workshop_entry_text(const VdfObject* block, std::string_view id,
+                                               std::string_view key) {
+  if (block == nullptr)
+    return std::nullopt;
+  const VdfNode* entry = vdf_child(*block, id);
+  const VdfObject* fields = entry == nullptr ? nullptr : entry->value.object();
+  const VdfNode* value = fields == nullptr ? nullptr : vdf_child(*fields, key);
+  if (value == nullptr || value->value.text() == nullptr)
+    return std::nullopt;
+  return *value->value.text();
+}
+
+std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
+                                               std::span<const std::string> ids) {
+  auto document = read_vdf_file(workshop_manifest_path(steam_dir));
+  const WorkshopManifestBlocks blocks =
+      document ? workshop_manifest_blocks(*document) : WorkshopManifestBlocks{};
+  std::vector<InstalledItem> items;
+  items.reserve(ids.size());
+  for (const auto& id : ids) {
+    InstalledItem item;
+    item.id = id;
+    item.content = workshop_content_dir(steam_dir, id);
+    bool listed = blocks.installed == nullptr;
+    if (blocks.installed != nullptr) {
+      const VdfNode* entry = vdf_child(*blocks.installed, id);
+      listed = entry != nullptr;
+    }
+    item.installed = listed && find_addons_dir(item.content).has_value();
+    std::error_code ec;
+    item.downloading = fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / id, ec);
+    item.manifest = workshop_entry_text(blocks.installed, id, "manifest");
+    item.latest_manifest = workshop_entry_text(blocks.details, id, "latest_manifest");
+    item.name = read_meta_name(item.content);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::expected<void, PlatformError> forget_workshop_item(const fs::path& steam_dir,
+                                                        std::string_view id) {
+  if (!core::parse_workshop_id(id))
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "not a Workshop id"});
+
+  const fs::path manifest = workshop_manifest_path(steam_dir);
+  auto document = read_vdf_file(manifest);
+  const auto* io = document ? nullptr : std::get_if<VdfIoError>(&document.error());
+  if (!document && !(io != nullptr && io->error.is_not_found()))
+    return std::unexpected(with_path(manifest, vdf_error_text(document.error())));
+  if (document) {
+    bool removed = false;
+    if (auto* top = std::get_if<VdfObject>(&document->data)) {
+      for (auto& node : *top) {
+        if (!core::ascii_iequals(node.key, "appworkshop"))
+          continue;
+        if (auto* app = std::get_if<VdfObject>(&node.value.data); app != nullptr && !app->empty()) {
+          const bool from_installed = remove_id_entries(*app, "WorkshopItemsInstalled", id);
+          const bool from_details = remove_id_entries(*app, "WorkshopItemDetails", id);
+          removed = from_installed || from_details;
+        }
+        break;
+      }
+      if (removed) {
+        std::string text;
+        for (const auto& node : *top)
+          write_vdf(text, node.key, node.value, 0);
+        if (auto written = write_file_atomic(manifest, text); !written)
+          return std::unexpected(with_path(manifest, written.error().text));
+      }
+    }
+  }
+
+  for (const std::string_view kind : {"content", "downloads"}) {
+    auto folder = item_folder(steam_dir, kind, id);
+    if (!folder)
+      return std::unexpected(folder.error());
+    if (auto ec = remove_tree(*folder))
+      return std::unexpected(with_path(*folder, from_error_code(ec).text));
+  }
+  return {};
+}
+
+std::optional<fs::path> find_addons_dir(const fs::path& folder) {
+  return find_entry(folder, "addons", true);
+}
+
+std::optional<std::string> meta_name_from_text(std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t\v\f");
+    if (first != std::string_view::npos && line.substr(first).starts_with("name")) {
+      const std::size_t open = line.find('"');
+      if (open == std::string_view::npos)
+        return std::nullopt;
+      const std::size_t close = line.find('"', open + 1);
+      return std::string(close == std::string_view::npos ? line.substr(open + 1)
+                                                         : line.substr(open + 1, close - open - 1));
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_meta_name(const fs::path& folder) {
+  auto text = read_utf8_file(folder / "meta.cpp");
+  if (!text) {
+    auto other = find_entry(folder, "meta.cpp", false);
+    if (other)
+      text = read_utf8_file(*other);
+  }
+  if (!text)
+    return std::nullopt;
+  return meta_name_from_text(*text);
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,70 @@
+#pragma once
+
+// What Steam has installed of the server's Workshop mods, read from Steam's Workshop manifest for
+// the game and the item folders beside it; and making Steam forget one item so that it downloads
+// it again from scratch.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/steam/vdf.h"
+#include "platform/system/error.h"
+
+namespace kovra::platform {
+
+struct InstalledItem {
+  std::string id;  // as the caller gave it
+  std::filesystem::path content;
+  std::optional<std::string> manifest;         // "manifest" of its installed entry
+  std::optional<std::string> latest_manifest;  // "latest_manifest" of its details entry
+  std::optional<std::string> name;             // from "meta.cpp"
+  bool installed = false;    // listed (or no installed list at all) and has an "addons" folder
+  bool downloading = false;  // its download folder exists
+
+  friend bool operator==(const InstalledItem&, const InstalledItem&) = default;
+};
+
+[[nodiscard]] std::filesystem::path workshop_dir(const std::filesystem::path& steam_dir);
+[[nodiscard]] std::filesystem::path workshop_manifest_path(const std::filesystem::path& steam_dir);
+[[nodiscard]] std::filesystem::path workshop_content_dir(const std::filesystem::path& steam_dir,
+                                                         std::string_view id);
+
+// The two lists of the manifest: "WorkshopItemsInstalled" and "WorkshopItemDetails" inside the
+// outermost "appworkshop" (keys compared without ASCII case); each may be absent.
+struct WorkshopManifestBlocks {
+  const VdfObject* installed = nullptr;
+  const VdfObject* details = nullptr;
+};
+[[nodiscard]] WorkshopManifestBlocks workshop_manifest_blocks(const VdfValue& document);
+
+// The text of `key` in the item's entry of the block; none when missing or a block.
+[[nodiscard]] std::optional<std::string> workshop_entry_text(const VdfObject* block,
+                                                             std::string_view id,
+                                                             std::string_view key);
+
+// One entry per id, in order; never fails.
+[[nodiscard]] std::vector<InstalledItem> scan_workshop_items(const std::filesystem::path& steam_dir,
+                                                             std::span<const std::string> ids);
+
+// Removes the item from the manifest (rewritten atomically, only when it listed the item) and
+// removes its content and download folders. Links and junctions inside them are removed, never
+// followed, and nothing outside the library's Workshop folder is touched.
+[[nodiscard]] std::expected<void, PlatformError> forget_workshop_item(
+    const std::filesystem::path& steam_dir, std::string_view id);
+
+// The first entry named "addons" (any ASCII case) that is a folder and not a link.
+[[nodiscard]] std::optional<std::filesystem::path> find_addons_dir(
+    const std::filesystem::path& folder);
+
+// The display name from the folder's "meta.cpp" (any ASCII case of the name).
+[[nodiscard]] std::optional<std::string> read_meta_name(const std::filesystem::path& folder);
+
+// The name of the first line that, after leading white space, begins with "name": the text between
+// its first and second double quote (or to the line's end).
+[[nodiscard]] std::optional<std::string> meta_name_from_text(std::string_view text);
+
+}  // namespace kovra::platform

@@ -1,0 +1,56 @@
+#pragma once
+
+// Starting other programs: detached starts (Steam, the game, the address handler, the text
+// editor), hidden tool runs whose output is read, and the opening of web and app links. Every tool
+// is started by its absolute path in the system's own folder, never by a bare name that the
+// current folder could answer.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/os_services.h"
+#include "platform/system/error.h"
+
+namespace kovra::platform {
+
+// The schemes of the launcher's own app links (Steam's and the community chat's); no other scheme
+// is ever handed to the system, whatever handlers it has registered.
+inline constexpr std::string_view kSteamLinkScheme = "steam";
+inline constexpr std::string_view kChatLinkScheme = "discord";
+
+[[nodiscard]] std::expected<void, PlatformError> spawn_detached(const OsServices& os,
+                                                                const Command& command);
+
+// "DayZ_BE.exe" in the game folder, started there, with the game's arguments and, for a non-empty
+// list of mod folders, one more argument "-mod=" with the folders joined by ";".
+[[nodiscard]] Command game_launch_command(const std::filesystem::path& game_dir,
+                                          std::span<const std::string> arguments,
+                                          std::span<const std::filesystem::path> mod_dirs);
+
+// An address the launcher may hand to the system: "https://", a host of dot-separated labels of
+// a-z, 0-9 and "-", and at most 2048 bytes of printable ASCII without blanks, double quotes, "#"
+// or backslashes, so that it can never be read as more than one argument or another scheme.
+[[nodiscard]] bool is_openable_https_address(std::string_view address);
+
+// Opens an https address with the system's handler, or fails with "not an https address".
+[[nodiscard]] std::expected<void, PlatformError> open_https_url(const OsServices& os,
+                                                                std::string_view address);
+
+// Opens the app link when its scheme is one of the launcher's own and the system has a handler for
+// it; otherwise opens the https fallback.
+[[nodiscard]] std::expected<void, PlatformError> open_link(const OsServices& os,
+                                                           std::string_view app_link,
+                                                           std::string_view fallback);
+
+// Runs a system tool hidden and waits: its standard output when it ran and ended with exit code
+// 0, else none.
+[[nodiscard]] std::optional<std::string> run_system_tool(const OsServices& os,
+                                                         std::string_view tool,
+                                                         std::vector<std::string> args);
+
+}  // namespace kovra::platform

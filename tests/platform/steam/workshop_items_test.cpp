@@ -1,0 +1,201 @@
+#include "platform/steam/workshop_items.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kManifest = R"("AppWorkshop"
+{
+	"appid"		"221100"
+	"workshopITEMSinstalled"
+	{
+		"1559212036"
+		{
+			"size"		"123"
+			"manifest"		"777"
+		}
+		"1564026768"
+		{
+			"manifest"
+			{
+			}
+		}
+		"1559212036"
+		{
+			"manifest"		"second entry"
+		}
+	}
+	"WorkshopItemDetails"
+	{
+		"1559212036"
+		{
+			"latest_manifest"		"888"
+		}
+	}
+}
+)";
+
+class WorkshopTest : public ::testing::Test {
+ protected:
+  fs::path steam() const { return dir / "Steam"; }
+  std::string content(std::string_view id) const {
+    return "Steam/steamapps/workshop/content/221100/" + std::string(id);
+  }
+  void write_manifest(std::string_view text) const {
+    dir.write("Steam/steamapps/workshop/appworkshop_221100.acf", text);
+  }
+  TempDir dir;
+};
+
+TEST_F(WorkshopTest, ScanReadsTheManifestWithoutCaseAndTheFolders) {
+  write_manifest(kManifest);
+  dir.write(content("1559212036") + "/Addons/a.pbo", "x");
+  dir.write(content("1559212036") + "/meta.cpp", "protocol = 1;\n  name = \"CF\";\r\n");
+  dir.write(content("1564026768") + "/addons/b.pbo", "x");
+  dir.write(content("1111") + "/addons/c.pbo", "x");
+  fs::create_directories(dir / "Steam/steamapps/workshop/downloads/221100/1564026768");
+
+  const std::vector<std::string> ids = {"1559212036", "1564026768", "1111", "1559212036"};
+  const auto items = scan_workshop_items(steam(), ids);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].id, "1559212036");
+  EXPECT_EQ(items[0].content, dir / content("1559212036"));
+  EXPECT_EQ(items[0].manifest, "777");
+  EXPECT_EQ(items[0].latest_manifest, "888");
+  EXPECT_EQ(items[0].name, "CF");
+  EXPECT_TRUE(items[0].installed);
+  EXPECT_FALSE(items[0].downloading);
+
+  EXPECT_TRUE(items[1].installed);
+  EXPECT_FALSE(items[1].manifest) << "a block is not a text";
+  EXPECT_TRUE(items[1].downloading);
+
+  EXPECT_FALSE(items[2].installed) << "not listed although it has an addons folder";
+  EXPECT_EQ(items[3], items[0]);
+}
+
+TEST_F(WorkshopTest, WithoutAManifestTheAddonsFolderDecides) {
+  dir.write(content("1") + "/ADDONS/a.pbo", "x");
+  dir.write(content("2") + "/addons", "a file, not a folder");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / content("3"));
+  fs::create_directory_symlink(dir / "elsewhere", dir / content("3") / "addons");
+  const std::vector<std::string> ids = {"1", "2", "3"};
+  const auto items = scan_workshop_items(steam(), ids);
+  EXPECT_TRUE(items[0].installed);
+  EXPECT_FALSE(items[1].installed);
+  EXPECT_FALSE(items[2].installed) << "a link named addons does not count";
+  EXPECT_FALSE(items[0].manifest);
+  EXPECT_FALSE(items[0].latest_manifest);
+}
+
+TEST(MetaName, LineRules) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> name;
+  };
+  const std::vector<Case> cases = {
+      {"name=\"My Mod\";", "My Mod"},
+      {"  \tname  =  \"My Mod\" ;\r\n", "My Mod"},
+      {"name = \"open to the end", "open to the end"},
+      {"name = none\nname = \"Later\";", std::nullopt},
+      {"dir = \"x\";\nnameplate = \"N\";", "N"},
+      {"author = \"A\";", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(meta_name_from_text(c.text), c.name) << c.text;
+}
+
+TEST_F(WorkshopTest, MetaFileInAnotherLetterCaseIsRead) {
+  dir.write("mod/META.CPP", "name = \"Upper\";");
+  EXPECT_EQ(read_meta_name(dir / "mod"), "Upper");
+  dir.write("bad/meta.cpp", "name = \"\xff\";");
+  EXPECT_FALSE(read_meta_name(dir / "bad")) << "not UTF-8";
+  EXPECT_FALSE(read_meta_name(dir / "missing"));
+}
+
+TEST_F(WorkshopTest, ForgetRefusesBadIdsAndTouchesNothing) {
+  write_manifest(kManifest);
+  dir.write(content("1559212036") + "/addons/a.pbo", "x");
+  for (const std::string id : {"12a", "", "../1559212036", "-1"}) {
+    auto result = forget_workshop_item(steam(), id);
+    ASSERT_FALSE(result) << id;
+    EXPECT_EQ(result.error().text, "not a Workshop id");
+    EXPECT_EQ(result.error().kind, ErrorKind::InvalidInput);
+  }
+  EXPECT_EQ(dir.read("Steam/steamapps/workshop/appworkshop_221100.acf"), kManifest);
+  EXPECT_TRUE(fs::exists(dir / content("1559212036")));
+}
+
+TEST_F(WorkshopTest, ForgetRemovesEveryEntryOfTheItemAndItsFolders) {
+  write_manifest(kManifest);
+  dir.write(content("1559212036") + "/addons/a.pbo", "x");
+  dir.write("Steam/steamapps/workshop/downloads/221100/1559212036/part", "x");
+  ASSERT_TRUE(forget_workshop_item(steam(), "1559212036"));
+
+  const std::string rewritten = dir.read("Steam/steamapps/workshop/appworkshop_221100.acf");
+  EXPECT_EQ(rewritten.find("1559212036"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("1564026768"), std::string::npos);
+  EXPECT_EQ(rewritten.rfind("\"AppWorkshop\"", 0), 0u) << "the file's own spelling is kept";
+  EXPECT_FALSE(fs::exists(dir / content("1559212036")));
+  EXPECT_FALSE(fs::exists(dir / "Steam/steamapps/workshop/downloads/221100/1559212036"));
+  EXPECT_TRUE(dir.list("Steam/steamapps/workshop").size() >= 2) << "no temporary file left";
+
+  // Run again: nothing listed, nothing to remove, still fine.
+  ASSERT_TRUE(forget_workshop_item(steam(), "1559212036"));
+}
+
+TEST_F(WorkshopTest, ForgetLeavesAnUnlistingManifestUntouched) {
+  write_manifest(kManifest);
+  const auto before = fs::last_write_time(dir / "Steam/steamapps/workshop/appworkshop_221100.acf");
+  dir.write(content("42") + "/addons/a.pbo", "x");
+  ASSERT_TRUE(forget_workshop_item(steam(), "42"));
+  EXPECT_EQ(fs::last_write_time(dir / "Steam/steamapps/workshop/appworkshop_221100.acf"), before);
+  EXPECT_FALSE(fs::exists(dir / content("42")));
+}
+
+TEST_F(WorkshopTest, ForgetWithoutManifestStillRemovesTheFolders) {
+  dir.write(content("42") + "/addons/a.pbo", "x");
+  ASSERT_TRUE(forget_workshop_item(steam(), "42"));
+  EXPECT_FALSE(fs::exists(dir / content("42")));
+  EXPECT_FALSE(fs::exists(dir / "Steam/steamapps/workshop/appworkshop_221100.acf"));
+}
+
+TEST_F(WorkshopTest, ForgetReportsADamagedManifestWithItsPath) {
+  write_manifest("\"AppWorkshop\" { \"x\" ");
+  dir.write(content("42") + "/addons/a.pbo", "x");
+  auto result = forget_workshop_item(steam(), "42");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().text.starts_with(
+      (dir / "Steam/steamapps/workshop/appworkshop_221100.acf").string() + ": "))
+      << result.error().text;
+  EXPECT_TRUE(fs::exists(dir / content("42")));
+}
+
+TEST_F(WorkshopTest, ForgetNeverFollowsLinksOutOfTheItem) {
+  dir.write("outside/keep.txt", "precious");
+  dir.write(content("42") + "/addons/a.pbo", "x");
+  fs::create_directory_symlink(dir / "outside", dir / content("42") / "addons" / "link");
+  ASSERT_TRUE(forget_workshop_item(steam(), "42"));
+  EXPECT_FALSE(fs::exists(dir / content("42")));
+  EXPECT_EQ(dir.read("outside/keep.txt"), "precious");
+}
+
+TEST_F(WorkshopTest, ForgetRefusesAWorkshopFolderThatIsALink) {
+  dir.write("outside/221100/42/keep.txt", "precious");
+  fs::create_directories(dir / "Steam/steamapps/workshop");
+  fs::create_directory_symlink(dir / "outside", dir / "Steam/steamapps/workshop/content");
+  auto result = forget_workshop_item(steam(), "42");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(dir.read("outside/221100/42/keep.txt"), "precious");
+}
+
+}  // namespace
+}  // namespace kovra::platform

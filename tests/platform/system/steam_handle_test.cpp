@@ -1,0 +1,136 @@
+#include "platform/system/steam_handle.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_os_services.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+using test::FakeOs;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+class SteamHandleTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<const PlatformContext> context(std::shared_ptr<const OsServices> services,
+                                                 std::optional<fs::path> steam = std::nullopt) {
+    auto log = open_log_writer(dir / "data/logs");
+    EXPECT_TRUE(log);
+    return std::make_shared<const PlatformContext>(std::move(*log), dir / "data",
+                                                   std::unexpected(std::string("no client")),
+                                                   std::move(services), std::move(steam));
+  }
+  TempDir dir;
+  FakeOs os;
+};
+
+TEST_F(SteamHandleTest, GameStartRefusedForAVirusIsTold) {
+  os.programs->on_spawn = [](const Command&) -> std::expected<void, PlatformError> {
+    return std::unexpected(PlatformError{ErrorKind::Uncategorized, 225,
+                                         "Operation did not complete successfully because the "
+                                         "file contains a virus (os error 225)"});
+  };
+  const GameLaunch launch{"C:\\Games\\DayZ", {"-connect=1.2.3.4"}, {}};
+  const GameStartOutcome outcome = start_game(*context(os.services()), launch);
+  const std::string path = (fs::path("C:\\Games\\DayZ") / "DayZ_BE.exe").string();
+  const std::string text =
+      "\"" + std::string("C:\\\\Games\\\\DayZ/DayZ_BE.exe") +
+      "\": Operation did not complete successfully because the file contains a virus (os error "
+      "225)";
+  ASSERT_EQ(outcome, (GameStartOutcome{GameStartOutcome::AntivirusBlocked{text}})) << path;
+  EXPECT_EQ(display_text(outcome), "antivirus: " + text);
+  EXPECT_EQ(os.programs->spawned()[0].working_dir, fs::path("C:\\Games\\DayZ"));
+}
+
+TEST_F(SteamHandleTest, MissingStarterIsAPlainFailure) {
+  const GameLaunch launch{dir / "DayZ", {}, {}};
+  const GameStartOutcome outcome = start_game(*context(system_os_services()), launch);
+  const std::string text =
+      "\"" + (dir / "DayZ/DayZ_BE.exe").string() + "\": No such file or directory (os error 2)";
+  EXPECT_EQ(outcome, (GameStartOutcome{GameStartOutcome::Failed{text}}));
+  EXPECT_EQ(display_text(outcome), text);
+}
+
+TEST_F(SteamHandleTest, SteamStartsAndStops) {
+  auto ctx = context(os.services());
+  ASSERT_TRUE(start_steam_process(*ctx, "/steam"));
+  ASSERT_TRUE(run_steam_with_arguments(*ctx, "/steam", "steam://rungameid/221100"));
+  ASSERT_TRUE(shutdown_steam(*ctx, "/steam"));
+  const std::vector<Command> want = {
+      {"/steam/steam.exe", {}, std::nullopt},
+      {"/steam/steam.exe", {"steam://rungameid/221100"}, std::nullopt},
+      {"/steam/steam.exe", {"-shutdown"}, std::nullopt},
+  };
+  EXPECT_EQ(os.programs->spawned(), want);
+}
+
+TEST_F(SteamHandleTest, SteamFolderFromTheContextsSetting) {
+  fs::create_directories(dir / "linux-steam");
+  EXPECT_EQ(find_steam_dir(*context(os.services(), dir / "linux-steam")), dir / "linux-steam");
+  os.places->steam_default = dir / "nowhere";
+  EXPECT_FALSE(find_steam_dir(*context(os.services())));
+}
+
+TEST_F(SteamHandleTest, SteamLibraryPresenceNeedsAFile) {
+  EXPECT_FALSE(steam_api_dll_present(dir.path()));
+  fs::create_directories(dir / "steam_api64.dll");
+  EXPECT_FALSE(steam_api_dll_present(dir.path()));
+  TempDir other;
+  other.write("steam_api64.dll", "MZ");
+  EXPECT_TRUE(steam_api_dll_present(other.path()));
+}
+
+TEST_F(SteamHandleTest, GameProbesUseTheGamesImageName) {
+  os.processes->processes = std::vector<ProcessEntry>{{4, "DayZ_x64.exe"}, {5, "DayZ_BE.exe"}};
+  os.processes->windows = {{4, true, false}};
+  auto ctx = context(os.services());
+  EXPECT_EQ(find_process_ids(*ctx), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(game_window_state(*ctx), GameWindowState::Fine);
+}
+
+TEST_F(SteamHandleTest, LogFileIsCreatedEmptyWithItsFolderAndOpened) {
+  auto ctx = context(os.services());
+  const fs::path log = dir / "data/logs/launcher.log";
+  ASSERT_TRUE(open_file_in_notepad(*ctx, log));
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_EQ(dir.read("data/logs/launcher.log"), "");
+  ASSERT_EQ(os.programs->spawned().size(), 1u);
+  EXPECT_EQ(os.programs->spawned()[0].program, fs::path("/fake/system/notepad.exe"));
+  EXPECT_EQ(os.programs->spawned()[0].args, std::vector<std::string>{log.string()});
+
+  dir.write("data/logs/launcher.log", "kept\n");
+  ASSERT_TRUE(open_file_in_notepad(*ctx, log));
+  EXPECT_EQ(dir.read("data/logs/launcher.log"), "kept\n");
+}
+
+TEST_F(SteamHandleTest, OtherFilesAreNeverCreatedOrOpened) {
+  auto ctx = context(os.services());
+  for (const fs::path& path : {dir / "elsewhere/new.txt", dir / "data/../elsewhere/settings.json",
+                               dir / "data/state/launch.json", fs::path("settings.json")}) {
+    auto result = open_file_in_notepad(*ctx, path);
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error().text, "not a file of the launcher");
+  }
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  EXPECT_TRUE(os.programs->spawned().empty());
+}
+
+TEST_F(SteamHandleTest, ServersFileIsMadeBeforeItOpens) {
+  auto ctx = context(os.services());
+  ASSERT_TRUE(open_servers_file_in_notepad(*ctx));
+  EXPECT_EQ(dir.read("data/servers.json"), "{\n  \"servers\": []\n}\n");
+  ASSERT_EQ(os.programs->spawned().size(), 1u);
+  EXPECT_EQ(os.programs->spawned()[0].args[0], (dir / "data/servers.json").string());
+}
+
+TEST_F(SteamHandleTest, NoEditorIsAnError) {
+  os.places->tools.erase("notepad");
+  auto result = open_servers_file_in_notepad(*context(os.services()));
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().is_not_found());
+}
+
+}  // namespace
+}  // namespace kovra::platform

@@ -1,0 +1,188 @@
+#include "tests/support/fake_steam_library.h"
+
+#include <cstring>
+
+namespace kovra::test {
+
+namespace {
+
+FakeSteamScript g_script;
+std::vector<FakeCallback> g_frame;
+std::size_t g_next = 0;
+int g_ugc_object = 0;
+int g_user_object = 0;
+
+template <class T>
+T take(std::deque<T>& list, T fallback) {
+  if (list.empty())
+    return fallback;
+  T value = list.front();
+  if (list.size() > 1)
+    list.pop_front();
+  return value;
+}
+
+void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i)
+    out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+extern "C" {
+
+int fake_init_flat(char* message) {
+  g_script.calls.push_back("InitFlat");
+  // The library writes its message here when it refuses to start.
+  std::strcpy(message, "no Steam client running");
+  return g_script.init_flat_result;
+}
+bool fake_init() {
+  g_script.calls.push_back("Init");
+  return g_script.init_result;
+}
+void fake_shutdown() {
+  ++g_script.shutdowns;
+}
+void fake_dispatch_init() {
+  g_script.calls.push_back("ManualDispatch_Init");
+}
+std::int32_t fake_get_pipe() {
+  return g_script.pipe;
+}
+void fake_run_frame(std::int32_t) {
+  g_frame = g_script.frames.empty() ? std::vector<FakeCallback>{} : g_script.frames.front();
+  if (!g_script.frames.empty())
+    g_script.frames.pop_front();
+  g_next = 0;
+}
+bool fake_next_callback(std::int32_t pipe, void* message) {
+  if (pipe != g_script.pipe || g_next >= g_frame.size())
+    return false;
+  FakeCallback& callback = g_frame[g_next++];
+  std::vector<std::uint8_t> raw(24, 0);
+  put(raw, 0, 1, 4);
+  put(raw, 4, static_cast<std::uint32_t>(callback.id), 4);
+  put(raw, 8,
+      callback.payload.empty() ? 0 : reinterpret_cast<std::uintptr_t>(callback.payload.data()), 8);
+  put(raw, 16, callback.payload.size(), 4);
+  std::memcpy(message, raw.data(), raw.size());
+  return true;
+}
+void fake_free_last(std::int32_t) {
+  ++g_script.frees;
+}
+bool fake_call_result(std::int32_t, std::uint64_t call, void* out, std::int32_t size,
+                      std::int32_t expected, bool* failed) {
+  g_script.expected_callbacks.push_back(expected);
+  auto it = g_script.call_results.find(call);
+  if (it == g_script.call_results.end() || size != 16)
+    return false;
+  std::memcpy(out, it->second.data(), 16);
+  *failed = g_script.call_result_failed;
+  return true;
+}
+void* fake_ugc_accessor() {
+  g_script.calls.push_back(g_script.ugc_accessor);
+  return g_script.ugc_present ? &g_ugc_object : nullptr;
+}
+void* fake_user_accessor() {
+  g_script.calls.push_back(g_script.user_accessor);
+  return g_script.user_present ? &g_user_object : nullptr;
+}
+std::uint64_t fake_subscribe(void* ugc, std::uint64_t item) {
+  if (ugc != &g_ugc_object)
+    return 0;
+  g_script.subscribed.push_back(item);
+  return g_script.refuse_subscription.contains(item) ? 0 : 1000 + item;
+}
+bool fake_download(void* ugc, std::uint64_t item, bool high) {
+  if (ugc != &g_ugc_object)
+    return false;
+  g_script.downloads.emplace_back(item, high);
+  return true;
+}
+std::uint32_t fake_item_state(void* ugc, std::uint64_t item) {
+  if (ugc != &g_ugc_object)
+    return 0;
+  return take<std::uint32_t>(g_script.states[item], 0);
+}
+bool fake_download_info(void* ugc, std::uint64_t item, std::uint64_t* downloaded,
+                        std::uint64_t* total) {
+  auto it = g_script.download_info.find(item);
+  if (ugc != &g_ugc_object || it == g_script.download_info.end())
+    return false;
+  *downloaded = it->second.first;
+  *total = it->second.second;
+  return true;
+}
+bool fake_logged_on(void* user) {
+  return user == &g_user_object && take<bool>(g_script.logged_on, true);
+}
+
+}  // extern "C"
+
+template <class F>
+void* entry(F function) {
+  return reinterpret_cast<void*>(function);
+}
+
+}  // namespace
+
+FakeSteamScript& fake_steam() {
+  return g_script;
+}
+
+std::shared_ptr<FakeLibrary> make_fake_steam_library(FakeSteamScript script) {
+  g_script = std::move(script);
+  g_frame.clear();
+  g_next = 0;
+  const std::map<std::string, void*> all = {
+      {"SteamAPI_InitFlat", entry(&fake_init_flat)},
+      {"SteamAPI_Init", entry(&fake_init)},
+      {"SteamAPI_Shutdown", entry(&fake_shutdown)},
+      {"SteamAPI_ManualDispatch_Init", entry(&fake_dispatch_init)},
+      {"SteamAPI_GetHSteamPipe", entry(&fake_get_pipe)},
+      {"SteamAPI_ManualDispatch_RunFrame", entry(&fake_run_frame)},
+      {"SteamAPI_ManualDispatch_GetNextCallback", entry(&fake_next_callback)},
+      {"SteamAPI_ManualDispatch_FreeLastCallback", entry(&fake_free_last)},
+      {"SteamAPI_ManualDispatch_GetAPICallResult", entry(&fake_call_result)},
+      {g_script.ugc_accessor, entry(&fake_ugc_accessor)},
+      {g_script.user_accessor, entry(&fake_user_accessor)},
+      {"SteamAPI_ISteamUGC_SubscribeItem", entry(&fake_subscribe)},
+      {"SteamAPI_ISteamUGC_DownloadItem", entry(&fake_download)},
+      {"SteamAPI_ISteamUGC_GetItemState", entry(&fake_item_state)},
+      {"SteamAPI_ISteamUGC_GetItemDownloadInfo", entry(&fake_download_info)},
+      {"SteamAPI_ISteamUser_BLoggedOn", entry(&fake_logged_on)},
+  };
+  auto library = std::make_shared<FakeLibrary>();
+  for (const auto& [name, function] : all) {
+    if (!g_script.missing.contains(name))
+      library->symbols[name] = function;
+  }
+  return library;
+}
+
+FakeCallback download_result(std::uint32_t app, std::uint64_t item, std::int32_t result) {
+  FakeCallback callback{3406, std::vector<std::uint8_t>(24, 0)};
+  put(callback.payload, 0, app, 4);
+  put(callback.payload, 8, item, 8);
+  put(callback.payload, 16, static_cast<std::uint32_t>(result), 4);
+  return callback;
+}
+
+FakeCallback call_completed(std::uint64_t call, std::int32_t completed) {
+  FakeCallback callback{703, std::vector<std::uint8_t>(16, 0)};
+  put(callback.payload, 0, call, 8);
+  put(callback.payload, 8, static_cast<std::uint32_t>(completed), 4);
+  return callback;
+}
+
+std::array<std::uint8_t, 16> subscribe_result(std::int32_t result, std::uint64_t item) {
+  std::vector<std::uint8_t> bytes(16, 0);
+  put(bytes, 0, static_cast<std::uint32_t>(result), 4);
+  put(bytes, 8, item, 8);
+  std::array<std::uint8_t, 16> out{};
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
+}  // namespace kovra::test
