@@ -1,6 +1,12 @@
 #include "core/records/site.h"
 
+#include "core/json/log_form.h"
+
 namespace kovra::core {
+
+void log_form_append(std::string& out, const RawTokenAnswer& answer) {
+  LogStruct(out, "Answer").field("format", answer.format).finish();
+}
 
 std::expected<RawPlayed, json::Error> raw_played_from_bytes(std::string_view bytes) {
   return json::from_text<RawPlayed>(bytes);

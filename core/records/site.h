@@ -121,6 +121,9 @@ inline const auto& describe(json::Tag<RawTokenAnswer>) {
   return d;
 }
 
+// The key is a secret: this log form shows only the format.
+void log_form_append(std::string& out, const RawTokenAnswer& answer);
+
 // First road, from the answer's body.
 [[nodiscard]] std::expected<RawPlayed, json::Error> raw_played_from_bytes(std::string_view bytes);
 [[nodiscard]] std::expected<RawStaffList, json::Error> raw_staff_list_from_bytes(
