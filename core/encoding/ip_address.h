@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "core/encoding/ipv4.h"
+
+namespace kovra::core {
+
+// An IPv6 address held as its sixteen bytes.
+struct Ipv6Address {
+  std::array<std::uint8_t, 16> bytes{};
+
+  friend bool operator==(const Ipv6Address&, const Ipv6Address&) = default;
+};
+
+// Either family; equal only within one family.
+using IpAddress = std::variant<Ipv4Address, Ipv6Address>;
+
+// Reads an IPv6 address in its text forms: eight groups of one to four hex digits, one "::" for a
+// run of zero groups, and an IPv4 address in place of the last two groups. No zone, no brackets.
+[[nodiscard]] std::optional<Ipv6Address> parse_ipv6(std::string_view text);
+
+// Strict dotted decimal (parse_ipv4) or an IPv6 text; nothing around it.
+[[nodiscard]] std::optional<IpAddress> parse_ip_address(std::string_view text);
+
+}  // namespace kovra::core

@@ -1,0 +1,109 @@
+#include "core/records/text_ops.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "core/encoding/utf8.h"
+#include "core/records/text_rules.h"
+
+namespace kovra::core {
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = ascii_lower(c);
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::size_t from) {
+  if (needle.size() > text.size())
+    return std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (ascii_iequals(text.substr(i, needle.size()), needle))
+      return i;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+icu::UnicodeString to_icu(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string from_icu(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string unicode_lower(std::string_view text) {
+  icu::UnicodeString u = to_icu(text);
+  u.toLower(icu::Locale::getRoot());
+  return from_icu(u);
+}
+
+std::string unicode_upper(std::string_view text) {
+  icu::UnicodeString u = to_icu(text);
+  u.toUpper(icu::Locale::getRoot());
+  return from_icu(u);
+}
+
+bool is_alphanumeric_char(char32_t c) {
+  return u_isalnum(static_cast<UChar32>(c)) != 0;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    const auto hit = text.find(from, pos);
+    if (hit == std::string_view::npos)
+      break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  std::size_t start = std::string_view::npos;
+  while (pos < text.size()) {
+    const Utf8Step step = utf8_step(text, pos);
+    const bool space = step.valid && is_white_space(step.code_point);
+    if (space && start != std::string_view::npos) {
+      words.push_back(text.substr(start, pos - start));
+      start = std::string_view::npos;
+    } else if (!space && start == std::string_view::npos) {
+      start = pos;
+    }
+    pos += step.length;
+  }
+  if (start != std::string_view::npos)
+    words.push_back(text.substr(start));
+  return words;
+}
+
+}  // namespace kovra::core
