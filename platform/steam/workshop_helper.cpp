@@ -208,7 +208,7 @@ std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_hel
     StopPause pause) {
   const auto kept = helper_ids(ids);
   if (kept.empty())
-    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "no mods"});
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "no mods", {}, {}});
   auto program = os.programs->current_program();
   if (!program)
     return std::unexpected(program.error());

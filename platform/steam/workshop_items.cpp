@@ -185,7 +185,7 @@ std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
 std::expected<void, PlatformError> forget_workshop_item(const fs::path& steam_dir,
                                                         std::string_view id) {
   if (!core::parse_workshop_id(id))
-    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "not a Workshop id"});
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "not a Workshop id", {}, {}});
 
   const fs::path manifest = workshop_manifest_path(steam_dir);
   auto document = read_vdf_file(manifest);

@@ -12,11 +12,12 @@ constexpr std::string_view kHttpsPrefix = "https://";
 constexpr std::size_t kMaxAddressBytes = 2048;
 
 PlatformError not_an_https_address() {
-  return PlatformError{ErrorKind::InvalidInput, 0, "not an https address"};
+  return PlatformError{ErrorKind::InvalidInput, 0, "not an https address", {}, {}};
 }
 
 PlatformError handler_missing() {
-  return PlatformError{ErrorKind::NotFound, 0, "no program to open addresses on this system"};
+  return PlatformError{
+      ErrorKind::NotFound, 0, "no program to open addresses on this system", {}, {}};
 }
 
 bool is_host_label_char(char c) {

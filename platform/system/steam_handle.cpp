@@ -24,7 +24,8 @@ std::expected<void, PlatformError> open_in_editor(const PlatformContext& context
                                                   const fs::path& file) {
   auto command = context.os().places->open_in_text_editor(file);
   if (!command)
-    return std::unexpected(PlatformError{ErrorKind::NotFound, 0, "no text editor on this system"});
+    return std::unexpected(
+        PlatformError{ErrorKind::NotFound, 0, "no text editor on this system", {}, {}});
   return context.os().programs->spawn_detached(*command);
 }
 
@@ -134,7 +135,8 @@ std::expected<void, PlatformError> open_servers_file_in_notepad(const PlatformCo
 std::expected<void, PlatformError> open_file_in_notepad(const PlatformContext& context,
                                                         const fs::path& path) {
   if (!is_launcher_text_file(context, path))
-    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "not a file of the launcher"});
+    return std::unexpected(
+        PlatformError{ErrorKind::InvalidInput, 0, "not a file of the launcher", {}, {}});
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {

@@ -133,8 +133,8 @@ std::expected<std::shared_ptr<platform::LoadedLibrary>, PlatformError> FakeLibra
   }
   auto it = libraries.find(path);
   if (it == libraries.end())
-    return std::unexpected(PlatformError{platform::ErrorKind::NotFound, 126,
-                                         "The specified module could not be found."});
+    return std::unexpected(PlatformError{
+        platform::ErrorKind::NotFound, 126, "The specified module could not be found.", {}, {}});
   return std::shared_ptr<platform::LoadedLibrary>(it->second);
 }
 
@@ -145,6 +145,13 @@ std::shared_ptr<const platform::OsServices> FakeOs::services() const {
   os->programs = programs;
   os->places = places;
   os->steam_library = steam_library;
+  os->ip_helper = ip_helper;
+  os->icmp = icmp;
+  os->wlan = wlan;
+  os->services = service_control;
+  os->event_log = event_log;
+  os->elevation = elevation;
+  os->machine = machine;
   return os;
 }
 

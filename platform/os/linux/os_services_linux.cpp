@@ -434,12 +434,15 @@ class LinuxLibraryLoader final : public LibraryLoader {
  public:
   std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(
       const fs::path&) const override {
-    return std::unexpected(PlatformError{ErrorKind::NotFound, 0,
-                                         "Steam's client library cannot be loaded on this system"});
+    return std::unexpected(PlatformError{
+        ErrorKind::NotFound, 0, "Steam's client library cannot be loaded on this system", {}, {}});
   }
 };
 
 }  // namespace
+
+// The network, service, event log, elevation and machine facilities (machine_services_linux.cpp).
+void add_machine_services(OsServices& os);
 
 std::shared_ptr<const OsServices> system_os_services() {
   static const std::shared_ptr<const OsServices> services = [] {
@@ -449,6 +452,7 @@ std::shared_ptr<const OsServices> system_os_services() {
     os->programs = std::make_shared<LinuxPrograms>();
     os->places = std::make_shared<LinuxPlaces>();
     os->steam_library = std::make_shared<LinuxLibraryLoader>();
+    add_machine_services(*os);
     return std::shared_ptr<const OsServices>(std::move(os));
   }();
   return services;

@@ -28,9 +28,12 @@ class SteamHandleTest : public ::testing::Test {
 
 TEST_F(SteamHandleTest, GameStartRefusedForAVirusIsTold) {
   os.programs->on_spawn = [](const Command&) -> std::expected<void, PlatformError> {
-    return std::unexpected(PlatformError{ErrorKind::Uncategorized, 225,
+    return std::unexpected(PlatformError{ErrorKind::Uncategorized,
+                                         225,
                                          "Operation did not complete successfully because the "
-                                         "file contains a virus (os error 225)"});
+                                         "file contains a virus (os error 225)",
+                                         {},
+                                         {}});
   };
   const GameLaunch launch{"C:\\Games\\DayZ", {"-connect=1.2.3.4"}, {}};
   const GameStartOutcome outcome = start_game(*context(os.services()), launch);
