@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -233,6 +234,20 @@ class Elevation {
                                         std::string_view arguments,
                                         const std::filesystem::path& working_dir,
                                         std::uint32_t wait_ms) const = 0;
+};
+
+// ---- registry lists
+// ------------------------------------------------------------------------------
+
+enum class RegistryRoot : std::uint8_t;
+struct RegistryValue;
+
+class RegistryLists {
+ public:
+  virtual ~RegistryLists() = default;
+  // The key's values (name and value) in enumeration order; none when the key does not open.
+  [[nodiscard]] virtual std::optional<std::vector<std::pair<std::string, RegistryValue>>> values(
+      RegistryRoot root, std::string_view key) const = 0;
 };
 
 // ---- the machine --------------------------------------------------------------------------------

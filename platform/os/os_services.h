@@ -209,6 +209,7 @@ struct OsServices {
   std::shared_ptr<const EventLog> event_log;
   std::shared_ptr<const Elevation> elevation;
   std::shared_ptr<const Machine> machine;
+  std::shared_ptr<const RegistryLists> registry_lists;
 };
 
 // The services of the system the launcher runs on.

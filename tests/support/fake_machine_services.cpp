@@ -161,4 +161,22 @@ std::optional<std::string> FakeMachine::environment(std::string_view name) const
   return found->second;
 }
 
+std::optional<std::vector<std::pair<std::string, platform::RegistryValue>>>
+FakeRegistryLists::values(platform::RegistryRoot root, std::string_view key) const {
+  auto found = keys.find({root, std::string(key)});
+  if (found == keys.end())
+    return std::nullopt;
+  return found->second;
+}
+
+platform::RegistryValue registry_string(std::string_view ascii, std::uint32_t type) {
+  platform::RegistryValue value{type, {}};
+  for (char c : ascii) {
+    value.bytes.push_back(c);
+    value.bytes.push_back('\0');
+  }
+  value.bytes.append(2, '\0');
+  return value;
+}
+
 }  // namespace kovra::test

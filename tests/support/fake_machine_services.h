@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/machine_services.h"
+#include "platform/os/os_services.h"
 
 namespace kovra::test {
 
@@ -119,5 +119,18 @@ class FakeMachine final : public platform::Machine {
   std::optional<std::uint64_t> total_memory() const override { return memory; }
   std::optional<std::string> environment(std::string_view name) const override;
 };
+
+class FakeRegistryLists final : public platform::RegistryLists {
+ public:
+  std::map<std::pair<platform::RegistryRoot, std::string>,
+           std::vector<std::pair<std::string, platform::RegistryValue>>>
+      keys;
+  std::optional<std::vector<std::pair<std::string, platform::RegistryValue>>> values(
+      platform::RegistryRoot root, std::string_view key) const override;
+};
+
+// A registry text value as the registry stores it: UTF-16LE with a final NUL.
+[[nodiscard]] platform::RegistryValue registry_string(std::string_view ascii,
+                                                      std::uint32_t type = platform::kRegSz);
 
 }  // namespace kovra::test

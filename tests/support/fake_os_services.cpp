@@ -152,6 +152,7 @@ std::shared_ptr<const platform::OsServices> FakeOs::services() const {
   os->event_log = event_log;
   os->elevation = elevation;
   os->machine = machine;
+  os->registry_lists = registry_lists;
   return os;
 }
 

@@ -121,6 +121,7 @@ struct FakeOs {
   std::shared_ptr<FakeEventLog> event_log = std::make_shared<FakeEventLog>();
   std::shared_ptr<FakeElevation> elevation = std::make_shared<FakeElevation>();
   std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
+  std::shared_ptr<FakeRegistryLists> registry_lists = std::make_shared<FakeRegistryLists>();
 
   // The bundle over these fakes (they stay adjustable through the members).
   [[nodiscard]] std::shared_ptr<const platform::OsServices> services() const;

@@ -394,6 +394,14 @@ class LinuxMachine final : public Machine {
   }
 };
 
+class LinuxRegistryLists final : public RegistryLists {
+ public:
+  std::optional<std::vector<std::pair<std::string, RegistryValue>>> values(
+      RegistryRoot, std::string_view) const override {
+    return std::nullopt;
+  }
+};
+
 }  // namespace
 
 void add_machine_services(OsServices& os) {
@@ -404,6 +412,7 @@ void add_machine_services(OsServices& os) {
   os.event_log = std::make_shared<LinuxEventLog>();
   os.elevation = std::make_shared<LinuxElevation>();
   os.machine = std::make_shared<LinuxMachine>();
+  os.registry_lists = std::make_shared<LinuxRegistryLists>();
 }
 
 }  // namespace kovra::platform
