@@ -248,6 +248,9 @@ class RegistryLists {
   // The key's values (name and value) in enumeration order; none when the key does not open.
   [[nodiscard]] virtual std::optional<std::vector<std::pair<std::string, RegistryValue>>> values(
       RegistryRoot root, std::string_view key) const = 0;
+  // The names of the key's subkeys in enumeration order; none when the key does not open.
+  [[nodiscard]] virtual std::optional<std::vector<std::string>> subkeys(
+      RegistryRoot root, std::string_view key) const = 0;
 };
 
 // ---- the machine --------------------------------------------------------------------------------

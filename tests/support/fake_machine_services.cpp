@@ -169,6 +169,14 @@ FakeRegistryLists::values(platform::RegistryRoot root, std::string_view key) con
   return found->second;
 }
 
+std::optional<std::vector<std::string>> FakeRegistryLists::subkeys(platform::RegistryRoot root,
+                                                                   std::string_view key) const {
+  auto found = children.find({root, std::string(key)});
+  if (found == children.end())
+    return std::nullopt;
+  return found->second;
+}
+
 platform::RegistryValue registry_string(std::string_view ascii, std::uint32_t type) {
   platform::RegistryValue value{type, {}};
   for (char c : ascii) {

@@ -125,8 +125,11 @@ class FakeRegistryLists final : public platform::RegistryLists {
   std::map<std::pair<platform::RegistryRoot, std::string>,
            std::vector<std::pair<std::string, platform::RegistryValue>>>
       keys;
+  std::map<std::pair<platform::RegistryRoot, std::string>, std::vector<std::string>> children;
   std::optional<std::vector<std::pair<std::string, platform::RegistryValue>>> values(
       platform::RegistryRoot root, std::string_view key) const override;
+  std::optional<std::vector<std::string>> subkeys(platform::RegistryRoot root,
+                                                  std::string_view key) const override;
 };
 
 // A registry text value as the registry stores it: UTF-16LE with a final NUL.

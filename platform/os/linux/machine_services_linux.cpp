@@ -400,6 +400,9 @@ class LinuxRegistryLists final : public RegistryLists {
       RegistryRoot, std::string_view) const override {
     return std::nullopt;
   }
+  std::optional<std::vector<std::string>> subkeys(RegistryRoot, std::string_view) const override {
+    return std::nullopt;
+  }
 };
 
 }  // namespace
