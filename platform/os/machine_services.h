@@ -260,8 +260,6 @@ class Machine {
   virtual ~Machine() = default;
   // The system's own program folder (Windows' System32); none where there is none.
   [[nodiscard]] virtual std::optional<std::filesystem::path> system_folder() const = 0;
-  // The hosts file of the name resolver.
-  [[nodiscard]] virtual std::filesystem::path hosts_file() const = 0;
   // Bytes free to the current user on the volume of the path.
   [[nodiscard]] virtual std::optional<std::uint64_t> disk_free(
       const std::filesystem::path& path) const = 0;

@@ -169,6 +169,8 @@ class SystemPlaces {
   // The command that opens a text file in the system's plain text editor.
   [[nodiscard]] virtual std::optional<Command> open_in_text_editor(
       const std::filesystem::path& file) const = 0;
+  // The system's hosts file.
+  [[nodiscard]] virtual std::filesystem::path hosts_file() const = 0;
   // Where Steam is installed when nothing else says so.
   [[nodiscard]] virtual std::filesystem::path default_steam_dir() const = 0;
   // Fills the buffer from the system's secure random source.
@@ -214,5 +216,9 @@ struct OsServices {
 
 // The services of the system the launcher runs on.
 [[nodiscard]] std::shared_ptr<const OsServices> system_os_services();
+
+// The same with the hosts file at another path (a test's copy, say).
+[[nodiscard]] std::shared_ptr<const OsServices> system_os_services_with_hosts_file(
+    std::filesystem::path hosts_file);
 
 }  // namespace kovra::platform

@@ -1,11 +1,7 @@
 #include "platform/steam/mod_files_scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -29,41 +25,30 @@ bool passed(const std::optional<SteadyDeadline>& deadline) {
   return deadline && std::chrono::steady_clock::now() >= *deadline;
 }
 
+// One ".pbo" file read in order and then at its trailer.
 class File {
  public:
-  explicit File(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (fd_ >= 0)
-      ::close(fd_);
+  explicit File(const fs::path& path) : in_(path, std::ios::binary) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec)
+      size_ = size;
   }
-  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
-  [[nodiscard]] std::optional<std::uint64_t> size() const {
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0)
-      return std::nullopt;
-    return static_cast<std::uint64_t>(st.st_size);
-  }
+  [[nodiscard]] bool is_open() const { return in_.is_open(); }
+  [[nodiscard]] std::optional<std::uint64_t> size() const { return size_; }
   // Exactly `count` bytes at the current position; false on an error or an early end.
-  [[nodiscard]] bool read_exact(char* out, std::size_t count) const {
-    while (count > 0) {
-      const ssize_t got = ::read(fd_, out, count);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0)
-        return false;
-      out += got;
-      count -= static_cast<std::size_t>(got);
-    }
-    return true;
+  [[nodiscard]] bool read_exact(char* out, std::size_t count) {
+    in_.read(out, static_cast<std::streamsize>(count));
+    return in_.good() && static_cast<std::size_t>(in_.gcount()) == count;
   }
-  [[nodiscard]] bool seek(std::uint64_t offset) const {
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  [[nodiscard]] bool seek(std::uint64_t offset) {
+    in_.seekg(static_cast<std::streamoff>(offset));
+    return in_.good();
   }
 
  private:
-  int fd_;
+  std::ifstream in_;
+  std::optional<std::uint64_t> size_;
 };
 
 struct AddonsEntry {

@@ -136,8 +136,10 @@ WorkshopManifestBlocks workshop_manifest_blocks(const VdfValue& document) {
   const VdfObject* inner = app == nullptr ? nullptr : app->value.object();
   if (inner == nullptr)
     return blocks;
-  if (const VdfNode* node = vdf_child(*inner, "WorkshopItemsInstalled"))
+  if (const VdfNode* node = vdf_child(*inner, "WorkshopItemsInstalled")) {
+    blocks.has_installed = true;
     blocks.installed = node->value.object();
+  }
   if (const VdfNode* node = vdf_child(*inner, "WorkshopItemDetails"))
     blocks.details = node->value.object();
   return blocks;
@@ -166,11 +168,8 @@ std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
     InstalledItem item;
     item.id = id;
     item.content = workshop_content_dir(steam_dir, id);
-    bool listed = blocks.installed == nullptr;
-    if (blocks.installed != nullptr) {
-      const VdfNode* entry = vdf_child(*blocks.installed, id);
-      listed = entry != nullptr;
-    }
+    const bool listed = !blocks.has_installed || (blocks.installed != nullptr &&
+                                                  vdf_child(*blocks.installed, id) != nullptr);
     item.installed = listed && find_addons_dir(item.content).has_value();
     std::error_code ec;
     item.downloading = fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / id, ec);

@@ -34,9 +34,11 @@ struct InstalledItem {
                                                          std::string_view id);
 
 // The two lists of the manifest: "WorkshopItemsInstalled" and "WorkshopItemDetails" inside the
-// outermost "appworkshop" (keys compared without ASCII case); each may be absent.
+// outermost "appworkshop" (keys compared without ASCII case); each may be absent, and one given as
+// a text lists nothing.
 struct WorkshopManifestBlocks {
-  const VdfObject* installed = nullptr;
+  bool has_installed = false;
+  const VdfObject* installed = nullptr;  // none when absent or a text
   const VdfObject* details = nullptr;
 };
 [[nodiscard]] WorkshopManifestBlocks workshop_manifest_blocks(const VdfValue& document);

@@ -287,7 +287,7 @@ AdminResult run_route_changes(const OsServices& os, const core::RouteChange& cha
 }
 
 std::optional<std::string> read_hosts_file(const OsServices& os) {
-  auto bytes = read_file_limited(os.machine->hosts_file(), kHostsReadLimit);
+  auto bytes = read_file_limited(os.places->hosts_file(), kHostsReadLimit);
   if (!bytes || !*bytes)
     return std::nullopt;
   std::string text = std::move(**bytes);

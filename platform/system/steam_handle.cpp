@@ -1,7 +1,7 @@
 #include "platform/system/steam_handle.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "core/encoding/debug_text.h"
@@ -41,10 +41,10 @@ bool is_launcher_text_file(const PlatformContext& context, const fs::path& path)
 
 // Opens for appending with creation and closes: an empty file when missing, nothing truncated.
 std::expected<void, PlatformError> touch(const fs::path& path) {
-  std::FILE* file = std::fopen(path.string().c_str(), "ab");
-  if (file == nullptr)
-    return std::unexpected(PlatformError::from_errno(errno));
-  std::fclose(file);
+  errno = 0;
+  std::ofstream file(path, std::ios::app | std::ios::binary);
+  if (!file.is_open())
+    return std::unexpected(PlatformError::from_errno(errno != 0 ? errno : EIO));
   return {};
 }
 

@@ -108,13 +108,11 @@ class FakeElevation final : public platform::Elevation {
 class FakeMachine final : public platform::Machine {
  public:
   std::optional<std::filesystem::path> system = std::filesystem::path("C:\\Windows\\System32");
-  std::filesystem::path hosts = "/fake/hosts";
   std::map<std::filesystem::path, std::uint64_t> free_space;
   std::optional<std::uint64_t> memory;
   std::map<std::string, std::string> env;
 
   std::optional<std::filesystem::path> system_folder() const override { return system; }
-  std::filesystem::path hosts_file() const override { return hosts; }
   std::optional<std::uint64_t> disk_free(const std::filesystem::path& path) const override;
   std::optional<std::uint64_t> total_memory() const override { return memory; }
   std::optional<std::string> environment(std::string_view name) const override;

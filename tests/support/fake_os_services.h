@@ -80,10 +80,12 @@ class FakePlaces final : public platform::SystemPlaces {
   std::set<std::string> tools = {"tasklist", "curl", "rundll32", "notepad"};
   std::filesystem::path tool_folder = "/fake/system";
   std::filesystem::path steam_default = "/fake/steam";
+  std::filesystem::path hosts = "/fake/hosts";
 
   std::optional<std::filesystem::path> system_tool(std::string_view name) const override;
   std::optional<Command> open_with_handler(std::string_view target) const override;
   std::optional<Command> open_in_text_editor(const std::filesystem::path& file) const override;
+  std::filesystem::path hosts_file() const override { return hosts; }
   std::filesystem::path default_steam_dir() const override;
   std::expected<void, PlatformError> fill_random(std::span<std::uint8_t> buffer) const override;
 };

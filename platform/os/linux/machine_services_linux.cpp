@@ -359,12 +359,6 @@ class LinuxMachine final : public Machine {
  public:
   std::optional<fs::path> system_folder() const override { return std::nullopt; }
 
-  fs::path hosts_file() const override {
-    if (auto set = environment("KOVRA_HOSTS_FILE"); set && !set->empty())
-      return *set;
-    return "/etc/hosts";
-  }
-
   std::optional<std::uint64_t> disk_free(const fs::path& path) const override {
     struct statvfs facts{};
     if (::statvfs(path.c_str(), &facts) != 0)

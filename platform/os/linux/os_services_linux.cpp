@@ -385,6 +385,10 @@ class LinuxPrograms final : public Programs {
 
 class LinuxPlaces final : public SystemPlaces {
  public:
+  explicit LinuxPlaces(fs::path hosts) : hosts_(std::move(hosts)) {}
+
+  fs::path hosts_file() const override { return hosts_; }
+
   std::optional<fs::path> system_tool(std::string_view name) const override {
     if (name.empty() || name.find('/') != std::string_view::npos)
       return std::nullopt;
@@ -426,6 +430,9 @@ class LinuxPlaces final : public SystemPlaces {
     }
     return {};
   }
+
+ private:
+  fs::path hosts_;
 };
 
 // Steam's client library for Linux is another file with another interface; the helper reports it
@@ -444,17 +451,20 @@ class LinuxLibraryLoader final : public LibraryLoader {
 // The network, service, event log, elevation and machine facilities (machine_services_linux.cpp).
 void add_machine_services(OsServices& os);
 
+std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {
+  auto os = std::make_shared<OsServices>();
+  os->registry = std::make_shared<LinuxRegistry>();
+  os->processes = std::make_shared<LinuxProcesses>();
+  os->programs = std::make_shared<LinuxPrograms>();
+  os->places = std::make_shared<LinuxPlaces>(std::move(hosts_file));
+  os->steam_library = std::make_shared<LinuxLibraryLoader>();
+  add_machine_services(*os);
+  return os;
+}
+
 std::shared_ptr<const OsServices> system_os_services() {
-  static const std::shared_ptr<const OsServices> services = [] {
-    auto os = std::make_shared<OsServices>();
-    os->registry = std::make_shared<LinuxRegistry>();
-    os->processes = std::make_shared<LinuxProcesses>();
-    os->programs = std::make_shared<LinuxPrograms>();
-    os->places = std::make_shared<LinuxPlaces>();
-    os->steam_library = std::make_shared<LinuxLibraryLoader>();
-    add_machine_services(*os);
-    return std::shared_ptr<const OsServices>(std::move(os));
-  }();
+  static const std::shared_ptr<const OsServices> services =
+      system_os_services_with_hosts_file("/etc/hosts");
   return services;
 }
 

@@ -64,6 +64,12 @@ TEST(LinuxOsServices, DetachedStartUsesTheWorkingFolderAndReportsMissingPrograms
   EXPECT_TRUE(missing.error().is_not_found());
 }
 
+TEST(LinuxOsServices, HostsFileAtItsSettablePath) {
+  EXPECT_EQ(os().places->hosts_file(), std::filesystem::path("/etc/hosts"));
+  EXPECT_EQ(system_os_services_with_hosts_file("/tmp/hosts")->places->hosts_file(),
+            std::filesystem::path("/tmp/hosts"));
+}
+
 TEST(LinuxOsServices, RandomBytesFillTheBuffer) {
   std::array<std::uint8_t, 64> a{};
   std::array<std::uint8_t, 64> b{};

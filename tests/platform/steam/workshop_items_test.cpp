@@ -95,6 +95,17 @@ TEST_F(WorkshopTest, WithoutAManifestTheAddonsFolderDecides) {
   EXPECT_FALSE(items[0].latest_manifest);
 }
 
+TEST_F(WorkshopTest, InstalledListGivenAsATextListsNothing) {
+  dir.write(content("1") + "/addons/a.pbo", "x");
+  const std::vector<std::string> ids = {"1"};
+  write_manifest(R"("appworkshop" { "WorkshopItemsInstalled" "" })");
+  EXPECT_FALSE(scan_workshop_items(steam(), ids)[0].installed);
+  write_manifest(R"("appworkshop" { "WorkshopItemDetails" { } })");
+  EXPECT_TRUE(scan_workshop_items(steam(), ids)[0].installed) << "no installed list at all";
+  write_manifest(R"("appworkshop" "text")");
+  EXPECT_TRUE(scan_workshop_items(steam(), ids)[0].installed);
+}
+
 TEST(MetaName, LineRules) {
   struct Case {
     std::string text;

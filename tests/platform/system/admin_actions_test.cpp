@@ -246,7 +246,7 @@ TEST(MoveFilesAsideTest, MovesDllsWithNumberedNamesAndRefusesALink) {
 
 class RelayTest : public ::testing::Test {
  protected:
-  void SetUp() override { os.machine->hosts = dir / "hosts"; }
+  void SetUp() override { os.places->hosts = dir / "hosts"; }
   std::string decoded_script(const ElevatedCall& call) {
     const std::string prefix = "-NoProfile -NonInteractive -WindowStyle Hidden -EncodedCommand ";
     EXPECT_EQ(call.arguments.substr(0, prefix.size()), prefix);

@@ -108,6 +108,14 @@ TEST_F(SteamHandleTest, LogFileIsCreatedEmptyWithItsFolderAndOpened) {
   EXPECT_EQ(dir.read("data/logs/launcher.log"), "kept\n");
 }
 
+TEST_F(SteamHandleTest, FileThatCannotBeMadeIsNotOpened) {
+  dir.write("data/logs", "a file where the folder should be");
+  auto result = open_file_in_notepad(*context(os.services()), dir / "data/logs/launcher.log");
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().os_code, 0) << result.error().text;
+  EXPECT_TRUE(os.programs->spawned().empty());
+}
+
 TEST_F(SteamHandleTest, OtherFilesAreNeverCreatedOrOpened) {
   auto ctx = context(os.services());
   for (const fs::path& path : {dir / "elsewhere/new.txt", dir / "data/../elsewhere/settings.json",
