@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/encoding/base64.h"
+#include "core/encoding/utf8.h"
 #include "core/json/log_form.h"
 #include "core/records/site.h"
 #include "core/records/text_rules.h"
@@ -98,6 +99,9 @@ const auto& describe(json::Tag<TokenRequest>) {
 }  // namespace
 
 std::optional<std::string> parse_site_base_url(std::string_view text) {
+  // Bytes that are not UTF-8 are not white space: they must not be trimmed away unseen.
+  if (!utf8_valid(text))
+    return std::nullopt;
   const std::string_view base = trim_white_space(text);
   if (!base.starts_with(kHttps) || base.size() > kMaxSiteBaseBytes || !base.ends_with('/'))
     return std::nullopt;
@@ -230,6 +234,8 @@ std::optional<SigninKey> read_key_answer(std::uint16_t status, std::string_view 
 }
 
 std::optional<SigninKey> check_signin_key(std::string_view text) {
+  if (!utf8_valid(text))
+    return std::nullopt;
   return signin_key_of(trim_white_space(text));
 }
 

@@ -37,6 +37,8 @@ TEST(ParseSiteBaseUrl, Table) {
       {"https://kövra.example/", std::nullopt},
       {"http://kovra.example/", std::nullopt},
       {"kovra.example/", std::nullopt},
+      {"\xFFhttps://kovra.example/", std::nullopt},
+      {"https://kovra.example/\xFF", std::nullopt},
       {"https:///", std::nullopt},
       {"https://", std::nullopt},
       {"", std::nullopt},
@@ -160,6 +162,9 @@ TEST(SigninKeys, FileAndAnswerRules) {
   const auto from_file = check_signin_key(" " + key(40) + "\r\n");
   ASSERT_TRUE(from_file);
   EXPECT_EQ(from_file->text(), key(40));
+  // Stray bytes around the key are damage, not white space.
+  EXPECT_EQ(check_signin_key("\xFF" + key(40)), std::nullopt);
+  EXPECT_EQ(check_signin_key(key(40) + "\n\xC3"), std::nullopt);
   EXPECT_EQ(read_key_answer(200, answer(key(40) + "\\n")), std::nullopt);
   EXPECT_EQ(read_key_answer(200, answer(" " + key(40))), std::nullopt);
   EXPECT_EQ(read_key_answer(200, answer(key(40)))->text(), key(40));
