@@ -46,8 +46,10 @@ std::string hide_secret(std::string_view text, std::string_view secret) {
     out.append(text.substr(pos, hit - pos));
     const std::size_t after = hit + secret.size();
     std::optional<char32_t> right;
-    if (const auto d = utf8_decode(text, after); after < text.size() && d)
-      right = d->code_point;
+    if (after < text.size()) {
+      if (const auto d = utf8_decode(text, after))
+        right = d->code_point;
+    }
     if (!whole_words_only ||
         (!touches_alphanumeric(last_char(out)) && !touches_alphanumeric(right)))
       out += kHidden;
@@ -234,13 +236,18 @@ void last_link_line(std::string& out, const std::optional<LinkSummary>& link) {
 
 std::string redact_text(std::string_view text, std::span<const std::string> secrets,
                         const std::optional<std::string>& home) {
-  std::vector<std::string_view> ordered(secrets.begin(), secrets.end());
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+  // Longest first, so that a secret holding a shorter one is hidden whole; equal lengths keep
+  // their given order.
+  std::vector<std::size_t> order(secrets.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return secrets[a].size() != secrets[b].size() ? secrets[a].size() > secrets[b].size() : a < b;
+  });
   std::string out(text);
-  for (const auto secret : ordered) {
-    if (!secret.empty())
-      out = hide_secret(out, secret);
+  for (const auto i : order) {
+    if (!secrets[i].empty())
+      out = hide_secret(out, secrets[i]);
   }
 
   std::string_view user_name;
