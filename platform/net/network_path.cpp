@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "core/encoding/decimal.h"
 #include "core/encoding/letter_case.h"
@@ -75,11 +76,19 @@ std::optional<std::vector<core::NetworkAdapter>> adapters_with_best_interface(
   auto rows = list_network_adapters(os);
   if (!rows)
     return std::nullopt;
+  // Sorted by name, equal names kept in the system's order (stable_sort's buffer is deprecated).
+  std::vector<std::size_t> order(rows->size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    return std::tie((*rows)[a].name, a) < std::tie((*rows)[b].name, b);
+  });
   std::vector<core::NetworkAdapter> out;
   out.reserve(rows->size());
-  for (const AdapterRow& row : *rows)
+  for (std::size_t i : order) {
+    const AdapterRow& row = (*rows)[i];
     out.push_back(core::NetworkAdapter{row.name, row.is_vpn, best && *best == row.if_index});
-  std::ranges::stable_sort(out, {}, &core::NetworkAdapter::name);
+  }
   return out;
 }
 
