@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/machine_services.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -203,6 +204,14 @@ struct OsServices {
   std::shared_ptr<const Programs> programs;
   std::shared_ptr<const SystemPlaces> places;
   std::shared_ptr<const LibraryLoader> steam_library;
+  std::shared_ptr<const IpHelper> ip_helper;
+  std::shared_ptr<const IcmpEcho> icmp;
+  std::shared_ptr<const Wlan> wlan;
+  std::shared_ptr<const ServiceControl> services;
+  std::shared_ptr<const EventLog> event_log;
+  std::shared_ptr<const Elevation> elevation;
+  std::shared_ptr<const Machine> machine;
+  std::shared_ptr<const RegistryLists> registry_lists;
 };
 
 // The services of the system the launcher runs on.

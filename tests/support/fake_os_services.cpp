@@ -145,6 +145,14 @@ std::shared_ptr<const platform::OsServices> FakeOs::services() const {
   os->programs = programs;
   os->places = places;
   os->steam_library = steam_library;
+  os->ip_helper = ip_helper;
+  os->icmp = icmp;
+  os->wlan = wlan;
+  os->services = service_control;
+  os->event_log = event_log;
+  os->elevation = elevation;
+  os->machine = machine;
+  os->registry_lists = registry_lists;
   return os;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/os_services.h"
+#include "tests/support/fake_machine_services.h"
 
 namespace kovra::test {
 
@@ -115,6 +116,14 @@ struct FakeOs {
   std::shared_ptr<FakePrograms> programs = std::make_shared<FakePrograms>();
   std::shared_ptr<FakePlaces> places = std::make_shared<FakePlaces>();
   std::shared_ptr<FakeLibraryLoader> steam_library = std::make_shared<FakeLibraryLoader>();
+  std::shared_ptr<FakeIpHelper> ip_helper = std::make_shared<FakeIpHelper>();
+  std::shared_ptr<FakeIcmpEcho> icmp = std::make_shared<FakeIcmpEcho>();
+  std::shared_ptr<FakeWlan> wlan = std::make_shared<FakeWlan>();
+  std::shared_ptr<FakeServiceControl> service_control = std::make_shared<FakeServiceControl>();
+  std::shared_ptr<FakeEventLog> event_log = std::make_shared<FakeEventLog>();
+  std::shared_ptr<FakeElevation> elevation = std::make_shared<FakeElevation>();
+  std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
+  std::shared_ptr<FakeRegistryLists> registry_lists = std::make_shared<FakeRegistryLists>();
 
   // The bundle over these fakes (they stay adjustable through the members).
   [[nodiscard]] std::shared_ptr<const platform::OsServices> services() const;

@@ -451,6 +451,9 @@ class LinuxLibraryLoader final : public LibraryLoader {
 
 }  // namespace
 
+// The network, service, event log, elevation and machine facilities (machine_services_linux.cpp).
+void add_machine_services(OsServices& os);
+
 std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {
   auto os = std::make_shared<OsServices>();
   os->registry = std::make_shared<LinuxRegistry>();
@@ -458,6 +461,7 @@ std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path ho
   os->programs = std::make_shared<LinuxPrograms>();
   os->places = std::make_shared<LinuxPlaces>(std::move(hosts_file));
   os->steam_library = std::make_shared<LinuxLibraryLoader>();
+  add_machine_services(*os);
   return os;
 }
 

@@ -1,0 +1,313 @@
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/community/signin.h"
+#include "core/community/signin_page.h"
+#include "core/encoding/utf8.h"
+#include "core/records/text_ops.h"
+#include "platform/net/signin_callback.h"
+
+namespace kovra::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kBarePolicy = "default-src 'none'";
+
+void close_fd(int fd) {
+  if (fd >= 0)
+    ::close(fd);
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos)
+    return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string_view status_text(int status) {
+  switch (status) {
+    case 404:
+      return "404 Not Found";
+    case 405:
+      return "405 Method Not Allowed";
+    default:
+      return "400 Bad Request";
+  }
+}
+
+void answer_and_close(int fd, int status) {
+  (void)write_http_response(fd, status_text(status), {}, kBarePolicy);
+  close_fd(fd);
+}
+
+timeval to_timeval(std::chrono::milliseconds ms) {
+  timeval out{};
+  out.tv_sec = static_cast<time_t>(ms.count() / 1000);
+  out.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
+  return out;
+}
+
+bool set_blocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0)
+    return false;
+  return ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+// The connection threads hand their callbacks to the waiting loop here; once the loop has ended,
+// a late callback is closed unanswered.
+struct HandOver {
+  std::mutex mutex;
+  std::deque<CallbackConnection> waiting;
+  bool closed = false;
+  std::atomic<int> live{0};
+};
+
+}  // namespace
+
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
+    : fd_(other.fd_), port_(other.port_) {
+  other.fd_ = -1;
+}
+
+LoopbackListener::~LoopbackListener() {
+  close_fd(fd_);
+}
+
+CallbackConnection::CallbackConnection(CallbackConnection&& other) noexcept
+    : query_(std::move(other.query_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+CallbackConnection::~CallbackConnection() {
+  close_fd(fd_);
+}
+
+std::expected<LoopbackListener, PlatformError> bind_loopback_listener() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return std::unexpected(PlatformError::from_errno(errno, "socket"));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 128) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      const int error = errno;
+      close_fd(fd);
+      return std::unexpected(PlatformError::from_errno(error, "bind", "127.0.0.1"));
+    }
+    const std::uint16_t port = ntohs(address.sin_port);
+    if (port < 1024) {
+      close_fd(fd);
+      continue;
+    }
+    if (!set_blocking(fd, false)) {
+      const int error = errno;
+      close_fd(fd);
+      return std::unexpected(PlatformError::from_errno(error, "fcntl"));
+    }
+    return LoopbackListener(fd, port);
+  }
+  return std::unexpected(PlatformError::other("no port at or above 1024"));
+}
+
+CallbackRequest judge_callback_request(std::string_view head, std::uint16_t port) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at <= head.size();) {
+    const auto end = head.find("\r\n", at);
+    if (end == std::string_view::npos) {
+      lines.push_back(head.substr(at));
+      break;
+    }
+    lines.push_back(head.substr(at, end - at));
+    at = end + 2;
+  }
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0;;) {
+    const auto space = lines.front().find(' ', at);
+    parts.push_back(lines.front().substr(at, space - at));
+    if (space == std::string_view::npos)
+      break;
+    at = space + 1;
+  }
+  if (parts.size() != 3 || !parts[2].starts_with("HTTP/1."))
+    return {400};
+  int hosts = 0;
+  bool host_right = false;
+  const std::string wanted = "127.0.0.1:" + std::to_string(port);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto colon = lines[i].find(':');
+    if (colon == std::string_view::npos || !core::ascii_iequals(lines[i].substr(0, colon), "host"))
+      continue;
+    ++hosts;
+    host_right = trim(lines[i].substr(colon + 1)) == wanted;
+  }
+  if (hosts != 1 || !host_right)
+    return {400};
+  auto query = core::callback_query_of(parts[1]);
+  if (!query)
+    return {404};
+  if (parts[0] != "GET")
+    return {405};
+  return {std::string(*query)};
+}
+
+std::optional<CallbackConnection> read_callback_request(int fd, std::uint16_t port,
+                                                        const CallbackLimits& limits) {
+  const timeval receive = to_timeval(limits.receive_timeout);
+  const timeval send = to_timeval(limits.send_timeout);
+  if (!set_blocking(fd, true) ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  const auto deadline = Clock::now() + limits.read_deadline;
+  std::string buffer;
+  std::size_t head_end = std::string::npos;
+  while (head_end == std::string::npos) {
+    if (Clock::now() >= deadline) {
+      close_fd(fd);
+      return std::nullopt;
+    }
+    char chunk[1024];
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      continue;
+    if (got <= 0) {
+      close_fd(fd);
+      return std::nullopt;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    if (buffer.size() > limits.max_request_bytes) {
+      close_fd(fd);
+      return std::nullopt;
+    }
+    head_end = buffer.find("\r\n\r\n");
+  }
+  if (!core::utf8_valid(buffer)) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  CallbackRequest request =
+      judge_callback_request(std::string_view(buffer).substr(0, head_end), port);
+  if (const int* status = std::get_if<int>(&request.value)) {
+    answer_and_close(fd, *status);
+    return std::nullopt;
+  }
+  return CallbackConnection(std::move(std::get<std::string>(request.value)), fd);
+}
+
+std::expected<void, PlatformError> write_http_response(int fd, std::string_view status,
+                                                       std::string_view body,
+                                                       std::string_view policy) {
+  std::string header = "HTTP/1.1 " + std::string(status) +
+                       "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(body.size()) +
+                       "\r\nContent-Security-Policy: " + std::string(policy) +
+                       "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: "
+                       "no-referrer\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  for (std::string_view part : {std::string_view(header), body}) {
+    while (!part.empty()) {
+      const ssize_t sent = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR)
+        continue;
+      if (sent < 0)
+        return std::unexpected(PlatformError::from_errno(errno, "send"));
+      if (sent == 0)
+        return std::unexpected(PlatformError::write_zero());
+      part.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+  return {};
+}
+
+std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_callback(
+    const LoopbackListener& listener, Clock::time_point deadline,
+    std::shared_ptr<const std::atomic<bool>> stop, CallbackValidator validator,
+    const CallbackLimits& limits) {
+  auto hand_over = std::make_shared<HandOver>();
+  const auto finish = [&hand_over] {
+    std::lock_guard lock(hand_over->mutex);
+    hand_over->closed = true;
+    hand_over->waiting.clear();
+  };
+  for (;;) {
+    if (stop->load() || Clock::now() >= deadline) {
+      finish();
+      return std::nullopt;
+    }
+    std::optional<CallbackConnection> next;
+    {
+      std::lock_guard lock(hand_over->mutex);
+      if (!hand_over->waiting.empty()) {
+        next.emplace(std::move(hand_over->waiting.front()));
+        hand_over->waiting.pop_front();
+      }
+    }
+    if (next) {
+      if (validator(next->query())) {
+        finish();
+        return next;
+      }
+      (void)write_http_response(next->fd(), status_text(400), {}, kBarePolicy);
+      continue;
+    }
+    if (hand_over->live.load() >= limits.max_connections) {
+      std::this_thread::sleep_for(limits.poll_interval);
+      continue;
+    }
+    const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd wait{listener.fd(), POLLIN, 0};
+        (void)::poll(&wait, 1, static_cast<int>(limits.poll_interval.count()));
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      const int error = errno;
+      finish();
+      return std::unexpected(PlatformError::from_errno(error, "accept"));
+    }
+    hand_over->live.fetch_add(1);
+    try {
+      std::thread([fd, port = listener.port(), hand_over, limits] {
+        auto connection = read_callback_request(fd, port, limits);
+        if (connection) {
+          std::lock_guard lock(hand_over->mutex);
+          if (!hand_over->closed)
+            hand_over->waiting.push_back(std::move(*connection));
+        }
+        hand_over->live.fetch_sub(1);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread for it: the browser gets no answer, and the wait goes on.
+      hand_over->live.fetch_sub(1);
+      close_fd(fd);
+    }
+  }
+}
+
+void answer_sign_in_browser(CallbackConnection connection, bool success, core::Language language) {
+  (void)write_http_response(connection.fd(), "200 OK", core::signin_result_page(success, language),
+                            core::result_page_csp());
+}
+
+}  // namespace kovra::platform

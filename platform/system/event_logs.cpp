@@ -1,0 +1,113 @@
+#include "platform/system/event_logs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "core/records/text_ops.h"
+#include "platform/system/pc_facts.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxRecordBytes = 1048576;
+
+}  // namespace
+
+std::optional<std::vector<std::string>> query_event_log(const OsServices& os,
+                                                        std::string_view channel,
+                                                        std::string_view condition,
+                                                        std::size_t max) {
+  const std::string query = "*[System[" + std::string(condition) + "]]";
+  auto cursor = os.event_log->query(channel, query);
+  if (!cursor)
+    return std::nullopt;
+  std::vector<std::string> texts;
+  while (texts.size() < max) {
+    const EventStep step = cursor->next();
+    if (std::holds_alternative<EventStep::End>(step.value))
+      break;
+    if (std::holds_alternative<EventStep::Broken>(step.value))
+      return std::nullopt;
+    const auto& record = std::get<EventStep::Record>(step.value);
+    if (record.xml && record.xml->size() <= kMaxRecordBytes)
+      texts.push_back(record.xml->substr(0, record.xml->find('\0')));
+  }
+  std::ranges::reverse(texts);
+  return texts;
+}
+
+std::string app_crash_condition(std::uint64_t seconds) {
+  constexpr std::uint64_t kCap = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t ms = seconds > kCap / 1000 ? kCap : std::min(seconds * 1000, kCap);
+  return "Provider[@Name='Application Error'] and EventID=1000 and "
+         "TimeCreated[timediff(@SystemTime) <= " +
+         std::to_string(ms) + "]";
+}
+
+std::optional<std::vector<core::CrashRecord>> recent_app_crashes(const OsServices& os,
+                                                                 std::uint64_t seconds) {
+  auto texts = query_event_log(os, "Application", app_crash_condition(seconds), 50);
+  if (!texts)
+    return std::nullopt;
+  std::vector<core::CrashRecord> out;
+  for (const std::string& text : *texts) {
+    if (auto record = core::classify_crash_events(text))
+      out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+std::vector<core::DefenderEvent> recent_defender_events(const OsServices& os, std::uint64_t days) {
+  const std::uint64_t ms = days * 86400000U;
+  auto texts = query_event_log(os, "Microsoft-Windows-Windows Defender/Operational",
+                               "(EventID=1116 or EventID=1117 or EventID=1123) and "
+                               "TimeCreated[timediff(@SystemTime) <= " +
+                                   std::to_string(ms) + "]",
+                               200);
+  std::vector<core::DefenderEvent> out;
+  for (const std::string& text : texts.value_or(std::vector<std::string>{})) {
+    if (auto event = core::read_defender_events(text))
+      out.push_back(std::move(*event));
+  }
+  return out;
+}
+
+std::optional<std::vector<core::CrashDump>> list_crash_dumps(const OsServices& os) {
+  auto local = os.machine->environment("LOCALAPPDATA");
+  if (!local)
+    return std::nullopt;
+  const fs::path folder = join_windows_path(*local, "DayZ");
+  std::error_code ec;
+  fs::directory_iterator listing(folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+      return std::vector<core::CrashDump>{};
+    return std::nullopt;
+  }
+  std::vector<core::CrashDump> out;
+  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
+    if (ec)
+      break;
+    const std::string name = listing->path().filename().string();
+    if (name.size() < 5 || !core::ascii_lower(name).ends_with(".mdmp"))
+      continue;
+    std::error_code time_ec;
+    const auto written = listing->last_write_time(time_ec);
+    if (time_ec)
+      continue;
+    const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    if (since_epoch.count() < 0)
+      continue;
+    out.push_back(core::CrashDump{name, static_cast<std::uint64_t>(since_epoch.count())});
+  }
+  return out;
+}
+
+}  // namespace kovra::platform

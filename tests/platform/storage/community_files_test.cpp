@@ -1,0 +1,134 @@
+#include "platform/storage/community_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "core/community/news_covers.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+void write(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kKey(40, 'k');
+
+TEST(SigninKeyFileTest, WrittenForTheOwnerOnlyAndReadBack) {
+  TempDir dir;
+  ASSERT_TRUE(write_signin_key(dir.path(), kKey));
+  struct stat facts{};
+  ASSERT_EQ(::stat((dir / "signin.key").c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 0777, 0600U);
+  auto key = read_signin_key(dir.path());
+  ASSERT_TRUE(key && *key);
+  EXPECT_EQ((*key)->text(), kKey);
+  // No temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  ASSERT_TRUE(write_signin_key(dir.path(), std::nullopt));
+  EXPECT_FALSE(fs::exists(dir / "signin.key"));
+  EXPECT_TRUE(write_signin_key(dir.path(), std::nullopt));
+  auto gone = read_signin_key(dir.path());
+  ASSERT_TRUE(gone);
+  EXPECT_FALSE(*gone);
+}
+
+TEST(SigninKeyFileTest, ReplacingALooserFileLeavesTheOwnerOnlyMode) {
+  TempDir dir;
+  write(dir / "signin.key", "old");
+  ::chmod((dir / "signin.key").c_str(), 0644);
+  ASSERT_TRUE(write_signin_key(dir.path(), kKey));
+  struct stat facts{};
+  ASSERT_EQ(::stat((dir / "signin.key").c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 0777, 0600U);
+}
+
+TEST(SigninKeyFileTest, MalformedOrOversizedKeysAreRefused) {
+  TempDir dir;
+  const std::string cases[] = {
+      "",
+      kKey + "\r\nX-Injected: 1",
+      "short",
+      std::string(2000, 'k'),
+      "\xFF" + kKey,
+      std::string(1024, 'k') + "k",
+  };
+  for (const std::string& text : cases) {
+    write(dir / "signin.key", text);
+    auto key = read_signin_key(dir.path());
+    ASSERT_TRUE(key);
+    EXPECT_FALSE(*key) << text.size();
+  }
+  write(dir / "signin.key", "  " + kKey + "\n");
+  EXPECT_TRUE(*read_signin_key(dir.path()));
+}
+
+TEST(NewsCacheFileTest, BytesKeptAndCutAfterTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(write_news_cache(dir.path(), core::NewsSource::Steam, std::string("{}")));
+  EXPECT_TRUE(fs::exists(dir / "state/news/steam-news.json"));
+  EXPECT_EQ(*read_news_cache(dir.path(), core::NewsSource::Steam), std::string("{}"));
+  EXPECT_EQ(*read_news_cache(dir.path(), core::NewsSource::Site), std::nullopt);
+  write(dir / "state/news/news.json", std::string(kNewsCacheReadLimit + 10, 'x'));
+  EXPECT_EQ((*read_news_cache(dir.path(), core::NewsSource::Site))->size(),
+            kNewsCacheReadLimit + 1);
+  ASSERT_TRUE(write_news_cache(dir.path(), core::NewsSource::Steam, std::nullopt));
+  EXPECT_FALSE(fs::exists(dir / "state/news/steam-news.json"));
+}
+
+class CoverFilesTest : public ::testing::Test {
+ protected:
+  fs::path covers() const { return dir / "state/news/covers"; }
+  TempDir dir;
+  const std::string key = "site-0123456789abcdef";
+};
+
+TEST_F(CoverFilesTest, KeysAreJudgedAndTheSizeLimitHolds) {
+  ASSERT_TRUE(core::is_cover_cache_name(key));
+  EXPECT_FALSE(write_news_cover(dir.path(), "../escape", "x"));
+  EXPECT_FALSE(fs::exists(dir / "state/news/escape"));
+  EXPECT_FALSE(read_news_cover(dir.path(), "../escape"));
+  EXPECT_FALSE(cover_is_cached(dir.path(), "../escape"));
+
+  ASSERT_TRUE(write_news_cover(dir.path(), key, std::string(kCoverReadLimit, 'c')));
+  EXPECT_TRUE(cover_is_cached(dir.path(), key));
+  EXPECT_EQ(read_news_cover(dir.path(), key)->size(), kCoverReadLimit);
+  write(covers() / key, std::string(kCoverReadLimit + 1, 'c'));
+  EXPECT_FALSE(cover_is_cached(dir.path(), key));
+  EXPECT_FALSE(read_news_cover(dir.path(), key));
+  write(covers() / key, "");
+  EXPECT_TRUE(cover_is_cached(dir.path(), key));
+}
+
+TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
+  EXPECT_TRUE(prune_news_covers(dir.path(), {}));  // no folder yet
+  write(covers() / "keep", "k");
+  write(covers() / "drop", "d");
+  write(dir / "outside", "o");
+  fs::create_symlink(dir / "outside", covers() / "link");
+  const std::vector<std::string> kept = {"keep"};
+  EXPECT_FALSE(prune_news_covers(dir.path(), kept));
+  EXPECT_TRUE(fs::exists(dir / "outside"));
+  EXPECT_TRUE(fs::is_symlink(covers() / "link"));
+  fs::remove(covers() / "link");
+
+  fs::create_directories(covers() / "folder");
+  write(covers() / "folder" / "inner", "i");
+  EXPECT_FALSE(prune_news_covers(dir.path(), kept));
+  EXPECT_TRUE(fs::exists(covers() / "folder" / "inner"));
+  fs::remove_all(covers() / "folder");
+
+  EXPECT_TRUE(prune_news_covers(dir.path(), kept));
+  EXPECT_TRUE(fs::exists(covers() / "keep"));
+  EXPECT_FALSE(fs::exists(covers() / "drop"));
+}
+
+}  // namespace
+}  // namespace kovra::platform
