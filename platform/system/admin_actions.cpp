@@ -211,7 +211,11 @@ AdminResult apply_fix(const OsServices& os, Fix fix,
       return run_commands(rules);
     }
     case Fix::Clock:
+      return run_commands({});
     case Fix::PageFile:
+      // Writing PagingFiles over a page file the user set up would drop their sizes and drives.
+      if (page_file_state(os) != false)
+        return result(FixOutcome::Nothing{});
       return run_commands({});
     case Fix::DnsCache: {
       auto code = run_system_tool(os, *system_dir, "ipconfig.exe", {"/flushdns"});

@@ -1,12 +1,16 @@
 #include "platform/system/admin_actions.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 
 #include "core/encoding/base64.h"
+#include "platform/storage/files.h"
 #include "platform/system/pc_facts.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,6 +158,43 @@ TEST(AdminFixTest, BattleyeServiceOnlyWhenDisabled) {
             FixOutcome{FixOutcome::Done{}});
   ASSERT_EQ(os.elevation->calls().size(), 1U);
   EXPECT_EQ(os.elevation->calls()[0].program, fs::path(kSys + "\\sc.exe"));
+}
+
+TEST(AdminFixTest, PageFileFixRunsOnlyWhenThePageFileIsOff) {
+  using namespace std::string_view_literals;
+  const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+  struct Case {
+    std::optional<std::string_view> paging_files;  // the NUL-separated list; none: no value
+    bool runs;
+  };
+  const Case cases[] = {
+      {"?:\\pagefile.sys\0"sv, false},
+      {"C:\\pagefile.sys 1024 4096\0D:\\pagefile.sys 0 0\0"sv, false},
+      {std::nullopt, false},  // unknown is not off
+      {"\0"sv, true},
+      {" \0\0"sv, true},
+  };
+  for (const Case& c : cases) {
+    FakeOs os;
+    if (c.paging_files)
+      os.registry->set(RegistryRoot::LocalMachine, key, "PagingFiles",
+                       test::registry_string(*c.paging_files, kRegMultiSz));
+    const AdminResult got = apply_fix(*os.services(), Fix::PageFile, std::nullopt);
+    const auto calls = os.elevation->calls();
+    if (!c.runs) {
+      EXPECT_EQ(got.outcome, FixOutcome{FixOutcome::Nothing{}});
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    EXPECT_EQ(got.outcome, FixOutcome{FixOutcome::Done{}});
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].program, fs::path(kSys + "\\reg.exe"));
+    EXPECT_EQ(calls[0].working_dir, fs::path(kSys));
+    EXPECT_EQ(calls[0].wait_ms, 60000U);
+    EXPECT_EQ(calls[0].arguments,
+              "add \"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory "
+              "Management\" /v PagingFiles /t REG_MULTI_SZ /d \"?:\\pagefile.sys\" /f");
+  }
 }
 
 TEST(AdminFixTest, DeclinedFixStopsAndLaterCommandsDoNotRun) {
@@ -326,6 +367,57 @@ TEST_F(RelayTest, RefusedAddressAndElevatedOutcomes) {
   os.elevation->on_run = [](const ElevatedCall&) { return ElevatedRun{ElevatedRun::TimedOut{}}; };
   EXPECT_EQ(set_battleye_relay_hosts(*os.services(), on).outcome,
             FixOutcome{FixOutcome::Unfinished{"powershell timed out"}});
+}
+
+TEST_F(RelayTest, ReadOnlyHostsFileKeepsEveryLineAndReportsTheFailure) {
+  const std::string ours =
+      "203.0.113.80 cdn.battleye.com www.battleye.com battleye.com # KOVRA-Launcher";
+  const std::string user_crlf = "# mine\r\n127.0.0.1 localhost\r\n\r\n10.0.0.2 nas.home\r\n";
+  const std::string user_lf = "127.0.0.1 localhost\n1.2.3.4 cdn.battleye.com # kovra-launcher\n";
+  struct Case {
+    std::string text;
+    std::optional<std::string> address;
+    FixOutcome outcome;
+  };
+  const FixOutcome refused = FixOutcome::Failed{"powershell exit code 1"};
+  const Case cases[] = {
+      {user_crlf, "203.0.113.80", refused},
+      {user_lf, "203.0.113.80", refused},
+      {user_crlf + ours + "\r\n", "203.0.113.80", FixOutcome::Nothing{}},
+      {user_lf + ours + "\n", "198.51.100.1", refused},
+      {user_crlf + ours + "\r\n", std::nullopt, refused},
+      {user_lf, std::nullopt, FixOutcome::Nothing{}},
+  };
+  const fs::path hosts = dir / "hosts";
+  // The elevated script as Windows runs it: the new text has to replace the hosts file, which a
+  // read-only file refuses, and the script then leaves with 1.
+  os.elevation->on_run = [&](const ElevatedCall&) -> ElevatedRun {
+    const int fd = ::open(hosts.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+      return {ElevatedRun::Exited{1}};
+    ::close(fd);
+    return {ElevatedRun::Exited{0}};
+  };
+  for (const Case& c : cases) {
+    fs::remove(hosts);
+    write(hosts, c.text);
+    fs::permissions(hosts, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::size_t before = os.elevation->calls().size();
+    AdminResult got;
+    {
+      test::WithoutFileAccessOverride as_user;
+      got = set_battleye_relay_hosts(*os.services(), c.address);
+    }
+    EXPECT_EQ(got.outcome, c.outcome) << c.text;
+    EXPECT_EQ(os.elevation->calls().size() - before,
+              std::holds_alternative<FixOutcome::Nothing>(c.outcome.value) ? 0U : 1U);
+    const auto kept = read_file_limited(hosts, 1 << 20);
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ(**kept, c.text);
+    EXPECT_EQ(fs::status(hosts).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(hosts, fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 TEST_F(RelayTest, HostsReadIsCappedAndLossy) {
