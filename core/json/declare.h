@@ -10,6 +10,10 @@
 //         json::required("started_unix", &LaunchIntent::started_unix));
 //     return d;
 //   }
+//
+// Each declaration instantiates its fields' copies, so a record header keeps its declarations in
+// a `<name>_json.h` beside it: code that only builds, compares or passes the records never compiles
+// them, and code that reads, writes or prints them includes that header.
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/json/json.h"
 #include "core/json/log_form.h"
+#include "core/snapshot/problem_json.h"
 
 namespace kovra::core {
 

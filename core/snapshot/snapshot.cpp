@@ -1,4 +1,6 @@
 #include "core/snapshot/snapshot.h"
+#include "core/json/json.h"
+#include "core/snapshot/snapshot_json.h"
 
 namespace kovra::core {
 

@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#include "core/json/json.h"
+#include "core/records/settings_json.h"
+#include "core/records/state_files_json.h"
+#include "core/records/user_config_json.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "platform/system/clock.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/records/settings_json.h"
+#include "core/records/state_files_json.h"
+#include "core/records/user_config_json.h"
 #include "platform/storage/data_dir.h"
 #include "tests/core/records/roads.h"
 #include "tests/support/temp_dir.h"
