@@ -152,7 +152,7 @@ struct Finding {
 
   Finding() = default;
   template <CaseOf<Case> C>
-  Finding(C&& c) : value(std::forward<C>(c)) {}
+  Finding(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const Finding&) const = default;
 };

@@ -68,7 +68,7 @@ struct DocumentError {
 
   DocumentError() = default;
   template <CaseOf<Case> C>
-  DocumentError(C&& c) : value(std::forward<C>(c)) {}
+  DocumentError(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const DocumentError&) const = default;
 };
@@ -122,7 +122,7 @@ struct ConfigError {
 
   ConfigError() = default;
   template <CaseOf<Case> C>
-  ConfigError(C&& c) : value(std::forward<C>(c)) {}
+  ConfigError(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const ConfigError&) const = default;
 };

@@ -53,7 +53,7 @@ struct ModsJobProblem {
 
   ModsJobProblem() = default;
   template <CaseOf<Case> C>
-  ModsJobProblem(C&& c) : value(std::forward<C>(c)) {}
+  ModsJobProblem(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const ModsJobProblem&) const = default;
 };
@@ -94,7 +94,7 @@ struct ModFault {
 
   ModFault() = default;
   template <CaseOf<Case> C>
-  ModFault(C&& c) : value(std::forward<C>(c)) {}
+  ModFault(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const ModFault&) const = default;
 };

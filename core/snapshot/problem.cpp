@@ -8,6 +8,14 @@
 
 namespace kovra::core {
 
+Problem::Problem() = default;
+Problem::Problem(const Problem&) = default;
+Problem::Problem(Problem&&) noexcept = default;
+Problem& Problem::operator=(const Problem&) = default;
+Problem& Problem::operator=(Problem&&) noexcept = default;
+Problem::~Problem() = default;
+bool Problem::operator==(const Problem&) const = default;
+
 json::Value problem_to_value(const Problem& problem) {
   return json::to_value(problem);
 }

@@ -169,9 +169,16 @@ struct Problem {
       ActionFailed, BadWorkshopId, NewsNotFound, BadProfileName>;
   Case value;
 
-  Problem() = default;
+  // Copying, moving, destroying and comparing a variant of this many cases costs seconds of
+  // compilation wherever it is instantiated, so it is done once, in problem.cpp.
+  Problem();
   template <CaseOf<Case> C>
-  Problem(C&& c) : value(std::forward<C>(c)) {}
+  Problem(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
+  Problem(const Problem&);
+  Problem(Problem&&) noexcept;
+  Problem& operator=(const Problem&);
+  Problem& operator=(Problem&&) noexcept;
+  ~Problem();
 
   // The case held, for callers that branch on it.
   template <class C>
@@ -179,7 +186,7 @@ struct Problem {
     return std::holds_alternative<C>(value);
   }
 
-  bool operator==(const Problem&) const = default;
+  bool operator==(const Problem&) const;
 };
 
 // The command error answer: a JSON value whose objects hold their keys in ascending byte order.

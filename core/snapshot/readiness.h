@@ -81,7 +81,7 @@ struct PassportState {
 
   PassportState() = default;
   template <CaseOf<Case> C>
-  PassportState(C&& c) : value(std::forward<C>(c)) {}
+  PassportState(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const PassportState&) const = default;
 };
