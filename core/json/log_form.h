@@ -8,7 +8,8 @@
 //   SignedOut(10s)                    a case with one unnamed value
 //   "text"                            texts, quoted by debug_quoted (core/encoding/debug_text.h)
 //   Some(Restart) / None              optional values
-//   [NoFolder, Smaller { missing: 3 }]
+//   [NoFolder, Smaller { missing: 3 }]   lists, and sets in their order
+//   {"eu-1": 7}                        maps
 //   true, 42, -7, 192.168.0.1, 1.5ms  bools, numbers, IPv4 addresses, durations
 //
 // Declared records, enums and tagged enums (core/json/declare.h) print from their declaration:
@@ -19,7 +20,9 @@
 #include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,9 +45,16 @@ void append_log_duration(std::string& out, std::chrono::nanoseconds d);
 namespace log_detail {
 
 template <class T>
-struct IsVector : std::false_type {};
+struct IsSequence : std::false_type {};
 template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+struct IsSequence<std::vector<T>> : std::true_type {};
+template <class T, class Less>
+struct IsSequence<std::set<T, Less>> : std::true_type {};
+
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T, class Less>
+struct IsTextMap<std::map<std::string, T, Less>> : std::true_type {};
 
 template <class T>
 struct IsDuration : std::false_type {};
@@ -128,7 +138,7 @@ void append_log_form(std::string& out, const T& value) {
     } else {
       out += "None";
     }
-  } else if constexpr (log_detail::IsVector<T>::value) {
+  } else if constexpr (log_detail::IsSequence<T>::value) {
     out.push_back('[');
     bool first = true;
     for (const auto& item : value) {
@@ -138,6 +148,18 @@ void append_log_form(std::string& out, const T& value) {
       append_log_form(out, item);
     }
     out.push_back(']');
+  } else if constexpr (log_detail::IsTextMap<T>::value) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, item] : value) {
+      if (!first)
+        out += ", ";
+      first = false;
+      append_debug_quoted(out, key);
+      out += ": ";
+      append_log_form(out, item);
+    }
+    out.push_back('}');
   } else if constexpr (json::DeclaredEnum<T>) {
     out += log_name_of(describe(json::Tag<T>{}).wire_name(value));
   } else if constexpr (json::DeclaredTagged<T>) {

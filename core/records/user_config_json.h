@@ -10,7 +10,8 @@ namespace kovra::core {
 
 inline const auto& describe(json::Tag<Server>) {
   static const auto d = json::record<Server>(
-      "Server", json::required("id", &Server::id), json::required("name", &Server::name),
+      "Server", json::kept_out(&Server::passport_url, &Server::showcase_key),
+      json::required("id", &Server::id), json::required("name", &Server::name),
       json::required("host", &Server::host), json::required("port", &Server::port),
       json::with_default("query_port", &Server::query_port, kDefaultQueryPort),
       json::with_default("password", &Server::password, std::nullopt),
