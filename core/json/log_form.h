@@ -113,10 +113,17 @@ void append_declared_record(std::string& out, std::string_view name, const Decl&
 
 }  // namespace log_detail
 
+// The log form a declaration gives. A large record can define its `log_form_append` out of line
+// with it, so that the form is compiled once instead of wherever the record is printed.
+template <class T>
+void append_declared_log_form(std::string& out, const T& value);
+
 template <class T>
 void append_log_form(std::string& out, const T& value) {
   if constexpr (requires { log_form_append(out, value); }) {
     log_form_append(out, value);
+  } else if constexpr (json::Declared<T>) {
+    append_declared_log_form(out, value);
   } else if constexpr (std::is_same_v<T, bool>) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
@@ -160,7 +167,14 @@ void append_log_form(std::string& out, const T& value) {
       append_log_form(out, item);
     }
     out.push_back('}');
-  } else if constexpr (json::DeclaredEnum<T>) {
+  } else {
+    static_assert(sizeof(T) == 0, "this type has no log form");
+  }
+}
+
+template <class T>
+void append_declared_log_form(std::string& out, const T& value) {
+  if constexpr (json::DeclaredEnum<T>) {
     out += log_name_of(describe(json::Tag<T>{}).wire_name(value));
   } else if constexpr (json::DeclaredTagged<T>) {
     std::visit(
@@ -170,11 +184,10 @@ void append_log_form(std::string& out, const T& value) {
           log_detail::append_declared_record(out, log_name_of(decl.name), decl, c);
         },
         value.*describe(json::Tag<T>{}).member);
-  } else if constexpr (json::DeclaredRecord<T>) {
+  } else {
+    static_assert(json::DeclaredRecord<T>, "this type has no declaration");
     const auto& decl = describe(json::Tag<T>{});
     log_detail::append_declared_record(out, decl.name, decl, value);
-  } else {
-    static_assert(sizeof(T) == 0, "this type has no log form");
   }
 }
 

@@ -16,6 +16,10 @@ Problem& Problem::operator=(Problem&&) noexcept = default;
 Problem::~Problem() = default;
 bool Problem::operator==(const Problem&) const = default;
 
+void log_form_append(std::string& out, const Problem& problem) {
+  append_declared_log_form(out, problem);
+}
+
 json::Value problem_to_value(const Problem& problem) {
   return json::to_value(problem);
 }

@@ -189,6 +189,9 @@ struct Problem {
   bool operator==(const Problem&) const;
 };
 
+// The log form (core/json/log_form.h), compiled once here for the same reason.
+void log_form_append(std::string& out, const Problem& problem);
+
 // The command error answer: a JSON value whose objects hold their keys in ascending byte order.
 [[nodiscard]] json::Value problem_to_value(const Problem& problem);
 [[nodiscard]] json::Value action_to_value(Action action);

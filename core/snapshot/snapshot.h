@@ -62,6 +62,9 @@ struct SnapshotBody {
   bool operator==(const SnapshotBody&) const = default;
 };
 
+// The log form of the whole tree (core/json/log_form.h), compiled once in snapshot.cpp.
+void log_form_append(std::string& out, const SnapshotBody& body);
+
 // The whole state the screen shows. Published snapshots carry rising `seq` values; the channel's
 // placeholder before the first publication has `seq` 0. Written as one object: `seq`, then the
 // body's 26 keys.
