@@ -20,6 +20,7 @@
 #include "core/catalog/server.h"
 #include "core/json/json.h"
 #include "core/records/catalog.h"
+#include "core/records/catalog_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "core/encoding/utc_time.h"
 #include "core/json/json.h"
 #include "core/records/documents.h"
+#include "core/records/documents_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

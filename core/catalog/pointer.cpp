@@ -8,6 +8,8 @@
 #include "core/json/json.h"
 #include "core/json/log_form.h"
 #include "core/records/catalog.h"
+#include "core/records/catalog_json.h"
+#include "core/snapshot/errors_json.h"
 
 namespace kovra::core {
 namespace {

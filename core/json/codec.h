@@ -35,8 +35,14 @@ struct ValueReader {
 // length it announces.
 inline constexpr std::size_t kMaxReserveBytes = 1 << 20;
 
+// A type is read and written through its declaration; record headers keep theirs in a *_json.h
+// header beside them, so that code without JSON does not compile it.
 template <class T>
-struct Codec;
+struct Codec {
+  static_assert(sizeof(T) == 0,
+                "no JSON declaration of this type in sight: include the *_json.h header beside the "
+                "header of its record or enum");
+};
 
 template <>
 struct Codec<bool> {

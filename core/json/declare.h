@@ -10,6 +10,10 @@
 //         json::required("started_unix", &LaunchIntent::started_unix));
 //     return d;
 //   }
+//
+// Each declaration instantiates its fields' copies, so a record header keeps its declarations in
+// a `<name>_json.h` beside it: code that only builds, compares or passes the records never compiles
+// them, and code that reads, writes or prints them includes that header.
 
 #include <array>
 #include <cstddef>
@@ -89,10 +93,71 @@ struct RecordDecl {
   }
 };
 
+// Members of a record that its declaration leaves out on purpose: they are never read, written or
+// printed, but they count, so that a member added later and forgotten in the declaration fails to
+// compile instead of silently missing from the files.
+template <class T, class... Ms>
+struct KeptOut {
+  static constexpr std::size_t kCount = sizeof...(Ms);
+};
+
+template <class T, class... Ms>
+[[nodiscard]] KeptOut<T, Ms...> kept_out(Ms T::*...) {
+  return {};
+}
+
+namespace detail {
+
+// Converts to any member type, so that whether `T{AnyMember{}, …}` compiles tells how many members
+// an aggregate has.
+struct AnyMember {
+  template <class U>
+  operator U() const;
+};
+
+template <class T, std::size_t... I>
+constexpr bool initializes_from(std::index_sequence<I...>) {
+  return requires { T{(static_cast<void>(I), AnyMember{})...}; };
+}
+
+// The number of members of the aggregate T (a base class counts as one).
+template <class T, std::size_t N = 0>
+constexpr std::size_t member_count() {
+  if constexpr (initializes_from<T>(std::make_index_sequence<N + 1>{})) {
+    return member_count<T, N + 1>();
+  } else {
+    return N;
+  }
+}
+
+// Whether `counted` (declared fields and members kept out) accounts for every member of T. A record
+// declared without fields, such as a case of a tagged enum, has no members at all.
+template <class T, std::size_t counted>
+constexpr bool counts_every_member() {
+  if constexpr (counted == 0) {
+    return std::is_empty_v<T>;
+  } else {
+    return std::is_aggregate_v<T> && member_count<T>() == counted;
+  }
+}
+
+}  // namespace detail
+
 template <class T, class... Fs>
 [[nodiscard]] RecordDecl<T, Fs...> record(std::string_view name, Fs... fields) {
   static_assert((std::is_same_v<typename Fs::Record, T> && ...),
                 "every field belongs to the record");
+  static_assert(detail::counts_every_member<T, sizeof...(Fs)>(),
+                "every member of a declared record has a field, or is named in json::kept_out");
+  return RecordDecl<T, Fs...>{name, std::tuple<Fs...>(fields...), {fields.key...}, false};
+}
+
+template <class T, class... Ms, class... Fs>
+[[nodiscard]] RecordDecl<T, Fs...> record(std::string_view name, KeptOut<T, Ms...>, Fs... fields) {
+  static_assert((std::is_same_v<typename Fs::Record, T> && ...),
+                "every field belongs to the record");
+  static_assert(detail::counts_every_member<T, sizeof...(Fs) + sizeof...(Ms)>(),
+                "every member of a declared record has a field, or is named in json::kept_out");
   return RecordDecl<T, Fs...>{name, std::tuple<Fs...>(fields...), {fields.key...}, false};
 }
 

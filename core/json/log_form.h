@@ -8,7 +8,8 @@
 //   SignedOut(10s)                    a case with one unnamed value
 //   "text"                            texts, quoted by debug_quoted (core/encoding/debug_text.h)
 //   Some(Restart) / None              optional values
-//   [NoFolder, Smaller { missing: 3 }]
+//   [NoFolder, Smaller { missing: 3 }]   lists, and sets in their order
+//   {"eu-1": 7}                        maps
 //   true, 42, -7, 192.168.0.1, 1.5ms  bools, numbers, IPv4 addresses, durations
 //
 // Declared records, enums and tagged enums (core/json/declare.h) print from their declaration:
@@ -19,7 +20,9 @@
 #include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,9 +45,16 @@ void append_log_duration(std::string& out, std::chrono::nanoseconds d);
 namespace log_detail {
 
 template <class T>
-struct IsVector : std::false_type {};
+struct IsSequence : std::false_type {};
 template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+struct IsSequence<std::vector<T>> : std::true_type {};
+template <class T, class Less>
+struct IsSequence<std::set<T, Less>> : std::true_type {};
+
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T, class Less>
+struct IsTextMap<std::map<std::string, T, Less>> : std::true_type {};
 
 template <class T>
 struct IsDuration : std::false_type {};
@@ -103,10 +113,17 @@ void append_declared_record(std::string& out, std::string_view name, const Decl&
 
 }  // namespace log_detail
 
+// The log form a declaration gives. A large record can define its `log_form_append` out of line
+// with it, so that the form is compiled once instead of wherever the record is printed.
+template <class T>
+void append_declared_log_form(std::string& out, const T& value);
+
 template <class T>
 void append_log_form(std::string& out, const T& value) {
   if constexpr (requires { log_form_append(out, value); }) {
     log_form_append(out, value);
+  } else if constexpr (json::Declared<T>) {
+    append_declared_log_form(out, value);
   } else if constexpr (std::is_same_v<T, bool>) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
@@ -128,7 +145,7 @@ void append_log_form(std::string& out, const T& value) {
     } else {
       out += "None";
     }
-  } else if constexpr (log_detail::IsVector<T>::value) {
+  } else if constexpr (log_detail::IsSequence<T>::value) {
     out.push_back('[');
     bool first = true;
     for (const auto& item : value) {
@@ -138,7 +155,26 @@ void append_log_form(std::string& out, const T& value) {
       append_log_form(out, item);
     }
     out.push_back(']');
-  } else if constexpr (json::DeclaredEnum<T>) {
+  } else if constexpr (log_detail::IsTextMap<T>::value) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, item] : value) {
+      if (!first)
+        out += ", ";
+      first = false;
+      append_debug_quoted(out, key);
+      out += ": ";
+      append_log_form(out, item);
+    }
+    out.push_back('}');
+  } else {
+    static_assert(sizeof(T) == 0, "this type has no log form");
+  }
+}
+
+template <class T>
+void append_declared_log_form(std::string& out, const T& value) {
+  if constexpr (json::DeclaredEnum<T>) {
     out += log_name_of(describe(json::Tag<T>{}).wire_name(value));
   } else if constexpr (json::DeclaredTagged<T>) {
     std::visit(
@@ -148,11 +184,10 @@ void append_log_form(std::string& out, const T& value) {
           log_detail::append_declared_record(out, log_name_of(decl.name), decl, c);
         },
         value.*describe(json::Tag<T>{}).member);
-  } else if constexpr (json::DeclaredRecord<T>) {
+  } else {
+    static_assert(json::DeclaredRecord<T>, "this type has no declaration");
     const auto& decl = describe(json::Tag<T>{});
     log_detail::append_declared_record(out, decl.name, decl, value);
-  } else {
-    static_assert(sizeof(T) == 0, "this type has no log form");
   }
 }
 

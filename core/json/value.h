@@ -66,4 +66,7 @@ class Value {
 // "floating point `1.0`", "string \"x\"", "sequence", "map".
 [[nodiscard]] std::string found_text(const Value& v);
 
+// The log form of a value (core/json/log_form.h): its compact JSON text.
+void log_form_append(std::string& out, const Value& v);
+
 }  // namespace kovra::core::json

@@ -173,4 +173,8 @@ std::string to_text(const Value& v, Layout layout) {
   return w.take();
 }
 
+void log_form_append(std::string& out, const Value& v) {
+  out += to_text(v, Layout::Compact);
+}
+
 }  // namespace kovra::core::json

@@ -1,4 +1,6 @@
 #include "core/records/catalog.h"
+#include "core/json/json.h"
+#include "core/records/catalog_json.h"
 
 namespace kovra::core {
 

@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
+#include "core/json/value.h"
 
 namespace kovra::core {
 
@@ -33,24 +34,6 @@ struct RawServer {
   bool operator==(const RawServer&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawServer>) {
-  static const auto d =
-      json::record<RawServer>(
-          "RawServer", json::required("id", &RawServer::id),
-          json::required("name", &RawServer::name), json::required("host", &RawServer::host),
-          json::required("port", &RawServer::port),
-          json::required("query_port", &RawServer::query_port),
-          json::with_default("passport_url", &RawServer::passport_url, std::nullopt),
-          json::required("passport_key", &RawServer::passport_key),
-          json::with_default("min_passport_revision", &RawServer::min_passport_revision,
-                             std::uint64_t{0}),
-          json::with_default("update_grace_minutes", &RawServer::update_grace_minutes,
-                             std::nullopt),
-          json::with_default("showcase_key", &RawServer::showcase_key, std::nullopt))
-          .refuse_unknown();
-  return d;
-}
-
 // The catalog body.
 struct RawPointer {
   std::uint64_t schema = 0;
@@ -62,20 +45,6 @@ struct RawPointer {
   bool operator==(const RawPointer&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawPointer>) {
-  static const auto d =
-      json::record<RawPointer>(
-          "Raw", json::required("schema", &RawPointer::schema),
-          json::required("revision", &RawPointer::revision),
-          json::required("expires_at", &RawPointer::expires_at),
-          json::with_default("showcase_key", &RawPointer::showcase_key, std::nullopt),
-          json::with_default("min_launcher_version", &RawPointer::min_launcher_version,
-                             std::nullopt),
-          json::required("servers", &RawPointer::servers))
-          .refuse_unknown();
-  return d;
-}
-
 // The small unsigned document at a server's `passport_url`.
 struct RawPassportPointer {
   std::uint64_t schema = 0;
@@ -83,28 +52,12 @@ struct RawPassportPointer {
   bool operator==(const RawPassportPointer&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawPassportPointer>) {
-  static const auto d =
-      json::record<RawPassportPointer>("Raw", json::required("schema", &RawPassportPointer::schema),
-                                       json::required("revision", &RawPassportPointer::revision))
-          .refuse_unknown();
-  return d;
-}
-
 // One Workshop mod of a passport; both numbers are decimal texts.
 struct PassportMod {
   std::string id;
   std::string manifest;
   bool operator==(const PassportMod&) const = default;
 };
-
-inline const auto& describe(json::Tag<PassportMod>) {
-  static const auto d =
-      json::record<PassportMod>("PassportMod", json::required("id", &PassportMod::id),
-                                json::required("manifest", &PassportMod::manifest))
-          .refuse_unknown();
-  return d;
-}
 
 // The passport body: the build a server runs and the mods it needs.
 struct RawPassport {
@@ -115,17 +68,6 @@ struct RawPassport {
   std::vector<PassportMod> mods;
   bool operator==(const RawPassport&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawPassport>) {
-  static const auto d =
-      json::record<RawPassport>("Raw", json::required("schema", &RawPassport::schema),
-                                json::required("server", &RawPassport::server),
-                                json::required("build", &RawPassport::build),
-                                json::required("revision", &RawPassport::revision),
-                                json::required("mods", &RawPassport::mods))
-          .refuse_unknown();
-  return d;
-}
 
 [[nodiscard]] std::expected<RawPointer, json::Error> raw_pointer_from_value(json::Value v);
 [[nodiscard]] std::expected<RawServer, json::Error> raw_server_from_value(json::Value v);

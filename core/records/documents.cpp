@@ -1,4 +1,6 @@
 #include "core/records/documents.h"
+#include "core/json/json.h"
+#include "core/records/documents_json.h"
 
 namespace kovra::core {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
+#include "core/json/value.h"
 
 namespace kovra::core {
 
@@ -21,14 +22,6 @@ struct Envelope {
   std::string sig;
   bool operator==(const Envelope&) const = default;
 };
-
-inline const auto& describe(json::Tag<Envelope>) {
-  static const auto d =
-      json::record<Envelope>("Envelope", json::required("payload", &Envelope::payload),
-                             json::required("sig", &Envelope::sig))
-          .refuse_unknown();
-  return d;
-}
 
 // The signed content of an envelope; `data` is read after the schema and version checks.
 struct Header {
@@ -41,47 +34,20 @@ struct Header {
   bool operator==(const Header&) const = default;
 };
 
-inline const auto& describe(json::Tag<Header>) {
-  static const auto d = json::record<Header>(
-      "Header", json::required("schema", &Header::schema),
-      json::required("version", &Header::version), json::optional("instance", &Header::instance),
-      json::required("observedAt", &Header::observed_at),
-      json::required("publishedAt", &Header::published_at), json::required("data", &Header::data));
-  return d;
-}
-
 struct Temperature {
   std::optional<double> now;  // degrees
   bool operator==(const Temperature&) const = default;
 };
-
-inline const auto& describe(json::Tag<Temperature>) {
-  static const auto d =
-      json::record<Temperature>("Temperature", json::optional("now", &Temperature::now));
-  return d;
-}
 
 struct Phenomenon {
   std::optional<double> now;  // for the wind: metres per second
   bool operator==(const Phenomenon&) const = default;
 };
 
-inline const auto& describe(json::Tag<Phenomenon>) {
-  static const auto d =
-      json::record<Phenomenon>("Phenomenon", json::optional("now", &Phenomenon::now));
-  return d;
-}
-
 struct Phenomena {
   std::optional<Phenomenon> wind_speed;
   bool operator==(const Phenomena&) const = default;
 };
-
-inline const auto& describe(json::Tag<Phenomena>) {
-  static const auto d =
-      json::record<Phenomena>("Phenomena", json::optional("windSpeed", &Phenomena::wind_speed));
-  return d;
-}
 
 // The data of the "world" document.
 struct WorldData {
@@ -91,26 +57,12 @@ struct WorldData {
   bool operator==(const WorldData&) const = default;
 };
 
-inline const auto& describe(json::Tag<WorldData>) {
-  static const auto d =
-      json::record<WorldData>("Data", json::optional("sky", &WorldData::sky),
-                              json::optional("temperature", &WorldData::temperature),
-                              json::optional("weather", &WorldData::weather));
-  return d;
-}
-
 // The data of the "status" document. `nextRestartAt` is kept as any JSON value: a value that is
 // no time means no next restart, never a refused document.
 struct RawStatus {
   std::optional<json::Value> next_restart_at;
   bool operator==(const RawStatus&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawStatus>) {
-  static const auto d = json::record<RawStatus>(
-      "Data", json::with_default("nextRestartAt", &RawStatus::next_restart_at, std::nullopt));
-  return d;
-}
 
 // The whole admission document of an instance.
 struct RawAdmission {
@@ -124,19 +76,6 @@ struct RawAdmission {
   std::optional<json::Value> queue;  // used only when an integer from 0 to 10000
   bool operator==(const RawAdmission&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawAdmission>) {
-  static const auto d = json::record<RawAdmission>(
-      "Raw", json::required("schema", &RawAdmission::schema),
-      json::required("version", &RawAdmission::version),
-      json::required("instance", &RawAdmission::instance),
-      json::required("accepting", &RawAdmission::accepting),
-      json::optional("reason", &RawAdmission::reason),
-      json::optional("estimatedOpenAt", &RawAdmission::estimated_open_at),
-      json::required("observedAt", &RawAdmission::observed_at),
-      json::with_default("queue", &RawAdmission::queue, std::nullopt));
-  return d;
-}
 
 // First road: the bytes of a fetched enveloped document, and the decoded payload.
 [[nodiscard]] std::expected<Envelope, json::Error> envelope_from_bytes(std::string_view bytes);

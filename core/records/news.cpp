@@ -1,4 +1,6 @@
 #include "core/records/news.h"
+#include "core/json/json.h"
+#include "core/records/news_json.h"
 
 namespace kovra::core {
 

@@ -11,18 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
+#include "core/json/value.h"
 
 namespace kovra::core {
 
 // Which feed a post comes from; declared order is the order of sets of sources.
 enum class NewsSource { Site, Steam };
-
-inline const auto& describe(json::Tag<NewsSource>) {
-  static const auto d = json::enumeration<NewsSource>(
-      "string or map", {{NewsSource::Site, "SITE"}, {NewsSource::Steam, "STEAM"}});
-  return d;
-}
 
 // A site post's text in one language.
 struct RawText {
@@ -32,14 +27,6 @@ struct RawText {
   bool untranslated = false;  // the site shows English in its place
   bool operator==(const RawText&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawText>) {
-  static const auto d = json::record<RawText>(
-      "RawText", json::required("title", &RawText::title),
-      json::required("summary", &RawText::summary), json::required("url", &RawText::url),
-      json::required("untranslated", &RawText::untranslated));
-  return d;
-}
 
 // Texts by language tag, in byte order of the tags.
 using SiteTexts = std::map<std::string, RawText>;
@@ -52,25 +39,11 @@ struct RawSitePost {
   bool operator==(const RawSitePost&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawSitePost>) {
-  static const auto d =
-      json::record<RawSitePost>("RawSitePost", json::required("id", &RawSitePost::id),
-                                json::required("date", &RawSitePost::date),
-                                json::with_default("cover", &RawSitePost::cover, std::nullopt),
-                                json::required("texts", &RawSitePost::texts));
-  return d;
-}
-
 // The data of the "news" document.
 struct RawSite {
   std::vector<RawSitePost> news;
   bool operator==(const RawSite&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawSite>) {
-  static const auto d = json::record<RawSite>("RawSite", json::required("news", &RawSite::news));
-  return d;
-}
 
 struct RawSteamPost {
   std::string id;
@@ -83,25 +56,11 @@ struct RawSteamPost {
   bool operator==(const RawSteamPost&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawSteamPost>) {
-  static const auto d = json::record<RawSteamPost>(
-      "RawSteamPost", json::required("id", &RawSteamPost::id),
-      json::required("title", &RawSteamPost::title), json::required("date", &RawSteamPost::date),
-      json::required("url", &RawSteamPost::url),
-      json::with_default("image", &RawSteamPost::image, std::nullopt));
-  return d;
-}
-
 // The data of the "steam-news" document.
 struct RawSteam {
   std::vector<RawSteamPost> news;
   bool operator==(const RawSteam&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawSteam>) {
-  static const auto d = json::record<RawSteam>("RawSteam", json::required("news", &RawSteam::news));
-  return d;
-}
 
 [[nodiscard]] std::expected<RawSite, json::Error> raw_site_from_value(json::Value v);
 [[nodiscard]] std::expected<RawSitePost, json::Error> raw_site_post_from_value(json::Value v);

@@ -1,6 +1,8 @@
 #include "core/records/settings.h"
 
+#include "core/json/json.h"
 #include "core/records/command_args.h"
+#include "core/records/settings_json.h"
 
 namespace kovra::core {
 

@@ -1,4 +1,6 @@
 #include "core/records/site.h"
+#include "core/json/json.h"
+#include "core/records/site_json.h"
 
 #include "core/json/log_form.h"
 

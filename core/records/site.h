@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
+#include "core/json/value.h"
 
 namespace kovra::core {
 
@@ -23,22 +24,10 @@ struct RawPlayed {
   bool operator==(const RawPlayed&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawPlayed>) {
-  static const auto d =
-      json::record<RawPlayed>("Body", json::required("format", &RawPlayed::format),
-                              json::required("game", &RawPlayed::game));
-  return d;
-}
-
 struct Game {
   std::vector<json::Value> servers;  // each read as RawPlayedEntry on its own
   bool operator==(const Game&) const = default;
 };
-
-inline const auto& describe(json::Tag<Game>) {
-  static const auto d = json::record<Game>("Game", json::required("servers", &Game::servers));
-  return d;
-}
 
 struct RawPlayedEntry {
   std::string server;
@@ -46,14 +35,6 @@ struct RawPlayedEntry {
   std::optional<std::string> last_seen;  // RFC 3339 UTC, checked by its user
   bool operator==(const RawPlayedEntry&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawPlayedEntry>) {
-  static const auto d =
-      json::record<RawPlayedEntry>("Entry", json::required("server", &RawPlayedEntry::server),
-                                   json::required("playedSeconds", &RawPlayedEntry::played_seconds),
-                                   json::optional("lastSeen", &RawPlayedEntry::last_seen));
-  return d;
-}
 
 // The answer of "api/staff".
 struct RawStaffList {
@@ -64,29 +45,12 @@ struct RawStaffList {
   bool operator==(const RawStaffList&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawStaffList>) {
-  static const auto d =
-      json::record<RawStaffList>("Body", json::required("format", &RawStaffList::format),
-                                 json::required("staff", &RawStaffList::staff),
-                                 json::required("superadmin", &RawStaffList::superadmin),
-                                 json::required("servers", &RawStaffList::servers));
-  return d;
-}
-
 struct RawStaffEntry {
   std::string id;
   std::vector<std::string> categories;
   std::vector<std::string> actions;
   bool operator==(const RawStaffEntry&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawStaffEntry>) {
-  static const auto d =
-      json::record<RawStaffEntry>("Entry", json::required("id", &RawStaffEntry::id),
-                                  json::required("categories", &RawStaffEntry::categories),
-                                  json::required("actions", &RawStaffEntry::actions));
-  return d;
-}
 
 // The answer of "auth/me".
 struct RawMeAnswer {
@@ -98,28 +62,12 @@ struct RawMeAnswer {
   bool operator==(const RawMeAnswer&) const = default;
 };
 
-inline const auto& describe(json::Tag<RawMeAnswer>) {
-  static const auto d = json::record<RawMeAnswer>(
-      "Answer", json::required("format", &RawMeAnswer::format),
-      json::required("signedIn", &RawMeAnswer::signed_in),
-      json::required("steamId", &RawMeAnswer::steam_id), json::optional("name", &RawMeAnswer::name),
-      json::optional("avatar", &RawMeAnswer::avatar));
-  return d;
-}
-
 // The answer of "auth/launcher/token".
 struct RawTokenAnswer {
   std::uint64_t format = 0;
   std::string key;  // the sign-in key, checked by its user
   bool operator==(const RawTokenAnswer&) const = default;
 };
-
-inline const auto& describe(json::Tag<RawTokenAnswer>) {
-  static const auto d =
-      json::record<RawTokenAnswer>("Answer", json::required("format", &RawTokenAnswer::format),
-                                   json::required("key", &RawTokenAnswer::key));
-  return d;
-}
 
 // The key is a secret: this log form shows only the format.
 void log_form_append(std::string& out, const RawTokenAnswer& answer);

@@ -1,4 +1,6 @@
 #include "core/records/state_files.h"
+#include "core/json/json.h"
+#include "core/records/state_files_json.h"
 
 #include <fmt/format.h>
 

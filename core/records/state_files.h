@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
 #include "core/records/news.h"
 
 namespace kovra::core {
@@ -25,13 +25,6 @@ struct LaunchIntent {
   bool operator==(const LaunchIntent&) const = default;
 };
 
-inline const auto& describe(json::Tag<LaunchIntent>) {
-  static const auto d = json::record<LaunchIntent>(
-      "LaunchIntent", json::required("server_id", &LaunchIntent::server_id),
-      json::required("started_unix", &LaunchIntent::started_unix));
-  return d;
-}
-
 // The revisions against which older catalogs and passports are refused.
 struct Revisions {
   std::optional<std::uint64_t> catalog;            // none before the first accepted catalog
@@ -39,27 +32,12 @@ struct Revisions {
   bool operator==(const Revisions&) const = default;
 };
 
-inline const auto& describe(json::Tag<Revisions>) {
-  static const auto d = json::record<Revisions>(
-      "Revisions", json::with_default("catalog", &Revisions::catalog, std::nullopt),
-      json::with_default("passports", &Revisions::passports,
-                         std::map<std::string, std::uint64_t>{}));
-  return d;
-}
-
 // The news read marks.
 struct ReadState {
   std::set<NewsSource> seen_feeds;  // feeds loaded at least once
   std::set<std::string> read;       // post keys: "site:" or "steam:" and the post's id
   bool operator==(const ReadState&) const = default;
 };
-
-inline const auto& describe(json::Tag<ReadState>) {
-  static const auto d = json::record<ReadState>(
-      "ReadState", json::with_default("seen_feeds", &ReadState::seen_feeds, std::set<NewsSource>{}),
-      json::with_default("read", &ReadState::read, std::set<std::string>{}));
-  return d;
-}
 
 [[nodiscard]] std::expected<LaunchIntent, json::Error> launch_intent_from_bytes(
     std::string_view bytes);
@@ -81,14 +59,6 @@ enum class ExistingFile {
   Readable,    // a file whose record reads: the save replaces it with the current record
   Unreadable,  // bytes that cannot be read or do not read as the record
 };
-
-// Judges the bytes found at the target (none: the bytes could not be read) by the record's reader.
-template <class T>
-[[nodiscard]] ExistingFile judge_existing_file(std::optional<std::string_view> bytes) {
-  if (!bytes)
-    return ExistingFile::Unreadable;
-  return json::from_text<T>(*bytes) ? ExistingFile::Readable : ExistingFile::Unreadable;
-}
 
 // A file that does not read is kept before the first save would replace it: the launcher runs
 // on defaults meanwhile, and the player's settings or the accepted revisions that guard against

@@ -1,4 +1,6 @@
 #include "core/records/user_config.h"
+#include "core/json/json.h"
+#include "core/records/user_config_json.h"
 
 namespace kovra::core {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json/json.h"
+#include "core/json/error.h"
 
 namespace kovra::core {
 
@@ -39,32 +39,12 @@ struct Server {
   bool operator==(const Server&) const = default;
 };
 
-inline const auto& describe(json::Tag<Server>) {
-  static const auto d = json::record<Server>(
-      "Server", json::required("id", &Server::id), json::required("name", &Server::name),
-      json::required("host", &Server::host), json::required("port", &Server::port),
-      json::with_default("query_port", &Server::query_port, kDefaultQueryPort),
-      json::with_default("password", &Server::password, std::nullopt),
-      json::with_default("passport_key", &Server::passport_key, std::nullopt),
-      json::with_default("min_passport_revision", &Server::min_passport_revision, std::uint64_t{0}),
-      json::with_default("update_grace_minutes", &Server::update_grace_minutes,
-                         kDefaultUpdateGraceMinutes));
-  return d;
-}
-
 // The whole of "servers.json".
 struct UserConfig {
   std::optional<std::string> profile_name;
   std::vector<Server> servers;
   bool operator==(const UserConfig&) const = default;
 };
-
-inline const auto& describe(json::Tag<UserConfig>) {
-  static const auto d = json::record<UserConfig>(
-      "UserConfig", json::with_default("profile_name", &UserConfig::profile_name, std::nullopt),
-      json::with_default("servers", &UserConfig::servers, std::vector<Server>{}));
-  return d;
-}
 
 [[nodiscard]] std::expected<UserConfig, json::Error> user_config_from_bytes(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "core/snapshot/checkup.h"
 
 #include "core/records/command_args.h"
+#include "core/snapshot/checkup_json.h"
 
 namespace kovra::core {
 

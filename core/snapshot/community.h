@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.h"
-
 namespace kovra::core {
 
 struct SteamAccount {
@@ -21,31 +19,10 @@ struct SteamAccount {
   bool operator==(const SteamAccount&) const = default;
 };
 
-inline const auto& describe(json::Tag<SteamAccount>) {
-  static const auto d = json::record<SteamAccount>(
-      "SteamAccount", json::required("id", &SteamAccount::id),
-      json::optional("name", &SteamAccount::name), json::optional("avatar", &SteamAccount::avatar),
-      json::required("verified", &SteamAccount::verified));
-  return d;
-}
-
 enum class SignInState : std::uint8_t { SignedOut, SignedIn };
-
-inline const auto& describe(json::Tag<SignInState>) {
-  static const auto d = json::enumeration<SignInState>(
-      "a sign-in state",
-      {{SignInState::SignedOut, "SIGNED_OUT"}, {SignInState::SignedIn, "SIGNED_IN"}});
-  return d;
-}
 
 // How the last sign-in attempt failed: declined at the site, or failed otherwise.
 enum class SignInProblem : std::uint8_t { Denied, Failed };
-
-inline const auto& describe(json::Tag<SignInProblem>) {
-  static const auto d = json::enumeration<SignInProblem>(
-      "a sign-in problem", {{SignInProblem::Denied, "DENIED"}, {SignInProblem::Failed, "FAILED"}});
-  return d;
-}
 
 struct SignIn {
   bool available = false;  // a community site is configured
@@ -55,13 +32,6 @@ struct SignIn {
   bool operator==(const SignIn&) const = default;
 };
 
-inline const auto& describe(json::Tag<SignIn>) {
-  static const auto d = json::record<SignIn>(
-      "SignIn", json::required("available", &SignIn::available),
-      json::required("state", &SignIn::state), json::optional("problem", &SignIn::problem));
-  return d;
-}
-
 // Time played on the selected server.
 struct Played {
   std::uint64_t seconds = 0;
@@ -69,12 +39,6 @@ struct Played {
 
   bool operator==(const Played&) const = default;
 };
-
-inline const auto& describe(json::Tag<Played>) {
-  static const auto d = json::record<Played>("Played", json::required("seconds", &Played::seconds),
-                                             json::optional("last_seen", &Played::last_seen));
-  return d;
-}
 
 // Staff roles on the selected server, in the site's order.
 struct Staff {
@@ -85,24 +49,7 @@ struct Staff {
   bool operator==(const Staff&) const = default;
 };
 
-inline const auto& describe(json::Tag<Staff>) {
-  static const auto d = json::record<Staff>(
-      "Staff", json::required("superadmin", &Staff::superadmin),
-      json::required("categories", &Staff::categories), json::required("actions", &Staff::actions));
-  return d;
-}
-
 enum class Sky : std::uint8_t { Clear, Cloudy, Overcast, Fog, Rain, Snow };
-
-inline const auto& describe(json::Tag<Sky>) {
-  static const auto d = json::enumeration<Sky>("a sky", {{Sky::Clear, "CLEAR"},
-                                                         {Sky::Cloudy, "CLOUDY"},
-                                                         {Sky::Overcast, "OVERCAST"},
-                                                         {Sky::Fog, "FOG"},
-                                                         {Sky::Rain, "RAIN"},
-                                                         {Sky::Snow, "SNOW"}});
-  return d;
-}
 
 struct Weather {
   std::int32_t temperature = 0;  // whole degrees
@@ -112,14 +59,6 @@ struct Weather {
 
   bool operator==(const Weather&) const = default;
 };
-
-inline const auto& describe(json::Tag<Weather>) {
-  static const auto d = json::record<Weather>(
-      "Weather", json::required("temperature", &Weather::temperature),
-      json::required("sky", &Weather::sky), json::required("wind", &Weather::wind),
-      json::required("observed_at", &Weather::observed_at));
-  return d;
-}
 
 // Why a signed document of the data host (a news feed, a world or status document) could not be
 // used.
@@ -133,18 +72,6 @@ enum class FeedProblem : std::uint8_t {
   Unreachable,
 };
 
-inline const auto& describe(json::Tag<FeedProblem>) {
-  static const auto d = json::enumeration<FeedProblem>(
-      "a feed problem", {{FeedProblem::NoKey, "NO_KEY"},
-                         {FeedProblem::NotEnvelope, "NOT_ENVELOPE"},
-                         {FeedProblem::BadSignature, "BAD_SIGNATURE"},
-                         {FeedProblem::WrongSchema, "WRONG_SCHEMA"},
-                         {FeedProblem::NewerVersion, "NEWER_VERSION"},
-                         {FeedProblem::BadData, "BAD_DATA"},
-                         {FeedProblem::Unreachable, "UNREACHABLE"}});
-  return d;
-}
-
 // A news post's text for one interface language.
 struct LocalText {
   std::string title;
@@ -154,14 +81,6 @@ struct LocalText {
   bool operator==(const LocalText&) const = default;
 };
 
-inline const auto& describe(json::Tag<LocalText>) {
-  static const auto d =
-      json::record<LocalText>("LocalText", json::required("title", &LocalText::title),
-                              json::required("summary", &LocalText::summary),
-                              json::required("fallback", &LocalText::fallback));
-  return d;
-}
-
 // The state of one news feed.
 struct FeedState {
   bool loaded = false;    // a document of this feed is kept
@@ -170,13 +89,5 @@ struct FeedState {
 
   bool operator==(const FeedState&) const = default;
 };
-
-inline const auto& describe(json::Tag<FeedState>) {
-  static const auto d =
-      json::record<FeedState>("FeedState", json::required("loaded", &FeedState::loaded),
-                              json::required("outdated", &FeedState::outdated),
-                              json::optional("problem", &FeedState::problem));
-  return d;
-}
 
 }  // namespace kovra::core

@@ -1,4 +1,6 @@
 #include "core/snapshot/errors.h"
+#include "core/json/json.h"
+#include "core/snapshot/errors_json.h"
 
 namespace kovra::core {
 

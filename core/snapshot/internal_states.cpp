@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/checkup_json.h"
 
 namespace kovra::core {
 

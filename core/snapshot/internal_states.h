@@ -51,7 +51,7 @@ struct GameUpdateState {
 
   GameUpdateState() = default;
   template <CaseOf<Case> C>
-  GameUpdateState(C&& c) : value(std::forward<C>(c)) {}
+  GameUpdateState(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const GameUpdateState&) const = default;
 };
@@ -81,7 +81,7 @@ struct SteamSignInState {
 
   SteamSignInState() = default;
   template <CaseOf<Case> C>
-  SteamSignInState(C&& c) : value(std::forward<C>(c)) {}
+  SteamSignInState(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const SteamSignInState&) const = default;
 };
@@ -116,7 +116,7 @@ struct AdminOutcome {
 
   AdminOutcome() = default;
   template <CaseOf<Case> C>
-  AdminOutcome(C&& c) : value(std::forward<C>(c)) {}
+  AdminOutcome(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const AdminOutcome&) const = default;
 };
@@ -157,7 +157,7 @@ struct RouteChange {
 
   RouteChange() = default;
   template <CaseOf<Case> C>
-  RouteChange(C&& c) : value(std::forward<C>(c)) {}
+  RouteChange(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const RouteChange&) const = default;
 };

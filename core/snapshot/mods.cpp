@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/mods_json.h"
 
 namespace kovra::core {
 

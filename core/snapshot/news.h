@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.h"
 #include "core/records/news.h"
 #include "core/snapshot/community.h"
 
@@ -32,17 +31,6 @@ struct NewsPost {
   bool operator==(const NewsPost&) const = default;
 };
 
-inline const auto& describe(json::Tag<NewsPost>) {
-  static const auto d = json::record<NewsPost>(
-      "NewsPost", json::required("id", &NewsPost::id), json::required("source", &NewsPost::source),
-      json::required("date", &NewsPost::date), json::required("en", &NewsPost::en),
-      json::required("ru", &NewsPost::ru), json::required("uk", &NewsPost::uk),
-      json::required("pl", &NewsPost::pl), json::required("cs", &NewsPost::cs),
-      json::required("de", &NewsPost::de), json::optional("cover", &NewsPost::cover),
-      json::required("unread", &NewsPost::unread));
-  return d;
-}
-
 struct NewsState {
   std::vector<NewsPost> posts;  // newest first; a site post before a Steam post of the same date
   FeedState site;
@@ -51,13 +39,5 @@ struct NewsState {
 
   bool operator==(const NewsState&) const = default;
 };
-
-inline const auto& describe(json::Tag<NewsState>) {
-  static const auto d = json::record<NewsState>(
-      "NewsState", json::required("posts", &NewsState::posts),
-      json::required("site", &NewsState::site), json::required("steam", &NewsState::steam),
-      json::required("loading", &NewsState::loading));
-  return d;
-}
 
 }  // namespace kovra::core

@@ -2,9 +2,23 @@
 
 #include <fmt/format.h>
 
+#include "core/json/json.h"
 #include "core/json/log_form.h"
+#include "core/snapshot/problem_json.h"
 
 namespace kovra::core {
+
+Problem::Problem() = default;
+Problem::Problem(const Problem&) = default;
+Problem::Problem(Problem&&) noexcept = default;
+Problem& Problem::operator=(const Problem&) = default;
+Problem& Problem::operator=(Problem&&) noexcept = default;
+Problem::~Problem() = default;
+bool Problem::operator==(const Problem&) const = default;
+
+void log_form_append(std::string& out, const Problem& problem) {
+  append_declared_log_form(out, problem);
+}
 
 json::Value problem_to_value(const Problem& problem) {
   return json::to_value(problem);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/readiness_json.h"
 
 namespace kovra::core {
 

@@ -1,6 +1,14 @@
 #include "core/snapshot/snapshot.h"
 
+#include "core/json/json.h"
+#include "core/json/log_form.h"
+#include "core/snapshot/snapshot_json.h"
+
 namespace kovra::core {
+
+void log_form_append(std::string& out, const SnapshotBody& body) {
+  append_declared_log_form(out, body);
+}
 
 bool snapshot_content_eq(const Snapshot& a, const Snapshot& b) {
   return a.body == b.body;

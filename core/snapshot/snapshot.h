@@ -4,7 +4,8 @@
 // and the change detection that publishing rests on. Beside it a few small records that other
 // parts compare or write.
 //
-// Every record and enum of the tree is declared once (core/json/declare.h): write it with
+// Every record and enum of the tree is declared once (core/json/declare.h), in the *_json.h header
+// beside its own (snapshot_json.h holds the whole tree's): write it with
 // json::to_compact (the screen) or json::to_indented (the diagnostics report), turn it into a JSON
 // value with json::to_value, print it with log_form (core/json/log_form.h). Records compare with
 // ==, which takes every field at every depth, and copy as plain values.
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.h"
+#include "core/json/writer.h"
 #include "core/records/settings.h"
 #include "core/snapshot/checkup.h"
 #include "core/snapshot/community.h"
@@ -61,28 +62,8 @@ struct SnapshotBody {
   bool operator==(const SnapshotBody&) const = default;
 };
 
-inline const auto& describe(json::Tag<SnapshotBody>) {
-  using S = SnapshotBody;
-  static const auto d = json::record<S>(
-      "Snapshot", json::required("launcher", &S::launcher),
-      json::required("settings", &S::settings), json::optional("config_error", &S::config_error),
-      json::optional("catalog_problem", &S::catalog_problem),
-      json::required("catalog_outdated", &S::catalog_outdated),
-      json::required("catalog_newer_format", &S::catalog_newer_format),
-      json::required("servers", &S::servers), json::optional("readiness", &S::readiness),
-      json::optional("launch_problem", &S::launch_problem),
-      json::required("game_running", &S::game_running), json::required("resting", &S::resting),
-      json::required("launching", &S::launching),
-      json::required("steam_restart_warning", &S::steam_restart_warning),
-      json::required("steam_restarting", &S::steam_restarting),
-      json::required("mods_job", &S::mods_job), json::optional("mod_check", &S::mod_check),
-      json::optional("checkup", &S::checkup), json::optional("last_link", &S::last_link),
-      json::optional("steam_account", &S::steam_account), json::required("sign_in", &S::sign_in),
-      json::required("news", &S::news), json::optional("played", &S::played),
-      json::optional("staff", &S::staff), json::optional("weather", &S::weather),
-      json::optional("queue", &S::queue), json::optional("next_restart_at", &S::next_restart_at));
-  return d;
-}
+// The log form of the whole tree (core/json/log_form.h), compiled once in snapshot.cpp.
+void log_form_append(std::string& out, const SnapshotBody& body);
 
 // The whole state the screen shows. Published snapshots carry rising `seq` values; the channel's
 // placeholder before the first publication has `seq` 0. Written as one object: `seq`, then the
@@ -140,13 +121,6 @@ struct VoiceDevice {
   bool operator==(const VoiceDevice&) const = default;
 };
 
-inline const auto& describe(json::Tag<VoiceDevice>) {
-  static const auto d =
-      json::record<VoiceDevice>("VoiceDevice", json::required("deviceId", &VoiceDevice::device_id),
-                                json::required("label", &VoiceDevice::label));
-  return d;
-}
-
 struct VoiceDeviceList {
   std::vector<VoiceDevice> inputs;   // microphones
   std::vector<VoiceDevice> outputs;  // playback devices
@@ -154,29 +128,7 @@ struct VoiceDeviceList {
   bool operator==(const VoiceDeviceList&) const = default;
 };
 
-inline const auto& describe(json::Tag<VoiceDeviceList>) {
-  static const auto d = json::record<VoiceDeviceList>(
-      "VoiceDeviceList", json::required("inputs", &VoiceDeviceList::inputs),
-      json::required("outputs", &VoiceDeviceList::outputs));
-  return d;
-}
-
 // The compact JSON answer of the voice device command.
 [[nodiscard]] std::string serialize_voice_devices(const VoiceDeviceList& devices);
 
 }  // namespace kovra::core
-
-namespace kovra::core::json {
-
-template <>
-struct Codec<Snapshot> {
-  static void write(Writer& w, const Snapshot& snapshot) {
-    w.begin_object();
-    w.key("seq");
-    w.unsigned_integer(snapshot.seq);
-    Codec<SnapshotBody>::write_members(w, snapshot.body);
-    w.end_object();
-  }
-};
-
-}  // namespace kovra::core::json

@@ -41,7 +41,8 @@ struct IsAlternativeOf<C, std::variant<Cs...>>
     : std::bool_constant<(std::is_same_v<C, Cs> || ...)> {};
 
 // A tagged enum converts from exactly its own case records, so `Problem p = Problem::Ready{};`
-// reads as the value it is.
+// reads as the value it is. It builds the case in place by its type: the variant's converting
+// constructor would rank every alternative against the argument.
 template <class C, class Variant>
 concept CaseOf = IsAlternativeOf<std::remove_cvref_t<C>, Variant>::value;
 

@@ -65,7 +65,7 @@ struct HelperMessage {
 
   HelperMessage() = default;
   template <CaseOf<Case> C>
-  HelperMessage(C&& c) : value(std::forward<C>(c)) {}
+  HelperMessage(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const HelperMessage&) const = default;
 };

@@ -70,7 +70,7 @@ struct LaunchVerdict {
 
   LaunchVerdict() = default;
   template <CaseOf<Case> C>
-  LaunchVerdict(C&& c) : value(std::forward<C>(c)) {}
+  LaunchVerdict(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
 
   bool operator==(const LaunchVerdict&) const = default;
 };

@@ -68,11 +68,12 @@ std::string stamped_log_line(std::chrono::system_clock::time_point now, std::str
   return line;
 }
 
-LogWriter::LogWriter(std::shared_ptr<Sender> sender, fs::path path)
-    : sender_(std::move(sender)), path_(std::move(path)) {}
+LogWriter::LogWriter(std::shared_ptr<Sender> sender, fs::path path,
+                     std::shared_ptr<const WallClock> wall)
+    : sender_(std::move(sender)), path_(std::move(path)), wall_(std::move(wall)) {}
 
 void LogWriter::line(std::string_view message) const {
-  std::string text = stamped_log_line(std::chrono::system_clock::now(), message);
+  std::string text = stamped_log_line(wall_->now(), message);
   LogQueue& queue = *sender_->queue;
   {
     const std::lock_guard lock(queue.mutex);
@@ -91,7 +92,8 @@ void LogWriter::wait_idle() const {
   queue.idle.wait(lock, [&] { return queue.done >= target || queue.receiver_gone; });
 }
 
-std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_folder) {
+std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_folder,
+                                                        std::shared_ptr<const WallClock> wall) {
   auto queue = std::make_shared<LogQueue>();
   fs::path log_path = logs_folder / kLogFileName;
   try {
@@ -99,7 +101,8 @@ std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_fol
   } catch (const std::system_error& error) {
     return std::unexpected(PlatformError::from_errno(error.code().value(), "start the log writer"));
   }
-  return LogWriter(std::make_shared<LogWriter::Sender>(std::move(queue)), std::move(log_path));
+  return LogWriter(std::make_shared<LogWriter::Sender>(std::move(queue)), std::move(log_path),
+                   std::move(wall));
 }
 
 std::string log_file_text(std::string_view line) {

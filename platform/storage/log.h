@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/clock.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -39,18 +40,21 @@ class LogWriter {
 
  private:
   friend std::expected<LogWriter, PlatformError> open_log_writer(
-      const std::filesystem::path& logs_folder);
+      const std::filesystem::path& logs_folder, std::shared_ptr<const WallClock> wall);
   struct Sender;
-  LogWriter(std::shared_ptr<Sender> sender, std::filesystem::path path);
+  LogWriter(std::shared_ptr<Sender> sender, std::filesystem::path path,
+            std::shared_ptr<const WallClock> wall);
 
   std::shared_ptr<Sender> sender_;
   std::filesystem::path path_;
+  std::shared_ptr<const WallClock> wall_;
 };
 
-// Starts the writer thread for "launcher.log" in `logs_folder`. Creates no folder and writes
-// nothing yet; fails only when the thread cannot be started.
+// Starts the writer thread for "launcher.log" in `logs_folder`; lines are stamped with `wall`.
+// Creates no folder and writes nothing yet; fails only when the thread cannot be started.
 [[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(
-    const std::filesystem::path& logs_folder);
+    const std::filesystem::path& logs_folder,
+    std::shared_ptr<const WallClock> wall = system_wall_clock());
 
 inline void log_line(const LogWriter& writer, std::string_view message) {
   writer.line(message);

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/json/json.h"
+#include "core/records/settings_json.h"
+#include "core/records/state_files_json.h"
+#include "core/records/user_config_json.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
-#include "platform/system/clock.h"
 
 namespace kovra::platform {
 
@@ -43,8 +46,9 @@ std::optional<std::string> bytes_if_readable(const fs::path& path) {
 // Saves a record whose unreadable file is kept first. The file itself stays in place until the
 // atomic replace, so a save that fails leaves it as it was (and drops the copy just made).
 template <class T>
-std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& record) {
-  auto kept = keep_unreadable_file(path, &core::judge_existing_file<T>, unix_now());
+std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& record,
+                                                const WallClock& wall) {
+  auto kept = keep_unreadable_file(path, &core::judge_existing_file<T>, wall.unix_now());
   if (!kept)
     return std::unexpected(kept.error());
   if (*kept) {
@@ -124,8 +128,9 @@ core::Settings read_settings(const fs::path& data_dir) {
 }
 
 std::expected<void, PlatformError> write_settings(const fs::path& data_dir,
-                                                  const core::Settings& settings) {
-  return save_keeping(data_file(data_dir, kSettingsFile), settings);
+                                                  const core::Settings& settings,
+                                                  const WallClock& wall) {
+  return save_keeping(data_file(data_dir, kSettingsFile), settings, wall);
 }
 
 std::expected<core::UserConfig, core::ConfigError> read_servers_file(const fs::path& data_dir) {
@@ -192,8 +197,9 @@ std::expected<core::Revisions, PlatformError> read_revisions(const fs::path& dat
 }
 
 std::expected<void, PlatformError> save_revisions(const fs::path& data_dir,
-                                                  const core::Revisions& revisions) {
-  return save_keeping(data_file(data_dir, kRevisionsFile), revisions);
+                                                  const core::Revisions& revisions,
+                                                  const WallClock& wall) {
+  return save_keeping(data_file(data_dir, kRevisionsFile), revisions, wall);
 }
 
 core::ReadState read_read_state(const fs::path& data_dir) {

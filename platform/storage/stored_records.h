@@ -15,6 +15,7 @@
 #include "core/records/state_files.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/errors.h"
+#include "platform/system/clock.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -28,7 +29,7 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 // Stores the settings. A "settings.json" that does not read is first kept beside it (see
 // keep_unreadable_file), so the player's own file is never lost to the defaults.
 [[nodiscard]] std::expected<void, PlatformError> write_settings(
-    const std::filesystem::path& data_dir, const core::Settings& settings);
+    const std::filesystem::path& data_dir, const core::Settings& settings, const WallClock& wall);
 
 // The player's server list; a missing file is an empty list. A file that cannot be read gives
 // UNREADABLE with the system's error text, one that does not decode INVALID with the failure's
@@ -58,7 +59,7 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 // Stores the revisions. A "state/revisions.json" that does not read is kept first: the caller
 // then runs on empty revisions, and the old file is what the rollback guard would need.
 [[nodiscard]] std::expected<void, PlatformError> save_revisions(
-    const std::filesystem::path& data_dir, const core::Revisions& revisions);
+    const std::filesystem::path& data_dir, const core::Revisions& revisions, const WallClock& wall);
 
 // The news read marks; any failure gives empty marks. Never fails.
 [[nodiscard]] core::ReadState read_read_state(const std::filesystem::path& data_dir);

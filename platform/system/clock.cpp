@@ -35,8 +35,24 @@ std::uint64_t unix_seconds(std::chrono::system_clock::time_point time) {
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::uint64_t unix_now() {
-  return unix_seconds(std::chrono::system_clock::now());
+std::uint64_t WallClock::unix_now() const {
+  return platform::unix_seconds(now());
+}
+
+std::optional<std::uint64_t> WallClock::unix_seconds() const {
+  const auto time = now();
+  if (time < std::chrono::system_clock::time_point())
+    return std::nullopt;
+  return platform::unix_seconds(time);
+}
+
+std::chrono::system_clock::time_point SystemWallClock::now() const {
+  return std::chrono::system_clock::now();
+}
+
+std::shared_ptr<const WallClock> system_wall_clock() {
+  static const auto clock = std::make_shared<const SystemWallClock>();
+  return clock;
 }
 
 std::string format_utc_stamp(std::uint64_t unix_seconds) {

@@ -30,8 +30,9 @@ HttpOutcome PlatformContext::http_request(const HttpRequest& request, std::stop_
 }
 
 std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_and_http(
-    const fs::path& data_dir, const HttpClientOptions& http_options) {
-  auto log = open_log_writer(data_dir / "logs");
+    const fs::path& data_dir, const HttpClientOptions& http_options,
+    std::shared_ptr<const WallClock> wall) {
+  auto log = open_log_writer(data_dir / "logs", std::move(wall));
   if (!log)
     return std::unexpected(log.error());
   // Saves killed midway leave their temporary files; their names carry the dead process's id, so

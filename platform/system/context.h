@@ -56,13 +56,14 @@ class PlatformContext {
   std::optional<std::filesystem::path> steam_dir_setting_;
 };
 
-// Starts the log writer on "logs" in the data directory, removes the temporary files that killed
-// launcher processes left in the data directory, and builds the HTTP client. A client that
-// cannot be built leaves its failure text in the context; only a log writer that cannot start fails
-// the creation.
+// Starts the log writer on "logs" in the data directory, stamping lines with `wall`, removes the
+// temporary files that killed launcher processes left in the data directory, and builds the HTTP
+// client. A client that cannot be built leaves its failure text in the context; only a log writer
+// that cannot start fails the creation.
 [[nodiscard]] std::expected<std::shared_ptr<const PlatformContext>, PlatformError>
 init_logs_and_http(const std::filesystem::path& data_dir,
-                   const HttpClientOptions& http_options = {});
+                   const HttpClientOptions& http_options = {},
+                   std::shared_ptr<const WallClock> wall = system_wall_clock());
 
 // The home folder from its environment value: none when unset, empty or not valid UTF-8.
 [[nodiscard]] std::optional<std::filesystem::path> profile_dir_from(const char* value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/clock.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 
@@ -9,7 +10,7 @@ namespace kovra::runtime::async {
 // passes the steady clock, the system wall clock and a thread pool; tests pass manual ones.
 struct AsyncEnv {
   Clock& clock;
-  WallClock& wall;
+  const platform::WallClock& wall;
   BlockingPool& pool;
 };
 

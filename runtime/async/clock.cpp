@@ -31,16 +31,4 @@ asio::awaitable<void> SteadyClock::sleep_until(time_point deadline) {
   (void)ec;  // expired or cancelled: either way the sleep is over
 }
 
-std::optional<std::int64_t> WallClock::unix_seconds() const {
-  const auto since_epoch = now().time_since_epoch();
-  if (since_epoch < std::chrono::system_clock::duration::zero()) {
-    return std::nullopt;
-  }
-  return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-}
-
-std::chrono::system_clock::time_point SystemWallClock::now() const {
-  return std::chrono::system_clock::now();
-}
-
 }  // namespace kovra::runtime::async

@@ -2,14 +2,12 @@
 
 // Time as the runtime sees it. Every sleep and deadline goes through a Clock, so the program runs
 // on the steady clock and tests on a manual clock that they move by hand; timers follow whichever
-// clock they were asked of. Wall time (Unix seconds for files and the screen) comes from a
-// WallClock, which tests replace as well.
+// clock they were asked of. Wall time (Unix seconds for files and the screen) comes from the
+// platform's WallClock (platform/system/clock.h), which tests replace as well.
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
 
 namespace kovra::runtime::async {
 
@@ -41,20 +39,6 @@ class SteadyClock final : public Clock {
  public:
   [[nodiscard]] time_point now() const override;
   asio::awaitable<void> sleep_until(time_point deadline) override;
-};
-
-class WallClock {
- public:
-  virtual ~WallClock() = default;
-  [[nodiscard]] virtual std::chrono::system_clock::time_point now() const = 0;
-
-  // Whole seconds since 1970-01-01 UTC, or none when the clock reads earlier than that.
-  [[nodiscard]] std::optional<std::int64_t> unix_seconds() const;
-};
-
-class SystemWallClock final : public WallClock {
- public:
-  [[nodiscard]] std::chrono::system_clock::time_point now() const override;
 };
 
 }  // namespace kovra::runtime::async

@@ -3,9 +3,13 @@
 // Clocks that tests move by hand. Sleeps on the manual clock end only when the test moves time to
 // or past their deadline; nothing depends on real time.
 
+#include "platform/system/clock.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/wait_queue.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -42,17 +46,23 @@ class ManualClock final : public runtime::async::Clock {
   time_point start_;
 };
 
-class ManualWallClock final : public runtime::async::WallClock {
+// Readable from any thread, like the system clock (the log writer stamps lines with it).
+class ManualWallClock final : public platform::WallClock {
  public:
-  explicit ManualWallClock(std::chrono::system_clock::time_point now = {}) : now_(now) {}
-  [[nodiscard]] std::chrono::system_clock::time_point now() const override { return now_; }
-  void set(std::chrono::system_clock::time_point now) { now_ = now; }
+  explicit ManualWallClock(std::chrono::system_clock::time_point now = {})
+      : now_(now.time_since_epoch().count()) {}
+  [[nodiscard]] std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::time_point(std::chrono::system_clock::duration(now_.load()));
+  }
+  void set(std::chrono::system_clock::time_point now) {
+    now_.store(now.time_since_epoch().count());
+  }
   void set_unix_seconds(std::int64_t seconds) {
-    now_ = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    set(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
   }
 
  private:
-  std::chrono::system_clock::time_point now_;
+  std::atomic<std::chrono::system_clock::rep> now_;
 };
 
 }  // namespace kovra::test

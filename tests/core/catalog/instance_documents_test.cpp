@@ -7,6 +7,9 @@
 #include <string>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/community_json.h"
+#include "core/snapshot/errors_json.h"
+#include "core/snapshot/problem_json.h"
 #include "tests/core/crypto/test_signer.h"
 
 namespace kovra::core {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/errors_json.h"
 #include "tests/core/crypto/test_signer.h"
 
 namespace kovra::core {

@@ -9,6 +9,8 @@
 
 #include "core/encoding/base64.h"
 #include "core/json/log_form.h"
+#include "core/snapshot/community_json.h"
+#include "core/snapshot/errors_json.h"
 #include "tests/core/crypto/test_signer.h"
 
 namespace kovra::core {

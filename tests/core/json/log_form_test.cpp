@@ -4,11 +4,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/encoding/ipv4.h"
+#include "core/json/json.h"
+#include "core/records/state_files_json.h"
+#include "core/snapshot/problem_json.h"
 
 namespace kovra::core {
 namespace {
@@ -96,6 +101,29 @@ TEST(LogForm, NumbersBoolsOptionalsAndLists) {
   EXPECT_EQ(log_form(std::vector<std::string>{}), "[]");
   EXPECT_EQ(log_form(std::vector<std::string>{"a", "b"}), R"(["a", "b"])");
   EXPECT_EQ(log_form(std::vector<std::optional<std::uint8_t>>{7, std::nullopt}), "[Some(7), None]");
+}
+
+TEST(LogForm, SetsMapsAndJsonValues) {
+  EXPECT_EQ(log_form(std::set<std::string>{"b", "a"}), R"(["a", "b"])");
+  EXPECT_EQ(log_form(std::map<std::string, std::uint64_t>{}), "{}");
+  EXPECT_EQ(log_form(std::map<std::string, std::uint64_t>{{"eu-1", 7}, {"a \"b\"", 0}}),
+            R"({"a \"b\"": 0, "eu-1": 7})");
+  EXPECT_EQ(log_form(*json::parse(R"({"b": [1, null], "a": "x"})")), R"({"a":"x","b":[1,null]})");
+  ReadState marks;
+  marks.seen_feeds = {NewsSource::Steam};
+  marks.read = {"steam:2"};
+  EXPECT_EQ(log_form(marks), R"(ReadState { seen_feeds: [Steam], read: ["steam:2"] })");
+}
+
+// Every test source prints declared values through tests/support/print_records.h.
+TEST(LogForm, FailedComparisonsPrintTheLogForm) {
+  const Problem closed = Problem::ServerClosed{Closed::ByAdmin, std::nullopt};
+  EXPECT_EQ(testing::PrintToString(closed), "ServerClosed { reason: ByAdmin, open_at: None }");
+  EXPECT_EQ(testing::PrintToString(Problem(Problem::MapCountLow{3, 4})),
+            "MapCountLow { have: 3, need: 4 }");
+  EXPECT_EQ(testing::PrintToString(Closed::Restart), "Restart");
+  EXPECT_EQ(testing::PrintToString(std::vector<Problem>{Problem::Ready{}}), "{ Ready }");
+  EXPECT_EQ(testing::PrintToString(std::optional<Closed>(Closed::Down)), "(Down)");
 }
 
 TEST(LogForm, HandWrittenShapes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.h"
+#include "core/records/catalog_json.h"
 #include "tests/core/records/roads.h"
 
 namespace kovra::core::testing {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/json/json.h"
+#include "core/records/settings_json.h"
 #include "tests/core/records/roads.h"
 
 namespace kovra::core::testing {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.h"
 #include "core/records/settings.h"
+#include "core/records/settings_json.h"
+#include "core/records/state_files_json.h"
 #include "tests/core/records/roads.h"
 
 namespace kovra::core::testing {

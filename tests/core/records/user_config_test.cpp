@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json/json.h"
+#include "core/records/user_config_json.h"
 #include "tests/core/records/roads.h"
 
 namespace kovra::core::testing {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.h"
+#include "core/snapshot/checkup_json.h"
 #include "tests/core/snapshot/form_table.h"
 
 namespace kovra::core::testing {

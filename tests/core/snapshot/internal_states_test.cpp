@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/json/log_form.h"
+#include "core/snapshot/checkup_json.h"
+#include "core/snapshot/problem_json.h"
 
 namespace kovra::core::testing {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/json/json.h"
+#include "core/snapshot/problem_json.h"
 #include "tests/core/snapshot/form_table.h"
 
 namespace kovra::core::testing {

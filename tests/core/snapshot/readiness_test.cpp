@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.h"
 #include "core/snapshot/entries.h"
+#include "core/snapshot/entries_json.h"
+#include "core/snapshot/readiness_json.h"
 #include "tests/core/snapshot/form_table.h"
 
 namespace kovra::core::testing {

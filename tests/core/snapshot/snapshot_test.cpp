@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.h"
+#include "core/snapshot/snapshot_json.h"
 #include "tests/core/snapshot/form_table.h"
 #include "tests/core/snapshot/leaf_changes.h"
 

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/records/settings_json.h"
+#include "core/records/state_files_json.h"
+#include "core/records/user_config_json.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "tests/core/records/roads.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kill_points.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -17,6 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using core::testing::golden;
 using test::TempDir;
+
+// The clock of every save: a kept copy is named after its seconds.
+const WallClock& wall() {
+  static const test::ManualWallClock clock(
+      std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
+  return clock;
+}
 
 // The names in the data directory that start with `prefix`.
 std::vector<std::string> names_starting(const TempDir& dir, std::string_view relative_folder,
@@ -49,7 +60,7 @@ TEST(StoredSettings, MissingUnreadableOrBadFileGivesTheUnusableFileDefaults) {
 TEST(StoredSettings, WriteCreatesTheFolderAndTheExactFile) {
   TempDir dir;
   const fs::path data = dir / "data";
-  ASSERT_TRUE(write_settings(data, core::unusable_file_settings()));
+  ASSERT_TRUE(write_settings(data, core::unusable_file_settings(), wall()));
   EXPECT_EQ(dir.read("data/settings.json"), golden("settings_default.json"));
   EXPECT_EQ(read_settings(data), core::unusable_file_settings());
   // No temporary file stays behind.
@@ -64,15 +75,15 @@ TEST(StoredSettings, AnUnreadableFileIsKeptBeforeTheFirstSave) {
   ASSERT_EQ(settings, core::unusable_file_settings());
 
   settings.server_id = "main";
-  ASSERT_TRUE(write_settings(dir.path(), settings));
+  ASSERT_TRUE(write_settings(dir.path(), settings, wall()));
   const auto kept = names_starting(dir, "", "settings.json.unreadable-");
-  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept, std::vector<std::string>{"settings.json.unreadable-1700000000"});
   EXPECT_EQ(dir.read(kept[0]), players_file);
   EXPECT_EQ(read_settings(dir.path()), settings);
 
   // The file written reads, so later saves replace it without keeping anything more.
   settings.vpn_bypass = true;
-  ASSERT_TRUE(write_settings(dir.path(), settings));
+  ASSERT_TRUE(write_settings(dir.path(), settings, wall()));
   EXPECT_EQ(names_starting(dir, "", "settings.json.unreadable-").size(), 1u);
   EXPECT_EQ(read_settings(dir.path()), settings);
 }
@@ -80,7 +91,7 @@ TEST(StoredSettings, AnUnreadableFileIsKeptBeforeTheFirstSave) {
 TEST(StoredSettings, AReadableFileIsReplacedWithoutCopy) {
   TempDir dir;
   dir.write("settings.json", R"({"zzz":1,"auto_update":true})");
-  ASSERT_TRUE(write_settings(dir.path(), read_settings(dir.path())));
+  ASSERT_TRUE(write_settings(dir.path(), read_settings(dir.path()), wall()));
   EXPECT_EQ(dir.list(""), std::vector<std::string>{"settings.json"});
   EXPECT_EQ(dir.read("settings.json").find("zzz"), std::string::npos);
 }
@@ -189,11 +200,11 @@ TEST(StoredLaunchJournal, SaveReadAndRemove) {
 TEST(StoredRevisions, MissingIsEmptyAndBadIsAnError) {
   TempDir dir;
   EXPECT_EQ(read_revisions(dir.path()), core::Revisions{});
-  ASSERT_TRUE(save_revisions(dir.path(), core::Revisions{}));
+  ASSERT_TRUE(save_revisions(dir.path(), core::Revisions{}, wall()));
   EXPECT_EQ(dir.read("state/revisions.json"), golden("revisions_empty.json"));
 
   const core::Revisions accepted{12, {{"main", 3}, {"pve", 9}}};
-  ASSERT_TRUE(save_revisions(dir.path(), accepted));
+  ASSERT_TRUE(save_revisions(dir.path(), accepted, wall()));
   EXPECT_EQ(read_revisions(dir.path()), accepted);
 
   dir.write("state/revisions.json", R"({"catalog":12,"passports":{"main":-3}})");
@@ -208,9 +219,9 @@ TEST(StoredRevisions, AnUnreadableFileIsKeptBeforeEmptyRevisionsReplaceIt) {
   dir.write("state/revisions.json", guarded);
   ASSERT_FALSE(read_revisions(dir.path()));
   // The launcher goes on from empty revisions and stores them.
-  ASSERT_TRUE(save_revisions(dir.path(), core::Revisions{}));
+  ASSERT_TRUE(save_revisions(dir.path(), core::Revisions{}, wall()));
   const auto kept = names_starting(dir, "state", "revisions.json.unreadable-");
-  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept, std::vector<std::string>{"revisions.json.unreadable-1700000000"});
   EXPECT_EQ(dir.read("state/" + kept[0]), guarded);
   EXPECT_EQ(read_revisions(dir.path()), core::Revisions{});
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "tests/support/child_process.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -13,16 +16,22 @@ using test::TempDir;
 
 TEST(PlatformContext, LogsIntoTheDataDirectoryAndBuildsTheClient) {
   TempDir dir;
-  auto context = init_logs_and_http(dir.path());
+  auto wall = std::make_shared<test::ManualWallClock>();
+  wall->set_unix_seconds(1'700'000'000);
+  auto context = init_logs_and_http(dir.path(), {}, wall);
   ASSERT_TRUE(context);
   EXPECT_EQ((*context)->data_dir(), dir.path());
   EXPECT_EQ((*context)->log_file_path(), dir / "logs/launcher.log");
   EXPECT_TRUE((*context)->http());
 
   (*context)->log_line("context: started");
+  wall->set_unix_seconds(1'700'000'061);
+  (*context)->log_line("context: a minute on");
   (*context)->log().wait_idle();
-  const std::string tail = (*context)->read_log_tail();
-  EXPECT_TRUE(tail.ends_with(" context: started\n")) << tail;
+  // Lines carry the time of the clock handed in, read when each is logged.
+  EXPECT_EQ((*context)->read_log_tail(),
+            "2023-11-14T22:13:20Z context: started\n"
+            "2023-11-14T22:14:21Z context: a minute on\n");
 }
 
 TEST(PlatformContext, ClientThatFailedToBuildFailsEveryRequestWithItsText) {

@@ -12,20 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(WallClock, UnixSecondsAreWholeSecondsAndNoneBefore1970) {
-  test::ManualWallClock wall;
-  wall.set(std::chrono::system_clock::time_point(1500ms));
-  EXPECT_EQ(wall.unix_seconds(), 1);
-  wall.set(std::chrono::system_clock::time_point(-500ms));
-  EXPECT_EQ(wall.unix_seconds(), std::nullopt);
-  wall.set_unix_seconds(1'700'000'000);
-  EXPECT_EQ(wall.unix_seconds(), 1'700'000'000);
-
-  const auto now = SystemWallClock{}.unix_seconds();
-  ASSERT_TRUE(now);
-  EXPECT_GT(*now, 1'600'000'000);
-}
-
 TEST(Clock, DeadlineFarBeyondTheClockIsHeldAtItsEnd) {
   test::ManualClock clock;
   EXPECT_EQ(clock.deadline_after(Clock::duration::max()), Clock::time_point::max());
