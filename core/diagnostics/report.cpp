@@ -8,6 +8,7 @@
 #include "core/json/log_form.h"
 #include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
+#include "core/snapshot/checkup_json.h"
 
 namespace kovra::core {
 

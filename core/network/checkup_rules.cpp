@@ -9,6 +9,7 @@
 #include "core/json/log_form.h"
 #include "core/network/link_stats.h"
 #include "core/records/text_ops.h"
+#include "core/snapshot/checkup_json.h"
 
 namespace kovra::core {
 

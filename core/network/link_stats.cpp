@@ -1,6 +1,7 @@
 #include "core/network/link_stats.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kovra::core {

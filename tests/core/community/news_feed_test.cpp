@@ -9,6 +9,7 @@
 
 #include "core/encoding/utf8.h"
 #include "core/json/log_form.h"
+#include "core/snapshot/community_json.h"
 #include "tests/core/community/feed_fixture.h"
 
 namespace kovra::core {

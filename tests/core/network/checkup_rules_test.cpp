@@ -1,4 +1,5 @@
 #include "core/network/checkup_rules.h"
+#include "core/snapshot/checkup_json.h"
 
 #include <gtest/gtest.h>
 

@@ -235,9 +235,11 @@ struct KeptRecord {
 
 const KeptRecord kKeptRecords[] = {
     {"settings.json", "",
-     [](const fs::path& data) { return write_settings(data, core::unusable_file_settings()); }},
+     [](const fs::path& data) {
+       return write_settings(data, core::unusable_file_settings(), wall());
+     }},
     {"state/revisions.json", "state",
-     [](const fs::path& data) { return save_revisions(data, core::Revisions{}); }},
+     [](const fs::path& data) { return save_revisions(data, core::Revisions{}, wall()); }},
 };
 
 std::string kept_prefix(const KeptRecord& record) {
