@@ -14,7 +14,9 @@
 #include "core/json/json.h"
 #include "core/records/command_args.h"
 #include "core/records/settings.h"
+#include "core/records/settings_json.h"
 #include "core/snapshot/checkup.h"
+#include "core/snapshot/checkup_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,7 +10,9 @@
 
 #include "core/json/json.h"
 #include "core/records/documents.h"
+#include "core/records/documents_json.h"
 #include "core/records/news.h"
+#include "core/records/news_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

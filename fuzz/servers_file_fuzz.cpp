@@ -14,6 +14,7 @@
 #include "core/encoding/utf8.h"
 #include "core/json/json.h"
 #include "core/records/user_config.h"
+#include "core/records/user_config_json.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/storage/stored_records.h"
 

@@ -10,6 +10,7 @@
 
 #include "core/json/json.h"
 #include "core/records/site.h"
+#include "core/records/site_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

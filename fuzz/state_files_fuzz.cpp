@@ -12,7 +12,9 @@
 
 #include "core/json/json.h"
 #include "core/records/settings.h"
+#include "core/records/settings_json.h"
 #include "core/records/state_files.h"
+#include "core/records/state_files_json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
