@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/encoding/decimal.h"
 #include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
@@ -110,17 +111,10 @@ std::optional<std::uint32_t> parse_hex_u32(std::string_view text) {
     return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
+    const int digit = hex_digit_value(c);
+    if (digit < 0)
       return std::nullopt;
-    }
-    value = value * 16 + digit;
+    value = value * 16 + static_cast<unsigned>(digit);
     if (value > 0xFFFF'FFFFu)
       return std::nullopt;
   }

@@ -2,19 +2,11 @@
 
 #include <vector>
 
+#include "core/encoding/decimal.h"
+
 namespace kovra::core {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // Groups of one side of "::": hex groups separated by ":", the last one possibly an IPv4
 // address (only when `last_may_be_ipv4`). Empty text gives no groups.
@@ -41,7 +33,7 @@ std::optional<std::vector<std::uint16_t>> read_groups(std::string_view text,
       return std::nullopt;
     unsigned value = 0;
     for (const char c : group) {
-      const int h = hex_value(c);
+      const int h = hex_digit_value(c);
       if (h < 0)
         return std::nullopt;
       value = value * 16 + static_cast<unsigned>(h);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/encoding/decimal.h"
 #include "core/encoding/utf8.h"
 
 namespace kovra::core::json {
@@ -16,16 +17,6 @@ constexpr std::string_view kEofString = "EOF while parsing a string";
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -152,7 +143,7 @@ bool TextReader::read_hex4(std::uint32_t& out) {
   for (int i = 0; i < 4; ++i) {
     if (p_ == end_)
       return fail(ErrorKind::Eof, std::string(kEofString));
-    const int h = hex_digit(*p_);
+    const int h = hex_digit_value(*p_);
     if (h < 0)
       return fail_here(ErrorKind::Syntax, "invalid escape");
     out = out * 16 + static_cast<std::uint32_t>(h);
