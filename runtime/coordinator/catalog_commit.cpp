@@ -23,8 +23,7 @@ std::expected<void, core::DocumentError> save_guard(Coordinator& coordinator,
   if (!saved) {
     return std::unexpected(state_unavailable(core::error_display_text(std::move(saved.error()))));
   }
-  coordinator.with_state(
-      [&](CoordinatorState& state) { state.revisions = std::move(revisions); });
+  coordinator.with_state([&](CoordinatorState& state) { state.revisions = std::move(revisions); });
   return {};
 }
 
@@ -42,15 +41,14 @@ std::expected<std::optional<platform::SignedFile>, platform::PlatformError> read
 }
 
 core::SignedBody signed_body_of(const platform::SignedFile& file) {
-  return core::SignedBody{.body = file.body,
-                          .signature = file.sig ? std::optional<std::string_view>(*file.sig)
-                                                : std::nullopt};
+  return core::SignedBody{
+      .body = file.body,
+      .signature = file.sig ? std::optional<std::string_view>(*file.sig) : std::nullopt};
 }
 
 RevisionsCopy copy_revisions(Coordinator& coordinator) {
   return coordinator.with_state([](const CoordinatorState& state) {
-    return RevisionsCopy{.revisions = state.revisions,
-                         .unavailable = state.revisions_unavailable};
+    return RevisionsCopy{.revisions = state.revisions, .unavailable = state.revisions_unavailable};
   });
 }
 
@@ -80,8 +78,8 @@ CatalogStoreResult store_catalog_job(Coordinator& coordinator,
   async::MutexLock documents(coordinator.documents_lock);
   const RevisionsCopy before = copy_revisions(coordinator);
   if (before.unavailable) {
-    return PassportFetchStatus{PassportFetchStatus::FetchFailed{
-        core::log_form(state_unavailable(*before.unavailable))}};
+    return PassportFetchStatus{
+        PassportFetchStatus::FetchFailed{core::log_form(state_unavailable(*before.unavailable))}};
   }
   // A stored catalog that cannot be read is no reason to keep a good download out.
   auto stored_read = read_stored_catalog(context.data_dir());
@@ -123,8 +121,7 @@ std::expected<void, core::DocumentError> commit_passport_revision_job(
   if (store) {
     auto saved = platform::save_passport(context.data_dir(), server_id, passport);
     if (!saved) {
-      return std::unexpected(
-          state_unavailable(core::error_display_text(std::move(saved.error()))));
+      return std::unexpected(state_unavailable(core::error_display_text(std::move(saved.error()))));
     }
   }
   revisions.passports[std::string(server_id)] = revision;

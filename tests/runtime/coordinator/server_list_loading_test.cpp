@@ -37,8 +37,7 @@ std::string user_server(std::string_view id, std::string_view extra = "") {
                      id.size(), extra);
 }
 
-std::string servers_file(const std::vector<std::string>& entries,
-                         std::string_view profile = "") {
+std::string servers_file(const std::vector<std::string>& entries, std::string_view profile = "") {
   const std::string name =
       profile.empty() ? std::string() : fmt::format(R"("profile_name":"{}",)", profile);
   return fmt::format(R"({{{}"servers":[{}]}})", name, fmt::join(entries, ","));
@@ -141,9 +140,8 @@ TEST(ServerListLoading, RefusedOrUnreadableCatalogLeavesNoListAtAll) {
          f.write("catalog.json", s.catalog(12, {"eu-1"}).json());
        },
        "Unsigned"},
-      {"unreadable", [](CoordinatorFixture& f, const CatalogSigner&) {
-         f.make_unreadable("catalog.json");
-       },
+      {"unreadable",
+       [](CoordinatorFixture& f, const CatalogSigner&) { f.make_unreadable("catalog.json"); },
        "Unreadable { detail: \"Is a directory (os error 21)\" }"},
   };
   for (const auto& k : cases) {
@@ -168,9 +166,8 @@ TEST(ServerListLoading, RefusedOrUnreadableCatalogLeavesNoListAtAll) {
     EXPECT_EQ(loader_lines(f), (std::vector<std::string>{"server list problem: CatalogRejected { "
                                                          "error: " +
                                                          k.problem + " }"}));
-    EXPECT_EQ(f.last_snapshot().body.catalog_problem, f.state([](const CoordinatorState& s) {
-      return s.catalog_problem;
-    }));
+    EXPECT_EQ(f.last_snapshot().body.catalog_problem,
+              f.state([](const CoordinatorState& s) { return s.catalog_problem; }));
   }
 }
 
@@ -206,7 +203,9 @@ TEST(ServerListLoading, GuardThatCannotBeWrittenRefusesTheCatalog) {
   signer.store(signer.catalog(12, {"eu-1"}));
   f.write("state/revisions.json", R"({"catalog": 12, "passports": {}})");
   f.create();
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(ids(s.servers), std::vector<std::string>{"eu-1"}); });
+  f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(ids(s.servers), std::vector<std::string>{"eu-1"});
+  });
 
   signer.store(signer.catalog(13, {"eu-1", "eu-2"}));
   std::filesystem::remove(f.data_dir() / "state/revisions.json");
@@ -216,8 +215,8 @@ TEST(ServerListLoading, GuardThatCannotBeWrittenRefusesTheCatalog) {
   f.state([](const CoordinatorState& s) {
     EXPECT_TRUE(s.servers.empty());
     ASSERT_TRUE(s.catalog_problem);
-    EXPECT_TRUE(std::holds_alternative<core::DocumentError::StateUnavailable>(
-        s.catalog_problem->value));
+    EXPECT_TRUE(
+        std::holds_alternative<core::DocumentError::StateUnavailable>(s.catalog_problem->value));
     EXPECT_EQ(s.revisions.catalog, 12u);
   });
 }
@@ -242,9 +241,9 @@ TEST(ServerListLoading, BuiltInListWithoutCatalogAndThePlayersFileLaidOver) {
   CatalogSigner signer(f);
   f.config.builtin_servers = fmt::format("[{}, {}]", test::catalog_server("eu-1", signer.key()),
                                          test::catalog_server("eu-2", signer.key()));
-  f.write("servers.json", servers_file({user_server("eu-2", R"(,"password":"pw")"),
-                                        user_server("mine")},
-                                       "  Player  "));
+  f.write("servers.json",
+          servers_file({user_server("eu-2", R"(,"password":"pw")"), user_server("mine")},
+                       "  Player  "));
   f.create();
 
   f.state([](const CoordinatorState& s) {
@@ -298,20 +297,37 @@ TEST(ServerListLoading, PlayersFileVariants) {
   const Case cases[] = {
       {"absent", std::nullopt, "none", {"eu-1"}, std::nullopt},
       {"empty list", servers_file({}, "Player"), "none", {"eu-1"}, "Player"},
-      {"not JSON", R"({"servers": [)", "Invalid { file: \"servers.json\", detail: \"unexpected "
-                                       "end at line 1 column 13\" }",
-       {}, std::nullopt},
-      {"wrong field", R"({"servers": 3})",
+      {"not JSON",
+       R"({"servers": [)",
+       "Invalid { file: \"servers.json\", detail: \"unexpected "
+       "end at line 1 column 13\" }",
+       {},
+       std::nullopt},
+      {"wrong field",
+       R"({"servers": 3})",
        "Invalid { file: \"servers.json\", detail: \"wrong field or value at line 1 column 13\" }",
-       {}, std::nullopt},
-      {"bad id keeps the name", servers_file({user_server("my server")}, "Player"),
-       "BadId { id: \"my server\" }", {}, "Player"},
-      {"bad port", servers_file({R"({"id":"x","name":"X","host":"10.0.0.1","port":0})"}),
-       "BadPort { id: \"x\" }", {}, std::nullopt},
-      {"name too long", servers_file({user_server("mine")}, long_name), "none",
-       {"eu-1", "mine"}, std::nullopt},
-      {"name with a quote", servers_file({user_server("mine")}, "Pla\\\"yer"), "none",
-       {"eu-1", "mine"}, std::nullopt},
+       {},
+       std::nullopt},
+      {"bad id keeps the name",
+       servers_file({user_server("my server")}, "Player"),
+       "BadId { id: \"my server\" }",
+       {},
+       "Player"},
+      {"bad port",
+       servers_file({R"({"id":"x","name":"X","host":"10.0.0.1","port":0})"}),
+       "BadPort { id: \"x\" }",
+       {},
+       std::nullopt},
+      {"name too long",
+       servers_file({user_server("mine")}, long_name),
+       "none",
+       {"eu-1", "mine"},
+       std::nullopt},
+      {"name with a quote",
+       servers_file({user_server("mine")}, "Pla\\\"yer"),
+       "none",
+       {"eu-1", "mine"},
+       std::nullopt},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -406,7 +422,8 @@ TEST(ServerListLoading, PassportEntriesStayOnlyWithTheirPassportIdentity) {
   auto catalog = signer.catalog(12, {});
   for (std::string id : {"eu-1", "eu-2", "eu-3"}) {
     catalog.servers.push_back(test::catalog_server(
-        id, signer.key(), "", fmt::format(R"(,"passport_url":"{}","min_passport_revision":2)", url)));
+        id, signer.key(), "",
+        fmt::format(R"(,"passport_url":"{}","min_passport_revision":2)", url)));
   }
   signer.store(catalog);
   f.create();
@@ -418,11 +435,12 @@ TEST(ServerListLoading, PassportEntriesStayOnlyWithTheirPassportIdentity) {
 
   // eu-1 raises its minimum, eu-2 only its host, eu-3 leaves.
   catalog.revision = 13;
-  catalog.servers[0] = test::catalog_server(
-      "eu-1", signer.key(), "", fmt::format(R"(,"passport_url":"{}","min_passport_revision":3)", url));
-  catalog.servers[1] = test::catalog_server(
-      "eu-2", signer.key(), "moved.example.net",
-      fmt::format(R"(,"passport_url":"{}","min_passport_revision":2)", url));
+  catalog.servers[0] =
+      test::catalog_server("eu-1", signer.key(), "",
+                           fmt::format(R"(,"passport_url":"{}","min_passport_revision":3)", url));
+  catalog.servers[1] =
+      test::catalog_server("eu-2", signer.key(), "moved.example.net",
+                           fmt::format(R"(,"passport_url":"{}","min_passport_revision":2)", url));
   catalog.servers.pop_back();
   signer.store(catalog);
   load_server_list(f.coordinator());
@@ -469,8 +487,7 @@ TEST(ServerListLoading, NewShowcaseKeyForgetsTheNewsAndWakesItsLoops) {
     s.news_loaded_at = c.clock().now();
     EXPECT_FALSE(showcase_url(c, s));
   });
-  const auto news_generation =
-      f.state([](const CoordinatorState& s) { return s.news.generation; });
+  const auto news_generation = f.state([](const CoordinatorState& s) { return s.news.generation; });
 
   catalog.revision = 13;
   catalog.extra = fmt::format(R"(,"showcase_key":"{}")", signer.key());
@@ -516,8 +533,7 @@ TEST(ServerListLoading, UnchangedIdsFollowTheNewListsOrder) {
   core::Server b_moved = b;
   b_moved.host = "elsewhere";
   const core::Server c = entry("c");
-  EXPECT_EQ(unchanged_server_ids({c, b_moved, a}, {a, b, c}),
-            (std::vector<std::string>{"c", "a"}));
+  EXPECT_EQ(unchanged_server_ids({c, b_moved, a}, {a, b, c}), (std::vector<std::string>{"c", "a"}));
   EXPECT_TRUE(unchanged_server_ids({a}, {}).empty());
 }
 

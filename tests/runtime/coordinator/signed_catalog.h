@@ -21,10 +21,9 @@ namespace kovra::test {
 inline std::string catalog_server(std::string_view id, std::string_view key,
                                   std::string_view host = "", std::string_view extra = "") {
   const std::string address = host.empty() ? fmt::format("{}.example.net", id) : std::string(host);
-  return fmt::format(
-      R"({{"id":"{}","name":"Server {}","host":"{}","port":2302,"query_port":27016,)"
-      R"("passport_key":"{}"{}}})",
-      id, id, address, key, extra);
+  return fmt::format(R"({{"id":"{}","name":"Server {}","host":"{}","port":2302,"query_port":27016,)"
+                     R"("passport_key":"{}"{}}})",
+                     id, id, address, key, extra);
 }
 
 struct CatalogText {
@@ -43,9 +42,7 @@ struct CatalogText {
 // A key the fixture's configuration trusts, and the catalogs it signs.
 class CatalogSigner {
  public:
-  explicit CatalogSigner(CoordinatorFixture& f) : f_(f) {
-    f.config.document_keys = {key()};
-  }
+  explicit CatalogSigner(CoordinatorFixture& f) : f_(f) { f.config.document_keys = {key()}; }
 
   [[nodiscard]] std::string key() const { return signer_.key_text(); }
 
