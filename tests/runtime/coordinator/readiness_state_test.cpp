@@ -1,6 +1,7 @@
 #include "runtime/coordinator/readiness_state.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,13 +46,7 @@ core::Problem missing(std::uint32_t count) {
 }
 
 std::vector<std::string> readiness_lines(const CoordinatorFixture& f) {
-  std::vector<std::string> out;
-  for (auto& line : f.log_lines()) {
-    if (line.starts_with("readiness ")) {
-      out.push_back(line);
-    }
-  }
-  return out;
+  return test::lines_starting_with(f, {"readiness "});
 }
 
 class ReadinessOps : public ::testing::Test {
