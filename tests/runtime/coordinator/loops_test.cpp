@@ -270,3 +270,62 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
 
 }  // namespace
 }  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+asio::awaitable<std::string> after(async::Clock& clock, std::chrono::seconds delay,
+                                   std::string value) {
+  co_await clock.sleep_for(delay);
+  co_return value;
+}
+
+TEST(CoordinatorJoins, DocumentAndSignatureArriveTogether) {
+  test::ManualRuntime rt;
+  auto both =
+      rt.start(fetch_with_signature(after(rt.clock, 2s, "body"), after(rt.clock, 5s, "sig")));
+  rt.advance(4s);
+  EXPECT_FALSE(both->done());
+  rt.advance(1s);
+  ASSERT_TRUE(both->done());
+  EXPECT_EQ(*both->value, (std::pair<std::string, std::string>{"body", "sig"}));
+  // Side by side: the pair took as long as the slower one, not the sum.
+  EXPECT_EQ(both->at, 5s);
+
+  auto feeds = rt.start(fetch_news_pair(after(rt.clock, 3s, "site"), after(rt.clock, 1s, "steam")));
+  rt.advance(3s);
+  ASSERT_TRUE(feeds->done());
+  EXPECT_EQ(*feeds->value, (std::pair<std::string, std::string>{"site", "steam"}));
+}
+
+TEST(CoordinatorJoins, CheckupJoinGivesAllSixOrNothingWhenCancelled) {
+  test::ManualRuntime rt;
+  const auto probes = [&] {
+    return std::make_tuple(after(rt.clock, 1s, "cdn"), after(rt.clock, 2s, "steam api"),
+                           after(rt.clock, 3s, "route"), after(rt.clock, 1s, "adapter"),
+                           after(rt.clock, 1s, "pc"), after(rt.clock, 6s, "hosts"));
+  };
+  auto cancel = async::new_cancel_signal();
+  auto whole = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(6s);
+  ASSERT_TRUE(whole->done());
+  ASSERT_TRUE(whole->value->has_value());
+  EXPECT_EQ(std::get<0>(**whole->value), "cdn");
+  EXPECT_EQ(std::get<5>(**whole->value), "hosts");
+
+  auto cut = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(2s);
+  EXPECT_FALSE(cut->done());
+  cancel.raise();
+  rt.drain();
+  ASSERT_TRUE(cut->done());
+  EXPECT_FALSE(cut->value->has_value());
+  rt.advance(10s);  // the abandoned probes end on their own without effect
+}
+
+}  // namespace
+}  // namespace kovra::runtime
