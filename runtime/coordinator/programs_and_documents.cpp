@@ -1,6 +1,8 @@
 #include "runtime/coordinator/programs_and_documents.h"
 
 #include "platform/steam/steam_client.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/server_list_loading.h"
 #include "runtime/ops/steam_reads.h"
 
 namespace kovra::runtime {
@@ -50,6 +52,30 @@ asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
     std::uint64_t limit) {
   // Not a coroutine itself: the address is copied now, before the caller's text may go.
   return fetch_owned_document(env, std::move(ctx), std::move(cancel), std::string(address), limit);
+}
+
+asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
+    const Coordinator& coordinator) {
+  return list_running_programs(coordinator.env, coordinator.platform);
+}
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+    const Coordinator& coordinator, std::string_view address, std::uint64_t limit) {
+  return fetch_document(coordinator.env, coordinator.platform, coordinator.cancel, address, limit);
+}
+
+void reload_server_list_job(std::shared_ptr<Coordinator> coordinator) {
+  load_server_list(*coordinator);
+  coordinator.reset();
+}
+
+asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinator) {
+  auto& pool = coordinator->pool();
+  auto job = [coordinator = std::move(coordinator)]() mutable {
+    reload_server_list_job(std::move(coordinator));
+  };
+  auto ended = co_await async::run_job(pool, std::move(job));
+  (void)ended;  // an abnormal end leaves the state as it was
 }
 
 }  // namespace kovra::runtime

@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kovra::runtime {
+
+class Coordinator;
 
 // The largest body accepted of each document, in bytes.
 inline constexpr std::uint64_t kCatalogBodyLimit = 65536;
@@ -44,5 +47,20 @@ inline constexpr std::string_view kRunningProgramsUnknownText = "could not list 
 // The caller's text for an outcome of the document GET.
 [[nodiscard]] std::expected<OptionalDocument, std::string> document_result(
     RetryOutcome<OptionalDocument, std::string> outcome);
+
+// The coordinator's forms: its environment and platform context, and for documents its cancel
+// signal.
+[[nodiscard]] asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
+    const Coordinator& coordinator);
+[[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+    const Coordinator& coordinator, std::string_view address, std::uint64_t limit);
+
+// The server-list reload as one plain job on the blocking pool; the job holds its own reference to
+// the coordinator until it ends.
+void reload_server_list_job(std::shared_ptr<Coordinator> coordinator);
+
+// Runs the reload on the blocking pool and waits for it, without a limit. Nothing comes back: the
+// load keeps its results in the state, and a job that ended abnormally is ignored.
+[[nodiscard]] asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinator);
 
 }  // namespace kovra::runtime

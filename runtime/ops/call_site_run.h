@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace kovra::runtime {
@@ -23,6 +24,20 @@ using ContextRef = std::shared_ptr<const platform::PlatformContext>;
 // What a blocking job of the platform gives.
 template <class Job>
 using JobValueOf = detail::BlockingValue<const platform::PlatformContext, Job>;
+
+// A platform result with the error's display text in place of the error.
+template <class T>
+[[nodiscard]] std::expected<T, std::string> with_error_text(
+    std::expected<T, platform::PlatformError> r) {
+  if (!r) {
+    return std::unexpected(std::move(r.error().text));
+  }
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
+}
 
 // A read, write or preparation of the table: the job's value, or none for a failed job, the limit
 // or a cancelled call alike. `site` must have a policy.

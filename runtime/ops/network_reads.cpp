@@ -70,25 +70,14 @@ retry_fetch_workshop_details(async::AsyncEnv env, ContextRef ctx, CancelSignal c
       });
 }
 
-namespace {
-
-template <class T>
-std::expected<T, std::string> with_text(std::expected<T, platform::PlatformError> r) {
-  if (!r) {
-    return std::unexpected(std::move(r.error().text));
-  }
-  return std::move(*r);
-}
-
-}  // namespace
-
 asio::awaitable<RetryOutcome<platform::ServerModList, std::string>> retry_query_server_rules(
     async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string host,
     std::uint16_t port) {
-  return run_site_until_cancelled(env, sites::query_server_rules, std::move(cancel), std::move(ctx),
-                                  [host = std::move(host), port](const PlatformContext&) {
-                                    return with_text(platform::query_server_rules(host, port));
-                                  });
+  return run_site_until_cancelled(
+      env, sites::query_server_rules, std::move(cancel), std::move(ctx),
+      [host = std::move(host), port](const PlatformContext&) {
+        return with_error_text(platform::query_server_rules(host, port));
+      });
 }
 
 asio::awaitable<RetryOutcome<platform::A2sInfo, std::string>> retry_query_server_info(
@@ -96,7 +85,7 @@ asio::awaitable<RetryOutcome<platform::A2sInfo, std::string>> retry_query_server
     std::uint16_t port) {
   return run_site_until_cancelled(env, sites::query_server_info, std::move(cancel), std::move(ctx),
                                   [host = std::move(host), port](const PlatformContext&) {
-                                    return with_text(platform::query_server_info(host, port));
+                                    return with_error_text(platform::query_server_info(host, port));
                                   });
 }
 

@@ -7,19 +7,13 @@ using platform::PlatformContext;
 
 namespace {
 
-std::expected<void, std::string> text_only(std::expected<void, platform::PlatformError> r) {
-  if (!r) {
-    return std::unexpected(std::move(r.error().text));
-  }
-  return {};
-}
-
 // The ten single-platform-call sites differ only in the call; the policy is the side effects'.
 template <class Call>
 asio::awaitable<ActionOutcome> run_action(async::AsyncEnv env, ContextRef ctx, Call call) {
-  return run_blocking_action(
-      env, std::move(ctx),
-      [call = std::move(call)](const PlatformContext& c) mutable { return text_only(call(c)); });
+  return run_blocking_action(env, std::move(ctx),
+                             [call = std::move(call)](const PlatformContext& c) mutable {
+                               return with_error_text(call(c));
+                             });
 }
 
 asio::awaitable<std::expected<bool, GameStartError>> start_game_attempt(async::BlockingPool& pool,
