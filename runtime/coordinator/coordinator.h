@@ -26,7 +26,10 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -42,6 +45,20 @@ struct IsAwaitable : std::false_type {};
 template <class T, class E>
 struct IsAwaitable<asio::awaitable<T, E>> : std::true_type {};
 }  // namespace detail
+
+// The nine background loops, in the order the run joins them.
+enum class LoopId : std::uint8_t {
+  Readiness,
+  LiveServers,
+  SteamWatch,
+  Catalog,
+  AutoUpdate,
+  News,
+  Weather,
+  Admission,
+  PlayedSignin,
+};
+inline constexpr std::size_t kLoopCount = 9;
 
 class Coordinator {
   struct Token {};
@@ -88,6 +105,12 @@ class Coordinator {
   [[nodiscard]] Duration uptime() const { return env.clock.now() - created; }
   void log_line(std::string_view line) const { platform->log_line(line); }
 
+  // Rounds a loop has started since creation: shows that a loop is alive and how often it runs.
+  [[nodiscard]] std::uint64_t rounds(LoopId loop) const {
+    return rounds_[static_cast<std::size_t>(loop)].load();
+  }
+  void count_round(LoopId loop) { rounds_[static_cast<std::size_t>(loop)].fetch_add(1); }
+
   const CoordinatorConfig config;
   const async::AsyncEnv env;
   const async::Clock::time_point created;
@@ -122,6 +145,7 @@ class Coordinator {
   async::Mutex read_marks_lock;
 
  private:
+  std::array<std::atomic<std::uint64_t>, kLoopCount> rounds_{};
   mutable async::Mutex state_lock_;
   CoordinatorState state_ KOVRA_GUARDED_BY(state_lock_);
 };
