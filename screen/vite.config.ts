@@ -8,7 +8,8 @@ export default defineConfig({
   plugins: [svelte(), viteSingleFile({ removeViteModuleLoader: true })],
   build: {
     target: 'es2022',
-    outDir: 'dist',
+    // The launcher's build puts the page into its own build folder.
+    outDir: process.env.KOVRA_PAGE_OUT || 'dist',
     emptyOutDir: true,
     assetsInlineLimit: Number.MAX_SAFE_INTEGER,
     cssCodeSplit: false,
