@@ -1,0 +1,40 @@
+#pragma once
+
+// A failed user action is logged and answered from one call, so the log line and the problem shown
+// can never disagree; beside it the small log and clock helpers of the coordinator.
+
+#include "core/snapshot/problem.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::runtime {
+
+class Coordinator;
+
+// Logs "<log name> failed: <detail>" and returns ACTION_FAILED with the action and the detail.
+[[nodiscard]] core::Problem action_failed(const Coordinator& coordinator, core::Action action,
+                                          std::string detail);
+// The same for a fixed detail ("timed out", "cancelled").
+[[nodiscard]] core::Problem action_failed_static(const Coordinator& coordinator,
+                                                 core::Action action, std::string_view detail);
+
+void log_owned_line(const Coordinator& coordinator, std::string line);
+
+// Remembers when a key was first seen in a row.
+struct RepeatRecord {
+  std::optional<std::string> key;
+  std::uint64_t since = 0;  // Unix seconds
+};
+
+// Seconds since `key` was first seen in a row (0 the first time, after another key, after a reset
+// and when the clock went back). The caller holds the state lock.
+[[nodiscard]] std::uint64_t repeat_elapsed(RepeatRecord& record, std::string_view key, bool reset,
+                                           std::uint64_t now);
+
+// The coordinator's wall clock as Unix seconds; none before 1970.
+[[nodiscard]] std::optional<std::uint64_t> unix_seconds(const Coordinator& coordinator);
+
+}  // namespace kovra::runtime

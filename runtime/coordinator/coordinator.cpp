@@ -1,0 +1,72 @@
+#include "runtime/coordinator/coordinator.h"
+
+#include <algorithm>
+
+namespace kovra::runtime {
+
+namespace {
+std::atomic<bool> admin_flag{false};
+}  // namespace
+
+Coordinator::Coordinator(Token, std::shared_ptr<const platform::PlatformContext> platform_context,
+                         CoordinatorConfig configuration, async::AsyncEnv environment,
+                         CoordinatorState state, core::Snapshot first)
+    : config(std::move(configuration)),
+      env(environment),
+      created(environment.clock.now()),
+      platform(std::move(platform_context)),
+      snapshot_channel(std::move(first)),
+      cancel(async::new_cancel_signal()),
+      state_(std::move(state)) {}
+
+AdminActionGuard::~AdminActionGuard() {
+  if (armed_) {
+    end_admin_action();
+  }
+}
+
+std::expected<AdminActionGuard, std::string> begin_admin_action() {
+  if (admin_flag.exchange(true)) {
+    return std::unexpected(std::string(kAdminActionBusy));
+  }
+  return AdminActionGuard();
+}
+
+void end_admin_action() {
+  admin_flag.exchange(false);
+}
+
+bool admin_action_running() {
+  return admin_flag.load();
+}
+
+const core::Server* effective_server(const CoordinatorState& state) {
+  if (state.servers.empty()) {
+    return nullptr;
+  }
+  if (const auto& id = state.settings.server_id) {
+    const auto it = std::ranges::find(state.servers, *id, &core::Server::id);
+    if (it != state.servers.end()) {
+      return &*it;
+    }
+  }
+  return &state.servers.front();
+}
+
+bool resting(const CoordinatorState& state) {
+  return state.game_running && !state.window_focused;
+}
+
+NewsStore new_news_store(core::ReadState read_marks) {
+  NewsStore store;
+  store.read_marks = std::move(read_marks);
+  return store;
+}
+
+void clear_news_store(NewsStore& store) {
+  store.site = {};
+  store.steam = {};
+  ++store.generation;
+}
+
+}  // namespace kovra::runtime

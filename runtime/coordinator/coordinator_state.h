@@ -1,0 +1,142 @@
+#pragma once
+
+// All mutable state of the coordinator: one record behind the coordinator's state lock, reached
+// only through Coordinator::with_state.
+
+#include "core/catalog/instance_documents.h"
+#include "core/community/news_feed.h"
+#include "core/community/staff.h"
+#include "core/records/settings.h"
+#include "core/records/state_files.h"
+#include "core/records/user_config.h"
+#include "core/snapshot/checkup.h"
+#include "core/snapshot/community.h"
+#include "core/snapshot/entries.h"
+#include "core/snapshot/errors.h"
+#include "core/snapshot/internal_states.h"
+#include "core/snapshot/mods.h"
+#include "core/snapshot/problem.h"
+#include "core/snapshot/readiness.h"
+#include "core/steam/steam_restart.h"
+#include "runtime/async/clock.h"
+#include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/readiness_state.h"
+#include "runtime/coordinator/sign_in_state.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/status_records.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+
+// One news feed as kept: its last good document and how its last refresh went.
+struct KeptFeed {
+  std::optional<core::NewsFeed> feed;
+  core::FeedState status;
+};
+
+struct NewsStore {
+  KeptFeed site;
+  KeptFeed steam;
+  std::uint64_t generation = 0;  // raised whenever the feeds are forgotten
+  core::ReadState read_marks;
+};
+
+// Both feeds absent, generation 0, the given read marks.
+[[nodiscard]] NewsStore new_news_store(core::ReadState read_marks);
+// Forgets both feeds and their statuses and raises the generation; the read marks stay.
+void clear_news_store(NewsStore& store);
+
+struct CoordinatorState {
+  std::uint64_t seq = 0;  // of the last published snapshot
+  core::Settings settings;
+
+  // Server list (loading it raises server_list_generation when the list or its problem changes).
+  std::vector<core::Server> servers;
+  std::optional<std::string> servers_file_profile_name;
+  std::optional<core::ConfigError> config_error;
+  std::optional<core::DocumentError> catalog_problem;
+  bool catalog_outdated = false;
+  bool catalog_newer_format = false;
+  std::optional<std::string> catalog_showcase_key;
+  std::optional<std::string> min_launcher_version;
+  std::uint64_t server_list_generation = 0;
+  core::Revisions revisions;
+  std::optional<std::string> revisions_unavailable;
+  bool catalog_fetch_enabled = false;
+
+  // Per server.
+  std::map<std::string, std::optional<core::A2sInfo>> live_servers;
+  std::map<std::string, PassportStatusEntry> passport_statuses;
+
+  // Readiness and launch.
+  std::optional<core::Readiness> readiness;
+  std::optional<ReadinessLogKey> readiness_logged;
+  RepeatRecord readiness_repeat;
+  std::optional<PendingLaunch> pending_launch;
+  std::optional<core::Problem> launch_problem;
+  bool game_running = false;
+  bool window_focused = true;
+  std::optional<core::GameInstall> game_install;
+  bool steam_api_present = false;
+
+  // Steam and mods.
+  std::optional<core::SteamAccount> steam_watch;
+  bool steam_restarting = false;
+  core::SteamRestartWatch steam_restart_watch;
+  std::optional<ModsRequestRun> mods_request;
+  std::optional<std::string> mods_server_id;
+  std::map<std::string, ModProgress> mods_progress;
+  std::optional<core::ModsJobProblem> mods_problem;
+  core::ModsRequest mods_backoff;
+  std::uint32_t mods_tasks_running = 0;
+  std::optional<ModFilesCheck> mod_files_check;
+
+  // Network.
+  std::optional<core::Checkup> checkup;
+  std::optional<core::LinkSummary> last_link;
+  bool battleye_relay_active = false;
+  bool battleye_relay_managed = false;
+  std::optional<core::VpnBypass> vpn_bypass_state;
+
+  // The launcher itself.
+  std::string launcher_version;
+  bool self_update = false;
+  std::optional<std::uint64_t> update_checked_at;
+  std::optional<std::string> available_update;
+  std::optional<std::string> attempted_update;
+  bool update_checked = false;
+  bool update_check_failed = false;
+  bool update_checking = false;
+  bool update_installing = false;
+  bool update_install_failed = false;
+
+  // Community.
+  SignInRecord sign_in_key;
+  PlayedWatch played_watch;
+  StaffWatch staff_watch;
+  NewsStore news;
+  bool news_loading = false;
+  std::optional<async::Clock::time_point> news_loaded_at;
+  bool news_round_held = false;
+  bool weather_round_held = false;
+  std::optional<ShowcaseTarget> weather_target;
+  std::optional<AdmissionTarget> admission_target;
+  std::optional<core::Weather> weather_record;
+  std::optional<core::StatusReading> status_record;
+  std::optional<core::AdmissionReading> admission_record;
+};
+
+// The entry whose id the settings choose, else the first entry, else none.
+[[nodiscard]] const core::Server* effective_server(const CoordinatorState& state);
+
+// The loops hold back while the player plays with the window in the background.
+[[nodiscard]] bool resting(const CoordinatorState& state);
+
+}  // namespace kovra::runtime

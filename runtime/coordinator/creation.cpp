@@ -1,0 +1,121 @@
+#include "core/encoding/ipv4.h"
+#include "core/network/hosts.h"
+#include "core/snapshot/errors.h"
+#include "core/steam/steam_logs.h"
+#include "platform/storage/stored_records.h"
+#include "platform/system/machine_handle.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/server_list_loading.h"
+#include "runtime/coordinator/snapshot_building.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include <fmt/format.h>
+
+namespace kovra::runtime {
+
+namespace {
+
+// Logs why the stored journal is not watched and removes it; nothing is pending afterwards.
+void drop_launch_journal(std::optional<PendingLaunch>& pending,
+                         const platform::PlatformContext& context, std::string line) {
+  context.log_line(line);
+  if (auto removed = platform::save_launch_intent(context.data_dir(), std::nullopt); !removed) {
+    context.log_line(
+        fmt::format("launch journal not written: {}", core::error_display_text(removed.error())));
+  }
+  pending.reset();
+}
+
+// The launch that a previous run of the launcher started and did not see to its end, when it is
+// recent enough to be watched still.
+std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformContext& context,
+                                                      const CoordinatorConfig& config,
+                                                      const async::AsyncEnv& env) {
+  std::optional<PendingLaunch> pending;
+  auto journal = platform::read_launch_intent(context.data_dir());
+  if (!journal) {
+    drop_launch_journal(
+        pending, context,
+        fmt::format("launch journal unreadable: {}", core::error_display_text(journal.error())));
+    return pending;
+  }
+  if (!*journal) {
+    return pending;
+  }
+  const auto& intent = **journal;
+  const auto expiry =
+      core::launch_watch_expired(intent.started_unix, env.wall.unix_now(),
+                                 config.launch_watch_interval, config.launch_settle_time);
+  if (expiry.given_up) {
+    drop_launch_journal(
+        pending, context,
+        fmt::format("launch for {} not watched to the end: outcome unknown", intent.server_id));
+    return pending;
+  }
+  context.log_line(
+      fmt::format("watching the launch for {} from {} s ago", intent.server_id, expiry.age_secs));
+  const auto now = env.clock.now();
+  const auto age = std::chrono::seconds(expiry.age_secs);
+  // A monotonic clock younger than the launch's age cannot go back that far.
+  const auto started = now.time_since_epoch() >= age ? now - age : now;
+  pending = PendingLaunch{.server_id = intent.server_id,
+                          .started = started,
+                          .started_unix = intent.started_unix,
+                          .outcome = LaunchOutcomeUnknown{}};
+  return pending;
+}
+
+}  // namespace
+
+RelayState relay_state_from_hosts(const std::optional<std::string>& hosts,
+                                  const std::optional<std::string>& relay_address) {
+  if (!hosts) {
+    return {};
+  }
+  const bool managed = core::hosts_has_launcher_lines(*hosts);
+  bool active = managed;
+  if (relay_address && core::parse_ipv4(*relay_address)) {
+    active = core::hosts_has_relay(*hosts, *relay_address);
+  }
+  return {.active = active, .managed = managed};
+}
+
+std::shared_ptr<Coordinator> Coordinator::create(
+    std::shared_ptr<const platform::PlatformContext> platform_context, CoordinatorConfig config,
+    async::AsyncEnv env) {
+  const auto& context = *platform_context;
+  CoordinatorState state;
+
+  if (auto revisions = platform::read_revisions(context.data_dir())) {
+    state.revisions = std::move(*revisions);
+  } else {
+    state.revisions_unavailable = core::error_display_text(revisions.error());
+  }
+
+  state.pending_launch = take_over_launch_journal(context, config, env);
+
+  const auto relay =
+      relay_state_from_hosts(platform::read_hosts_file(context), config.relay_address);
+  state.battleye_relay_active = relay.active;
+  state.battleye_relay_managed = relay.managed;
+
+  state.catalog_fetch_enabled = config.catalog_url.has_value() && !config.document_keys.empty();
+  state.launcher_version = config.version;
+  state.self_update = config.updater != nullptr;
+
+  state.settings = platform::read_settings(context.data_dir());
+  state.news = new_news_store(platform::read_read_state(context));
+  state.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
+  state.window_focused = true;
+  state.seq = 0;
+
+  auto first = build_snapshot(state, config.relay_address, Duration::zero());
+  auto coordinator =
+      std::make_shared<Coordinator>(Token{}, std::move(platform_context), std::move(config), env,
+                                    std::move(state), std::move(first));
+  load_server_list(*coordinator);
+  publish_snapshot(*coordinator);
+  return coordinator;
+}
+
+}  // namespace kovra::runtime

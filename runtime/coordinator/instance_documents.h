@@ -1,0 +1,35 @@
+#pragma once
+
+// The addresses of the selected server's instance documents ("world.json", "status.json",
+// "admission.json") and the targets the weather and admission loops last worked on.
+
+#include <optional>
+#include <string>
+
+namespace kovra::runtime {
+
+class Coordinator;
+struct CoordinatorState;
+
+struct ShowcaseTarget {
+  std::string instance_id;
+  std::string showcase_key;
+  std::string world_url;
+  std::string status_url;
+  bool operator==(const ShowcaseTarget&) const = default;
+};
+
+struct AdmissionTarget {
+  std::string instance_id;
+  std::string admission_url;
+  bool operator==(const AdmissionTarget&) const = default;
+};
+
+// The caller holds the state lock.
+[[nodiscard]] std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
+                                                         const CoordinatorState& state);
+[[nodiscard]] std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
+                                                           const CoordinatorState& state);
+void check_admission_target(Coordinator& coordinator, const CoordinatorState& state);
+
+}  // namespace kovra::runtime

@@ -1,0 +1,224 @@
+#include "runtime/coordinator/loops.h"
+
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/coordinator.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kovra::runtime {
+
+namespace {
+
+using async::WaitResult;
+
+// The wait between two rounds of a loop with a wake signal.
+asio::awaitable<WaitResult> between_rounds(const std::shared_ptr<Coordinator>& c, Duration period,
+                                           async::WakeSignal wake) {
+  // Built before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+  auto wait = async::wait_round(c->clock(), c->cancel, period, std::move(wake));
+  const auto result = co_await std::move(wait);
+  co_return result;
+}
+
+// The wait of a loop without a wake signal.
+asio::awaitable<WaitResult> pause(const std::shared_ptr<Coordinator>& c, Duration period) {
+  auto wait = async::sleep_or_cancel(c->clock(), c->cancel, period);
+  const auto result = co_await std::move(wait);
+  co_return result;
+}
+
+using Round = asio::awaitable<void> (*)(std::shared_ptr<Coordinator>);
+using PeriodOf = Duration (*)(const Coordinator&, const CoordinatorState&);
+
+// A loop with a wake signal: a round, then its period (read under the state lock at the end of the
+// round) or its wake, until the cancel signal.
+asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, Round round, PeriodOf period_of,
+                                  async::WakeSignal wake) {
+  for (;;) {
+    co_await round(c);
+    const auto period = c->with_state([&](const CoordinatorState& s) { return period_of(*c, s); });
+    const auto result = co_await between_rounds(c, period, wake);
+    if (result == WaitResult::Cancelled) {
+      co_return;
+    }
+  }
+}
+
+bool admission_closed(const CoordinatorState& state) {
+  const auto* server = effective_server(state);
+  if (server == nullptr || !state.admission_target || !state.admission_record ||
+      state.admission_target->instance_id != server->id) {
+    return false;
+  }
+  return std::holds_alternative<core::AdmissionReading::NotAccepting>(
+      state.admission_record->state);
+}
+
+}  // namespace
+
+Duration readiness_period(const Coordinator& coordinator, const CoordinatorState& state) {
+  return resting(state) ? coordinator.config.readiness_period_unfocused
+                        : coordinator.config.readiness_period;
+}
+
+Duration admission_period(const Coordinator& coordinator, const CoordinatorState& state) {
+  return admission_closed(state) ? coordinator.config.admission_period_closed
+                                 : coordinator.config.admission_period;
+}
+
+asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator>) {
+  co_return true;
+}
+asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinator>, bool) {
+  co_return std::nullopt;
+}
+asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<void> weather_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<void> admission_round(std::shared_ptr<Coordinator>) {
+  co_return;
+}
+asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
+    std::shared_ptr<Coordinator>) {
+  co_return std::nullopt;
+}
+
+asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake;
+  co_await waking_loop(std::move(c), readiness_round, readiness_period, std::move(wake));
+}
+
+asio::awaitable<void> live_servers_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake_live_servers;
+  co_await waking_loop(
+      std::move(c), live_servers_round,
+      [](const Coordinator& co, const CoordinatorState&) { return co.config.live_servers_period; },
+      std::move(wake));
+}
+
+asio::awaitable<void> steam_watch_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake_steam_watch;
+  co_await waking_loop(
+      std::move(c), steam_watch_round,
+      [](const Coordinator& co, const CoordinatorState&) { return co.config.steam_watch_period; },
+      std::move(wake));
+}
+
+asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> c) {
+  for (;;) {
+    const bool good = co_await catalog_round(c);
+    const auto period = good ? c->config.catalog_period : c->config.catalog_retry;
+    const auto result = co_await pause(c, period);
+    if (result == WaitResult::Cancelled) {
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
+  auto next_check = c->clock().now();
+  for (;;) {
+    const bool due = c->clock().now() >= next_check;
+    const auto checked = co_await auto_update_round(c, due);
+    if (due) {
+      // A build without an updater looks again after a full period, like after a good check.
+      const bool failed = checked.has_value() && !*checked;
+      next_check = c->clock().now() +
+                   (failed ? c->config.update_check_retry : c->config.update_check_period);
+    }
+    const auto until_due = std::max(Duration::zero(), next_check - c->clock().now());
+    const auto period = std::min<Duration>(kAutoUpdateLookPeriod, until_due);
+    const auto result = co_await pause(c, period);
+    if (result == WaitResult::Cancelled) {
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> news_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake_news;
+  co_await waking_loop(
+      std::move(c), news_round,
+      [](const Coordinator& co, const CoordinatorState&) { return co.config.news_period; },
+      std::move(wake));
+}
+
+asio::awaitable<void> weather_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake_weather;
+  co_await waking_loop(
+      std::move(c), weather_round,
+      [](const Coordinator& co, const CoordinatorState&) { return co.config.weather_period; },
+      std::move(wake));
+}
+
+asio::awaitable<void> admission_loop(std::shared_ptr<Coordinator> c) {
+  auto wake = c->wake_admission;
+  co_await waking_loop(std::move(c), admission_round, admission_period, std::move(wake));
+}
+
+asio::awaitable<void> played_signin_loop(std::shared_ptr<Coordinator> c) {
+  for (;;) {
+    const auto due = co_await played_signin_round(c);
+    const Duration period =
+        due ? std::max(Duration::zero(), *due - c->clock().now()) : Duration(kPlayedIdlePeriod);
+    const auto result = co_await between_rounds(c, period, c->wake_played);
+    if (result == WaitResult::Cancelled) {
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> c) {
+  std::vector<asio::awaitable<void>> loops;
+  loops.reserve(9);
+  loops.push_back(readiness_loop(c));
+  loops.push_back(live_servers_loop(c));
+  loops.push_back(steam_watch_loop(c));
+  loops.push_back(catalog_loop(c));
+  loops.push_back(auto_update_loop(c));
+  loops.push_back(news_loop(c));
+  loops.push_back(weather_loop(c));
+  loops.push_back(admission_loop(c));
+  loops.push_back(played_signin_loop(c));
+  auto all = async::join_all(std::move(loops));
+  co_await std::move(all);
+}
+
+void request_news_refresh(Coordinator& coordinator, bool force) {
+  const auto now = coordinator.clock().now();
+  coordinator.with_state([&](const CoordinatorState& state) {
+    if (!force && state.news_loaded_at &&
+        now - *state.news_loaded_at < coordinator.config.news_refresh_min_interval) {
+      return;
+    }
+    if (!state.news_loading) {
+      coordinator.wake_news.signal();
+    }
+  });
+}
+
+void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
+  if (resting(state)) {
+    return;
+  }
+  if (showcase_url(coordinator, state) != state.weather_target) {
+    coordinator.wake_weather.signal();
+  }
+}
+
+}  // namespace kovra::runtime

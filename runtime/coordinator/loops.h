@@ -1,0 +1,72 @@
+#pragma once
+
+// The coordinator run: nine background loops side by side until the cancel signal. Each loop runs
+// its round, then waits for the first of the cancel signal (it ends), its period and, for seven of
+// them, its own wake signal.
+
+#include "runtime/async/clock.h"
+#include "runtime/coordinator/coordinator_config.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace kovra::runtime {
+
+class Coordinator;
+struct CoordinatorState;
+
+// Joins the nine loops, in this order: readiness, live servers, Steam watcher, catalog, automatic
+// update and mods request, news, weather, admission, played time and sign-in key. Ends when all
+// nine have ended.
+asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> coordinator);
+
+asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> live_servers_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> steam_watch_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> news_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> weather_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> admission_loop(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> played_signin_loop(std::shared_ptr<Coordinator> coordinator);
+
+// One round of each loop.
+asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator> coordinator);
+// True when the round ended without an error.
+asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator> coordinator);
+// With `check_due`, checks for a launcher update: whether the check succeeded, none when no check
+// ran (this build does not update itself). Also makes the automatic mods request.
+asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinator> coordinator,
+                                                       bool check_due);
+asio::awaitable<void> news_round(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> weather_round(std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<void> admission_round(std::shared_ptr<Coordinator> coordinator);
+// When the next played-time request is due; none when nothing is due.
+asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
+    std::shared_ptr<Coordinator> coordinator);
+
+// The periods that depend on the state, read at the end of a round (the caller holds the state
+// lock).
+[[nodiscard]] Duration readiness_period(const Coordinator& coordinator,
+                                        const CoordinatorState& state);
+[[nodiscard]] Duration admission_period(const Coordinator& coordinator,
+                                        const CoordinatorState& state);
+// The automatic update loop looks at least this often.
+inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
+// The played-time loop's wait when nothing is due.
+inline constexpr auto kPlayedIdlePeriod = std::chrono::seconds(3600);
+
+// The body of the `refresh_news` command: wakes the news loop unless a load runs or, without
+// `force`, the last load is younger than the minimum interval.
+void request_news_refresh(Coordinator& coordinator, bool force);
+
+// Wakes the weather loop when the selected server's showcase documents are not the ones it last
+// worked on; nothing while the game runs with the window in the background. The caller holds the
+// state lock.
+void check_weather_target(Coordinator& coordinator, const CoordinatorState& state);
+
+}  // namespace kovra::runtime
