@@ -216,6 +216,15 @@ void Shell::build(GtkApplication* app) {
   gtk_window_move(window_, work.x + (work.width - sizes.width) / 2,
                   work.y + (work.height - sizes.height) / 2);
 
+  // The X server fills the window with this colour from its first frame, before GTK draws.
+  g_signal_connect_after(window_, "realize", callback(+[](GtkWidget* widget, gpointer) {
+                           const GdkRGBA colour{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
+                                                kBackgroundBlue / 255.0, 1.0};
+                           G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                           gdk_window_set_background_rgba(gtk_widget_get_window(widget), &colour);
+                           G_GNUC_END_IGNORE_DEPRECATIONS
+                         }),
+                         nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "window-state-event", callback(&Shell::on_window_state), this);
   g_signal_connect(window_, "notify::is-active", callback(&Shell::on_active_changed), this);

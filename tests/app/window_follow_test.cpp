@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RestoredOnlyOnce",
              {kLaunching, kRunning, kIdle, kIdle},
              {"focus_lost", "hide", "restore"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& c) { return c.param.name; });
 
 TEST(FollowGameWindowState, RestoreComesEvenWhenTheHideFoundNoWindow) {
   // The hidden mark is set before the window is asked, so a window that was gone at the hide
