@@ -96,6 +96,9 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
       runtime::Coordinator::create(*platform, runtime::compiled_coordinator_config(), env);
 
   shell->set_hooks(std::make_unique<CoordinatorHooks>(coordinator));
+  shell->on_refusal([platform = *platform](const std::string& what) {
+    platform->log_line(fmt::format("window: refused the {}", what));
+  });
 
   std::weak_ptr<Shell> weak = shell;
   auto tray = Tray::build({.open =

@@ -187,7 +187,7 @@ void Shell::build(GtkApplication* app) {
   // A file dropped on the page would be opened by the view, in place of the page.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
 
-  window_ = GTK_WINDOW(gtk_application_window_new(app));
+  window_ = GTK_WINDOW(app ? gtk_application_window_new(app) : gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   const std::string title(kWindowTitle);
   gtk_window_set_title(window_, title.c_str());
@@ -257,6 +257,11 @@ void Shell::set_tray(std::unique_ptr<Tray> tray) {
 
 void Shell::on_tray_connection(bool connected) {
   tray_shown_.store(connected);
+}
+
+void Shell::refuse(const std::string& what) const {
+  if (refused_)
+    refused_(what);
 }
 
 void Shell::restore_main_window() {
@@ -424,24 +429,24 @@ void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri && is_app_page(uri))
-        webkit_policy_decision_use(decision);
-      else
-        webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    default:
-      return FALSE;
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri ? uri : "";
+  // The page's commands reach the whole launcher: the view never shows anything but the page.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page(target)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
   }
+  webkit_policy_decision_ignore(decision);
+  static_cast<Shell*>(self)->refuse(fmt::format(
+      "{} to {}",
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? "navigation" : "new window", target));
+  return TRUE;
 }
 
 GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -456,10 +461,13 @@ gboolean Shell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, 
                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
                           !webkit_user_media_permission_is_for_display_device(
                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-  if (audio_only && static_cast<Shell*>(self)->on_page())
+  auto* shell = static_cast<Shell*>(self);
+  if (audio_only && shell->on_page()) {
     webkit_permission_request_allow(request);
-  else
+  } else {
     webkit_permission_request_deny(request);
+    shell->refuse(fmt::format("permission {}", G_OBJECT_TYPE_NAME(request)));
+  }
   return TRUE;
 }
 

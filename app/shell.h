@@ -35,8 +35,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
     std::string policy;
   };
 
-  // Builds, sizes and shows the window with its web view; the page is not loaded yet. Runs on the
-  // window's thread, like every member below unless it says otherwise.
+  // Builds, sizes and shows the window with its web view; the page is not loaded yet. Without an
+  // application the window stands alone. Runs on the window's thread, like every member below
+  // unless it says otherwise.
   [[nodiscard]] static std::shared_ptr<Shell> create(GtkApplication* app, Options options);
   Shell(Token, Options options);
   ~Shell();
@@ -46,6 +47,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void load_page();
   void set_hooks(std::unique_ptr<LauncherHooks> hooks);
   void set_tray(std::unique_ptr<Tray> tray);
+  // Told of every navigation, new window and permission that the view refused, in words.
+  void on_refusal(std::function<void(const std::string&)> report) { refused_ = std::move(report); }
   [[nodiscard]] Tray* tray() const { return tray_.get(); }
   // Whether a tray icon is on screen; readable from any thread.
   [[nodiscard]] bool tray_shown() const { return tray_shown_.load(); }
@@ -66,6 +69,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
  private:
   void build(GtkApplication* app);
   void on_tray_connection(bool connected);
+  void refuse(const std::string& what) const;
   void on_command(JSCValue* message, WebKitScriptMessageReply* reply);
   void on_window_op(JSCValue* message, WebKitScriptMessageReply* reply);
   [[nodiscard]] bool on_page() const;
@@ -99,6 +103,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<LauncherHooks> hooks_;
+  std::function<void(const std::string&)> refused_;
   std::unique_ptr<Tray> tray_;
   std::atomic<bool> tray_shown_{false};
   std::optional<Press> last_press_;
