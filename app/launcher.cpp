@@ -134,6 +134,9 @@ int run_launcher(const char* program) {
   add_actions(launcher);
   g_signal_connect(launcher.app, "activate", G_CALLBACK(on_activate), &launcher);
   const int status = g_application_run(G_APPLICATION(launcher.app), 1, argv);
+  // The page's storage is written by the web view's own processes: they get to end first.
+  launcher.shell.reset();
+  let_web_processes_end(std::chrono::seconds(5));
   return launcher.exit_code.value_or(status);
 }
 

@@ -10,7 +10,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace kovra::app {
@@ -97,6 +100,38 @@ std::optional<GdkWindowEdge> resize_edge(std::string_view name) {
 }
 
 }  // namespace
+
+bool web_processes_running() {
+  const auto self = std::to_string(::getpid());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+      continue;
+    // "pid (name) state ppid ...": the name may hold spaces, so it is read up to the last ")".
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == self && name.starts_with("WebKit") && state != "Z")
+      return true;
+  }
+  return false;
+}
+
+void let_web_processes_end(std::chrono::milliseconds limit) {
+  const guint tick =
+      g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (web_processes_running() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
 
 WindowSizes window_sizes(int work_width, int work_height) {
   WindowSizes s;

@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -109,6 +110,14 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::optional<Press> last_press_;
   bool fullscreen_ = false;
 };
+
+// Whether web view processes started by this process still run.
+[[nodiscard]] bool web_processes_running();
+
+// After the last shell is gone: runs the window's loop until the web view's processes have ended,
+// at most `limit`. The page's storage reaches the disk as they end; a process that exits before
+// would lose the page's last writes.
+void let_web_processes_end(std::chrono::milliseconds limit);
 
 // The size the window opens with, and the least it may be made, on a work area of the given size:
 // never larger than the work area.

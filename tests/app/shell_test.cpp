@@ -369,6 +369,51 @@ TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
             background);
 }
 
+// The two halves of the storage check, each run as a process of its own by the test below.
+class StorageStep : public ShellTest {
+ protected:
+  static std::filesystem::path storage_dir() {
+    const char* dir = std::getenv("KOVRA_STORAGE_DIR");
+    return dir ? dir : "";
+  }
+};
+
+TEST_F(StorageStep, DISABLED_Write) {
+  ASSERT_FALSE(storage_dir().empty());
+  open(embedded_page(), storage_dir());
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  ASSERT_EQ(run("localStorage.setItem('kovra-kept', 'yes'); return localStorage.length;"), "1");
+  // The launcher ends like this: the window goes, the web view's processes end, the process exits
+  // without waiting for anything else.
+  shell_.reset();
+  let_web_processes_end(kLimit);
+  EXPECT_FALSE(web_processes_running());
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+TEST_F(StorageStep, DISABLED_Read) {
+  ASSERT_FALSE(storage_dir().empty());
+  open(embedded_page(), storage_dir());
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  std::printf("kept=%s\n", run("return localStorage.getItem('kovra-kept');").value_or("?").c_str());
+}
+
+TEST(PageStorage, SurvivesASecondProcess) {
+  TempDir dirs;
+  const auto step = [&](const char* name) {
+    return test::run_program(
+        {"/proc/self/exe", std::string("--gtest_filter=StorageStep.DISABLED_") + name,
+         "--gtest_also_run_disabled_tests"},
+        {{"KOVRA_STORAGE_DIR", dirs.path().string()}}, kLimit);
+  };
+  const auto write = step("Write");
+  ASSERT_EQ(write.code, 0) << write.output;
+  const auto read = step("Read");
+  ASSERT_EQ(read.code, 0) << read.output;
+  EXPECT_NE(read.output.find("kept=\"yes\""), std::string::npos) << read.output;
+}
+
 TEST(WindowSizes, StayWithinTheWorkArea) {
   struct Case {
     int work_width, work_height;
