@@ -344,6 +344,36 @@ TEST_F(ShellTest, WindowOperationsAnswerThePage) {
             "\"refused\"");
 }
 
+TEST_F(ShellTest, FocusChangesReachTheLauncher) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  ASSERT_TRUE(spin_until(
+      [&] { return std::ranges::find(hooks_->focus, true) != hooks_->focus.end(); }, kLimit));
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(other);
+  gtk_window_present(GTK_WINDOW(other));
+  EXPECT_TRUE(spin_until([&] { return !hooks_->focus.empty() && !hooks_->focus.back(); }, kLimit));
+  gtk_widget_destroy(other);
+}
+
+TEST_F(ShellTest, OnlyTheMicrophoneIsGranted) {
+  open();
+  // WebKit's stand-in camera and microphone, so that requests reach the permission check.
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(shell_->view()),
+                                                  TRUE);
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  const auto ask = [&](const char* constraints) {
+    return run(std::string("try { await navigator.mediaDevices.getUserMedia(") + constraints +
+               "); return 'granted'; } catch (e) { return e.name; }")
+        .value_or("");
+  };
+  EXPECT_EQ(ask("{video: true}"), "\"NotAllowedError\"");
+  EXPECT_EQ(ask("{audio: true, video: true}"), "\"NotAllowedError\"");
+  EXPECT_EQ(refused_.size(), 2U);
+  EXPECT_EQ(ask("{audio: true}"), "\"granted\"");
+  EXPECT_EQ(refused_.size(), 2U);
+}
+
 TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
   // No page is loaded: what shows is the window's and the view's own colour.
   page_ = std::string(embedded_page());
