@@ -119,6 +119,35 @@ TEST_F(LauncherProcess, WithoutADisplayItSaysSoAndEndsWith101) {
   EXPECT_NE(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
 }
 
+TEST_F(LauncherProcess, TheHelperSwitchWithASteamFolderRunsTheHelperAlone) {
+  // No display and no bus: the helper never needs them, and it touches no data folder.
+  auto e = env(":0", std::nullopt);
+  e["DISPLAY"] = std::nullopt;
+  const auto f =
+      run_program({KOVRA_PROGRAM, "--workshop-helper", (dirs_ / "steam").string(), "1"}, e, kLimit);
+  EXPECT_EQ(f.code, 3) << f.output;  // Steam's client library is not here
+  EXPECT_EQ(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+  EXPECT_FALSE(std::filesystem::exists(dirs_ / "data" / "com.halbrek.kovralauncher"));
+}
+
+TEST_F(LauncherProcess, AnyOtherArgumentsStartTheLauncher) {
+  auto e = env(":0", std::nullopt);
+  e["DISPLAY"] = std::nullopt;
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"--workshop-helper"},
+           std::vector<std::string>{"--Workshop-Helper", "/steam"},
+           std::vector<std::string>{"other", "--workshop-helper", "/steam"},
+           std::vector<std::string>{"--workshop-helper=/steam", "1"},
+       }) {
+    std::vector<std::string> argv{KOVRA_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto f = run_program(argv, e, kLimit);
+    // The launcher's own failure without a display shows which way the start went.
+    EXPECT_EQ(f.code, 101) << args.front();
+    EXPECT_NE(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+  }
+}
+
 struct ScreenCase {
   int screen_width, screen_height;
   Geometry window;
@@ -156,6 +185,9 @@ TEST_P(LauncherScreen, OpensCentredWithinTheWorkAreaOnTheBackgroundColour) {
       << launcher->output();
   EXPECT_EQ(pixel(painted, g->x + 1, g->y + 1), "#050506");
   EXPECT_EQ(pixel(painted, g->x + g->width - 2, g->y + g->height - 2), "#050506");
+  // The page's storage lives in the data folder.
+  EXPECT_TRUE(
+      std::filesystem::is_directory(dirs_ / "data" / "com.halbrek.kovralauncher" / "webview"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LauncherScreen,
@@ -174,7 +206,10 @@ TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
   ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
       << first->output();
 
-  auto second = start(e, "second");
+  // Its arguments are dropped: the second start only hands over.
+  auto second = std::make_unique<Program>(
+      std::vector<std::string>{KOVRA_PROGRAM, "--unknown-option", "--workshop-helper"}, e,
+      dirs_ / "second.log");
   EXPECT_EQ(second->wait(kLimit), 0) << second->output();
   EXPECT_EQ(launcher_windows(x.display()), 1);
   EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
