@@ -223,8 +223,23 @@ void Shell::build(GtkApplication* app) {
   g_signal_connect(view_, "context-menu", callback(&Shell::on_context_menu), this);
   g_signal_connect(view_, "button-press-event", callback(&Shell::on_button_press), this);
   g_signal_connect(view_, "key-press-event", callback(&Shell::on_key_press), this);
-  // A file dropped on the page would be opened by the view, in place of the page.
+  // A file dropped on the page would be opened by the view, in place of the page: the view takes
+  // no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
+  g_signal_connect(
+      view_, "drag-motion",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gdk_drag_status(drag, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+      }),
+      nullptr);
+  g_signal_connect(
+      view_, "drag-drop",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gtk_drag_finish(drag, FALSE, FALSE, time);
+        return TRUE;
+      }),
+      nullptr);
 
   window_ = GTK_WINDOW(app ? gtk_application_window_new(app) : gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));

@@ -292,6 +292,20 @@ TEST_F(ShellTest, NewWindowsAreNeverOpened) {
             "true");
 }
 
+TEST_F(ShellTest, ThePageReachesNothingOfTheLauncherButItsInterface) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  EXPECT_EQ(run("return [Object.keys(window.__KOVRA__).sort(), "
+                "Object.keys(window.__KOVRA__.window).sort()];"),
+            R"([["coverSrc","invoke","listen","unlisten","window"],)"
+            R"(["close","isFullscreen","isMaximized","minimize","onResized","setFullscreen",)"
+            R"("startDragging","startResizeDragging","toggleMaximize"]])");
+  EXPECT_EQ(run("return Object.keys(window.webkit.messageHandlers).length === 0 && "
+                "typeof window.webkit.messageHandlers.kovra === 'object' && "
+                "typeof window.webkit.messageHandlers.other === 'undefined';"),
+            "true");
+}
+
 TEST_F(ShellTest, PicturesFromTheWebDoNotLoad) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
