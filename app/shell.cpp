@@ -152,10 +152,16 @@ std::shared_ptr<Shell> Shell::create(GtkApplication* app, Options options) {
 Shell::Shell(Token, Options options) : options_(std::move(options)) {}
 
 Shell::~Shell() {
-  if (content_)
+  // The window, the view and its content manager may be gone already (the user closed the
+  // window): the weak pointers are null then.
+  if (content_) {
     g_signal_handlers_disconnect_by_data(content_, this);
-  if (view_)
+    g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  }
+  if (view_) {
     g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
@@ -214,6 +220,8 @@ void Shell::build(GtkApplication* app) {
                                        nullptr));
   g_object_unref(settings);
   g_object_unref(content_);  // the view holds it
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
   const GdkRGBA background{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
                            kBackgroundBlue / 255.0, 1.0};
   webkit_web_view_set_background_color(view_, &background);

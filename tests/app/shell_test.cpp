@@ -5,7 +5,9 @@
 #include "app/app_identity.h"
 #include "app/embedded.h"
 #include "app/page_policy.h"
+#include "app/shell_window_port.h"
 #include "app/tray.h"
+#include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -68,6 +71,8 @@ class ShellTest : public ::testing::Test {
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    // A critical message of GLib, GTK or WebKit is a fault of the window code: it ends the test.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
     ready = true;
   }
 
@@ -386,6 +391,46 @@ TEST_F(ShellTest, OnlyTheMicrophoneIsGranted) {
   EXPECT_EQ(refused_.size(), 2U);
   EXPECT_EQ(ask("{audio: true}"), "\"granted\"");
   EXPECT_EQ(refused_.size(), 2U);
+}
+
+TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  int focus_lost = 0;
+  auto port = std::make_shared<ShellWindowPort>(shell_, [&] { ++focus_lost; });
+  // From another thread, as the forwarder calls it.
+  std::thread([&] {
+    core::Snapshot snapshot;
+    snapshot.seq = 42;
+    port->emit_snapshot(snapshot);
+    runtime::GameFollowState state;
+    port->follow_game_window(state, {.launching = true});
+    port->follow_game_window(state, {.game_running = true});
+  }).join();
+  EXPECT_EQ(focus_lost, 1);
+  EXPECT_TRUE(wait_for_seq("seq 42"));
+
+  // Hidden (as with a tray shown), then brought back: shown again.
+  shell_->hide_main_window();
+  ASSERT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->window())));
+  std::thread([&] { port->restore_main_window(); }).join();
+  EXPECT_TRUE(spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(shell_->window())) != 0; },
+                         kLimit));
+}
+
+TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  auto port = std::make_shared<ShellWindowPort>(shell_, nullptr);
+  gtk_widget_destroy(GTK_WIDGET(shell_->window()));
+  EXPECT_EQ(shell_->window(), nullptr);
+  port->restore();
+  port->hide();
+  port->minimise();
+  port->emit_snapshot(core::Snapshot{});
+  shell_.reset();  // and for a shell that is gone
+  port->restore();
+  EXPECT_TRUE(spin_until([] { return !g_main_context_pending(nullptr); }, kLimit));
 }
 
 TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
