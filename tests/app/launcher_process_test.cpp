@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -220,6 +222,57 @@ TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
       e, kLimit);
   EXPECT_EQ(quit.code, 0) << quit.output;
   EXPECT_EQ(first->wait(kLimit), 0) << first->output();
+}
+
+// Asks the launcher window to close, as a window manager's close button does.
+bool close_launcher_window(const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display)
+    return false;
+  bool sent = false;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      XClassHint hint{};
+      const bool named =
+          XFetchName(display, children[i], &name) && name && std::string_view(name) == "KOVRA";
+      const bool classed = XGetClassHint(display, children[i], &hint) && hint.res_name &&
+                           std::string_view(hint.res_name) == "kovra";
+      if (name)
+        XFree(name);
+      if (hint.res_name)
+        XFree(hint.res_name);
+      if (hint.res_class)
+        XFree(hint.res_class);
+      if (!named || !classed)
+        continue;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = children[i];
+      event.xclient.message_type = protocols;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(close);
+      event.xclient.data.l[1] = CurrentTime;
+      sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
+    }
+    XFree(children);
+  }
+  XCloseDisplay(display);
+  return sent;
+}
+
+TEST_F(LauncherProcess, ClosingTheWindowEndsTheLauncherDespiteTheTray) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  auto launcher = start(env(x.display(), bus.address()), "launcher");
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << launcher->output();
+  ASSERT_TRUE(close_launcher_window(x.display()));
+  EXPECT_EQ(launcher->wait(kLimit), 0) << launcher->output();
 }
 
 TEST_F(LauncherProcess, WithoutASessionBusTheLockRefusesASecondLauncher) {
