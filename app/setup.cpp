@@ -75,6 +75,11 @@ std::function<void(std::exception_ptr)> log_escape(std::shared_ptr<runtime::Coor
 
 }  // namespace
 
+std::unique_ptr<LauncherHooks> coordinator_hooks(
+    std::shared_ptr<runtime::Coordinator> coordinator) {
+  return std::make_unique<CoordinatorHooks>(std::move(coordinator));
+}
+
 std::expected<std::filesystem::path, std::string> resolve_data_dir() {
   const std::filesystem::path base = g_get_user_data_dir();
   if (base.empty() || !base.is_absolute())
@@ -95,7 +100,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
   auto coordinator =
       runtime::Coordinator::create(*platform, runtime::compiled_coordinator_config(), env);
 
-  shell->set_hooks(std::make_unique<CoordinatorHooks>(coordinator));
+  shell->set_hooks(coordinator_hooks(coordinator));
   shell->on_refusal([platform = *platform](const std::string& what) {
     platform->log_line(fmt::format("window: refused the {}", what));
   });

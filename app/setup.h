@@ -11,7 +11,16 @@
 #include <memory>
 #include <string>
 
+namespace kovra::runtime {
+class Coordinator;
+}
+
 namespace kovra::app {
+
+// The page's commands and the window's focus, answered by the coordinator. Until the command
+// table exists only `get_snapshot` answers; any other name is refused as not found.
+[[nodiscard]] std::unique_ptr<LauncherHooks> coordinator_hooks(
+    std::shared_ptr<runtime::Coordinator> coordinator);
 
 // The user's data folder joined with the application's identifier ("$XDG_DATA_HOME/
 // com.halbrek.kovralauncher"); a failure when the system gives no absolute folder.
