@@ -26,7 +26,10 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -42,6 +45,20 @@ struct IsAwaitable : std::false_type {};
 template <class T, class E>
 struct IsAwaitable<asio::awaitable<T, E>> : std::true_type {};
 }  // namespace detail
+
+// The nine background loops, in the order the run joins them.
+enum class LoopId : std::uint8_t {
+  Readiness,
+  LiveServers,
+  SteamWatch,
+  Catalog,
+  AutoUpdate,
+  News,
+  Weather,
+  Admission,
+  PlayedSignin,
+};
+inline constexpr std::size_t kLoopCount = 9;
 
 class Coordinator {
   struct Token {};
@@ -61,13 +78,14 @@ class Coordinator {
   Coordinator& operator=(const Coordinator&) = delete;
 
   // Runs `f` on the state with the state lock held and returns its result. `f` is plain code: a
-  // coroutine could hold the lock across a wait, so none is accepted. The lock is released however
-  // `f` ends, an exception included.
+  // coroutine could hold the lock across a wait, so none is accepted, and `f` returns values, not
+  // references into the state. The lock is released however `f` ends, an exception included.
   template <class F>
   decltype(auto) with_state(F&& f) {
     using R = std::invoke_result_t<F, CoordinatorState&>;
     static_assert(!detail::IsAwaitable<std::remove_cvref_t<R>>::value,
                   "the state lock is never held across a wait");
+    static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
     return std::forward<F>(f)(state_);
   }
@@ -76,6 +94,7 @@ class Coordinator {
     using R = std::invoke_result_t<F, const CoordinatorState&>;
     static_assert(!detail::IsAwaitable<std::remove_cvref_t<R>>::value,
                   "the state lock is never held across a wait");
+    static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
     return std::forward<F>(f)(std::as_const(state_));
   }
@@ -87,6 +106,12 @@ class Coordinator {
   // Time since creation, on the monotonic clock.
   [[nodiscard]] Duration uptime() const { return env.clock.now() - created; }
   void log_line(std::string_view line) const { platform->log_line(line); }
+
+  // Rounds a loop has started since creation: shows that a loop is alive and how often it runs.
+  [[nodiscard]] std::uint64_t rounds(LoopId loop) const {
+    return rounds_[static_cast<std::size_t>(loop)].load();
+  }
+  void count_round(LoopId loop) { rounds_[static_cast<std::size_t>(loop)].fetch_add(1); }
 
   const CoordinatorConfig config;
   const async::AsyncEnv env;
@@ -122,6 +147,7 @@ class Coordinator {
   async::Mutex read_marks_lock;
 
  private:
+  std::array<std::atomic<std::uint64_t>, kLoopCount> rounds_{};
   mutable async::Mutex state_lock_;
   CoordinatorState state_ KOVRA_GUARDED_BY(state_lock_);
 };

@@ -35,9 +35,10 @@ using PeriodOf = Duration (*)(const Coordinator&, const CoordinatorState&);
 
 // A loop with a wake signal: a round, then its period (read under the state lock at the end of the
 // round) or its wake, until the cancel signal.
-asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, Round round, PeriodOf period_of,
-                                  async::WakeSignal wake) {
+asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, LoopId id, Round round,
+                                  PeriodOf period_of, async::WakeSignal wake) {
   for (;;) {
+    c->count_round(id);
     co_await round(c);
     const auto period = c->with_state([&](const CoordinatorState& s) { return period_of(*c, s); });
     const auto result = co_await between_rounds(c, period, wake);
@@ -100,13 +101,14 @@ asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
 
 asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake;
-  co_await waking_loop(std::move(c), readiness_round, readiness_period, std::move(wake));
+  co_await waking_loop(std::move(c), LoopId::Readiness, readiness_round, readiness_period,
+                       std::move(wake));
 }
 
 asio::awaitable<void> live_servers_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake_live_servers;
   co_await waking_loop(
-      std::move(c), live_servers_round,
+      std::move(c), LoopId::LiveServers, live_servers_round,
       [](const Coordinator& co, const CoordinatorState&) { return co.config.live_servers_period; },
       std::move(wake));
 }
@@ -114,13 +116,14 @@ asio::awaitable<void> live_servers_loop(std::shared_ptr<Coordinator> c) {
 asio::awaitable<void> steam_watch_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake_steam_watch;
   co_await waking_loop(
-      std::move(c), steam_watch_round,
+      std::move(c), LoopId::SteamWatch, steam_watch_round,
       [](const Coordinator& co, const CoordinatorState&) { return co.config.steam_watch_period; },
       std::move(wake));
 }
 
 asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> c) {
   for (;;) {
+    c->count_round(LoopId::Catalog);
     const bool good = co_await catalog_round(c);
     const auto period = good ? c->config.catalog_period : c->config.catalog_retry;
     const auto result = co_await pause(c, period);
@@ -133,6 +136,7 @@ asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> c) {
 asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
   auto next_check = c->clock().now();
   for (;;) {
+    c->count_round(LoopId::AutoUpdate);
     const bool due = c->clock().now() >= next_check;
     const auto checked = co_await auto_update_round(c, due);
     if (due) {
@@ -153,7 +157,7 @@ asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
 asio::awaitable<void> news_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake_news;
   co_await waking_loop(
-      std::move(c), news_round,
+      std::move(c), LoopId::News, news_round,
       [](const Coordinator& co, const CoordinatorState&) { return co.config.news_period; },
       std::move(wake));
 }
@@ -161,18 +165,20 @@ asio::awaitable<void> news_loop(std::shared_ptr<Coordinator> c) {
 asio::awaitable<void> weather_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake_weather;
   co_await waking_loop(
-      std::move(c), weather_round,
+      std::move(c), LoopId::Weather, weather_round,
       [](const Coordinator& co, const CoordinatorState&) { return co.config.weather_period; },
       std::move(wake));
 }
 
 asio::awaitable<void> admission_loop(std::shared_ptr<Coordinator> c) {
   auto wake = c->wake_admission;
-  co_await waking_loop(std::move(c), admission_round, admission_period, std::move(wake));
+  co_await waking_loop(std::move(c), LoopId::Admission, admission_round, admission_period,
+                       std::move(wake));
 }
 
 asio::awaitable<void> played_signin_loop(std::shared_ptr<Coordinator> c) {
   for (;;) {
+    c->count_round(LoopId::PlayedSignin);
     const auto due = co_await played_signin_round(c);
     const Duration period =
         due ? std::max(Duration::zero(), *due - c->clock().now()) : Duration(kPlayedIdlePeriod);

@@ -1,0 +1,355 @@
+#include "runtime/coordinator/loops.h"
+
+#include "runtime/coordinator/coordinator.h"
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CoordinatorFixture;
+
+constexpr std::array kAllLoops = {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch,
+                                  LoopId::Catalog,   LoopId::AutoUpdate,  LoopId::News,
+                                  LoopId::Weather,   LoopId::Admission,   LoopId::PlayedSignin};
+
+std::vector<std::uint64_t> all_rounds(const Coordinator& c) {
+  std::vector<std::uint64_t> out;
+  for (const auto id : kAllLoops) {
+    out.push_back(c.rounds(id));
+  }
+  return out;
+}
+
+core::Server server(std::string id, std::optional<std::string> showcase_key = std::nullopt) {
+  core::Server s;
+  s.id = std::move(id);
+  s.name = s.id;
+  s.host = "192.0.2.1";
+  s.port = 2302;
+  s.showcase_key = std::move(showcase_key);
+  return s;
+}
+
+TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  const auto run = f.start_run();
+  f.rt.drain();
+  // Every loop has run; none is running again before its period or a wake.
+  for (const auto rounds : all_rounds(c)) {
+    EXPECT_GE(rounds, 1u);
+  }
+  const auto first = all_rounds(c);
+  f.rt.drain();
+  EXPECT_EQ(all_rounds(c), first);
+  EXPECT_FALSE(run->done());
+  for (auto* wake : {&c.wake, &c.wake_live_servers, &c.wake_steam_watch, &c.wake_news,
+                     &c.wake_weather, &c.wake_admission, &c.wake_played}) {
+    EXPECT_EQ(wake->waiters(), 1u);
+  }
+  EXPECT_EQ(f.rt.clock.sleepers(), 9u);
+}
+
+TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
+  struct Row {
+    LoopId loop;
+    std::chrono::seconds period;
+  };
+  const std::vector<Row> rows = {
+      {LoopId::Readiness, 3s},  {LoopId::LiveServers, 20s}, {LoopId::SteamWatch, 30s},
+      {LoopId::Catalog, 3600s}, {LoopId::AutoUpdate, 30s},  {LoopId::News, 1800s},
+      {LoopId::Weather, 60s},   {LoopId::Admission, 30s},   {LoopId::PlayedSignin, 3600s},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.loop));
+    CoordinatorFixture f;
+    auto& c = *f.create();
+    f.start_run();
+    f.rt.drain();
+    const auto start = c.rounds(row.loop);
+    f.rt.advance(row.period - 1ms);
+    EXPECT_EQ(c.rounds(row.loop), start);
+    f.rt.advance(1ms);
+    EXPECT_EQ(c.rounds(row.loop), start + 1);
+    f.rt.advance(row.period);
+    EXPECT_EQ(c.rounds(row.loop), start + 2);
+  }
+}
+
+// The refresh command wakes three loops; wakes given while a loop is busy count once.
+TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  f.start_run();
+  // Given before the loops reach their first wait, as during a round.
+  for (int i = 0; i < 3; ++i) {
+    c.wake.signal();
+    c.wake_live_servers.signal();
+    c.wake_steam_watch.signal();
+  }
+  f.rt.drain();
+  for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch}) {
+    EXPECT_EQ(c.rounds(loop), 2u);
+  }
+  for (const auto loop :
+       {LoopId::Catalog, LoopId::AutoUpdate, LoopId::News, LoopId::Weather, LoopId::Admission}) {
+    EXPECT_EQ(c.rounds(loop), 1u);
+  }
+  // The round after the wake waits its full period again.
+  f.rt.advance(3s - 1ms);
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 2u);
+  f.rt.advance(1ms);
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
+}
+
+TEST(CoordinatorLoops, WakeWhileWaitingEndsTheWait) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  f.start_run();
+  f.rt.advance(1s);
+  for (auto [wake, loop] :
+       std::vector<std::pair<async::WakeSignal*, LoopId>>{{&c.wake_news, LoopId::News},
+                                                          {&c.wake_weather, LoopId::Weather},
+                                                          {&c.wake_admission, LoopId::Admission},
+                                                          {&c.wake_played, LoopId::PlayedSignin}}) {
+    const auto before = c.rounds(loop);
+    wake->signal();
+    f.rt.drain();
+    EXPECT_EQ(c.rounds(loop), before + 1);
+    EXPECT_FALSE(wake->pending());
+  }
+}
+
+TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  f.state([](CoordinatorState& s) {
+    s.game_running = true;
+    s.window_focused = false;
+  });
+  f.start_run();
+  f.rt.drain();
+  f.rt.advance(3s);
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 1u);
+  f.rt.advance(7s);
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 2u);
+
+  // The window gains focus: the focus change wakes the loop and the short period returns.
+  f.rt.advance(4s);
+  f.state([](CoordinatorState& s) { s.window_focused = true; });
+  c.wake.signal();
+  f.rt.drain();
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
+  f.rt.advance(3s);
+  EXPECT_EQ(c.rounds(LoopId::Readiness), 4u);
+}
+
+TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
+  struct Row {
+    std::string name;
+    std::string target_id;
+    bool closed;
+    std::chrono::seconds period;
+  };
+  const std::vector<Row> rows = {
+      {"closed", "eu-1", true, 10s},
+      {"open", "eu-1", false, 30s},
+      {"closed but read for another server", "ru-2", true, 30s},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CoordinatorFixture f;
+    auto& c = *f.create();
+    f.state([&](CoordinatorState& s) {
+      s.servers = {server("eu-1"), server("ru-2")};
+      s.settings.server_id = "eu-1";
+      s.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
+      core::AdmissionReading reading;
+      if (row.closed) {
+        reading.state = core::AdmissionReading::NotAccepting{};
+      }
+      s.admission_record = reading;
+    });
+    f.start_run();
+    f.rt.drain();
+    const auto start = c.rounds(LoopId::Admission);
+    f.rt.advance(row.period - 1ms);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start);
+    f.rt.advance(1ms);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start + 1);
+  }
+}
+
+TEST(CoordinatorLoops, CancelEndsEveryLoopAndTheRun) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  const auto run = f.start_run();
+  f.rt.advance(5s);
+  const auto before = all_rounds(c);
+  c.cancel.raise();
+  f.rt.drain();
+  EXPECT_TRUE(run->done());
+  EXPECT_EQ(all_rounds(c), before);
+  EXPECT_EQ(f.rt.clock.sleepers(), 0u);
+  EXPECT_EQ(c.wake.waiters(), 0u);
+  // Nothing runs any more, whatever happens next.
+  c.wake.signal();
+  f.rt.advance(2h);
+  EXPECT_EQ(all_rounds(c), before);
+}
+
+TEST(CoordinatorLoops, CancelBeforeTheRunStartsEndsAfterOneRoundEach) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  c.cancel.raise();
+  const auto run = f.start_run();
+  f.rt.drain();
+  EXPECT_TRUE(run->done());
+  for (const auto loop : kAllLoops) {
+    // The first publish may have left a wake for the played-time loop: with the cancel signal
+    // raised too, the wait picks either, so that loop may take one more round before it ends.
+    if (loop == LoopId::PlayedSignin) {
+      EXPECT_LE(c.rounds(loop), 2u);
+    } else {
+      EXPECT_EQ(c.rounds(loop), 1u) << static_cast<int>(loop);
+    }
+  }
+}
+
+TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
+  struct Row {
+    std::string name;
+    std::optional<std::chrono::seconds> loaded_ago;
+    bool loading;
+    bool force;
+    bool wakes;
+  };
+  const std::vector<Row> rows = {
+      {"never loaded", std::nullopt, false, false, true},
+      {"loaded 10 s ago", 10s, false, false, false},
+      {"loaded 15 s ago", 15s, false, false, true},
+      {"loaded 10 s ago, forced", 10s, false, true, true},
+      {"a load runs", std::nullopt, true, false, false},
+      {"a load runs, forced", 10s, true, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CoordinatorFixture f;
+    auto& c = *f.create();
+    f.rt.clock.advance(1h);
+    f.state([&](CoordinatorState& s) {
+      if (row.loaded_ago) {
+        s.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
+      }
+      s.news_loading = row.loading;
+    });
+    request_news_refresh(c, row.force);
+    EXPECT_EQ(c.wake_news.pending(), row.wakes);
+  }
+}
+
+TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
+  const std::string base = "https://data.test/";
+  const ShowcaseTarget eu{"eu-1", "key-eu", base + "instances/eu-1/world.json",
+                          base + "instances/eu-1/status.json"};
+  struct Row {
+    std::string name;
+    std::optional<ShowcaseTarget> stored;
+    std::optional<std::string> showcase_key;
+    bool resting;
+    bool wakes;
+  };
+  auto other_key = eu;
+  other_key.showcase_key = "key-old";
+  const std::vector<Row> rows = {
+      {"nothing stored yet", std::nullopt, "key-eu", false, true},
+      {"same target", eu, "key-eu", false, false},
+      {"key changed", other_key, "key-eu", false, true},
+      {"no showcase key, nothing stored", std::nullopt, std::nullopt, false, false},
+      {"no showcase key any more", eu, std::nullopt, false, true},
+      {"game in the background", std::nullopt, "key-eu", true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CoordinatorFixture f;
+    f.config.data_base_url = base;
+    auto& c = *f.create();
+    f.state([&](CoordinatorState& s) {
+      s.servers = {server("eu-1", row.showcase_key)};
+      s.weather_target = row.stored;
+      s.game_running = row.resting;
+      s.window_focused = !row.resting;
+      check_weather_target(c, s);
+    });
+    EXPECT_EQ(c.wake_weather.pending(), row.wakes);
+  }
+}
+
+}  // namespace
+}  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+asio::awaitable<std::string> after(async::Clock& clock, std::chrono::seconds delay,
+                                   std::string value) {
+  co_await clock.sleep_for(delay);
+  co_return value;
+}
+
+TEST(CoordinatorJoins, DocumentAndSignatureArriveTogether) {
+  test::ManualRuntime rt;
+  auto both =
+      rt.start(fetch_with_signature(after(rt.clock, 2s, "body"), after(rt.clock, 5s, "sig")));
+  rt.advance(4s);
+  EXPECT_FALSE(both->done());
+  rt.advance(1s);
+  ASSERT_TRUE(both->done());
+  EXPECT_EQ(*both->value, (std::pair<std::string, std::string>{"body", "sig"}));
+  // Side by side: the pair took as long as the slower one, not the sum.
+  EXPECT_EQ(both->at, 5s);
+
+  auto feeds = rt.start(fetch_news_pair(after(rt.clock, 3s, "site"), after(rt.clock, 1s, "steam")));
+  rt.advance(3s);
+  ASSERT_TRUE(feeds->done());
+  EXPECT_EQ(*feeds->value, (std::pair<std::string, std::string>{"site", "steam"}));
+}
+
+TEST(CoordinatorJoins, CheckupJoinGivesAllSixOrNothingWhenCancelled) {
+  test::ManualRuntime rt;
+  const auto probes = [&] {
+    return std::make_tuple(after(rt.clock, 1s, "cdn"), after(rt.clock, 2s, "steam api"),
+                           after(rt.clock, 3s, "route"), after(rt.clock, 1s, "adapter"),
+                           after(rt.clock, 1s, "pc"), after(rt.clock, 6s, "hosts"));
+  };
+  auto cancel = async::new_cancel_signal();
+  auto whole = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(6s);
+  ASSERT_TRUE(whole->done());
+  ASSERT_TRUE(whole->value->has_value());
+  EXPECT_EQ(std::get<0>(**whole->value), "cdn");
+  EXPECT_EQ(std::get<5>(**whole->value), "hosts");
+
+  auto cut = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(2s);
+  EXPECT_FALSE(cut->done());
+  cancel.raise();
+  rt.drain();
+  ASSERT_TRUE(cut->done());
+  EXPECT_FALSE(cut->value->has_value());
+  rt.advance(10s);  // the abandoned probes end on their own without effect
+}
+
+}  // namespace
+}  // namespace kovra::runtime
