@@ -5,7 +5,7 @@
 //
 //   BM_PublishUnchanged  build + a full comparison that finds nothing new (the common case)
 //   BM_PublishChanged    build + comparison + send, one key changed each time
-//   BM_BuildSnapshot     the build alone
+//   BM_PublishNewsChanged  the same when a read mark changes, so the news list is rebuilt
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,6 @@
 #include "core/community/news_covers.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/snapshot_building.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -175,74 +174,25 @@ void BM_PublishChanged(benchmark::State& state) {
   }
 }
 
-void BM_BuildSnapshot(benchmark::State& state) {
+void BM_PublishNewsChanged(benchmark::State& state) {
   FullCoordinator full;
   auto& coordinator = full.f.coordinator();
+  bool read = false;
   for (auto _ : state) {
-    auto snapshot = coordinator.with_state([&](const CoordinatorState& s) {
-      return runtime::build_snapshot(s, coordinator.config.relay_address, coordinator.uptime());
+    read = !read;
+    coordinator.with_state([&](CoordinatorState& s) {
+      if (read) {
+        s.news.read_marks.read.insert("site:post-1");
+      } else {
+        s.news.read_marks.read.erase("site:post-1");
+      }
     });
-    benchmark::DoNotOptimize(snapshot);
+    runtime::publish_snapshot(coordinator);
   }
 }
 
 BENCHMARK(BM_PublishUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublishChanged)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublishNewsChanged)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-namespace {
-void BM_NewsOnly(benchmark::State& state) {
-  FullCoordinator full;
-  auto& coordinator = full.f.coordinator();
-  for (auto _ : state) {
-    auto news = coordinator.with_state(
-        [&](const CoordinatorState& s) { return runtime::sorted_news_posts(s.news, false); });
-    benchmark::DoNotOptimize(news);
-  }
-}
-void BM_CompareOnly(benchmark::State& state) {
-  FullCoordinator full;
-  auto& coordinator = full.f.coordinator();
-  auto a = runtime::current_snapshot(coordinator);
-  auto b = a;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(a.body == b.body);
-  }
-}
-void BM_NewsInto(benchmark::State& state) {
-  FullCoordinator full;
-  auto& coordinator = full.f.coordinator();
-  core::NewsState news;
-  for (auto _ : state) {
-    coordinator.with_state(
-        [&](const CoordinatorState& s) { runtime::fill_news_state(news, s.news, false); });
-    benchmark::DoNotOptimize(news);
-  }
-}
-void BM_BuildInto(benchmark::State& state) {
-  FullCoordinator full;
-  auto& coordinator = full.f.coordinator();
-  core::Snapshot snap;
-  for (auto _ : state) {
-    coordinator.with_state([&](const CoordinatorState& s) {
-      runtime::build_snapshot_into(snap, s, coordinator.config.relay_address, coordinator.uptime());
-    });
-    benchmark::DoNotOptimize(snap);
-  }
-}
-void BM_NewsStoreCompare(benchmark::State& state) {
-  FullCoordinator full;
-  auto& coordinator = full.f.coordinator();
-  auto copy = coordinator.with_state([](const CoordinatorState& s) { return s.news; });
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        coordinator.with_state([&](const CoordinatorState& s) { return s.news == copy; }));
-  }
-}
-BENCHMARK(BM_NewsStoreCompare)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NewsInto)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildInto)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NewsOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CompareOnly)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -166,23 +166,32 @@ void fill_news_post(core::NewsPost& item, const core::FeedPost& post, const News
 }  // namespace
 
 void fill_news_state(core::NewsState& news, const NewsStore& store, bool loading) {
-  std::vector<const core::FeedPost*> posts;
+  // Newest first, a site post before a Steam post of the same date, otherwise the kept order (the
+  // site's feed, then Steam's): that order is the position in this list, the last tie-break.
+  struct Ref {
+    const core::FeedPost* post;
+    std::size_t position;
+  };
+  std::vector<Ref> posts;
   for (const auto* kept : {&store.site, &store.steam}) {
     if (kept->feed) {
       for (const auto& post : kept->feed->posts) {
-        posts.push_back(&post);
+        posts.push_back({&post, posts.size()});
       }
     }
   }
-  std::ranges::stable_sort(posts, [](const core::FeedPost* a, const core::FeedPost* b) {
-    if (a->date != b->date) {
-      return a->date > b->date;
+  std::ranges::sort(posts, [](const Ref& a, const Ref& b) {
+    if (a.post->date != b.post->date) {
+      return a.post->date > b.post->date;
     }
-    return a->source < b->source;
+    if (a.post->source != b.post->source) {
+      return a.post->source < b.post->source;
+    }
+    return a.position < b.position;
   });
   news.posts.resize(posts.size());
   for (std::size_t i = 0; i < posts.size(); ++i) {
-    fill_news_post(news.posts[i], *posts[i], store);
+    fill_news_post(news.posts[i], *posts[i].post, store);
   }
   fill_feed_state(news.site, store.site);
   fill_feed_state(news.steam, store.steam);
