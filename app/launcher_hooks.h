@@ -1,0 +1,25 @@
+#pragma once
+
+// What the window asks of the launcher behind it. Setup makes it once the coordinator exists;
+// before that the window takes no command (none can arrive: the page loads after setup).
+
+#include "core/json/value.h"
+
+#include <functional>
+#include <string>
+
+namespace kovra::app {
+
+// Answers a command: ok with the answer's JSON text, or not ok with the error's JSON text (a
+// problem record or a text). Callable from any thread, once.
+using CommandReply = std::function<void(bool ok, std::string json)>;
+
+class LauncherHooks {
+ public:
+  virtual ~LauncherHooks() = default;
+  virtual void invoke(const std::string& cmd, core::json::Value args, CommandReply reply) = 0;
+  // The main window gained or lost the focus.
+  virtual void window_focus_changed(bool focused) = 0;
+};
+
+}  // namespace kovra::app

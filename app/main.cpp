@@ -1,0 +1,22 @@
+// The program "kovra": the download helper when started so, else the launcher window.
+
+#include "app/launcher.h"
+#include "app/workshop_helper_mode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv) {
+  // Before anything of the window exists: the helper child never meets the single-instance guard,
+  // opens no window and touches no data folder.
+  const std::vector<std::string_view> args(argv, argv + argc);
+  if (auto code = kovra::app::run_workshop_helper(args))
+    return *code;
+  const int code = kovra::app::run_launcher(argc > 0 ? argv[0] : "kovra");
+  // The background loops are never joined and every state file is always written whole: the
+  // process ends here without waiting for them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}

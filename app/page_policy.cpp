@@ -1,0 +1,25 @@
+#include "app/page_policy.h"
+
+#include "app/app_identity.h"
+
+#include <fmt/format.h>
+
+namespace kovra::app {
+
+std::string served_page_policy(std::string_view script_hash, std::string_view voice_origin) {
+  std::string_view host = voice_origin;
+  host.remove_prefix(std::min(host.size(), std::string_view("https://").size()));
+  return fmt::format(
+      "default-src 'self'; script-src 'self' {0}; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' data: blob: cover:; font-src 'self' data:; "
+      "media-src 'self' blob: mediastream:; connect-src 'self' blob: {1} wss://{2}; "
+      "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
+      script_hash, voice_origin, host);
+}
+
+bool is_app_page(std::string_view uri) {
+  return uri.size() > kPageOrigin.size() && uri.starts_with(kPageOrigin) &&
+         uri[kPageOrigin.size()] == '/';
+}
+
+}  // namespace kovra::app

@@ -1,0 +1,132 @@
+#include "app/setup.h"
+
+#include "app/app_identity.h"
+#include "app/shell_window_port.h"
+#include "app/tray.h"
+#include "core/json/writer.h"
+#include "core/snapshot/snapshot.h"
+#include "platform/system/clock.h"
+#include "platform/system/context.h"
+#include "runtime/async/async_env.h"
+#include "runtime/async/blocking_pool.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/spawn.h"
+#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/snapshot_forwarder.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include <fmt/format.h>
+#include <glib.h>
+#include <asio/thread_pool.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace kovra::app {
+
+namespace {
+
+// What the coordinator's tasks run on. It lives until the process ends: the loops are never
+// stopped, so nothing may wait for them.
+struct Runtime {
+  asio::thread_pool workers{4};
+  runtime::async::SteadyClock clock;
+  std::shared_ptr<const platform::WallClock> wall = platform::system_wall_clock();
+  runtime::async::ThreadBlockingPool blocking;
+};
+
+class CoordinatorHooks final : public LauncherHooks {
+ public:
+  explicit CoordinatorHooks(std::shared_ptr<runtime::Coordinator> coordinator)
+      : coordinator_(std::move(coordinator)) {}
+
+  void invoke(const std::string& cmd, core::json::Value, CommandReply reply) override {
+    if (cmd == "get_snapshot")
+      return reply(true, core::snapshot_to_json(runtime::current_snapshot(*coordinator_)));
+    std::string text;
+    core::json::append_json_string(text, fmt::format("Command {} not found", cmd));
+    reply(false, std::move(text));
+  }
+
+  void window_focus_changed(bool focused) override {
+    runtime::set_window_focus(*coordinator_, focused);
+  }
+
+ private:
+  std::shared_ptr<runtime::Coordinator> coordinator_;
+};
+
+std::function<void(std::exception_ptr)> log_escape(std::shared_ptr<runtime::Coordinator> c,
+                                                   std::string task) {
+  return [c = std::move(c), task = std::move(task)](std::exception_ptr e) {
+    try {
+      if (e)
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      c->log_line(fmt::format("{}: ended by a fault: {}", task, ex.what()));
+    } catch (...) {
+      c->log_line(fmt::format("{}: ended by a fault", task));
+    }
+  };
+}
+
+}  // namespace
+
+std::unique_ptr<LauncherHooks> coordinator_hooks(
+    std::shared_ptr<runtime::Coordinator> coordinator) {
+  return std::make_unique<CoordinatorHooks>(std::move(coordinator));
+}
+
+std::expected<std::filesystem::path, std::string> resolve_data_dir() {
+  const std::filesystem::path base = g_get_user_data_dir();
+  if (base.empty() || !base.is_absolute())
+    return std::unexpected(
+        fmt::format("the data folder \"{}\" is not an absolute path", base.string()));
+  return base / kAppId;
+}
+
+std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
+                                           const std::filesystem::path& data_dir,
+                                           std::function<void()> quit) {
+  auto platform = platform::init_logs_and_http(data_dir);
+  if (!platform)
+    return std::unexpected(fmt::format("the log could not start: {}", platform.error().describe()));
+
+  auto* rt = new Runtime;  // never freed, see Runtime
+  runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
+  auto coordinator =
+      runtime::Coordinator::create(*platform, runtime::compiled_coordinator_config(), env);
+
+  shell->set_hooks(coordinator_hooks(coordinator));
+  shell->on_refusal([platform = *platform](const std::string& what) {
+    platform->log_line(fmt::format("window: refused the {}", what));
+  });
+
+  std::weak_ptr<Shell> weak = shell;
+  auto tray = Tray::build({.open =
+                               [weak] {
+                                 if (auto s = weak.lock())
+                                   s->restore_main_window();
+                               },
+                           .quit = std::move(quit)},
+                          std::filesystem::path(g_get_user_runtime_dir()) / kAppId);
+  if (tray)
+    shell->set_tray(std::move(*tray));
+  else
+    std::fprintf(stderr, "tray: %s\n", tray.error().c_str());
+
+  auto port = std::make_shared<ShellWindowPort>(
+      weak, [coordinator] { runtime::set_window_focus(*coordinator, false); });
+  // Subscribed now: the snapshot published at creation counts as seen, the page asks for it.
+  runtime::async::spawn(rt->workers.get_executor(),
+                        runtime::forward_snapshots(port, coordinator->snapshot_channel.subscribe()),
+                        log_escape(coordinator, "snapshot forwarder"));
+  runtime::async::spawn(rt->workers.get_executor(), runtime::run_coordinator(coordinator),
+                        log_escape(coordinator, "coordinator"));
+  return {};
+}
+
+}  // namespace kovra::app

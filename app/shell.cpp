@@ -1,0 +1,578 @@
+#include "app/shell.h"
+
+#include "app/app_identity.h"
+#include "app/embedded.h"
+#include "app/page_interface.h"
+#include "app/page_policy.h"
+#include "app/tray.h"
+#include "core/json/json.h"
+#include "core/json/writer.h"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace kovra::app {
+
+namespace {
+
+template <class F>
+GCallback callback(F* f) {
+  return reinterpret_cast<GCallback>(f);
+}
+
+std::string reply_text(bool ok, std::string_view json) {
+  return fmt::format("{{\"ok\":{},\"{}\":{}}}", ok ? "true" : "false", ok ? "value" : "error",
+                     json);
+}
+
+std::string error_reply(std::string_view text) {
+  std::string quoted;
+  core::json::append_json_string(quoted, text);
+  return reply_text(false, quoted);
+}
+
+// Answers the page once; the reply and the script context it belongs to are kept until then.
+class PendingReply {
+ public:
+  PendingReply(JSCValue* message, WebKitScriptMessageReply* reply)
+      : context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
+        reply_(webkit_script_message_reply_ref(reply)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  void send(const std::string& text) {
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  JSCContext* context_;
+  WebKitScriptMessageReply* reply_;
+};
+
+// A message of the page interface: one JSON object as text.
+std::optional<core::json::Object> message_object(JSCValue* message) {
+  if (!jsc_value_is_string(message))
+    return std::nullopt;
+  gchar* text = jsc_value_to_string(message);
+  auto parsed = core::json::parse(text ? std::string_view(text) : std::string_view());
+  g_free(text);
+  if (!parsed)
+    return std::nullopt;
+  auto* object = parsed->get_if<core::json::Object>();
+  if (!object)
+    return std::nullopt;
+  return std::move(*object);
+}
+
+template <class T>
+const T* member(const std::optional<core::json::Object>& object, std::string_view key) {
+  if (!object)
+    return nullptr;
+  auto it = object->find(key);
+  return it == object->end() ? nullptr : it->second.get_if<T>();
+}
+
+std::optional<GdkWindowEdge> resize_edge(std::string_view name) {
+  static constexpr std::pair<std::string_view, GdkWindowEdge> kEdges[] = {
+      {"north", GDK_WINDOW_EDGE_NORTH},
+      {"south", GDK_WINDOW_EDGE_SOUTH},
+      {"west", GDK_WINDOW_EDGE_WEST},
+      {"east", GDK_WINDOW_EDGE_EAST},
+      {"north-west", GDK_WINDOW_EDGE_NORTH_WEST},
+      {"north-east", GDK_WINDOW_EDGE_NORTH_EAST},
+      {"south-west", GDK_WINDOW_EDGE_SOUTH_WEST},
+      {"south-east", GDK_WINDOW_EDGE_SOUTH_EAST},
+  };
+  for (const auto& [n, edge] : kEdges)
+    if (n == name)
+      return edge;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool web_processes_running() {
+  const auto self = std::to_string(::getpid());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+      continue;
+    // "pid (name) state ppid ...": the name may hold spaces, so it is read up to the last ")".
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == self && name.starts_with("WebKit") && state != "Z")
+      return true;
+  }
+  return false;
+}
+
+void let_web_processes_end(std::chrono::milliseconds limit) {
+  const guint tick =
+      g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (web_processes_running() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
+
+WindowSizes window_sizes(int work_width, int work_height) {
+  WindowSizes s;
+  s.width = std::clamp(work_width, 1, kWindowWidth);
+  s.height = std::clamp(work_height, 1, kWindowHeight);
+  // A minimum above the work area would push the window off the screen.
+  s.min_width = std::min(kWindowMinWidth, s.width);
+  s.min_height = std::min(kWindowMinHeight, s.height);
+  return s;
+}
+
+std::shared_ptr<Shell> Shell::create(GtkApplication* app, Options options) {
+  auto shell = std::make_shared<Shell>(Token{}, std::move(options));
+  shell->build(app);
+  return shell;
+}
+
+Shell::Shell(Token, Options options) : options_(std::move(options)) {}
+
+Shell::~Shell() {
+  // The window, the view and its content manager may be gone already (the user closed the
+  // window): the weak pointers are null then.
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_remove_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  }
+  if (view_) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (context_)
+    g_object_unref(context_);
+}
+
+void Shell::build(GtkApplication* app) {
+  const auto webview_dir = options_.data_dir / kWebViewFolder;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", webview_dir.c_str(), "base-cache-directory",
+      (webview_dir / "cache").c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &Shell::on_page_request, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+
+  content_ = webkit_user_content_manager_new();
+  const std::string origin_pattern = fmt::format("{}/*", kPageOrigin);
+  const gchar* allow[] = {origin_pattern.c_str(), nullptr};
+  const std::string script(page_interface_script());
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_, user_script);
+  webkit_user_script_unref(user_script);
+  const std::string command_handler(kCommandHandler);
+  const std::string window_handler(kWindowHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_, command_handler.c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_, window_handler.c_str(), nullptr);
+  g_signal_connect(content_, ("script-message-with-reply-received::" + command_handler).c_str(),
+                   callback(&Shell::on_command_message), this);
+  g_signal_connect(content_, ("script-message-with-reply-received::" + window_handler).c_str(),
+                   callback(&Shell::on_window_message), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // The voice channels use the microphone and real-time media; the permission check below grants
+  // the microphone alone.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webrtc(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_unref(content_);  // the view holds it
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  g_object_add_weak_pointer(G_OBJECT(content_), reinterpret_cast<gpointer*>(&content_));
+  const GdkRGBA background{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
+                           kBackgroundBlue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+  g_signal_connect(view_, "decide-policy", callback(&Shell::on_decide_policy), this);
+  g_signal_connect(view_, "create", callback(&Shell::on_create), this);
+  g_signal_connect(view_, "permission-request", callback(&Shell::on_permission), this);
+  g_signal_connect(view_, "context-menu", callback(&Shell::on_context_menu), this);
+  g_signal_connect(view_, "button-press-event", callback(&Shell::on_button_press), this);
+  g_signal_connect(view_, "key-press-event", callback(&Shell::on_key_press), this);
+  // A file dropped on the page would be opened by the view, in place of the page: the view takes
+  // no drop at all.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
+  g_signal_connect(
+      view_, "drag-motion",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gdk_drag_status(drag, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+      }),
+      nullptr);
+  g_signal_connect(
+      view_, "drag-drop",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gtk_drag_finish(drag, FALSE, FALSE, time);
+        return TRUE;
+      }),
+      nullptr);
+
+  window_ = GTK_WINDOW(app ? gtk_application_window_new(app) : gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  const std::string title(kWindowTitle);
+  gtk_window_set_title(window_, title.c_str());
+  gtk_window_set_decorated(window_, FALSE);
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string css_text = fmt::format("window {{ background-color: rgb({}, {}, {}); }}",
+                                           kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
+  gtk_css_provider_load_from_data(css, css_text.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor)
+    monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle work{0, 0, kWindowWidth, kWindowHeight};
+  if (monitor)
+    gdk_monitor_get_workarea(monitor, &work);
+  const WindowSizes sizes = window_sizes(work.width, work.height);
+  GdkGeometry hints{};
+  hints.min_width = sizes.min_width;
+  hints.min_height = sizes.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window_, sizes.width, sizes.height);
+  gtk_window_move(window_, work.x + (work.width - sizes.width) / 2,
+                  work.y + (work.height - sizes.height) / 2);
+
+  // The X server fills the window with this colour from its first frame, before GTK draws.
+  g_signal_connect_after(window_, "realize", callback(+[](GtkWidget* widget, gpointer) {
+                           const GdkRGBA colour{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
+                                                kBackgroundBlue / 255.0, 1.0};
+                           G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                           gdk_window_set_background_rgba(gtk_widget_get_window(widget), &colour);
+                           G_GNUC_END_IGNORE_DEPRECATIONS
+                         }),
+                         nullptr);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "window-state-event", callback(&Shell::on_window_state), this);
+  g_signal_connect(window_, "notify::is-active", callback(&Shell::on_active_changed), this);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void Shell::load_page() {
+  if (!view_)
+    return;
+  const std::string address(kPageAddress);
+  webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void Shell::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
+  hooks_ = std::move(hooks);
+}
+
+void Shell::set_tray(std::unique_ptr<Tray> tray) {
+  tray_ = std::move(tray);
+  if (!tray_)
+    return;
+  std::weak_ptr<Shell> weak = weak_from_this();
+  tray_->on_connection_changed([weak](bool connected) {
+    if (auto shell = weak.lock())
+      shell->on_tray_connection(connected);
+  });
+  tray_shown_.store(tray_->connected());
+}
+
+void Shell::on_tray_connection(bool connected) {
+  tray_shown_.store(connected);
+}
+
+void Shell::refuse(const std::string& what) const {
+  if (refused_)
+    refused_(what);
+}
+
+void Shell::restore_main_window() {
+  if (!window_)
+    return;
+  gtk_window_deiconify(window_);
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void Shell::hide_main_window() {
+  if (window_)
+    gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void Shell::minimise_main_window() {
+  if (window_)
+    gtk_window_iconify(window_);
+}
+
+bool Shell::on_page() const {
+  if (!view_)
+    return false;
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return uri && is_app_page(uri);
+}
+
+void Shell::emit(std::string_view event, const std::string& json) {
+  if (!on_page() || !g_utf8_validate(json.data(), static_cast<gssize>(json.size()), nullptr))
+    return;
+  const std::string name(event);
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(json.c_str()));
+  const std::string body(event_delivery_body());
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1,
+                                                 g_variant_builder_end(&args), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+}
+
+void Shell::post(std::function<void()> f) {
+  auto* job = new std::function<void()>(std::move(f));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+gboolean Shell::on_command_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<Shell*>(self)->on_command(message, reply);
+  return TRUE;
+}
+
+gboolean Shell::on_window_message(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<Shell*>(self)->on_window_op(message, reply);
+  return TRUE;
+}
+
+void Shell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(message, reply);
+  if (!on_page())
+    return pending->send(error_reply("commands are taken from the launcher's page only"));
+  auto object = message_object(message);
+  const auto* name = member<std::string>(object, "cmd");
+  if (!name)
+    return pending->send(error_reply("a command is an object with a name"));
+  core::json::Value args = core::json::Object{};
+  if (auto it = object->find("args"); it != object->end()) {
+    if (!it->second.is_object())
+      return pending->send(error_reply("the arguments of a command are an object"));
+    args = std::move(it->second);
+  }
+  if (!hooks_)
+    return pending->send(error_reply("the launcher is not ready"));
+  std::weak_ptr<Shell> weak = weak_from_this();
+  hooks_->invoke(*name, std::move(args), [pending, weak](bool ok, std::string json) {
+    post([pending, weak, text = reply_text(ok, json)] {
+      // A page that went away meanwhile gets no answer.
+      if (auto shell = weak.lock(); shell && shell->on_page())
+        pending->send(text);
+    });
+  });
+}
+
+void Shell::on_window_op(JSCValue* message, WebKitScriptMessageReply* reply) {
+  PendingReply pending(message, reply);
+  if (!on_page() || !window_)
+    return pending.send(error_reply("window operations are taken from the launcher's page only"));
+  auto object = message_object(message);
+  const auto* op = member<std::string>(object, "op");
+  const core::json::Value* arg = nullptr;
+  if (object)
+    if (auto it = object->find("arg"); it != object->end())
+      arg = &it->second;
+  const auto flag = [&] { return gtk_window_is_maximized(window_) != 0; };
+  const std::string done = reply_text(true, "null");
+  if (!op)
+    return pending.send(error_reply("a window operation has a name"));
+  if (*op == "minimize") {
+    gtk_window_iconify(window_);
+  } else if (*op == "toggleMaximize") {
+    if (flag())
+      gtk_window_unmaximize(window_);
+    else
+      gtk_window_maximize(window_);
+  } else if (*op == "setFullscreen") {
+    const bool* on = arg ? arg->get_if<bool>() : nullptr;
+    if (!on)
+      return pending.send(error_reply("setFullscreen takes true or false"));
+    if (*on)
+      gtk_window_fullscreen(window_);
+    else
+      gtk_window_unfullscreen(window_);
+  } else if (*op == "isMaximized") {
+    return pending.send(reply_text(true, flag() ? "true" : "false"));
+  } else if (*op == "isFullscreen") {
+    return pending.send(reply_text(true, fullscreen_ ? "true" : "false"));
+  } else if (*op == "close") {
+    pending.send(done);
+    gtk_window_close(window_);
+    return;
+  } else if (*op == "startDragging" || *op == "startResizeDragging") {
+    if (!last_press_)
+      return pending.send(error_reply("no button is pressed on the page"));
+    if (*op == "startDragging") {
+      gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button),
+                                 last_press_->x_root, last_press_->y_root, last_press_->time);
+    } else {
+      const auto* edge_name = arg ? arg->get_if<std::string>() : nullptr;
+      const auto edge = edge_name ? resize_edge(*edge_name) : std::nullopt;
+      if (!edge)
+        return pending.send(error_reply("startResizeDragging takes one of the eight edges"));
+      gtk_window_begin_resize_drag(window_, *edge, static_cast<gint>(last_press_->button),
+                                   last_press_->x_root, last_press_->y_root, last_press_->time);
+    }
+  } else {
+    return pending.send(error_reply(fmt::format("no window operation {}", *op)));
+  }
+  pending.send(done);
+}
+
+void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* shell = static_cast<Shell*>(self);
+  const std::string_view page = shell->options_.page;
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(page.data(), static_cast<gssize>(page.size()), nullptr);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(page.size()));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, "text/html");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "text/html");
+  soup_message_headers_append(headers, "Content-Security-Policy", shell->options_.policy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri ? uri : "";
+  // The page's commands reach the whole launcher: the view never shows anything but the page.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page(target)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  static_cast<Shell*>(self)->refuse(fmt::format(
+      "{} to {}",
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? "navigation" : "new window", target));
+  return TRUE;
+}
+
+GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+gboolean Shell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  const bool audio_only = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+                          webkit_user_media_permission_is_for_audio_device(
+                              WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+                          !webkit_user_media_permission_is_for_video_device(
+                              WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+                          !webkit_user_media_permission_is_for_display_device(
+                              WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+  auto* shell = static_cast<Shell*>(self);
+  if (audio_only && shell->on_page()) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+    shell->refuse(fmt::format("permission {}", G_OBJECT_TYPE_NAME(request)));
+  }
+  return TRUE;
+}
+
+gboolean Shell::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                gpointer) {
+  return TRUE;
+}
+
+gboolean Shell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type == GDK_BUTTON_PRESS)
+    static_cast<Shell*>(self)->last_press_ = Press{event->button, static_cast<gint>(event->x_root),
+                                                   static_cast<gint>(event->y_root), event->time};
+  return FALSE;
+}
+
+gboolean Shell::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+  // The page keeps its own scale: the zoom keys never reach the view.
+  if ((event->state & GDK_CONTROL_MASK) == 0)
+    return FALSE;
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_minus:
+    case GDK_KEY_0:
+    case GDK_KEY_KP_Add:
+    case GDK_KEY_KP_Subtract:
+    case GDK_KEY_KP_0:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean Shell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<Shell*>(self)->fullscreen_ =
+      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void Shell::on_active_changed(GObject* window, GParamSpec*, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (shell->hooks_)
+    shell->hooks_->window_focus_changed(gtk_window_is_active(GTK_WINDOW(window)) != 0);
+}
+
+}  // namespace kovra::app

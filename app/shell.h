@@ -1,0 +1,132 @@
+#pragma once
+
+// The window "main" with the web view that shows the page: the page served under its policy on its
+// fixed origin, the page interface, commands and events, window operations, and the refusals that
+// keep the view on the page.
+
+#include "app/launcher_hooks.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::app {
+
+class Tray;
+
+class Shell : public std::enable_shared_from_this<Shell> {
+  struct Token {};
+
+ public:
+  struct Options {
+    // The page's stored data (local storage among it) lives in its "webview" folder.
+    std::filesystem::path data_dir;
+    // The document answered for every path of the page's origin.
+    std::string_view page;
+    // The content policy sent with it.
+    std::string policy;
+  };
+
+  // Builds, sizes and shows the window with its web view; the page is not loaded yet. Without an
+  // application the window stands alone. Runs on the window's thread, like every member below
+  // unless it says otherwise.
+  [[nodiscard]] static std::shared_ptr<Shell> create(GtkApplication* app, Options options);
+  Shell(Token, Options options);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  void load_page();
+  void set_hooks(std::unique_ptr<LauncherHooks> hooks);
+  void set_tray(std::unique_ptr<Tray> tray);
+  // Told of every navigation, new window and permission that the view refused, in words.
+  void on_refusal(std::function<void(const std::string&)> report) { refused_ = std::move(report); }
+  [[nodiscard]] Tray* tray() const { return tray_.get(); }
+  // Whether a tray icon is on screen; readable from any thread.
+  [[nodiscard]] bool tray_shown() const { return tray_shown_.load(); }
+
+  // None once the window was closed.
+  [[nodiscard]] GtkWindow* window() const { return window_; }
+  [[nodiscard]] WebKitWebView* view() const { return view_; }
+
+  void restore_main_window();
+  void hide_main_window();
+  void minimise_main_window();
+  // Sends an event to the page while the view shows it; dropped otherwise.
+  void emit(std::string_view event, const std::string& json);
+
+  // Runs `f` on the window's thread, in the order of posting; callable from any thread.
+  static void post(std::function<void()> f);
+
+ private:
+  void build(GtkApplication* app);
+  void on_tray_connection(bool connected);
+  void refuse(const std::string& what) const;
+  void on_command(JSCValue* message, WebKitScriptMessageReply* reply);
+  void on_window_op(JSCValue* message, WebKitScriptMessageReply* reply);
+  [[nodiscard]] bool on_page() const;
+
+  static gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_window_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+
+  struct Press {
+    guint button = 0;
+    gint x_root = 0;
+    gint y_root = 0;
+    guint32 time = 0;
+  };
+
+  Options options_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<LauncherHooks> hooks_;
+  std::function<void(const std::string&)> refused_;
+  std::unique_ptr<Tray> tray_;
+  std::atomic<bool> tray_shown_{false};
+  std::optional<Press> last_press_;
+  bool fullscreen_ = false;
+};
+
+// Whether web view processes started by this process still run.
+[[nodiscard]] bool web_processes_running();
+
+// After the last shell is gone: runs the window's loop until the web view's processes have ended,
+// at most `limit`. The page's storage reaches the disk as they end; a process that exits before
+// would lose the page's last writes.
+void let_web_processes_end(std::chrono::milliseconds limit);
+
+// The size the window opens with, and the least it may be made, on a work area of the given size:
+// never larger than the work area.
+struct WindowSizes {
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+};
+[[nodiscard]] WindowSizes window_sizes(int work_width, int work_height);
+
+}  // namespace kovra::app

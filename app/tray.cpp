@@ -1,0 +1,151 @@
+#include "app/tray.h"
+
+#include "app/app_identity.h"
+#include "app/embedded.h"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <fstream>
+#include <utility>
+
+namespace kovra::app {
+
+namespace {
+
+constexpr std::string_view kIconName = "kovra-launcher";
+
+template <class F>
+GCallback callback(F* f) {
+  return reinterpret_cast<GCallback>(f);
+}
+
+// The icon file the tray host reads; none when it cannot be written.
+std::optional<std::string> write_icon(const std::filesystem::path& folder) {
+  const auto icons = embedded_icons();
+  const auto& png = icons.at(4);  // 64 pixels
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return std::nullopt;
+  std::ofstream out(folder / (std::string(kIconName) + ".png"), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  if (!out)
+    return std::nullopt;
+  return folder.string();
+}
+
+}  // namespace
+
+struct Tray::Parts {
+  AppIndicator* indicator = nullptr;
+  GtkWidget* menu = nullptr;
+  GtkWidget* open = nullptr;
+  GtkWidget* quit = nullptr;
+};
+
+TrayTexts tray_texts(core::Language language) {
+  switch (language) {
+    case core::Language::Ru:
+      return {"Открыть лаунчер", "Выйти"};
+    case core::Language::En:
+      return {"Open launcher", "Quit"};
+    case core::Language::Uk:
+      return {"Відкрити лаунчер", "Вийти"};
+    case core::Language::Pl:
+      return {"Otwórz launcher", "Zakończ"};
+    case core::Language::Cs:
+      return {"Otevřít launcher", "Ukončit"};
+    case core::Language::De:
+      return {"Launcher öffnen", "Beenden"};
+  }
+  return {"Open launcher", "Quit"};
+}
+
+Tray::Tray(Actions actions) : actions_(std::move(actions)), parts_(std::make_unique<Parts>()) {}
+
+Tray::~Tray() {
+  if (parts_->indicator) {
+    g_signal_handlers_disconnect_by_data(parts_->indicator, this);
+    g_object_unref(parts_->indicator);
+  }
+  if (parts_->menu) {
+    g_signal_handlers_disconnect_by_data(parts_->open, this);
+    g_signal_handlers_disconnect_by_data(parts_->quit, this);
+    gtk_widget_destroy(parts_->menu);
+    g_object_unref(parts_->menu);
+  }
+}
+
+std::expected<std::unique_ptr<Tray>, std::string> Tray::build(
+    Actions actions, const std::optional<std::filesystem::path>& icon_folder) {
+  std::unique_ptr<Tray> tray(new Tray(std::move(actions)));
+  auto& p = *tray->parts_;
+  const TrayTexts texts = tray_texts(core::Language::En);
+  p.open = gtk_menu_item_new_with_label(std::string(texts.open).c_str());
+  p.quit = gtk_menu_item_new_with_label(std::string(texts.quit).c_str());
+  p.menu = gtk_menu_new();
+  if (!p.open || !p.quit || !p.menu)
+    return std::unexpected("the menu could not be made");
+  g_object_ref_sink(p.menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(p.menu), p.open);
+  gtk_menu_shell_append(GTK_MENU_SHELL(p.menu), p.quit);
+  gtk_widget_show_all(p.menu);
+  g_signal_connect(p.open, "activate", callback(+[](GtkMenuItem*, gpointer self) {
+                     if (auto& open = static_cast<Tray*>(self)->actions_.open)
+                       open();
+                   }),
+                   tray.get());
+  g_signal_connect(p.quit, "activate", callback(+[](GtkMenuItem*, gpointer self) {
+                     if (auto& quit = static_cast<Tray*>(self)->actions_.quit)
+                       quit();
+                   }),
+                   tray.get());
+
+  const std::string id(kMainWindowLabel);
+  p.indicator = app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!p.indicator)
+    return std::unexpected("the tray icon could not be made");
+  if (icon_folder)
+    if (auto folder = write_icon(*icon_folder)) {
+      app_indicator_set_icon_theme_path(p.indicator, folder->c_str());
+      const std::string name(kIconName);
+      const std::string title(kWindowTitle);
+      app_indicator_set_icon_full(p.indicator, name.c_str(), title.c_str());
+    }
+  app_indicator_set_title(p.indicator, std::string(kWindowTitle).c_str());
+  app_indicator_set_menu(p.indicator, GTK_MENU(p.menu));
+  // A tray icon has no left click here; the host's secondary click (the middle button) opens.
+  app_indicator_set_secondary_activate_target(p.indicator, p.open);
+  g_signal_connect(p.indicator, "connection-changed",
+                   callback(+[](AppIndicator*, gboolean connected, gpointer self) {
+                     auto* t = static_cast<Tray*>(self);
+                     t->connected_ = connected != 0;
+                     if (t->connection_handler_)
+                       t->connection_handler_(t->connected_);
+                   }),
+                   tray.get());
+  app_indicator_set_status(p.indicator, APP_INDICATOR_STATUS_ACTIVE);
+  return tray;
+}
+
+void Tray::set_language(core::Language language) {
+  const TrayTexts texts = tray_texts(language);
+  gtk_menu_item_set_label(GTK_MENU_ITEM(parts_->open), std::string(texts.open).c_str());
+  gtk_menu_item_set_label(GTK_MENU_ITEM(parts_->quit), std::string(texts.quit).c_str());
+}
+
+std::string Tray::open_label() const {
+  return gtk_menu_item_get_label(GTK_MENU_ITEM(parts_->open));
+}
+
+std::string Tray::quit_label() const {
+  return gtk_menu_item_get_label(GTK_MENU_ITEM(parts_->quit));
+}
+
+void Tray::on_connection_changed(std::function<void(bool)> handler) {
+  connection_handler_ = std::move(handler);
+}
+
+}  // namespace kovra::app

@@ -1,0 +1,59 @@
+#pragma once
+
+// The tray icon "main" with its menu "Open launcher" / "Quit".
+
+#include "core/records/settings.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::app {
+
+struct TrayTexts {
+  std::string_view open;
+  std::string_view quit;
+};
+
+[[nodiscard]] TrayTexts tray_texts(core::Language language);
+
+class Tray {
+ public:
+  struct Actions {
+    std::function<void()> open;
+    std::function<void()> quit;
+  };
+
+  // Builds the icon with the English texts. `icon_folder` receives the icon file that the tray host
+  // reads (none: the icon has no picture). Runs on the window's thread, like every member.
+  [[nodiscard]] static std::expected<std::unique_ptr<Tray>, std::string> build(
+      Actions actions, const std::optional<std::filesystem::path>& icon_folder);
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  void set_language(core::Language language);
+  [[nodiscard]] std::string open_label() const;
+  [[nodiscard]] std::string quit_label() const;
+
+  // Whether a tray host shows the icon. Hosts come and go; the indicator reports no failure when
+  // there is none, so a hidden window is reachable through the tray only while this holds.
+  [[nodiscard]] bool connected() const { return connected_; }
+  void on_connection_changed(std::function<void(bool)> handler);
+
+  struct Parts;
+
+ private:
+  explicit Tray(Actions actions);
+
+  Actions actions_;
+  std::unique_ptr<Parts> parts_;
+  bool connected_ = false;
+  std::function<void(bool)> connection_handler_;
+};
+
+}  // namespace kovra::app

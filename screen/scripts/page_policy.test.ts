@@ -1,0 +1,73 @@
+import { createHash } from 'node:crypto';
+import { describe, expect, it } from 'vitest';
+import {
+  checked_voice_origin,
+  inline_module_script,
+  meta_policy,
+  script_hash,
+  with_meta_policy,
+} from './page_policy.mjs';
+
+const page = (scripts: string) =>
+  `<!doctype html><html><head><meta charset="utf-8" /><meta name="viewport" content="x" />${scripts}</head><body><div id="app"></div></body></html>`;
+
+describe('inline_module_script', () => {
+  it('gives the exact text between the tags', () => {
+    const body = '\nconst a = "é";\n  ';
+    expect(inline_module_script(page(`<script type="module" crossorigin>${body}</script>`))).toBe(body);
+  });
+  it.each([
+    ['no script', ''],
+    ['two scripts', '<script type="module">a</script><script>b</script>'],
+    ['a classic script', '<script>a</script>'],
+    ['a script file', '<script type="module" src="/x.js"></script>'],
+  ])('refuses %s', (_name, scripts) => {
+    expect(() => inline_module_script(page(scripts))).toThrow();
+  });
+});
+
+describe('script_hash', () => {
+  it('hashes the UTF-8 bytes', () => {
+    const text = 'console.log("ё")';
+    const digest = createHash('sha256').update(Buffer.from(text, 'utf8')).digest('base64');
+    expect(script_hash(text)).toBe(`'sha256-${digest}'`);
+    expect(script_hash(text)).toHaveLength(53);
+  });
+});
+
+describe('meta_policy', () => {
+  const policy = meta_policy("'sha256-AAAA'", 'https://voice.example.net');
+  it('allows the hashed script and no inline script besides', () => {
+    expect(policy).toContain("script-src 'self' 'sha256-AAAA'");
+    expect(policy.split('; ').find((d) => d.startsWith('script-src'))).not.toContain('unsafe');
+  });
+  it('closes objects, the base address and form targets', () => {
+    for (const d of ["object-src 'none'", "base-uri 'none'", "form-action 'none'"]) expect(policy).toContain(d);
+  });
+  it('connects to the voice service over https and wss only', () => {
+    expect(policy).toContain("connect-src 'self' blob: https://voice.example.net wss://voice.example.net");
+  });
+});
+
+describe('checked_voice_origin', () => {
+  it.each(['http://voice.example.net', 'https://voice.example.net/', 'https://a"b', "https://x' 'unsafe-eval", ''])(
+    'refuses %s',
+    (origin) => {
+      expect(() => checked_voice_origin(origin)).toThrow();
+    },
+  );
+  it('keeps a port', () => {
+    expect(checked_voice_origin('https://v.example:8443').wss).toBe('wss://v.example:8443');
+  });
+});
+
+describe('with_meta_policy', () => {
+  it('puts the policy before the script', () => {
+    const html = with_meta_policy(page('<script type="module">x</script>'), "default-src 'self'");
+    expect(html.indexOf('Content-Security-Policy')).toBeLessThan(html.indexOf('<script'));
+  });
+  it('refuses a page that already has one', () => {
+    const html = with_meta_policy(page(''), "default-src 'self'");
+    expect(() => with_meta_policy(html, "default-src 'self'")).toThrow();
+  });
+});

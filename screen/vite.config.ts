@@ -1,0 +1,19 @@
+import { defineConfig } from 'vite';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { viteSingleFile } from 'vite-plugin-singlefile';
+
+// The page ships as one HTML file embedded in the launcher binary, so every script, style and
+// font is inlined and nothing is fetched at run time.
+export default defineConfig({
+  plugins: [svelte(), viteSingleFile({ removeViteModuleLoader: true })],
+  build: {
+    target: 'es2022',
+    // The launcher's build puts the page into its own build folder.
+    outDir: process.env.KOVRA_PAGE_OUT || 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: Number.MAX_SAFE_INTEGER,
+    cssCodeSplit: false,
+    modulePreload: false,
+    reportCompressedSize: false,
+  },
+});

@@ -1,0 +1,293 @@
+// The program kovra as a user starts it: on its own X server and session bus, with its own data
+// folders.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/programs.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 60s;  // generous: a cold web view start under a loaded machine
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class LauncherProcess : public ::testing::Test {
+ protected:
+  EnvChanges env(const std::string& display, std::optional<std::string> bus) const {
+    ::mkdir((dirs_ / "run").c_str(), 0700);
+    return {
+        {"DISPLAY", display},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"GDK_BACKEND", "x11"},
+        {"DBUS_SESSION_BUS_ADDRESS", std::move(bus)},
+        {"NO_AT_BRIDGE", "1"},
+        {"XDG_DATA_HOME", (dirs_ / "data").string()},
+        {"XDG_CACHE_HOME", (dirs_ / "cache").string()},
+        {"XDG_CONFIG_HOME", (dirs_ / "config").string()},
+        {"XDG_RUNTIME_DIR", (dirs_ / "run").string()},
+    };
+  }
+
+  std::unique_ptr<Program> start(const EnvChanges& e, const std::string& name) const {
+    return std::make_unique<Program>(std::vector<std::string>{KOVRA_PROGRAM}, e,
+                                     dirs_ / (name + ".log"));
+  }
+
+  static std::string x_query(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), {"xwininfo", "-display", display});
+    return run_program(args, {}, kLimit).output;
+  }
+
+  // Launcher windows on the display: named KOVRA, of the program's window class (the tray's
+  // stand-in window carries the name too, with a class of its own).
+  static int launcher_windows(const std::string& display) {
+    const std::string tree = x_query(display, {"-root", "-tree"});
+    const std::string mark = "\"KOVRA\": (\"kovra\"";
+    int n = 0;
+    for (auto at = tree.find(mark); at != std::string::npos; at = tree.find(mark, at + 1))
+      ++n;
+    return n;
+  }
+
+  static std::optional<Geometry> window_geometry(const std::string& display) {
+    const std::string info = x_query(display, {"-name", "KOVRA"});
+    const auto number = [&](const char* label) -> std::optional<int> {
+      std::smatch m;
+      if (!std::regex_search(info, m, std::regex(std::string(label) + R"(:\s+(-?\d+))")))
+        return std::nullopt;
+      return std::stoi(m[1]);
+    };
+    auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
+    auto w = number("Width"), h = number("Height");
+    if (!x || !y || !w || !h || info.find("IsViewable") == std::string::npos)
+      return std::nullopt;
+    return Geometry{*x, *y, *w, *h};
+  }
+
+  std::filesystem::path screenshot(const std::string& display, const std::string& name) const {
+    const auto file = dirs_ / (name + ".png");
+    (void)run_program({"import", "-display", display, "-window", "root", file.string()}, {},
+                      kLimit);
+    return file;
+  }
+
+  // "#rrggbb" of one pixel of a picture.
+  static std::string pixel(const std::filesystem::path& png, int x, int y) {
+    const auto out =
+        run_program({"convert", png.string(), "-crop",
+                     "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"},
+                    {}, kLimit)
+            .output;
+    std::smatch m;
+    return std::regex_search(out, m, std::regex("#[0-9A-Fa-f]{6}")) ? m[0].str() : out;
+  }
+
+  // The brightest grey value (0 to 1) of a part of a picture.
+  static double brightest(const std::filesystem::path& png, const Geometry& part) {
+    const auto out = run_program({"convert", png.string(), "-crop",
+                                  std::to_string(part.width) + "x" + std::to_string(part.height) +
+                                      "+" + std::to_string(part.x) + "+" + std::to_string(part.y),
+                                  "-colorspace", "gray", "-format", "%[fx:maxima]", "info:"},
+                                 {}, kLimit)
+                         .output;
+    try {
+      return std::stod(out);
+    } catch (...) {
+      return -1;
+    }
+  }
+
+  TempDir dirs_;
+};
+
+TEST_F(LauncherProcess, WithoutADisplayItSaysSoAndEndsWith101) {
+  auto e = env(":0", std::nullopt);
+  e["DISPLAY"] = std::nullopt;
+  const auto f = run_program({KOVRA_PROGRAM}, e, kLimit);
+  EXPECT_EQ(f.code, 101);
+  EXPECT_NE(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+}
+
+TEST_F(LauncherProcess, TheHelperSwitchWithASteamFolderRunsTheHelperAlone) {
+  // No display and no bus: the helper never needs them, and it touches no data folder.
+  auto e = env(":0", std::nullopt);
+  e["DISPLAY"] = std::nullopt;
+  const auto f =
+      run_program({KOVRA_PROGRAM, "--workshop-helper", (dirs_ / "steam").string(), "1"}, e, kLimit);
+  EXPECT_EQ(f.code, 3) << f.output;  // Steam's client library is not here
+  EXPECT_EQ(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+  EXPECT_FALSE(std::filesystem::exists(dirs_ / "data" / "com.halbrek.kovralauncher"));
+}
+
+TEST_F(LauncherProcess, AnyOtherArgumentsStartTheLauncher) {
+  auto e = env(":0", std::nullopt);
+  e["DISPLAY"] = std::nullopt;
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"--workshop-helper"},
+           std::vector<std::string>{"--Workshop-Helper", "/steam"},
+           std::vector<std::string>{"other", "--workshop-helper", "/steam"},
+           std::vector<std::string>{"--workshop-helper=/steam", "1"},
+       }) {
+    std::vector<std::string> argv{KOVRA_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto f = run_program(argv, e, kLimit);
+    // The launcher's own failure without a display shows which way the start went.
+    EXPECT_EQ(f.code, 101) << args.front();
+    EXPECT_NE(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+  }
+}
+
+struct ScreenCase {
+  int screen_width, screen_height;
+  Geometry window;
+};
+
+class LauncherScreen : public LauncherProcess, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(LauncherScreen, OpensCentredWithinTheWorkAreaOnTheBackgroundColour) {
+  const auto& c = GetParam();
+  XServer x(c.screen_width, c.screen_height);
+  SessionBus bus;
+  auto launcher = start(env(x.display(), bus.address()), "launcher");
+
+  std::optional<Geometry> g;
+  ASSERT_TRUE(wait_until([&] { return (g = window_geometry(x.display())).has_value(); }, kLimit))
+      << launcher->output();
+  // The first picture of the window, whatever the page has drawn by then: never white.
+  const auto first = screenshot(x.display(), "first");
+  EXPECT_EQ(pixel(first, g->x + 1, g->y + 1), "#050506");
+  EXPECT_EQ(pixel(first, g->x + g->width - 2, g->y + g->height - 2), "#050506");
+
+  EXPECT_EQ(g->width, c.window.width);
+  EXPECT_EQ(g->height, c.window.height);
+  EXPECT_EQ(g->x, c.window.x);
+  EXPECT_EQ(g->y, c.window.y);
+
+  // Once the page shows its heading (light text near the top left), the corners keep the colour.
+  std::filesystem::path painted;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        painted = screenshot(x.display(), "painted");
+        return brightest(painted, {g->x + 10, g->y + 10, 300, 120}) > 0.5;
+      },
+      kLimit))
+      << launcher->output();
+  EXPECT_EQ(pixel(painted, g->x + 1, g->y + 1), "#050506");
+  EXPECT_EQ(pixel(painted, g->x + g->width - 2, g->y + g->height - 2), "#050506");
+  // The page's storage lives in the data folder.
+  EXPECT_TRUE(
+      std::filesystem::is_directory(dirs_ / "data" / "com.halbrek.kovralauncher" / "webview"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LauncherScreen,
+                         ::testing::Values(ScreenCase{1920, 1080, {160, 90, 1600, 900}},
+                                           ScreenCase{1280, 720, {0, 0, 1280, 720}}),
+                         [](const auto& screen) {
+                           return std::to_string(screen.param.screen_width) + "x" +
+                                  std::to_string(screen.param.screen_height);
+                         });
+
+TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  const auto e = env(x.display(), bus.address());
+  auto first = start(e, "first");
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << first->output();
+
+  // Its arguments are dropped: the second start only hands over.
+  auto second = std::make_unique<Program>(
+      std::vector<std::string>{KOVRA_PROGRAM, "--unknown-option", "--workshop-helper"}, e,
+      dirs_ / "second.log");
+  EXPECT_EQ(second->wait(kLimit), 0) << second->output();
+  EXPECT_EQ(launcher_windows(x.display()), 1);
+  EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
+
+  const auto quit = run_program(
+      {"gdbus", "call", "--session", "--dest", "com.halbrek.kovralauncher", "--object-path",
+       "/com/halbrek/kovralauncher", "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"},
+      e, kLimit);
+  EXPECT_EQ(quit.code, 0) << quit.output;
+  EXPECT_EQ(first->wait(kLimit), 0) << first->output();
+}
+
+// Asks the launcher window to close, as a window manager's close button does.
+bool close_launcher_window(const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display)
+    return false;
+  bool sent = false;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      XClassHint hint{};
+      const bool named =
+          XFetchName(display, children[i], &name) && name && std::string_view(name) == "KOVRA";
+      const bool classed = XGetClassHint(display, children[i], &hint) && hint.res_name &&
+                           std::string_view(hint.res_name) == "kovra";
+      if (name)
+        XFree(name);
+      if (hint.res_name)
+        XFree(hint.res_name);
+      if (hint.res_class)
+        XFree(hint.res_class);
+      if (!named || !classed)
+        continue;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = children[i];
+      event.xclient.message_type = protocols;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(close);
+      event.xclient.data.l[1] = CurrentTime;
+      sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
+    }
+    XFree(children);
+  }
+  XCloseDisplay(display);
+  return sent;
+}
+
+TEST_F(LauncherProcess, ClosingTheWindowEndsTheLauncherDespiteTheTray) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  auto launcher = start(env(x.display(), bus.address()), "launcher");
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << launcher->output();
+  ASSERT_TRUE(close_launcher_window(x.display()));
+  EXPECT_EQ(launcher->wait(kLimit), 0) << launcher->output();
+}
+
+TEST_F(LauncherProcess, WithoutASessionBusTheLockRefusesASecondLauncher) {
+  XServer x(1920, 1080);
+  const auto e = env(x.display(), "unix:path=" + (dirs_ / "no-bus").string());
+  auto first = start(e, "first");
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << first->output();
+
+  auto second = start(e, "second");
+  EXPECT_EQ(second->wait(kLimit), 0) << second->output();
+  EXPECT_NE(second->output().find("already running"), std::string::npos) << second->output();
+  EXPECT_EQ(launcher_windows(x.display()), 1);
+  EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
+}
+
+}  // namespace
+}  // namespace kovra::test

@@ -1,0 +1,56 @@
+#include "app/setup.h"
+
+#include "core/snapshot/snapshot.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+#include "tests/support/coordinator_fixture.h"
+
+namespace kovra::app {
+namespace {
+
+struct Answer {
+  bool ok = false;
+  std::string json;
+};
+
+Answer ask(LauncherHooks& hooks, const std::string& cmd) {
+  std::optional<Answer> answer;
+  hooks.invoke(cmd, core::json::Object{},
+               [&](bool ok, std::string json) { answer = Answer{ok, std::move(json)}; });
+  EXPECT_TRUE(answer.has_value()) << cmd << " is answered at once";
+  return answer.value_or(Answer{});
+}
+
+TEST(CoordinatorHooks, AnswerTheSnapshotAndRefuseOtherNames) {
+  test::CoordinatorFixture f;
+  auto hooks = coordinator_hooks(f.create());
+  const auto snapshot = ask(*hooks, "get_snapshot");
+  EXPECT_TRUE(snapshot.ok);
+  EXPECT_EQ(snapshot.json, core::snapshot_to_json(runtime::current_snapshot(f.coordinator())));
+  EXPECT_TRUE(snapshot.json.starts_with("{\"seq\":1,"));
+
+  for (const auto& [cmd, text] : {std::pair{"Launch", "\"Command Launch not found\""},
+                                  std::pair{"", "\"Command  not found\""},
+                                  std::pair{"a\"b", "\"Command a\\\"b not found\""}}) {
+    const auto refused = ask(*hooks, cmd);
+    EXPECT_FALSE(refused.ok) << cmd;
+    EXPECT_EQ(refused.json, text);
+  }
+}
+
+TEST(CoordinatorHooks, PassTheWindowFocusOn) {
+  test::CoordinatorFixture f;
+  auto hooks = coordinator_hooks(f.create());
+  hooks->window_focus_changed(false);
+  EXPECT_FALSE(f.state([](const auto& s) { return s.window_focused; }));
+  hooks->window_focus_changed(true);
+  EXPECT_TRUE(f.state([](const auto& s) { return s.window_focused; }));
+}
+
+}  // namespace
+}  // namespace kovra::app

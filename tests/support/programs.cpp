@@ -1,0 +1,174 @@
+#include "tests/support/programs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kovra::test {
+
+namespace {
+
+std::vector<std::string> environment_with(const EnvChanges& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    const auto name = entry.substr(0, entry.find('='));
+    if (!changes.contains(name))
+      out.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : changes)
+    if (value)
+      out.push_back(name + "=" + *value);
+  return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts)
+    out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Reads one line that a started program writes to the pipe, at most `limit`.
+std::string read_line(int fd, std::chrono::milliseconds limit) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (line.empty() || line.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      throw std::runtime_error("no line from the started program: " + line);
+    char c = 0;
+    if (::read(fd, &c, 1) != 1)
+      throw std::runtime_error("the started program closed its pipe: " + line);
+    line.push_back(c);
+  }
+  line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
+                 std::filesystem::path output_file, int keep_fd)
+    : output_file_(std::move(output_file)) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> envs = environment_with(env);
+  auto arg_ptrs = pointers(args);
+  auto env_ptrs = pointers(envs);
+  const int out = ::open(output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0)
+    throw std::runtime_error("cannot open " + output_file_.string());
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    if (keep_fd >= 0)
+      ::fcntl(keep_fd, F_SETFD, 0);
+    ::execvpe(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  if (pid_ < 0)
+    throw std::runtime_error("fork failed");
+  ::setpgid(pid_, pid_);
+}
+
+Program::~Program() {
+  if (!code_) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  } else {
+    ::kill(-pid_, SIGKILL);  // what it left behind in its group
+  }
+}
+
+std::optional<int> Program::wait(std::chrono::milliseconds limit) {
+  if (code_)
+    return code_;
+  int status = 0;
+  const bool ended = wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+  if (!ended)
+    return std::nullopt;
+  code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return code_;
+}
+
+std::string Program::output() const {
+  std::ifstream in(output_file_);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Finished run_program(const std::vector<std::string>& argv, const EnvChanges& env,
+                     std::chrono::milliseconds limit) {
+  char name[] = "/tmp/kovra-run-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ::close(fd);
+  Finished f;
+  {
+    Program p(argv, env, name);
+    f.code = p.wait(limit);
+    f.output = p.output();
+  }
+  ::unlink(name);
+  return f;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (condition())
+      return true;
+    if (std::chrono::steady_clock::now() >= end)
+      return false;
+    // The condition is looked at again shortly; the limit, not this pause, bounds the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+XServer::XServer(int width, int height) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  program_ = std::make_unique<Program>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                               "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24"},
+      EnvChanges{}, "/dev/null", fds[1]);
+  ::close(fds[1]);
+  display_ = ":" + read_line(fds[0], std::chrono::seconds(30));
+  ::close(fds[0]);
+}
+
+SessionBus::SessionBus() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  program_ = std::make_unique<Program>(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                               "--print-address=" + std::to_string(fds[1])},
+      EnvChanges{}, "/dev/null", fds[1]);
+  ::close(fds[1]);
+  address_ = read_line(fds[0], std::chrono::seconds(30));
+  ::close(fds[0]);
+}
+
+}  // namespace kovra::test

@@ -1,0 +1,77 @@
+#pragma once
+
+// Programs that tests start and watch: the launcher itself, an X server, a session bus.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+
+// Environment changes for a started program: a value sets the variable, none removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// A program running in the background in a process group of its own, its standard output and error
+// going to one file. The group is killed when the object goes.
+class Program {
+ public:
+  Program(const std::vector<std::string>& argv, const EnvChanges& env,
+          std::filesystem::path output_file, int keep_fd = -1);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program();
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // The exit code (128 plus the signal for a killed one) once it has ended, waiting at most
+  // `limit`; none while it still runs.
+  [[nodiscard]] std::optional<int> wait(std::chrono::milliseconds limit);
+  [[nodiscard]] std::string output() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+  std::filesystem::path output_file_;
+};
+
+struct Finished {
+  std::optional<int> code;  // none: killed at the limit
+  std::string output;
+};
+
+// Runs a program to its end, killing it at the limit.
+[[nodiscard]] Finished run_program(const std::vector<std::string>& argv, const EnvChanges& env,
+                                   std::chrono::milliseconds limit);
+
+// Looks at `condition` until it holds, at most `limit`; whether it held.
+[[nodiscard]] bool wait_until(const std::function<bool()>& condition,
+                              std::chrono::milliseconds limit);
+
+// An X server of its own on a free display, with one screen of the given size.
+class XServer {
+ public:
+  XServer(int width, int height);
+  [[nodiscard]] const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Program> program_;
+  std::string display_;
+};
+
+// A session bus of its own.
+class SessionBus {
+ public:
+  SessionBus();
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+ private:
+  std::unique_ptr<Program> program_;
+  std::string address_;
+};
+
+}  // namespace kovra::test
