@@ -3,6 +3,10 @@
 import { en, enHome, enHud, type HomeOwnTexts, type HudLabels, type Texts } from './en';
 import type { Language } from './languages';
 import { ru, ruHome, ruHud } from './ru';
+import { uk, ukHome, ukHud } from './uk';
+import { pl, plHome, plHud } from './pl';
+import { cs, csHome, csHud } from './cs';
+import { de, deHome, deHud } from './de';
 import type { SameArity } from './shape';
 
 function checked<T extends Texts>(table: T & SameArity<T, Texts>): Texts {
@@ -12,16 +16,28 @@ function checked<T extends Texts>(table: T & SameArity<T, Texts>): Texts {
 export const TEXTS: Readonly<Record<Language, Texts>> = {
   en,
   ru: checked(ru),
+  uk: checked(uk),
+  pl: checked(pl),
+  cs: checked(cs),
+  de: checked(de),
 };
 
 export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = {
   en: enHud,
   ru: ruHud,
+  uk: ukHud,
+  pl: plHud,
+  cs: csHud,
+  de: deHud,
 };
 
 const HOME_OWN: Readonly<Record<Language, HomeOwnTexts>> = {
   en: enHome,
   ru: ruHome,
+  uk: ukHome,
+  pl: plHome,
+  cs: csHome,
+  de: deHome,
 };
 
 // The first letter in capitals the way the language writes it.
@@ -99,4 +115,8 @@ export type HomeTexts = ReturnType<typeof homeTexts>;
 export const HOME_TEXTS: Readonly<Record<Language, HomeTexts>> = {
   en: homeTexts('en'),
   ru: homeTexts('ru'),
+  uk: homeTexts('uk'),
+  pl: homeTexts('pl'),
+  cs: homeTexts('cs'),
+  de: homeTexts('de'),
 };
