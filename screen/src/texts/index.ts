@@ -1,4 +1,6 @@
 // The page's words: text tables by language, the formatters and the sentences built from records.
+// Builders insert outside values (server, mod and file names, ids, feed titles) as they come and
+// return plain strings or segments: whatever shows them must never render them as HTML.
 
 export { LANGUAGES, detectLanguage, normalizeLanguage, shownLanguage } from './languages';
 export type { Language } from './languages';

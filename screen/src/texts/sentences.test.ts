@@ -349,6 +349,23 @@ describe('noticeText', () => {
   });
 });
 
+describe('values from a newer launcher', () => {
+  const unknown = <T,>(value: object) => value as unknown as T;
+
+  it('read as the generic failure rather than a wrong sentence', () => {
+    const generic = TEXTS.en.bridgeFailed;
+    expect(noticeText('en', unknown<Problem>({ code: 'SOMETHING_NEW' }), SERVER, AT)).toBe(generic);
+    expect(
+      noticeText('en', unknown<Problem>({ code: 'ACTION_FAILED', action: 'NEW', detail: '' }), SERVER, AT),
+    ).toBe(generic);
+    expect(
+      noticeText('en', unknown<Problem>({ code: 'BAD_PROFILE_NAME', error: 'NEW' }), SERVER, AT),
+    ).toBe(generic);
+    expect(findingText('en', unknown<Finding>({ kind: 'SOMETHING_NEW' }))).toBe(generic);
+    expect(findingFix(unknown<Finding>({ kind: 'SOMETHING_NEW' }))).toBeNull();
+  });
+});
+
 describe('configErrorText and rejectedText', () => {
   it.each([
     [{ code: 'UNREADABLE', file: 'servers.json', detail: 'denied' }, 'servers.json: cannot be read (denied)'],

@@ -95,13 +95,18 @@ export function noticeText(
         : problem.cause === 'OUT_OF_MEMORY'
           ? n.GAME_CRASHED_MEMORY
           : n.GAME_CRASHED;
-    case 'ACTION_FAILED':
+    case 'ACTION_FAILED': {
       // The detail goes to the log only: it is English and technical.
-      return n.ACTION_FAILED(t.action[problem.action] ?? t.action.LAUNCH);
-    case 'BAD_PROFILE_NAME':
-      return t.profileName[problem.error] ?? t.profileName.BAD_CHARACTER;
+      const phrase: unknown = t.action[problem.action];
+      return typeof phrase === 'string' ? n.ACTION_FAILED(phrase) : t.bridgeFailed;
+    }
+    case 'BAD_PROFILE_NAME': {
+      const text: unknown = t.profileName[problem.error];
+      return typeof text === 'string' ? text : t.bridgeFailed;
+    }
     default: {
-      // A code this page does not know (a newer launcher) still reads as a sentence.
+      // A value this page does not know (from a newer launcher) reads as the generic failure
+      // rather than as a wrong sentence.
       const text: unknown = n[problem.code];
       return typeof text === 'string' ? text : t.bridgeFailed;
     }
@@ -402,7 +407,7 @@ export function jobProblemText(language: Language, problem: ModsJobProblem, auto
     case 'HELPER_FAILED':
       return auto ? j.helperFailedAuto : j.helperFailed;
   }
-  return auto ? j.helperFailedAuto : j.helperFailed;
+  return TEXTS[language].bridgeFailed;
 }
 
 export function modsJobLine(
