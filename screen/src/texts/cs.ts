@@ -297,7 +297,13 @@ export const cs = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'Server se restartuje za méně než minutu'
-        : `Server se restartuje za ${minutes} ${pluralForm('cs', minutes, { one: 'minutu', few: 'minuty', many: 'minuty', other: 'minut' })}`,
+        : `Server se restartuje za ${minutes} ` +
+          pluralForm('cs', minutes, {
+            one: 'minutu',
+            few: 'minuty',
+            many: 'minuty',
+            other: 'minut',
+          }),
   },
   newsPage: {
     title: 'Novinky',
@@ -563,7 +569,8 @@ export const cs = {
       `${server} běží, ale odsud neodpovídá: nejspíš síť nebo VPN`,
     GAME_VERSION_MISMATCH: (serverVersion: string, clientVersion: string) =>
       `Server má DayZ ${serverVersion}, vy máte ${clientVersion}`,
-    SERVER_GAME_UPDATING: (clientVersion: string) => `Server se aktualizuje na DayZ ${clientVersion}`,
+    SERVER_GAME_UPDATING: (clientVersion: string) =>
+      `Server se aktualizuje na DayZ ${clientVersion}`,
     MOD_LIST_INCOMPLETE: 'Server poslal neúplný seznam modů: připojení zatím není možné',
     CHANGED: 'Data serveru se změnila. Spusťte znovu',
     PASSPORT_STALE: 'Server aktualizuje své mody',

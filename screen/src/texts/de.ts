@@ -301,7 +301,9 @@ export const de = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'Der Server startet in weniger als einer Minute neu'
-        : `Der Server startet in ${minutes} ${pluralForm('de', minutes, { one: 'Minute', other: 'Minuten' })} neu`,
+        : `Der Server startet in ${minutes} ` +
+          pluralForm('de', minutes, { one: 'Minute', other: 'Minuten' }) +
+          ' neu',
   },
   newsPage: {
     title: 'News',
@@ -580,7 +582,8 @@ export const de = {
       'Der Server hat eine unvollständige Mod-Liste gesendet: Beitreten ist noch nicht möglich',
     CHANGED: 'Die Daten des Servers haben sich geändert. Starte erneut',
     PASSPORT_STALE: 'Der Server aktualisiert seine Mods',
-    MODS_MISSING: (mods: string) => `Nicht heruntergeladen: ${mods}. Abonniere sie im Steam Workshop`,
+    MODS_MISSING: (mods: string) =>
+      `Nicht heruntergeladen: ${mods}. Abonniere sie im Steam Workshop`,
     MODS_DOWNLOADING: (mods: string) => `Steam lädt herunter: ${mods}`,
     MODS_UPDATE_PENDING: (mods: string) => `Steam hat die neue Version noch nicht geholt: ${mods}`,
     MODS_UNKNOWN: (mods: string) => `Steam meldet die Version nicht: ${mods}`,

@@ -295,7 +295,8 @@ export const en = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'The server restarts in less than a minute'
-        : `The server restarts in ${minutes} ${pluralForm('en', minutes, { one: 'minute', other: 'minutes' })}`,
+        : `The server restarts in ${minutes} ` +
+          pluralForm('en', minutes, { one: 'minute', other: 'minutes' }),
   },
   newsPage: {
     title: 'News',

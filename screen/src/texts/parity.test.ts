@@ -171,13 +171,20 @@ function outputs(language: Language): Leaf[] {
         value: (value as (...a: unknown[]) => unknown)(...args),
       }));
     }
-    if (Array.isArray(value)) return value.map((line, i) => ({ path: `${path}[${i}]`, value: line }));
+    if (Array.isArray(value)) {
+      return value.map((line, i) => ({ path: `${path}[${i}]`, value: line }));
+    }
     return [{ path, value }];
   });
 }
 
-const UNITS = ['s', 'ms', 'min', 'h', 'MB', 'GB', 'm/s', '%', 'с', 'мс', 'мин', 'хв', 'ч', 'год', 'МБ', 'ГБ', 'м/с'];
-const SPACED_UNIT = new RegExp(`\\d (?:${UNITS.map((u) => u.replace('/', '\\/')).join('|')})(?!\\p{L})`, 'u');
+const UNITS = ['s', 'ms', 'min', 'h', 'MB', 'GB', 'm/s', '%'].concat(
+  ['с', 'мс', 'мин', 'хв', 'ч', 'год', 'МБ', 'ГБ', 'м/с'],
+);
+const SPACED_UNIT = new RegExp(
+  `\\d (?:${UNITS.map((u) => u.replace('/', '\\/')).join('|')})(?!\\p{L})`,
+  'u',
+);
 
 describe('text tables', () => {
   const english = leaves(TEXTS.en);
@@ -189,7 +196,8 @@ describe('text tables', () => {
   });
 
   it.each(LANGUAGES)('%s holds the same kind of value under every key', (language) => {
-    const kind = (value: unknown) => (Array.isArray(value) ? `list of ${value.length}` : typeof value);
+    const kind = (value: unknown) =>
+      Array.isArray(value) ? `list of ${value.length}` : typeof value;
     const kinds = leaves(TEXTS[language]).map(({ path, value }) => [path, kind(value)]);
     expect(kinds).toEqual(english.map(({ path, value }) => [path, kind(value)]));
   });
@@ -197,7 +205,8 @@ describe('text tables', () => {
   it('has sample arguments for every builder', () => {
     const table = samples('en');
     const builders = english.filter((leaf) => typeof leaf.value === 'function');
-    expect(builders.filter((leaf) => table[leaf.path] === undefined).map((l) => l.path)).toEqual([]);
+    const missing = builders.filter((leaf) => table[leaf.path] === undefined);
+    expect(missing.map((leaf) => leaf.path)).toEqual([]);
   });
 
   it.each(LANGUAGES)('%s builds whole sentences from the samples', (language) => {
@@ -227,12 +236,11 @@ describe('text tables', () => {
     expect(spaced).toEqual([]);
   });
 
-  it.each(LANGUAGES)('%s writes minus signs, ellipses and dashes as single characters', (language) => {
+  it.each(LANGUAGES)('%s writes minus, ellipsis and dash as single characters', (language) => {
     const ascii = outputs(language).filter(({ value }) => /\.\.\.| - |--/.test(String(value)));
     expect(ascii).toEqual([]);
-    expect(TEXTS[language].band.weather({ temperature: -3, sky: 'SNOW', wind: 1, observed_at: 0 })).toMatch(
-      /^\u22123°/,
-    );
+    const frost = { temperature: -3, sky: 'SNOW', wind: 1, observed_at: 0 } as const;
+    expect(TEXTS[language].band.weather(frost)).toMatch(/^\u22123°/);
   });
 
   it.each(LANGUAGES)('%s map labels are capitals, the unit aside', (language) => {

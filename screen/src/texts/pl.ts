@@ -301,7 +301,13 @@ export const pl = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'Serwer uruchomi się ponownie za mniej niż minutę'
-        : `Serwer uruchomi się ponownie za ${minutes} ${pluralForm('pl', minutes, { one: 'minutę', few: 'minuty', many: 'minut', other: 'minuty' })}`,
+        : `Serwer uruchomi się ponownie za ${minutes} ` +
+          pluralForm('pl', minutes, {
+            one: 'minutę',
+            few: 'minuty',
+            many: 'minut',
+            other: 'minuty',
+          }),
   },
   newsPage: {
     title: 'Aktualności',
@@ -545,7 +551,9 @@ export const pl = {
     STEAM_SIGNED_OUT: 'Steam jest offline: zaloguj się lub wyłącz tryb offline',
     DAYZ_UPDATE_QUEUED: 'Steam jeszcze nie rozpoczął aktualizacji DayZ',
     DAYZ_DOWNLOADING: (size: string | null) =>
-      size === null ? 'Steam pobiera aktualizację DayZ' : `Steam pobiera aktualizację DayZ (${size})`,
+      size === null
+        ? 'Steam pobiera aktualizację DayZ'
+        : `Steam pobiera aktualizację DayZ (${size})`,
     DAYZ_APPLYING: 'Steam instaluje aktualizację DayZ',
     DAYZ_UPDATE_PAUSED: 'Aktualizacja DayZ jest wstrzymana w Steam',
     DAYZ_VALIDATING: 'Steam weryfikuje pliki DayZ',

@@ -173,7 +173,13 @@ export type ModFault =
   | { kind: 'DAMAGED'; names: string[] }
   | { kind: 'SMALLER'; missing: number };
 
-export type ModsJobPhase = 'SUBSCRIBING' | 'QUEUED' | 'DOWNLOADING' | 'INSTALLING' | 'DONE' | 'FAILED';
+export type ModsJobPhase =
+  | 'SUBSCRIBING'
+  | 'QUEUED'
+  | 'DOWNLOADING'
+  | 'INSTALLING'
+  | 'DONE'
+  | 'FAILED';
 
 export interface ModsJobItem {
   id: string;

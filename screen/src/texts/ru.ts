@@ -300,7 +300,13 @@ export const ru = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'Сервер перезапустится меньше чем через минуту'
-        : `Сервер перезапустится через ${minutes} ${pluralForm('ru', minutes, { one: 'минуту', few: 'минуты', many: 'минут', other: 'минуты' })}`,
+        : `Сервер перезапустится через ${minutes} ` +
+          pluralForm('ru', minutes, {
+            one: 'минуту',
+            few: 'минуты',
+            many: 'минут',
+            other: 'минуты',
+          }),
   },
   newsPage: {
     title: 'Новости',
@@ -542,7 +548,9 @@ export const ru = {
     STEAM_SIGNED_OUT: 'Steam не в сети: войдите или отключите автономный режим',
     DAYZ_UPDATE_QUEUED: 'Steam ещё не начал обновление DayZ',
     DAYZ_DOWNLOADING: (size: string | null) =>
-      size === null ? 'Steam загружает обновление DayZ' : `Steam загружает обновление DayZ (${size})`,
+      size === null
+        ? 'Steam загружает обновление DayZ'
+        : `Steam загружает обновление DayZ (${size})`,
     DAYZ_APPLYING: 'Steam устанавливает обновление DayZ',
     DAYZ_UPDATE_PAUSED: 'Обновление DayZ приостановлено в Steam',
     DAYZ_VALIDATING: 'Steam проверяет файлы DayZ',

@@ -11,6 +11,7 @@ import type {
   Finding,
   Fix,
   ModFault,
+  ModsBy,
   ModsJob,
   ModsJobItem,
   ModsJobProblem,
@@ -87,8 +88,10 @@ const SERVICE_STATES = enumNames(checkupJson, 'BattlEyeServiceState') as BattlEy
 const LOSS_PLACES = enumNames(checkupJson, 'LossPlace') as LossPlace[];
 const PROFILE_ERRORS = enumNames(errorsJson, 'ProfileNameError') as ProfileNameError[];
 
-const DOCUMENT_ERRORS: DocumentError[] = caseNames(errorsH, errorsJson, 'DocumentError').map(
-  (code) => ({ code, detail: 'x', schema: 3, accepted: 5, got: 4, min: 6, id: 'a' }) as DocumentError,
+// Every field any case may carry, so that each code reads as a whole record.
+const DOCUMENT_ERRORS = caseNames(errorsH, errorsJson, 'DocumentError').map(
+  (code) =>
+    ({ code, detail: 'x', schema: 3, accepted: 5, got: 4, min: 6, id: 'a' }) as DocumentError,
 );
 
 const CONFIG_ERRORS: ConfigError[] = [
@@ -233,7 +236,9 @@ describe('the sample records', () => {
 });
 
 const isSentence = (text: string, language: (typeof LANGUAGES)[number]) =>
-  text.trim() !== '' && !/[{}]|undefined|NaN|null/.test(text) && text !== TEXTS[language].bridgeFailed;
+  text.trim() !== '' &&
+  !/[{}]|undefined|NaN|null/.test(text) &&
+  text !== TEXTS[language].bridgeFailed;
 
 describe.each(LANGUAGES)('every record reads as a sentence in %s', (language) => {
   it('problems', () => {
@@ -253,7 +258,9 @@ describe.each(LANGUAGES)('every record reads as a sentence in %s', (language) =>
   });
 
   it('mod-file faults and job problems', () => {
-    for (const fault of MOD_FAULTS) expect(isSentence(modCheckFaultText(language, fault), language)).toBe(true);
+    for (const fault of MOD_FAULTS) {
+      expect(isSentence(modCheckFaultText(language, fault), language)).toBe(true);
+    }
     for (const problem of JOB_PROBLEMS) {
       expect(isSentence(jobProblemText(language, problem, true), language)).toBe(true);
       expect(isSentence(jobProblemText(language, problem, false), language)).toBe(true);
@@ -272,10 +279,11 @@ describe('noticeText', () => {
       'KOVRA Main is restarting. It should open at about 12:10',
     );
     expect(en({ code: 'SERVER_CLOSED', reason: 'RESTART' })).toBe('KOVRA Main is restarting');
-    expect(noticeText('uk', { code: 'SERVER_CLOSED', reason: 'RESTART', open_at: unix('2025-10-20T08:30:00Z') }, SERVER, {
-      nowSeconds: unix('2025-10-20T08:00:00Z'),
-      timeZone: 'Europe/Moscow',
-    })).toBe('KOVRA Main перезапускається. Має відкритися приблизно об 11:30');
+    const eleven: Problem = { code: 'SERVER_CLOSED', reason: 'RESTART', open_at: NOW - 1800 };
+    const before = { ...AT, nowSeconds: NOW - 3600 };
+    expect(noticeText('uk', eleven, SERVER, before)).toBe(
+      'KOVRA Main перезапускається. Має відкритися приблизно об 11:30',
+    );
   });
 
   it.each([
@@ -355,9 +363,8 @@ describe('values from a newer launcher', () => {
   it('read as the generic failure rather than a wrong sentence', () => {
     const generic = TEXTS.en.bridgeFailed;
     expect(noticeText('en', unknown<Problem>({ code: 'SOMETHING_NEW' }), SERVER, AT)).toBe(generic);
-    expect(
-      noticeText('en', unknown<Problem>({ code: 'ACTION_FAILED', action: 'NEW', detail: '' }), SERVER, AT),
-    ).toBe(generic);
+    const newAction = unknown<Problem>({ code: 'ACTION_FAILED', action: 'NEW', detail: '' });
+    expect(noticeText('en', newAction, SERVER, AT)).toBe(generic);
     expect(
       noticeText('en', unknown<Problem>({ code: 'BAD_PROFILE_NAME', error: 'NEW' }), SERVER, AT),
     ).toBe(generic);
@@ -368,9 +375,15 @@ describe('values from a newer launcher', () => {
 
 describe('configErrorText and rejectedText', () => {
   it.each([
-    [{ code: 'UNREADABLE', file: 'servers.json', detail: 'denied' }, 'servers.json: cannot be read (denied)'],
+    [
+      { code: 'UNREADABLE', file: 'servers.json', detail: 'denied' },
+      'servers.json: cannot be read (denied)',
+    ],
     [{ code: 'BAD_ID', id: 'a b' }, 'ID “a b”: use Latin letters, digits, “-” or “_”'],
-    [{ code: 'BAD_TEXT', field: 'main.name' }, 'main.name: empty, longer than 64 characters or contains quotes/control characters'],
+    [
+      { code: 'BAD_TEXT', field: 'main.name' },
+      'main.name: empty, longer than 64 characters or contains quotes/control characters',
+    ],
     [{ code: 'CATALOG_REJECTED', error: { code: 'NOT_FETCHED' } }, TEXTS.en.rejected.notFetched],
   ] as Array<[ConfigError, string]>)('%j reads %j', (error, text) => {
     expect(configErrorText('en', error)).toBe(text);
@@ -452,9 +465,8 @@ describe('findingSegments', () => {
       tech('10'),
       plain(' replies lost. Wi-Fi or a VPN is a common cause'),
     ]);
-    expect(findingSegments('en', { kind: 'CLOCK_OFF', seconds: -90 }).filter((s) => s.technical)).toEqual([
-      tech('2'),
-    ]);
+    const clock = findingSegments('en', { kind: 'CLOCK_OFF', seconds: -90 });
+    expect(clock.filter((segment) => segment.technical)).toEqual([tech('2')]);
     expect(findingSegments('en', { kind: 'LOSS_FROM', place: 'HOME', hop: 1 })).toEqual([
       plain(TEXTS.en.checkup.LOSS_HOME),
     ]);
@@ -471,7 +483,8 @@ describe('findingSegments', () => {
   });
 
   it('keeps a name that holds the mark characters in one piece', () => {
-    const segments = findingSegments('en', { kind: 'MOD_DAMAGED', id: '1', name: 'CF\uE001 x\uE000y' });
+    const name = 'CF\uE001 x\uE000y';
+    const segments = findingSegments('en', { kind: 'MOD_DAMAGED', id: '1', name });
     expect(segments).toEqual([
       plain('The files of the mod '),
       tech('CF xy'),
@@ -516,7 +529,10 @@ describe('findingFix and findingSeverity', () => {
     [{ kind: 'FOREIGN_DLLS', names: [] }, fix('FOREIGN_DLLS')],
     [{ kind: 'GAME_STUCK' }, fix('STOP_GAME')],
     [{ kind: 'DISK_LOW', free: 1 }, fix('DISK_CLEANUP')],
-    [{ kind: 'MOD_DAMAGED', id: '1559212036', name: 'CF' }, { kind: 'REDOWNLOAD', id: '1559212036' }],
+    [
+      { kind: 'MOD_DAMAGED', id: '1559212036', name: 'CF' },
+      { kind: 'REDOWNLOAD', id: '1559212036' },
+    ],
     [{ kind: 'DEFENDER_THREAT', names: [] }, fix('PROTECTION_HISTORY')],
     [{ kind: 'FOLDER_ACCESS_BLOCKED', names: [] }, fix('RANSOMWARE_PROTECTION')],
     [{ kind: 'LOSSY', lost: 1, sent: 2 }, null],
@@ -564,7 +580,10 @@ describe('modCheckFaultText', () => {
     [{ kind: 'SMALLER', missing: 1_500_000_000 }, '1.5\u00a0GB of files missing'],
     [{ kind: 'UNSIGNED', count: 1 }, '1 file without a signature'],
     [{ kind: 'UNSIGNED', count: 4 }, '4 files without a signature'],
-    [{ kind: 'DAMAGED', names: ['a.pbo', 'b.pbo'] }, "The mod's files are damaged (a.pbo, b.pbo): downloading it again helps"],
+    [
+      { kind: 'DAMAGED', names: ['a.pbo', 'b.pbo'] },
+      "The mod's files are damaged (a.pbo, b.pbo): downloading it again helps",
+    ],
     [{ kind: 'NO_FOLDER' }, "The mod's folder is not on disk"],
   ] as Array<[ModFault, string]>)('%j reads %j', (fault, text) => {
     expect(modCheckFaultText('en', fault)).toBe(text);
@@ -610,49 +629,46 @@ describe('modsJobLine', () => {
     downloaded,
     total,
   });
+  const running = (...items: ModsJobItem[]) => job({ running: true, items });
+  const failed = job({ problem: { kind: 'ITEM_FAILED', id: '1', result: 2 } });
+  const known = job({
+    running: true,
+    steam_starting: true,
+    items: [
+      item('DOWNLOADING', 600_000_000, 1_000_000_000),
+      item('INSTALLING', 3_000_000_000, 2_000_000_000),
+      item('DONE', 7_000_000_000, 7_000_000_000),
+      item('FAILED', 0, 9_000_000_000),
+    ],
+  });
 
   it.each([
     ['an unsupported job', job({ supported: false, running: true }), 3, 'LAUNCHER', null],
-    ['Steam starting with nothing asked yet', job({ steam_starting: true }), 3, 'LAUNCHER', m.steamStarting],
-    ['an active item of unknown size', job({ running: true, items: [item('DOWNLOADING', 5, 10), item('QUEUED', 0, 0)] }), 2, 'LAUNCHER', m.working],
-    ['all items done', job({ running: true, items: [item('DONE', 10, 10)] }), 0, 'LAUNCHER', m.working],
-    ['a running job with no items', job({ running: true }), 1, 'LAUNCHER', m.working],
-    [
-      'active items of known size',
-      job({
-        running: true,
-        steam_starting: true,
-        items: [
-          item('DOWNLOADING', 600_000_000, 1_000_000_000),
-          item('INSTALLING', 3_000_000_000, 2_000_000_000),
-          item('DONE', 7_000_000_000, 7_000_000_000),
-          item('FAILED', 0, 9_000_000_000),
-        ],
-      }),
-      2,
-      'LAUNCHER',
-      'Steam is downloading the mods: 2.6\u00a0GB of 3.0\u00a0GB · 2 mods left',
-    ],
-    ['a problem the launcher retries', job({ problem: { kind: 'ITEM_FAILED', id: '1', result: 2 } }), 2, 'LAUNCHER', TEXTS.en.jobProblem.itemFailedAuto],
-    ['a problem left to the player', job({ problem: { kind: 'ITEM_FAILED', id: '1', result: 2 } }), 2, 'ASK', TEXTS.en.jobProblem.itemFailed],
+    ['Steam starting, nothing asked yet', job({ steam_starting: true }), 3, 'LAUNCHER', m.steamStarting],
+    ['an item of unknown size', running(item('DOWNLOADING', 5, 10), item('QUEUED', 0, 0)), 2, 'LAUNCHER', m.working],
+    ['all items done', running(item('DONE', 10, 10)), 0, 'LAUNCHER', m.working],
+    ['a running job with no items', running(), 1, 'LAUNCHER', m.working],
+    ['items of known size', known, 2, 'LAUNCHER', 'Steam is downloading the mods: 2.6\u00a0GB of 3.0\u00a0GB · 2 mods left'],
+    ['a problem the launcher retries', failed, 2, 'LAUNCHER', TEXTS.en.jobProblem.itemFailedAuto],
+    ['a problem left to the player', failed, 2, 'ASK', TEXTS.en.jobProblem.itemFailed],
     ['nothing waiting', job({}), 0, 'LAUNCHER', null],
     ['the player to ask', job({}), 2, 'ASK', null],
     ['the launcher about to ask', job({}), 2, 'LAUNCHER', m.waiting],
     ['a version mismatch', job({}), 1, 'MISMATCH', m.mismatch],
     ['no accepted passport', job({}), 1, 'UNSIGNED', m.byButton],
-  ] as Array<[string, ModsJob, number, 'LAUNCHER', string | null]>)('%s', (_, value, waiting, by, text) => {
+  ] as Array<[string, ModsJob, number, ModsBy, string | null]>)('%s', (_, value, waiting, by, text) => {
     expect(modsJobLine('en', value, waiting, by)).toBe(text);
   });
 
   it('picks the verb by the count in Polish and Czech', () => {
-    const running = (n: number) =>
-      job({ running: true, items: Array.from({ length: n }, (_, i) => item('DOWNLOADING', i, 1_000_000)) });
-    expect(modsJobLine('pl', running(1), 1, 'LAUNCHER')).toMatch(/ · został 1 mod$/);
-    expect(modsJobLine('pl', running(3), 3, 'LAUNCHER')).toMatch(/ · zostały 3 mody$/);
-    expect(modsJobLine('pl', running(5), 5, 'LAUNCHER')).toMatch(/ · zostało 5 modów$/);
-    expect(modsJobLine('cs', running(1), 1, 'LAUNCHER')).toMatch(/ · zbývá 1 mod$/);
-    expect(modsJobLine('cs', running(3), 3, 'LAUNCHER')).toMatch(/ · zbývají 3 mody$/);
-    expect(modsJobLine('cs', running(5), 5, 'LAUNCHER')).toMatch(/ · zbývá 5 modů$/);
+    const downloading = (n: number) =>
+      running(...Array.from({ length: n }, (_, i) => item('DOWNLOADING', i, 1_000_000)));
+    expect(modsJobLine('pl', downloading(1), 1, 'LAUNCHER')).toMatch(/ · został 1 mod$/);
+    expect(modsJobLine('pl', downloading(3), 3, 'LAUNCHER')).toMatch(/ · zostały 3 mody$/);
+    expect(modsJobLine('pl', downloading(5), 5, 'LAUNCHER')).toMatch(/ · zostało 5 modów$/);
+    expect(modsJobLine('cs', downloading(1), 1, 'LAUNCHER')).toMatch(/ · zbývá 1 mod$/);
+    expect(modsJobLine('cs', downloading(3), 3, 'LAUNCHER')).toMatch(/ · zbývají 3 mody$/);
+    expect(modsJobLine('cs', downloading(5), 5, 'LAUNCHER')).toMatch(/ · zbývá 5 modů$/);
   });
 });
 

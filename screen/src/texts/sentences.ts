@@ -235,7 +235,9 @@ function findingNumbers(finding: Finding): string[] {
     case 'CLOCK_OFF':
       return [String(clockMinutes(finding.seconds))];
     case 'LOSS_FROM':
-      return finding.place === 'PROVIDER' || finding.place === 'BEYOND' ? [String(finding.hop)] : [];
+      return finding.place === 'PROVIDER' || finding.place === 'BEYOND'
+        ? [String(finding.hop)]
+        : [];
     default:
       return [];
   }

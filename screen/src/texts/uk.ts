@@ -301,7 +301,13 @@ export const uk = {
     restartSoon: (minutes: number) =>
       minutes < 1
         ? 'Сервер перезапуститься менш ніж за хвилину'
-        : `Сервер перезапуститься через ${minutes} ${pluralForm('uk', minutes, { one: 'хвилину', few: 'хвилини', many: 'хвилин', other: 'хвилини' })}`,
+        : `Сервер перезапуститься через ${minutes} ` +
+          pluralForm('uk', minutes, {
+            one: 'хвилину',
+            few: 'хвилини',
+            many: 'хвилин',
+            other: 'хвилини',
+          }),
   },
   newsPage: {
     title: 'Новини',
@@ -544,7 +550,9 @@ export const uk = {
     STEAM_SIGNED_OUT: 'Steam не в мережі: увійдіть або вимкніть автономний режим',
     DAYZ_UPDATE_QUEUED: 'Steam ще не почав оновлення DayZ',
     DAYZ_DOWNLOADING: (size: string | null) =>
-      size === null ? 'Steam завантажує оновлення DayZ' : `Steam завантажує оновлення DayZ (${size})`,
+      size === null
+        ? 'Steam завантажує оновлення DayZ'
+        : `Steam завантажує оновлення DayZ (${size})`,
     DAYZ_APPLYING: 'Steam встановлює оновлення DayZ',
     DAYZ_UPDATE_PAUSED: 'Оновлення DayZ призупинено в Steam',
     DAYZ_VALIDATING: 'Steam перевіряє файли DayZ',
