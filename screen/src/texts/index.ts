@@ -1,0 +1,29 @@
+// The page's words: text tables by language, the formatters and the sentences built from records.
+// Builders insert outside values (server, mod and file names, ids, feed titles) as they come and
+// return plain strings or segments: whatever shows them must never render them as HTML.
+
+export { LANGUAGES, detectLanguage, normalizeLanguage, shownLanguage } from './languages';
+export type { Language } from './languages';
+export { formatDecimal, formatTemperature, ordinal, pluralForm } from './numbers';
+export type { PluralForms } from './numbers';
+export type { HudLabels, Texts } from './en';
+export { HOME_TEXTS, HUD_LABELS, TEXTS } from './tables';
+export type { HomeTexts } from './tables';
+export { formatClockTime, formatDate, formatSize, playedSummary, weatherLine } from './format';
+export {
+  commandErrorText,
+  configErrorText,
+  findingFix,
+  findingSegments,
+  findingSeverity,
+  findingText,
+  fixPermissionHint,
+  jobProblemText,
+  markNumbers,
+  modCheckFaultText,
+  modsJobLine,
+  noticeText,
+  rejectedText,
+} from './sentences';
+export type { FixAction, Segment, TimeContext } from './sentences';
+export type * from './records';

@@ -1,0 +1,645 @@
+// The Russian text table.
+
+import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import { formatTemperature, ordinal, pluralForm } from './numbers';
+import type { Sky, Weather } from './records';
+import { titled } from './shape';
+
+const mods = (count: number) =>
+  pluralForm('ru', count, { one: 'мод', few: 'мода', many: 'модов', other: 'мода' });
+
+const sky: Record<Sky, string> = {
+  CLEAR: 'ясно',
+  CLOUDY: 'облачно',
+  OVERCAST: 'пасмурно',
+  FOG: 'туман',
+  RAIN: 'дождь',
+  SNOW: 'снег',
+};
+
+export const ru = {
+  play: {
+    play: 'Играть',
+    booting: 'Проверка…',
+    launching: 'Запуск…',
+    running: 'В игре',
+    offline: 'Не в сети',
+    installMods: 'Установить моды',
+    updateMods: 'Обновить моды',
+    modsProgress: (percent: number | null) =>
+      percent === null ? 'Загрузка модов' : `Моды · ${percent}\u00a0%`,
+  },
+  rows: {
+    dayz: 'DayZ',
+    mods: 'Моды',
+    server: 'Сервер',
+  },
+  dayz: {
+    checking: 'проверка…',
+    none: '—',
+    steamNotFound: 'Steam не найден',
+    steamNotRunning: 'Steam не запущен',
+    steamLogin: 'войдите в Steam',
+    notInstalled: 'не установлена',
+    updating: 'Steam обновляет игру',
+    battleye: 'нет BattlEye',
+    queued: 'обновление ждёт в Steam',
+    paused: 'обновление приостановлено',
+    validating: 'Steam проверяет файлы',
+    broken: 'файлы повреждены',
+    stateUnknown: 'Steam не сообщает состояние',
+    versionMismatch: 'версия отличается от серверной',
+    setup: 'нужна настройка системы',
+    ready: 'готово',
+    readyUnchecked: 'готово · версия не проверена',
+    loginUnchecked: 'готово · вход в Steam не проверен',
+  },
+  modsRow: {
+    noData: 'нет данных',
+    incomplete: 'сервер прислал неполный список',
+    some: (ready: number, total: number) => `${ready} из ${total} готово`,
+    none: 'не требуются',
+    all: (count: number) => `готово · ${count}`,
+  },
+  serverRow: {
+    online: 'отвечает',
+    full: 'заполнен',
+    updating: 'обновляется',
+    offline: 'не отвечает',
+    checking: 'проверка…',
+    restarting: 'перезапускается',
+    closed: 'закрыт',
+  },
+  // The straight quotes name Windows' own pages and buttons.
+  antivirus: [
+    'Безопасность Windows → "Защита от вирусов и угроз" → "Журнал защиты".',
+    'Найдите запись о DayZ_BE.exe или DayZ_x64.exe → "Действия" → "Разрешить на устройстве" или "Восстановить".',
+    'Другой антивирус: то же самое в его карантине.',
+    'Затем "Проверить файлы игры" и снова "Играть".',
+  ],
+  fix: {
+    howToAllow: 'Как разрешить',
+    startSteam: 'Запустить Steam',
+    restartSteam: 'Перезапустить Steam',
+    openMods: 'Открыть моды',
+    openConfig: 'Открыть servers.json',
+    openSteam: 'Открыть Steam',
+    validateGame: 'Проверить файлы игры',
+    openDownloads: 'Открыть загрузки Steam',
+    copyDiagnostics: 'Скопировать диагностику',
+    updateLauncher: 'Обновить лаунчер',
+    keepSteam: 'Не перезапускать',
+    downloadMods: 'Установить моды',
+    updateMods: 'Обновить моды',
+  },
+  modsJob: {
+    working: 'Steam готовит загрузку модов',
+    steamStarting: 'Steam запускается. Моды начнут загружаться, когда он будет готов',
+    progress: (downloaded: string, total: string, count: number) =>
+      `Steam загружает моды: ${downloaded} из ${total} · ` +
+      `${pluralForm('ru', count, { one: 'остался', other: 'осталось' })} ${count} ${mods(count)}`,
+    waiting: 'Лаунчер вот-вот запросит моды у Steam',
+    need: (count: number) => `${count} ${mods(count)} из Steam Workshop`,
+    byButton: 'Лаунчер не устанавливает эти моды сам',
+    mismatch: 'Версия мода отличается от серверной: лаунчер её не трогает',
+  },
+  steamRestart: {
+    warning: 'Лаунчер скоро перезапустит Steam, чтобы обновить моды',
+    warningIn: (seconds: number) =>
+      `Лаунчер перезапустит Steam через ${seconds}\u00a0с, чтобы обновить моды`,
+    offer: 'Steam ещё не получил новую версию мода. Перезапуск ускорит дело',
+    restarting: 'Перезапуск Steam для обновления модов',
+  },
+  changeServer: 'Сменить сервер',
+  callsign: {
+    label: 'Позывной',
+    unset: 'не задан',
+    edit: 'Изменить позывной',
+    save: 'Сохранить',
+    cancel: 'Отмена',
+    hint: 'Ваше имя в игре. До 32 символов, без кавычек.',
+  },
+  servers: {
+    title: 'Серверы',
+    selected: 'выбран',
+    select: 'Выбрать',
+    offline: 'не отвечает',
+    checking: 'проверка…',
+    players: (players: number, max: number) => `${players}/${max}`,
+    ping: (ms: number) => `${ms}\u00a0мс`,
+    passport: 'паспорт',
+    empty: 'Список серверов пуст.',
+  },
+  mods: {
+    title: 'Моды',
+    verifyMod: 'Проверить файлы мода',
+    open: 'Открыть в Steam Workshop',
+    subscribe: 'Подписаться в Steam Workshop',
+    workshopId: 'ID в Workshop',
+    versionLocal: 'Ваша версия',
+    versionServer: 'Версия сервера',
+    versionWorkshop: 'Версия в Workshop',
+    unknown: 'неизвестно',
+    incompleteHint:
+      'Модов больше, чем помещается в ответ сервера. Без паспорта сервера лаунчер не может запустить игру.',
+    passportOutdated:
+      'Паспорт ещё не проверен по сети: у сервера может быть более новый.',
+  },
+  checkup: {
+    lastGameLine: (minutes: number, stalls: number, longest: number) =>
+      `В прошлой игре (${minutes}\u00a0мин) обрывов связи: ${stalls}` +
+      (stalls > 0 ? `, самый долгий ${longest}\u00a0с` : ''),
+    lastGameBad: (count: number) => `Пакетов отброшено адаптером: ${count}`,
+    lastGameSwitches: (count: number) =>
+      `Сеть до сервера менялась во время игры (${count} ` +
+      `${pluralForm('ru', count, { one: 'раз', few: 'раза', many: 'раз', other: 'раза' })}): ` +
+      'из-за этого игра отключается от сервера',
+    title: 'Проверка: что не так',
+    hint: 'Интернет и сервер, BattlEye, брандмауэр, антивирус, файлы модов, часы, место на диске и память. Около 15\u00a0секунд.',
+    run: 'Проверить',
+    running: 'Проверка…',
+    fix: 'Исправить',
+    fixHint: 'Windows запросит разрешение',
+    fixStopGame: 'Завершить игру',
+    fixSecurity: 'Открыть «Безопасность Windows»',
+    fixDiskCleanup: 'Очистка диска',
+    fixRestart: 'Вступит в силу после перезагрузки',
+    fixMoved: 'Переносит их в _disabled_by_launcher в папке игры',
+    ok: 'Проблем не найдено.',
+    link: (ping: number | null, lost: number, sent: number) =>
+      ping === null
+        ? `Сервер не ответил ни на один из ${sent} ` +
+          pluralForm('ru', sent, { one: 'запроса', other: 'запросов' })
+        : `Пинг ${ping}\u00a0мс, потеряно ${lost} из ${sent}`,
+    vpnUnknown: 'VPN в этой системе пока не ищутся.',
+    NO_INTERNET: 'Не отвечают ни данные лаунчера, ни Steam: похоже, интернета нет',
+    DNS_FAILS: 'Адреса не разрешаются: DNS не работает. Часто помогает перезагрузка роутера',
+    CDN_UNREACHABLE:
+      'Steam отвечает, а данные лаунчера — нет: похоже, адрес закрыт в этой сети (провайдер, VPN или фильтр)',
+    STEAM_UNREACHABLE:
+      'Данные лаунчера отвечают, а Steam — нет: Steam закрыт в этой сети или не работает',
+    SERVER_SILENT:
+      'Сервер работает, но не ответил ни на один запрос: путь к нему закрыт — сеть, VPN или брандмауэр',
+    SERVER_CLOSED: 'Сервер сейчас закрыт, поэтому не отвечает на запросы',
+    SERVER_NO_ANSWER: 'Сервер не ответил ни на один запрос: он не работает или к нему нет пути',
+    LOSSY: (lost: number, sent: number) =>
+      `Соединение нестабильно: потеряно ${lost} из ${sent} ` +
+      `${pluralForm('ru', sent, { one: 'ответа', other: 'ответов' })}. Частая причина — Wi-Fi или VPN`,
+    HIGH_PING: (ms: number) => `Высокий пинг: ${ms}\u00a0мс. Игра может лагать`,
+    JUMPY: (spreadMs: number) => `Пинг скачет на ${spreadMs}\u00a0мс: игра может подтормаживать`,
+    VPN_ROUTE: (names: string) =>
+      `Трафик к серверу идёт через VPN (${names}). Если игра выкидывает или лагает, попробуйте без него`,
+    VPN_UP: (names: string) => `VPN включён (${names}), но игра идёт не через него`,
+    VPN_ON: (names: string) =>
+      `VPN включён (${names}). Если игра выкидывает или лагает, попробуйте без него`,
+    CLOCK_OFF: (minutes: number, fast: boolean) =>
+      `Часы компьютера ${fast ? 'спешат' : 'отстают'} на ${minutes}\u00a0мин: из-за этого не работают вход и защищённые соединения`,
+    BATTLEYE_MISSING:
+      'Служба BattlEye не установлена. Первый запуск игры установит её: ответьте «Да», когда Windows запросит разрешение',
+    BATTLEYE_DISABLED:
+      'Служба BattlEye отключена в Windows, поэтому игра не запустится: верните ей тип запуска «Вручную»',
+    BATTLEYE_BROKEN:
+      'Файл службы BattlEye пропал. Его восстановят проверка файлов игры в Steam и следующий запуск',
+    FOREIGN_DLLS: (names: string) =>
+      `Лишние файлы в папке игры (${names}): из-за них BattlEye может не пустить игру`,
+    DISK_LOW: (free: string) =>
+      `Мало места на диске игры: свободно ${free}. Обновление игры или модов может не поместиться`,
+    MEMORY_LOW: (memory: string) =>
+      `${memory} памяти — меньше, чем нужно DayZ (8\u00a0ГБ): вероятны вылеты`,
+    PAGE_FILE_OFF:
+      'Файл подкачки Windows отключён: DayZ вылетает, когда не хватает памяти. Помогает вернуть размер по выбору системы',
+    DOCUMENTS_IN_CLOUD:
+      'Папка «Документы» находится в OneDrive, а с ней профиль и настройки DayZ: синхронизация иногда мешает их сохранять',
+    MOD_DAMAGED: (name: string) => `Файлы мода ${name} повреждены: поможет повторная загрузка`,
+    DEFENDER_THREAT: (names: string) =>
+      `Microsoft Defender принял файлы игры за угрозу и удалил их (${names}): восстановите их в журнале защиты, затем проверьте файлы игры`,
+    FOLDER_ACCESS_BLOCKED: (names: string) =>
+      `Microsoft Defender не даёт игре сохранять файлы (${names}): разрешите её в контролируемом доступе к папкам`,
+    GAME_STUCK: 'DayZ запущена, но не отвечает: похоже, игра зависла. Поможет её завершение',
+    FIREWALL_BLOCKS: (names: string) =>
+      `Брандмауэр Windows блокирует игру (${names}): она не может связаться с сервером`,
+    PROXY_ON:
+      'Включён системный прокси: если он не работает, данные лаунчера и Steam не проходят',
+    HOSTS_OVERRIDE: (names: string) =>
+      `Файл hosts перенаправляет адреса (${names}): из-за этого могут не работать Steam, BattlEye или лаунчер`,
+    LOSS_HOME: 'Ответы теряются начиная с роутера: скорее всего, домашняя сеть или Wi-Fi',
+    LOSS_PROVIDER: (hop: number) =>
+      `Ответы теряются начиная с узла ${hop}, сразу за роутером: скорее всего, у провайдера`,
+    LOSS_BEYOND: (hop: number) =>
+      `Ответы теряются начиная с узла ${hop}, дальше провайдера: скорее всего, не в домашней сети`,
+    LOSS_SERVER: 'Ответы теряются только на самом сервере: по пути к нему потерь нет',
+  },
+  modCheck: {
+    checking: 'Проверка файлов…',
+    ok: 'Файлы мода на месте.',
+    NO_FOLDER: 'Папки мода нет на диске',
+    NO_ADDONS: 'В папке мода нет ни одного его файла',
+    UNSIGNED: (count: number) =>
+      `${count} ${pluralForm('ru', count, { one: 'файл', few: 'файла', many: 'файлов', other: 'файла' })} без подписи`,
+    DAMAGED: (names: string) => `Файлы мода повреждены (${names}): поможет повторная загрузка`,
+    SMALLER: (size: string) => `Не хватает ${size} файлов`,
+    UNREADABLE: 'Некоторые файлы не читаются',
+    redownload: 'Загрузить заново',
+    redownloadHint: 'Steam закроется, загрузит мод целиком и запустится снова.',
+    redownloading: 'Steam перезапускается, чтобы заново загрузить мод…',
+  },
+  bar: {
+    discord: 'Discord',
+    notifications: 'Уведомления',
+    settings: 'Настройки',
+    support: 'Поддержка',
+    language: 'Язык',
+    minimize: 'Свернуть',
+    maximize: 'Развернуть',
+    restore: 'Свернуть в окно',
+    exitFullscreen: 'Выйти из полноэкранного режима (F11)',
+    close: 'Закрыть',
+    later: 'позже',
+  },
+  head: {
+    sections: 'Разделы',
+    home: 'Главная',
+    news: 'Новости',
+    mods: 'Моды',
+    steamIn: 'Войти через Steam',
+    steamVerified: 'Аккаунт Steam, вход выполнен',
+    played: (hours: number) => `${hours}\u00a0ч в игре`,
+    playedMin: (minutes: number) => `${minutes}\u00a0мин в игре`,
+    lastIn: (date: string) => `последний раз ${date}`,
+  },
+  foot: {
+    unofficial: 'Неофициальный. Не связан с Bohemia Interactive.',
+    testServer: 'Тестовый сервер. Возможны вайпы и перезапуски.',
+  },
+  skip: 'Нажмите любую клавишу, чтобы пропустить',
+  band: {
+    online: 'Онлайн',
+    ping: 'Пинг',
+    ms: 'мс',
+    noClock: 'сервер не прислал игровое время',
+    silent: 'Не отвечает',
+    phase: {
+      dawn: 'рассвет',
+      day: 'день',
+      dusk: 'сумерки',
+      night: 'ночь',
+    },
+    sunset: 'Закат через',
+    sunrise: 'Рассвет через',
+    world: 'игровых',
+    real: 'мин реальных',
+    enter: 'Войти',
+    diagnose: 'Диагностика',
+    update: 'Обновить',
+    queue: 'Встать в очередь',
+    weather: (weather: Weather) =>
+      `${formatTemperature(weather.temperature)} · ${sky[weather.sky]} · ветер ${weather.wind}\u00a0м/с`,
+    channel: 'Открыть канал',
+    queued: (count: number) => `${count} в очереди`,
+    restartAt: (time: string) => `перезапуск в ${time}`,
+    restartSoon: (minutes: number) =>
+      minutes < 1
+        ? 'Сервер перезапустится меньше чем через минуту'
+        : `Сервер перезапустится через ${minutes} ` +
+          pluralForm('ru', minutes, {
+            one: 'минуту',
+            few: 'минуты',
+            many: 'минут',
+            other: 'минуты',
+          }),
+  },
+  newsPage: {
+    title: 'Новости',
+    allTitle: 'Все новости',
+    newN: (count: number) =>
+      `${count} ${pluralForm('ru', count, { one: 'новая', few: 'новые', many: 'новых', other: 'новой' })}`,
+    markAll: 'Отметить все как прочитанные',
+    allPosts: (count: number) => `Все публикации · ${count}`,
+    frontPage: 'Первая полоса',
+    posts: (count: number) =>
+      `${count} ${pluralForm('ru', count, { one: 'публикация', few: 'публикации', many: 'публикаций', other: 'публикации' })} · сначала новые`,
+    unreadNote: (count: number) => `Не прочитано: ${count}`,
+    fromServer: 'Сервер',
+    fromDayz: 'DayZ · Steam',
+    readOnSite: 'Читать на сайте',
+    readOnSteam: 'Читать в Steam',
+    untranslated: 'Ещё не переведено — текст на английском',
+    outdated: 'Не удалось обновить новости — показана последняя копия, она может быть устаревшей',
+    updateForSite: 'Новости сервера в более новом формате: обновите лаунчер, чтобы их увидеть',
+    updateForSteam: 'Новости DayZ в более новом формате: обновите лаунчер, чтобы их увидеть',
+    siteFailed: 'Новости сервера не загрузились',
+    steamFailed: 'Новости DayZ не загрузились',
+    back: 'Все новости',
+    nextIn: 'Далее в новостях',
+    next: (title: string) => `Далее: ${title}`,
+    emptyTitle: 'Новостей пока нет',
+    emptyBody: 'Когда сервер или DayZ что-нибудь опубликуют, это появится здесь.',
+    failTitle: 'Новости не загрузились',
+    failBody: 'Источник новостей недоступен. Всё остальное работает.',
+    retry: 'Повторить',
+    loading: 'Загрузка новостей',
+  },
+  modsPage: {
+    title: 'Моды',
+    count: (count: number) => `${count} ${mods(count)}`,
+    set: (name: string, count: number) => `Набор · ${name} · ${count} ${mods(count)}`,
+    serverMod: (n: number) => `Мод сервера · ${ordinal('ru', n)}`,
+    ready: 'готово',
+    downloaded: 'загружено',
+    toInstall: 'к установке',
+    toUpdate: 'к обновлению',
+    allReady: 'все моды готовы',
+    readyOf: (ready: number, total: number) => `${ready} из ${total} готово`,
+    legendInstalled: 'установлено',
+    legendDownloaded: 'загружено',
+    legendLeft: 'осталось',
+    totals: (downloadedSize: string, totalSize: string, installed: number, count: number) =>
+      `${downloadedSize} из ${totalSize} загружено · ${installed} из ${count} установлено`,
+    eta: (minutes: number, rate: string) => `~${minutes}\u00a0мин при ${rate}`,
+    progress: (percent: number) => `${percent}\u00a0%`,
+    word: {
+      READY: 'готов',
+      MISSING: 'не загружен',
+      DOWNLOADING: 'загружается',
+      UPDATE_PENDING: 'ждёт Steam',
+      SERVER_UPDATING: 'сервер обновляется',
+      SERVER_REJECTED: 'сервер отклонил',
+      MISMATCH: 'не совпадает',
+      UNKNOWN: 'версия неизвестна',
+    },
+    installing: 'устанавливается',
+    queued: 'в очереди Steam',
+    subscribing: 'подписка',
+    failed: 'Steam отказал',
+    noSpace: 'нет места на диске',
+    required: 'обязательный',
+    loadOrder: (n: number) => `${ordinal('ru', n)} в порядке загрузки`,
+    order: (n: number, total: number) => `${n} из ${total}`,
+    orderLabel: 'Порядок',
+    size: 'Размер',
+    updated: 'Обновлён в Workshop',
+    close: 'Закрыть',
+    emptyServer: 'Серверу не нужны моды.',
+    emptyUnknown: 'Сервер ещё не прислал список модов.',
+  },
+  settingsPage: {
+    title: 'Настройки',
+    sections: {
+      general: titled('Общие', 'язык, анимация'),
+      updates: titled('Обновления', ''),
+      profile: titled('Профиль', ''),
+      game: titled('Игра и система', ''),
+      support: titled('Поддержка', 'отчёт, ссылки'),
+    },
+    problems: (count: number) =>
+      `${count} ${pluralForm('ru', count, { one: 'проблема', few: 'проблемы', many: 'проблем', other: 'проблемы' })}`,
+    changes: (count: number) =>
+      `${count} ${pluralForm('ru', count, { one: 'изменение', few: 'изменения', many: 'изменений', other: 'изменения' })}`,
+    interfaceLanguage: 'Язык интерфейса',
+    systemLanguage: 'Как в системе',
+    motion: 'Анимация',
+    stillMap: 'Неподвижная карта',
+    stillMapHint: 'Карта и камера неподвижны.',
+    on: 'Вкл.',
+    off: 'Выкл.',
+    changed: 'Изменено',
+    cancel: 'Отмена',
+    apply: 'Применить',
+    upToDate: (version: string) => `Лаунчер ${version} — последняя версия`,
+    available: (version: string) => `Доступна версия ${version}`,
+    checked: (when: string) => `Проверено ${when}`,
+    noUpdater:
+      'Эта сборка не обновляется автоматически. Установите новую версию сами: установщиком или через менеджер пакетов.',
+    updateNow: 'Обновить сейчас',
+    installing: 'Устанавливается обновление. Лаунчер перезапустится',
+    checking: 'Проверка обновлений…',
+    checkFailed: (version: string) => `Лаунчер ${version} — не удалось проверить обновления`,
+    howTo: 'Как обновлять',
+    auto: 'Устанавливать обновления автоматически',
+    autoHint:
+      'Новая версия загружается и устанавливается, затем лаунчер перезапускается. Пока идёт игра, обновление ждёт.',
+    autoDownloadMods: 'Обновлять моды автоматически',
+    autoDownloadModsHint:
+      'Лаунчер просит Steam загружать новые версии модов сервера. В первый раз моды устанавливаются кнопкой «Установить моды».',
+    autoRestartSteam: 'Перезапускать Steam автоматически',
+    autoRestartSteamHint:
+      'Steam может замечать новую версию мода до 45\u00a0минут. Вкл.: лаунчер предупредит и перезапустит Steam. Выкл.: он предложит «Перезапустить Steam».',
+    lastCheck: 'Последняя проверка',
+    never: 'ещё не было',
+    lastFailed: (when: string | null) =>
+      when === null ? 'ошибка' : `ошибка; последняя успешная ${when}`,
+    installFailed:
+      'Не удалось установить обновление. Подробности в журнале; можно попробовать снова.',
+    checkNow: 'Проверить сейчас',
+    required: (version: string) => `Для игры нужна версия ${version} или новее.`,
+    notChecked: (version: string) => `Лаунчер ${version} — обновления ещё не проверялись`,
+    versions: 'Версии',
+    version: 'Версия',
+    current: (version: string) => `Лаунчер ${version}`,
+    callsign: 'Позывной',
+    callsignHint: 'Как вас видят другие в игре (-name). До 32 символов, без кавычек.',
+    steam: 'Steam',
+    steamAccount: 'Аккаунт Steam',
+    steamHint: 'Необязательно: лаунчер работает и без входа.',
+    steamVerified: 'Вход выполнен через Steam.',
+    steamUnconfirmed:
+      'Вход выполнен, но сайт ещё не ответил: аккаунт взят из файлов Steam на этом компьютере.',
+    steamProblem: {
+      DENIED: 'Вход отменён.',
+      FAILED: 'Не удалось войти. Попробуйте ещё раз.',
+    },
+    signOut: 'Выйти',
+    staff: 'Команда сообщества',
+    staffHint: 'Роли на выбранном сервере. Сервер проверяет каждое действие в игре.',
+    superadmin: 'главный админ',
+    staffActions: (count: number) => `разрешено действий: ${count}`,
+    checks: 'Проверки',
+    steamClient: 'Steam',
+    steamClientHint: 'Клиент Steam на этом компьютере',
+    dayzFolder: 'Папка DayZ',
+    dayzFolderHint: 'Найдена в библиотеках Steam',
+    gameVersion: 'Версия игры',
+    matches: (version: string) => `Совпадает с сервером: ${version}`,
+    serverVersion: (version: string) => `Сервер: ${version}`,
+    mapCount: 'vm.max_map_count',
+    mapLow: (have: number, need: number) =>
+      `Только Linux · сейчас ${have}, нужно ${need} — DayZ может вылететь при запуске.`,
+    mapOk: 'Только Linux',
+    state: {
+      running: 'запущен',
+      notRunning: 'не запущен',
+      found: 'найдена',
+      notFound: 'не найдена',
+      ok: 'в порядке',
+      low: 'слишком мало',
+      unknown: 'неизвестно',
+    },
+    launch: 'Запуск',
+    supportGroup: 'Поддержка',
+    report: 'Диагностика',
+    reportHint:
+      'Что видит лаунчер и его журнал, без ключей и паролей. Вставьте это в сообщение поддержке.',
+    copy: 'Копировать',
+    copied: 'Скопировано',
+    copyFailed: 'Буфер обмена недоступен: выделите текст ниже',
+    openLog: 'Открыть журнал',
+    discord: 'Discord',
+    discordHint: 'Канал поддержки сервера в Discord.',
+    open: 'Открыть',
+  },
+  action: {
+    LAUNCH: 'запустить игру',
+    START_STEAM: 'запустить Steam',
+    RESTART_STEAM: 'перезапустить Steam',
+    OPEN_WORKSHOP: 'открыть Workshop',
+    OPEN_CONFIG: 'открыть servers.json',
+    OPEN_LOG: 'открыть журнал',
+    VALIDATE_GAME: 'начать проверку файлов игры',
+    OPEN_DOWNLOADS: 'открыть загрузки Steam',
+    DOWNLOAD_MODS: 'запросить моды у Steam',
+    CHECK_MOD_FILES: 'проверить файлы мода',
+    REDOWNLOAD_MOD: 'заново загрузить мод',
+    CHECK_CONNECTION: 'проверить соединение',
+    FIX_AS_ADMIN: 'исправить это с правами администратора',
+    SAVE_SETTINGS: 'сохранить настройки',
+    UPDATE_LAUNCHER: 'обновить лаунчер',
+    CHECK_UPDATE: 'проверить обновления',
+    OPEN_NEWS: 'открыть публикацию в браузере',
+    OPEN_COMMUNITY: 'открыть Discord',
+    SIGN_IN: 'начать вход через Steam',
+    SIGN_OUT: 'выйти',
+  },
+  profileName: {
+    EMPTY: 'Позывной пуст',
+    TOO_LONG: 'Позывной длиннее 32 символов',
+    BAD_CHARACTER:
+      'В позывном нельзя использовать кавычки, обратную косую черту и управляющие символы',
+  },
+  locale: 'ru-RU',
+  units: {
+    gb: 'ГБ',
+    mb: 'МБ',
+  },
+  modCount: (count: number) => `${count} ${mods(count)}`,
+  config: {
+    UNREADABLE: (file: string, detail: string) => `${file}: не удаётся прочитать (${detail})`,
+    INVALID: (file: string, detail: string) => `${file}: ошибка в файле (${detail})`,
+    BAD_ID: (id: string) => `ID «${id}»: используйте латинские буквы, цифры, «-» или «_»`,
+    DUPLICATE_ID: (id: string) => `ID «${id}» повторяется`,
+    BAD_HOST: (id: string) => `${id}: неверный host (порт указывается в «port»)`,
+    BAD_PORT: (id: string) => `${id}: неверный port/query_port`,
+    BAD_TEXT: (field: string) =>
+      `${field}: пусто, длиннее 64 символов или содержит кавычки/управляющие символы`,
+    BAD_KEY: (id: string) => `${id}: непригодный passport_key`,
+    NO_SERVERS: 'нет серверов',
+  },
+  rejected: {
+    notFetched: 'Не удалось загрузить данные из сети. Проверьте подключение',
+    unreadable: 'Лаунчер не может прочитать свои файлы. Диагностика — в настройках',
+    newerSchema: 'Данные в более новом формате. Обновите лаунчер',
+    catalog: 'Список серверов не прошёл проверку. Сообщите в поддержку',
+    passport: 'Данные сервера не прошли проверку. Сообщите администраторам сервера',
+  },
+  notice: {
+    SERVER_NOT_FOUND: (id: string) => `Сервер «${id}» не найден`,
+    STEAM_NOT_FOUND: 'Steam не найден',
+    DAYZ_NOT_FOUND: 'DayZ не установлена ни в одной библиотеке Steam',
+    STEAM_NOT_RUNNING: 'Steam не запущен',
+    STEAM_SIGNED_OUT: 'Steam не в сети: войдите или отключите автономный режим',
+    DAYZ_UPDATE_QUEUED: 'Steam ещё не начал обновление DayZ',
+    DAYZ_DOWNLOADING: (size: string | null) =>
+      size === null
+        ? 'Steam загружает обновление DayZ'
+        : `Steam загружает обновление DayZ (${size})`,
+    DAYZ_APPLYING: 'Steam устанавливает обновление DayZ',
+    DAYZ_UPDATE_PAUSED: 'Обновление DayZ приостановлено в Steam',
+    DAYZ_VALIDATING: 'Steam проверяет файлы DayZ',
+    DAYZ_FILES_BROKEN: 'Некоторые файлы DayZ повреждены или отсутствуют',
+    DAYZ_STATE_UNKNOWN: 'Steam не сообщает, готова ли DayZ',
+    BATTLEYE_MISSING: 'Нет файлов BattlEye: серверы вас не пустят',
+    MAP_COUNT_LOW: (have: number, need: number) =>
+      `DayZ вылетит: vm.max_map_count = ${have}, нужно ${need}. Выполните sudo sysctl -w vm.max_map_count=${need}`,
+    LAUNCHER_UPDATE_REQUIRED: 'Этому серверу нужен более новый лаунчер',
+    LAUNCHER_UPDATING: 'Лаунчер обновляется и скоро перезапустится',
+    LAUNCHER_BELOW_MINIMUM: (min: string) => `Для игры нужен лаунчер ${min} или новее`,
+    SERVER_UNAVAILABLE: (server: string) =>
+      `${server} не отвечает. Возможно, он перезапускается`,
+    SERVER_CLOSED_RESTART: (server: string, time: string | null) =>
+      `${server} перезапускается` + (time === null ? '' : `. Должен открыться примерно в ${time}`),
+    SERVER_CLOSED_STARTING: (server: string) =>
+      `${server} загружается и скоро начнёт пускать игроков`,
+    SERVER_CLOSED_BY_ADMIN: (server: string) => `Администраторы временно закрыли ${server}`,
+    SERVER_CLOSED_DOWN: (server: string) => `${server} не работает`,
+    SERVER_CLOSED_OTHER: (server: string) => `${server} сейчас не пускает игроков`,
+    SERVER_UNREACHABLE: (server: string) =>
+      `${server} работает, но отсюда не отвечает: скорее всего, сеть или VPN`,
+    GAME_VERSION_MISMATCH: (serverVersion: string, clientVersion: string) =>
+      `На сервере DayZ ${serverVersion}, у вас ${clientVersion}`,
+    SERVER_GAME_UPDATING: (clientVersion: string) => `Сервер обновляется до DayZ ${clientVersion}`,
+    MOD_LIST_INCOMPLETE: 'Сервер прислал неполный список модов: подключиться пока нельзя',
+    CHANGED: 'Данные сервера изменились. Запустите снова',
+    PASSPORT_STALE: 'Сервер обновляет свои моды',
+    MODS_MISSING: (mods: string) => `Не загружены: ${mods}. Подпишитесь на них в Steam Workshop`,
+    MODS_DOWNLOADING: (mods: string) => `Steam загружает: ${mods}`,
+    MODS_UPDATE_PENDING: (mods: string) => `Steam ещё не получил новую версию: ${mods}`,
+    MODS_UNKNOWN: (mods: string) => `Steam не сообщает версию: ${mods}`,
+    MODS_MISMATCH: (mods: string) => `Версия отличается от серверной: ${mods}`,
+    SERVER_UPDATING: (mods: string) => `Сервер ещё обновляет ${mods}`,
+    SERVER_REJECTED_UPDATE: (mods: string) =>
+      `Сервер отклонил новую версию: ${mods}. Сообщите администраторам сервера`,
+    RUNNING: 'DayZ запущена',
+    LAUNCHING: 'DayZ запускается…',
+    READY: (server: string) => `Можно играть: ${server}`,
+    LAUNCH_TIMED_OUT: 'Игра не запустилась. Возможно, Steam показывает окно или ошибку',
+    BATTLEYE_FAILED: 'BattlEye не запустил игру. Проверьте файлы или разрешите его в Windows',
+    GAME_EXITED_EARLY: (seconds: number) =>
+      `Игра закрылась через ${seconds}\u00a0с после запуска. Отправьте диагностику в поддержку`,
+    GAME_CRASHED: 'Игра вылетела. Отправьте диагностику в поддержку',
+    GAME_CRASHED_DRIVER: 'Игра вылетела в графическом драйвере: часто помогает его обновить',
+    GAME_CRASHED_MEMORY: 'Игра вылетела: не хватило памяти. Помогает закрыть другие программы',
+    ALREADY_LAUNCHING: 'DayZ уже запускается',
+    ANTIVIRUS_BLOCKED: 'Антивирус остановил игру: он счёл файл игры вредоносным',
+    ACTION_FAILED: (action: string) => `Не удалось ${action}. Подробности в журнале`,
+    BAD_WORKSHOP_ID: 'Неверный ID Workshop',
+    NEWS_NOT_FOUND: 'Этой публикации больше нет в ленте',
+  },
+  jobProblem: {
+    unsupported: 'Лаунчер не может загрузить моды сам. Подпишитесь на них в Steam Workshop',
+    steamUnavailableAuto:
+      'Steam давно не отвечает. Возможно, на аккаунте нет DayZ, или перезапустите Steam',
+    steamUnavailable: 'Steam не ответил: он ещё запускается или на аккаунте нет DayZ',
+    signedOut: 'Steam не в сети: войдите или отключите автономный режим',
+    noSpace: 'Не хватает места на диске для модов',
+    removed: 'Мод удалён или скрыт в Workshop. Сообщите администраторам сервера',
+    itemFailedAuto: 'Steam не загрузил мод. Лаунчер попробует снова',
+    itemFailed: 'Steam не загрузил мод',
+    stalled: 'Загрузки Steam остановились. Возможно, очередь на паузе',
+    helperFailedAuto: 'Не удалось начать загрузку модов. Лаунчер попробует снова',
+    helperFailed: 'Не удалось начать загрузку модов. Подробности в журнале',
+  },
+  bridgeFailed: 'Лаунчеру не удалось это сделать. Попробуйте ещё раз',
+} satisfies Texts;
+
+export const ruHome: HomeOwnTexts = {
+  stub: 'заглушка логотипа',
+  voiceNav: 'Голос',
+  min: 'мин',
+  restarting: 'Перезапуск Steam…',
+  skip: 'Любая клавиша — пропустить',
+  noServers: 'Серверов нет',
+  badCharacter: 'Без кавычек, обратной косой черты и управляющих символов',
+};
+
+export const ruHud: HudLabels = {
+  unknown: 'НЕИЗВЕСТНО',
+  found: 'ОПЕРАТОР',
+  lost: 'НЕТ КОНТАКТА',
+  search: 'ПОИСК',
+  meter: 'ОБНАРУЖЕНИЕ',
+  optic: 'ОПТИКА ДРОНА · 90° · ПЕРИМЕТР KOVRA',
+  enh: 'УВЕЛИЧЕНИЕ',
+  nodata: 'НЕТ ДАННЫХ · КАДР НЕ ПРОЯВЛЕН',
+  square: 'КВАДРАТ',
+  guarded: 'ПОД ОХРАНОЙ · NWAF',
+  m: 'м',
+};

@@ -1,0 +1,122 @@
+// The text tables of all six languages, and the home view's and the map's tables built from them.
+
+import { en, enHome, enHud, type HomeOwnTexts, type HudLabels, type Texts } from './en';
+import type { Language } from './languages';
+import { ru, ruHome, ruHud } from './ru';
+import { uk, ukHome, ukHud } from './uk';
+import { pl, plHome, plHud } from './pl';
+import { cs, csHome, csHud } from './cs';
+import { de, deHome, deHud } from './de';
+import type { SameArity } from './shape';
+
+function checked<T extends Texts>(table: T & SameArity<T, Texts>): Texts {
+  return table;
+}
+
+export const TEXTS: Readonly<Record<Language, Texts>> = {
+  en,
+  ru: checked(ru),
+  uk: checked(uk),
+  pl: checked(pl),
+  cs: checked(cs),
+  de: checked(de),
+};
+
+export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = {
+  en: enHud,
+  ru: ruHud,
+  uk: ukHud,
+  pl: plHud,
+  cs: csHud,
+  de: deHud,
+};
+
+const HOME_OWN: Readonly<Record<Language, HomeOwnTexts>> = {
+  en: enHome,
+  ru: ruHome,
+  uk: ukHome,
+  pl: plHome,
+  cs: csHome,
+  de: deHome,
+};
+
+// The first letter in capitals the way the language writes it.
+function capitalized(text: string, locale: string): string {
+  const first = text.codePointAt(0);
+  if (first === undefined) return text;
+  const head = String.fromCodePoint(first);
+  return head.toLocaleUpperCase(locale) + text.slice(head.length);
+}
+
+function homeTexts(language: Language) {
+  const t = TEXTS[language];
+  const own = HOME_OWN[language];
+  return {
+    logo: 'KOVRA',
+    stub: own.stub,
+    home: t.head.home,
+    news: t.head.news,
+    modsNav: t.head.mods,
+    voiceNav: own.voiceNav,
+    callsignL: t.callsign.label,
+    callsignEdit: t.callsign.edit,
+    steam: own.steam ?? t.head.steamIn,
+    play: t.play.play,
+    booting: t.play.booting,
+    launching: t.play.launching,
+    running: t.play.running,
+    update: t.band.update,
+    enter: t.band.enter,
+    diagnose: t.band.diagnose,
+    dayzL: t.rows.dayz,
+    modsL: t.rows.mods,
+    serverL: t.rows.server,
+    online: t.band.online,
+    ping: t.band.ping,
+    ms: t.band.ms,
+    silent: t.band.silent,
+    noClock: t.band.noClock,
+    phase: { ...t.band.phase },
+    sunrise: t.band.sunrise,
+    sunset: t.band.sunset,
+    world: t.band.world,
+    real: t.band.real,
+    min: own.min,
+    unofficial: t.foot.unofficial,
+    test: t.foot.testServer,
+    skip: own.skip ?? t.skip,
+    bar: {
+      discord: t.bar.discord,
+      notifications: t.bar.notifications,
+      settings: t.bar.settings,
+      language: t.bar.language,
+      minimize: t.bar.minimize,
+      close: t.bar.close,
+      support: `${t.bar.support} · ${t.bar.later}`,
+    },
+    fixes: { restarting: own.restarting },
+    noServers: own.noServers ?? capitalized(t.config.NO_SERVERS, t.locale),
+    changeServer: t.changeServer,
+    cs: {
+      unset: t.callsign.unset,
+      save: t.callsign.save,
+      cancel: t.callsign.cancel,
+      hint: t.callsign.hint,
+      EMPTY: t.profileName.EMPTY,
+      TOO_LONG: t.profileName.TOO_LONG,
+      BAD_CHARACTER: own.badCharacter ?? t.profileName.BAD_CHARACTER,
+    },
+    code: language.toUpperCase(),
+  };
+}
+
+export type HomeTexts = ReturnType<typeof homeTexts>;
+
+export const HOME_TEXTS: Readonly<Record<Language, HomeTexts>> = {
+  en: homeTexts('en'),
+  ru: homeTexts('ru'),
+  uk: homeTexts('uk'),
+  pl: homeTexts('pl'),
+  cs: homeTexts('cs'),
+  de: homeTexts('de'),
+};
