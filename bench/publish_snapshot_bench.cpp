@@ -104,13 +104,13 @@ void fill_full_state(runtime::Coordinator& coordinator) {
     s.checkup.emplace();
     s.checkup->server_id = "eu-0";
 
-    auto site = std::make_shared<core::NewsFeed>();
-    auto steam = std::make_shared<core::NewsFeed>();
+    core::NewsFeed site;
+    core::NewsFeed steam;
     for (std::size_t i = 0; i < core::kMaxFeedPosts; ++i) {
-      site->posts.push_back(site_post(i));
-      steam->posts.push_back(steam_post(i));
+      site.posts.push_back(site_post(i));
+      steam.posts.push_back(steam_post(i));
     }
-    for (const auto* feed : {site.get(), steam.get()}) {
+    for (const auto* feed : {&site, &steam}) {
       for (const auto& post : feed->posts) {
         s.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
         if (post.date % 2 == 0) {

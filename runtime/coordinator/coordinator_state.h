@@ -37,11 +37,31 @@
 
 namespace kovra::runtime {
 
-// One news feed as kept: its last good document and how its last refresh went. A kept document
-// never changes (a new load replaces it whole), so it is shared, and two stores holding the same
-// document compare equal without reading it: publishing compares the store on every call.
+// A feed document as kept. It never changes once kept (a new load replaces it whole), so copies of
+// the store share it, and two holders compare equal exactly when they hold the same document,
+// without reading it: publishing compares the news store on every call.
+class KeptDocument {
+ public:
+  KeptDocument() = default;
+  // Implicit: a feed as read is assigned to the store as it is.
+  KeptDocument(core::NewsFeed feed)
+      : feed_(std::make_shared<const core::NewsFeed>(std::move(feed))) {}
+
+  [[nodiscard]] bool has_value() const { return feed_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const core::NewsFeed& operator*() const { return *feed_; }
+  const core::NewsFeed* operator->() const { return feed_.get(); }
+  void reset() { feed_.reset(); }
+
+  bool operator==(const KeptDocument&) const = default;
+
+ private:
+  std::shared_ptr<const core::NewsFeed> feed_;
+};
+
+// One news feed as kept: its last good document and how its last refresh went.
 struct KeptFeed {
-  std::shared_ptr<const core::NewsFeed> feed;
+  KeptDocument feed;
   core::FeedState status;
   bool operator==(const KeptFeed&) const = default;
 };

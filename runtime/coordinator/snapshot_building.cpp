@@ -127,7 +127,7 @@ void fill_mods_job(core::ModsJob& job, const CoordinatorState& state, Duration u
 
 void fill_feed_state(core::FeedState& feed, const KeptFeed& kept) {
   feed = kept.status;
-  feed.loaded = kept.feed != nullptr;
+  feed.loaded = kept.feed.has_value();
 }
 
 void fill_local_text(core::LocalText& out, const core::FeedPost& post, core::Language language) {

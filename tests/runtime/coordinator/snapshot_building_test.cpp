@@ -379,9 +379,9 @@ core::PostText text(std::string title, std::string summary, bool untranslated = 
   return t;
 }
 
-std::shared_ptr<const core::NewsFeed> feed(std::vector<core::FeedPost> posts) {
-  auto kept = std::make_shared<core::NewsFeed>();
-  kept->posts = std::move(posts);
+KeptDocument feed(std::vector<core::FeedPost> posts) {
+  core::NewsFeed kept;
+  kept.posts = std::move(posts);
   return kept;
 }
 

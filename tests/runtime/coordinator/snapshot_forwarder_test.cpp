@@ -1,5 +1,8 @@
 #include "runtime/coordinator/snapshot_forwarder.h"
 
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "tests/support/coordinator_fixture.h"
 #include "tests/support/manual_runtime.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +183,28 @@ TEST_F(Forwarder, EndsWhenTheSenderIsGone) {
   rt.drain();
   EXPECT_TRUE(done->done());
   EXPECT_TRUE(window->calls.empty());
+}
+
+TEST(ForwarderOnACoordinator, EmitsWhatPublishingSends) {
+  test::CoordinatorFixture f;
+  f.create();
+  auto window = std::make_shared<FakeWindow>();
+  auto forwarding =
+      f.rt.start([](std::shared_ptr<WindowPort> port,
+                    async::WatchReceiver<core::Snapshot> receiver) -> asio::awaitable<bool> {
+        co_await forward_snapshots(std::move(port), std::move(receiver));
+        co_return true;
+      }(window, f.coordinator().snapshot_channel.subscribe()));
+  f.rt.drain();
+  const auto first = current_snapshot(f.coordinator()).seq;
+
+  publish_snapshot(f.coordinator());  // nothing changed
+  f.coordinator().with_state([](CoordinatorState& s) { s.game_running = true; });
+  publish_snapshot(f.coordinator());
+  f.rt.drain();
+  EXPECT_EQ(window->calls, (std::vector<std::string>{"emit " + std::to_string(first + 1)}));
+  EXPECT_TRUE(window->follows.back().facts.game_running);
+  EXPECT_FALSE(forwarding->done());
 }
 
 }  // namespace

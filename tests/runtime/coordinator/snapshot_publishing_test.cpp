@@ -432,15 +432,15 @@ TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
 
 // ---- the news list ---------------------------------------------------------------------------
 
-std::shared_ptr<const core::NewsFeed> site_feed(std::vector<std::string> ids) {
-  auto feed = std::make_shared<core::NewsFeed>();
+core::NewsFeed site_feed(std::vector<std::string> ids) {
+  core::NewsFeed feed;
   std::uint64_t date = 1000;
   for (auto& id : ids) {
     core::FeedPost post;
     post.id = std::move(id);
     post.date = date--;
     post.texts["en"].title = "Title " + post.id;
-    feed->posts.push_back(std::move(post));
+    feed.posts.push_back(std::move(post));
   }
   return feed;
 }
