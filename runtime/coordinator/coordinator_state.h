@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct NewsStore {
   KeptFeed steam;
   std::uint64_t generation = 0;  // raised whenever the feeds are forgotten
   core::ReadState read_marks;
+  std::set<std::string> cached_covers;  // cover files known to be in the covers folder
 };
 
 // Both feeds absent, generation 0, the given read marks.
