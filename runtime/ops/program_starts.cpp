@@ -1,5 +1,7 @@
 #include "runtime/ops/program_starts.h"
 
+#include "runtime/coordinator/coordinator.h"
+
 namespace kovra::runtime {
 
 namespace fs = std::filesystem;
@@ -66,6 +68,22 @@ asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(async::Asyn
   };
   return retry_with_policy(env.clock, *sites::start_game.policy, async::new_cancel_signal(),
                            std::move(attempt));
+}
+
+LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator) {
+  return [coordinator = std::move(coordinator)](const GameStartRequest& request) {
+    return coordinator->with_state([&](const CoordinatorState& state) {
+      return state.server_list_generation == request.generation;
+    });
+  };
+}
+
+asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
+    std::shared_ptr<Coordinator> coordinator, GameStartRequest request) {
+  const auto env = coordinator->env;
+  auto ctx = coordinator->platform;
+  return retry_start_game(env, std::move(ctx), std::move(request),
+                          launch_check_of(std::move(coordinator)));
 }
 
 asio::awaitable<ActionOutcome> retry_shutdown_steam(async::AsyncEnv env, ContextRef ctx,

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
 namespace kovra::runtime {
+
+class Coordinator;
 
 // Ok with no value; Failed with the platform's text; TimedOut; Cancelled.
 using ActionOutcome = RetryOutcome<std::monostate, std::string>;
@@ -53,6 +56,11 @@ using LaunchCheck = std::move_only_function<bool(const GameStartRequest&)>;
 
 [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
     async::AsyncEnv env, ContextRef ctx, GameStartRequest request, LaunchCheck check);
+
+// The coordinator's check: the server list has not changed since the launch was prepared.
+[[nodiscard]] LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
+    std::shared_ptr<Coordinator> coordinator, GameStartRequest request);
 
 [[nodiscard]] asio::awaitable<ActionOutcome> retry_shutdown_steam(async::AsyncEnv env,
                                                                   ContextRef ctx,

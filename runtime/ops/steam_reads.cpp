@@ -4,6 +4,7 @@
 #include "platform/steam/mod_files_scan.h"
 #include "platform/system/machine_handle.h"
 #include "platform/system/steam_handle.h"
+#include "runtime/coordinator/coordinator.h"
 
 namespace kovra::runtime {
 
@@ -103,6 +104,31 @@ asio::awaitable<std::optional<core::ModFilesScan>> retry_scan_mod_files(async::A
                       const PlatformContext&) -> std::expected<core::ModFilesScan, std::string> {
                     return platform::scan_mod_files(library, id);
                   });
+}
+
+PassportPair read_passports_job(Coordinator& coordinator, const std::string& server_id,
+                                bool has_passport_url) {
+  const auto& data_dir = coordinator.context().data_dir();
+  const async::MutexLock lock(coordinator.documents_lock);
+  PassportPair pair{PassportRead(std::nullopt), PassportRead(std::nullopt)};
+  // A server the catalog lists with a passport address never takes a hand-placed passport.
+  if (!has_passport_url) {
+    pair.hand_placed = with_error_text(platform::read_passport_file(data_dir, server_id));
+  }
+  pair.stored = with_error_text(platform::read_stored_passport(data_dir, server_id));
+  return pair;
+}
+
+asio::awaitable<std::optional<PassportPair>> retry_read_passports(
+    std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url) {
+  const auto env = coordinator->env;
+  auto ctx = coordinator->platform;
+  return run_site(
+      env, sites::read_passports, std::move(ctx),
+      [coordinator = std::move(coordinator), server_id = std::move(server_id),
+       has_passport_url](const PlatformContext&) -> std::expected<PassportPair, std::string> {
+        return read_passports_job(*coordinator, server_id, has_passport_url);
+      });
 }
 
 asio::awaitable<std::optional<std::uint64_t>> retry_fixed_probe_in_readiness(async::AsyncEnv,

@@ -8,16 +8,20 @@
 #include "core/snapshot/internal_states.h"
 #include "core/steam/mod_files.h"
 #include "platform/steam/workshop_items.h"
+#include "platform/storage/data_dir.h"
 #include "runtime/ops/call_site_run.h"
 
 #include <asio/awaitable.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kovra::runtime {
+
+class Coordinator;
 
 using ProcessNames = std::optional<std::vector<std::string>>;
 using SteamDir = std::optional<std::filesystem::path>;
@@ -103,6 +107,19 @@ retry_scan_workshop_items(async::AsyncEnv env, ContextRef ctx, core::GameInstall
 retry_list_steam_accounts(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
 [[nodiscard]] asio::awaitable<std::optional<core::ModFilesScan>> retry_scan_mod_files(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::string id);
+
+// A stored passport with its signature: absent, the document, or the read's error text.
+using PassportRead = std::expected<std::optional<platform::SignedFile>, std::string>;
+struct PassportPair {
+  PassportRead hand_placed;  // "passports/<id>.json"; absent for a server with a passport address
+  PassportRead stored;       // "state/passports/<id>.json"
+};
+// Both reads under one holding of the coordinator's documents lock, so that a server-list load,
+// a catalog store or a passport commit happens wholly before or after the pair.
+[[nodiscard]] PassportPair read_passports_job(Coordinator& coordinator,
+                                              const std::string& server_id, bool has_passport_url);
+[[nodiscard]] asio::awaitable<std::optional<PassportPair>> retry_read_passports(
+    std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url);
 
 // The map count of the readiness evaluation. No system the launcher runs on tells it, so the
 // answer is always "unknown" and the play gate's low-map-count problem never arises; rather than

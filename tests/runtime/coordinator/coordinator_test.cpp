@@ -1,0 +1,118 @@
+#include "runtime/coordinator/coordinator.h"
+
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kovra::runtime {
+namespace {
+
+using test::CoordinatorFixture;
+
+// The administrator flag is process-wide: every test leaves it clear.
+class AdminFlag : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(admin_action_running()); }
+  void TearDown() override { end_admin_action(); }
+};
+
+TEST_F(AdminFlag, SecondActionIsRefusedWhileTheFirstRuns) {
+  auto first = begin_admin_action();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(admin_action_running());
+  const auto second = begin_admin_action();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "another administrator action is still in progress");
+  // The refusal leaves the flag to the first action.
+  EXPECT_TRUE(admin_action_running());
+}
+
+TEST_F(AdminFlag, GuardClearsTheFlagOnEveryPath) {
+  {
+    auto guard = begin_admin_action();
+    ASSERT_TRUE(guard.has_value());
+  }
+  EXPECT_FALSE(admin_action_running());
+
+  EXPECT_THROW(
+      {
+        auto guard = begin_admin_action();
+        ASSERT_TRUE(guard.has_value());
+        throw std::runtime_error("elevated command failed");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(admin_action_running());
+
+  // Moved into whoever finishes the action: cleared once, when that one ends.
+  std::optional<AdminActionGuard> kept;
+  {
+    auto guard = begin_admin_action();
+    ASSERT_TRUE(guard.has_value());
+    kept.emplace(std::move(*guard));
+  }
+  EXPECT_TRUE(admin_action_running());
+  kept.reset();
+  EXPECT_FALSE(admin_action_running());
+  EXPECT_TRUE(begin_admin_action().has_value());
+}
+
+TEST_F(AdminFlag, UnfinishedElevatedRunKeepsTheFlagUntilItsWaiterEndsIt) {
+  {
+    auto guard = begin_admin_action();
+    ASSERT_TRUE(guard.has_value());
+    guard->keep_running();
+  }
+  EXPECT_TRUE(admin_action_running());
+  EXPECT_FALSE(begin_admin_action().has_value());
+  end_admin_action();
+  EXPECT_FALSE(admin_action_running());
+  EXPECT_TRUE(begin_admin_action().has_value());
+}
+
+TEST(CoordinatorState, ThrowInsideTheStateSectionLeavesTheStateUsable) {
+  CoordinatorFixture f;
+  auto& c = *f.create();
+  EXPECT_THROW(c.with_state([](CoordinatorState& s) {
+    s.game_running = true;
+    throw std::runtime_error("broken command");
+  }),
+               std::runtime_error);
+  // The lock is free again and what was written before the throw stays.
+  const bool running = c.with_state([](const CoordinatorState& s) { return s.game_running; });
+  EXPECT_TRUE(running);
+  publish_snapshot(c);
+  EXPECT_EQ(f.last_snapshot().seq, 2u);
+  EXPECT_TRUE(f.last_snapshot().body.game_running);
+}
+
+TEST(CoordinatorState, EffectiveServerIsTheChosenOneElseTheFirst) {
+  CoordinatorState s;
+  EXPECT_EQ(effective_server(s), nullptr);
+  s.servers.resize(2);
+  s.servers[0].id = "eu-1";
+  s.servers[1].id = "ru-2";
+  EXPECT_EQ(effective_server(s)->id, "eu-1");
+  s.settings.server_id = "ru-2";
+  EXPECT_EQ(effective_server(s)->id, "ru-2");
+  s.settings.server_id = "gone";
+  EXPECT_EQ(effective_server(s)->id, "eu-1");
+}
+
+TEST(CoordinatorState, NewsStoreKeepsReadMarksWhenCleared) {
+  core::ReadState marks;
+  marks.read = {"site:1"};
+  auto store = new_news_store(marks);
+  EXPECT_EQ(store.generation, 0u);
+  store.site.feed = core::NewsFeed{};
+  store.steam.status.loaded = true;
+  clear_news_store(store);
+  EXPECT_FALSE(store.site.feed);
+  EXPECT_FALSE(store.steam.status.loaded);
+  EXPECT_EQ(store.generation, 1u);
+  EXPECT_EQ(store.read_marks, marks);
+}
+
+}  // namespace
+}  // namespace kovra::runtime
