@@ -2,6 +2,7 @@
 
 // The running mods request and its per-item progress, as the coordinator state keeps them.
 
+#include "core/snapshot/internal_states.h"
 #include "core/snapshot/snapshot.h"
 #include "platform/steam/workshop_helper.h"
 #include "runtime/async/clock.h"
@@ -10,9 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra::runtime {
+
+class Coordinator;
 
 struct ModsRequestRun {
   std::string server_id;
@@ -31,5 +35,13 @@ struct ModProgress {
   bool failed = false;
   bool operator==(const ModProgress&) const = default;
 };
+
+// Whether the download helper may start for `mods` of `server_id`: the game install to hand it, or
+// none (the back-off record then leaves the request, or, with `check_running`, joins the running
+// request that already asks for every needed mod). Takes the state lock; the caller holds the mods
+// lock.
+[[nodiscard]] std::optional<core::GameInstall> build_mods_request(
+    Coordinator& coordinator, std::string_view server_id, const std::vector<core::ModKey>& mods,
+    bool automatic, bool check_running);
 
 }  // namespace kovra::runtime
