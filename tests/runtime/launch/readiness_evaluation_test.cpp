@@ -424,6 +424,33 @@ TEST_F(Evaluation, EmptyServerVersionSkipsTheVersionCheckAndSaysSo) {
   EXPECT_TRUE(e.record.version_unchecked);
 }
 
+TEST_F(Evaluation, GameVersionAgainstTheServers) {
+  struct Case {
+    std::string client;
+    std::string server;
+    std::optional<Problem> want;
+  };
+  const Case cases[] = {
+      {"1.26.123", "1.26", std::nullopt},
+      {"1.27", "1.26.5", Problem::ServerGameUpdating{"1.27", "1.26.5"}},
+      {"1.26", "1.27", Problem::GameVersionMismatch{"1.26", "1.27"}},
+      {"1.26", "1.26.5", Problem::GameVersionMismatch{"1.26", "1.26.5"}},
+  };
+  for (const auto& c : cases) {
+    ReadinessFixture local;
+    local.serve(ReadinessFixture::script({}, false, c.server));
+    local.f.dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe",
+                      "MZ" + ReadinessFixture::product_version(c.client));
+    local.create();
+    const auto e = local.evaluate();
+    if (c.want) {
+      EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, *c.want) << c.client << " " << c.server;
+    } else {
+      EXPECT_TRUE(ReadinessFixture::ready(e)) << c.client << " " << c.server;
+    }
+  }
+}
+
 TEST_F(Evaluation, GameUpdateAndSignOutComeBeforeTheServer) {
   fx.create();
   fx.game_state("1030");  // update required and running
@@ -431,9 +458,13 @@ TEST_F(Evaluation, GameUpdateAndSignOutComeBeforeTheServer) {
   EXPECT_EQ(ReadinessFixture::blocked_of(e).state, ReadinessState::DayzUpdateRequired);
   fx.game_state("4");
   fx.running({"explorer.exe"});
+  fs::remove(fx.f.dir / "steam/steamapps/common/DayZ/BattlEye/BEClient_x64.dll");
   e = fx.evaluate();
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::SteamNotRunning{}});
   EXPECT_TRUE(e.record.steam_login_unchecked) << "no verdict while Steam is away";
+  fx.running({"steam.exe"});
+  e = fx.evaluate();
+  EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::BattleyeMissing{}});
 }
 
 // Workshop details are asked for at most once per 30 s for the same ids, kept 300 s after a good
