@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -378,6 +379,12 @@ core::PostText text(std::string title, std::string summary, bool untranslated = 
   return t;
 }
 
+std::shared_ptr<const core::NewsFeed> feed(std::vector<core::FeedPost> posts) {
+  auto kept = std::make_shared<core::NewsFeed>();
+  kept->posts = std::move(posts);
+  return kept;
+}
+
 core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date) {
   core::FeedPost p;
   p.source = source;
@@ -389,11 +396,11 @@ core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date)
 
 TEST(BuildSnapshot, NewsNewestFirstSitePostsFirstOnEqualDates) {
   CoordinatorState state;
-  state.news.site.feed.emplace().posts = {post(core::NewsSource::Site, "a", 200),
-                                          post(core::NewsSource::Site, "b", 100),
-                                          post(core::NewsSource::Site, "c", 100)};
-  state.news.steam.feed.emplace().posts = {post(core::NewsSource::Steam, "x", 300),
-                                           post(core::NewsSource::Steam, "y", 100)};
+  state.news.site.feed =
+      feed({post(core::NewsSource::Site, "a", 200), post(core::NewsSource::Site, "b", 100),
+            post(core::NewsSource::Site, "c", 100)});
+  state.news.steam.feed =
+      feed({post(core::NewsSource::Steam, "x", 300), post(core::NewsSource::Steam, "y", 100)});
   state.news.steam.status.outdated = true;
   state.news.steam.status.problem = core::FeedProblem::Unreachable;
   state.news.read_marks.read = {"site:b", "steam:x"};
@@ -425,8 +432,8 @@ TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   auto uncached = post(core::NewsSource::Site, "b", 90);
   uncached.cover = "https://kovra.test/b.png";
   auto steam = post(core::NewsSource::Steam, "s", 80);
-  state.news.site.feed.emplace().posts = {site, uncached};
-  state.news.steam.feed.emplace().posts = {steam};
+  state.news.site.feed = feed({site, uncached});
+  state.news.steam.feed = feed({steam});
   state.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
 
   const auto posts = build(state).body.news.posts;
