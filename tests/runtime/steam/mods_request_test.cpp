@@ -2,12 +2,65 @@
 
 #include "tests/runtime/steam/scripted_helper.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
+#include "tests/support/fake_os_services.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace kovra::test {
+
+// Every start of a piped child gets the next script (a new one when none is left).
+class ScriptedHelpers {
+ public:
+  explicit ScriptedHelpers(FakePrograms& programs) : programs_(programs) {
+    programs.on_start_piped =
+        [this](const Command& command) -> std::expected<platform::PipedChild, PlatformError> {
+      std::lock_guard lock(mutex_);
+      if (refusal_) {
+        return std::unexpected(*refusal_);
+      }
+      auto script = std::make_shared<HelperScript>();
+      script->started(command.args);
+      started_.push_back(script);
+      return platform::PipedChild{std::make_unique<ScriptedProcess>(script),
+                                  std::make_unique<ScriptedInput>(script),
+                                  std::make_unique<ScriptedOutput>(script)};
+    };
+  }
+
+  ScriptedHelpers(const ScriptedHelpers&) = delete;
+  ScriptedHelpers& operator=(const ScriptedHelpers&) = delete;
+  ~ScriptedHelpers() { programs_.on_start_piped = nullptr; }
+
+  void refuse(PlatformError error) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(error);
+  }
+
+  [[nodiscard]] std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return started_.size();
+  }
+  [[nodiscard]] std::shared_ptr<HelperScript> last() const {
+    std::lock_guard lock(mutex_);
+    if (started_.empty()) {
+      throw std::logic_error("no helper was started");
+    }
+    return started_.back();
+  }
+
+ private:
+  FakePrograms& programs_;
+  mutable std::mutex mutex_;
+  std::optional<PlatformError> refusal_;
+  std::vector<std::shared_ptr<HelperScript>> started_;
+};
+
+}  // namespace kovra::test
 
 namespace kovra::runtime {
 namespace {

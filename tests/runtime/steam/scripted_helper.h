@@ -6,7 +6,6 @@
 
 #include "core/steam/helper_protocol.h"
 #include "platform/os/os_services.h"
-#include "tests/support/fake_os_services.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,53 +133,6 @@ class ScriptedProcess final : public platform::ChildProcess {
 
  private:
   std::shared_ptr<HelperScript> script_;
-};
-
-// Every start of a piped child gets the next script (a new one when none is left).
-class ScriptedHelpers {
- public:
-  explicit ScriptedHelpers(FakePrograms& programs) : programs_(programs) {
-    programs.on_start_piped =
-        [this](const Command& command) -> std::expected<platform::PipedChild, PlatformError> {
-      std::lock_guard lock(mutex_);
-      if (refusal_) {
-        return std::unexpected(*refusal_);
-      }
-      auto script = std::make_shared<HelperScript>();
-      script->started(command.args);
-      started_.push_back(script);
-      return platform::PipedChild{std::make_unique<ScriptedProcess>(script),
-                                  std::make_unique<ScriptedInput>(script),
-                                  std::make_unique<ScriptedOutput>(script)};
-    };
-  }
-
-  ScriptedHelpers(const ScriptedHelpers&) = delete;
-  ScriptedHelpers& operator=(const ScriptedHelpers&) = delete;
-  ~ScriptedHelpers() { programs_.on_start_piped = nullptr; }
-
-  void refuse(PlatformError error) {
-    std::lock_guard lock(mutex_);
-    refusal_ = std::move(error);
-  }
-
-  [[nodiscard]] std::size_t count() const {
-    std::lock_guard lock(mutex_);
-    return started_.size();
-  }
-  [[nodiscard]] std::shared_ptr<HelperScript> last() const {
-    std::lock_guard lock(mutex_);
-    if (started_.empty()) {
-      throw std::logic_error("no helper was started");
-    }
-    return started_.back();
-  }
-
- private:
-  FakePrograms& programs_;
-  mutable std::mutex mutex_;
-  std::optional<PlatformError> refusal_;
-  std::vector<std::shared_ptr<HelperScript>> started_;
 };
 
 }  // namespace kovra::test
