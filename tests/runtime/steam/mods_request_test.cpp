@@ -348,6 +348,16 @@ TEST_F(ModsRequestTest, ProgressIsShownItemByItem) {
       << "a later item line keeps the refusal";
   EXPECT_TRUE(running());
   EXPECT_TRUE(t.f.logged("Steam refused a mod: 22: Steam result 2"));
+
+  // Installed with nothing pending is done; an update needed or a download pending is queued.
+  child_says({HelperMessage::Item{"11", 100, 100, 0x1 | 0x4}});
+  next_poll();
+  EXPECT_EQ(t.f.last_snapshot().body.mods_job.items[0].phase, core::ModsJobPhase::Done);
+  for (const std::uint32_t bits : {0x1u | 0x4u | 0x8u, 0x1u | 0x4u | 0x20u, 0x1u}) {
+    child_says({HelperMessage::Item{"11", 0, 0, bits}});
+    next_poll();
+    EXPECT_EQ(t.f.last_snapshot().body.mods_job.items[0].phase, core::ModsJobPhase::Queued) << bits;
+  }
 }
 
 TEST_F(ModsRequestTest, ForeignIdsChangeNothingAndAreNoProgress) {
