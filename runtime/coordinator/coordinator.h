@@ -78,13 +78,14 @@ class Coordinator {
   Coordinator& operator=(const Coordinator&) = delete;
 
   // Runs `f` on the state with the state lock held and returns its result. `f` is plain code: a
-  // coroutine could hold the lock across a wait, so none is accepted. The lock is released however
-  // `f` ends, an exception included.
+  // coroutine could hold the lock across a wait, so none is accepted, and `f` returns values, not
+  // references into the state. The lock is released however `f` ends, an exception included.
   template <class F>
   decltype(auto) with_state(F&& f) {
     using R = std::invoke_result_t<F, CoordinatorState&>;
     static_assert(!detail::IsAwaitable<std::remove_cvref_t<R>>::value,
                   "the state lock is never held across a wait");
+    static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
     return std::forward<F>(f)(state_);
   }
@@ -93,6 +94,7 @@ class Coordinator {
     using R = std::invoke_result_t<F, const CoordinatorState&>;
     static_assert(!detail::IsAwaitable<std::remove_cvref_t<R>>::value,
                   "the state lock is never held across a wait");
+    static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
     return std::forward<F>(f)(std::as_const(state_));
   }

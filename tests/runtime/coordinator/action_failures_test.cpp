@@ -26,6 +26,7 @@ TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
   for (const bool fixed : {false, true}) {
     CoordinatorFixture f;
     auto& c = *f.create();
+    (void)f.new_log_lines();
     std::vector<std::string> expected;
     for (const auto& row : rows) {
       SCOPED_TRACE(row.line);
@@ -37,13 +38,14 @@ TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
       EXPECT_EQ(failed->detail, row.detail);
       expected.push_back(row.line);
     }
-    EXPECT_EQ(f.log_lines(), expected);
+    EXPECT_EQ(f.new_log_lines(), expected);
   }
 }
 
 TEST(ActionFailures, EveryActionHasItsLogName) {
   CoordinatorFixture f;
   auto& c = *f.create();
+  (void)f.new_log_lines();
   const std::vector<std::string> names = {
       "Launch",        "StartSteam",      "RestartSteam",  "OpenWorkshop", "OpenConfig",
       "OpenLog",       "ValidateGame",    "OpenDownloads", "DownloadMods", "CheckModFiles",
@@ -54,14 +56,15 @@ TEST(ActionFailures, EveryActionHasItsLogName) {
     (void)action_failed_static(c, static_cast<core::Action>(i), "d");
     expected.push_back(names[i] + " failed: d");
   }
-  EXPECT_EQ(f.log_lines(), expected);
+  EXPECT_EQ(f.new_log_lines(), expected);
 }
 
 TEST(ActionFailures, OwnedLineIsLoggedAsItIs) {
   CoordinatorFixture f;
   auto& c = *f.create();
+  (void)f.new_log_lines();
   log_owned_line(c, "catalog: up to date with the CDN");
-  EXPECT_EQ(f.log_lines(), std::vector<std::string>{"catalog: up to date with the CDN"});
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"catalog: up to date with the CDN"});
 }
 
 TEST(RepeatElapsed, CountsSecondsSinceTheKeyWasFirstSeenInARow) {

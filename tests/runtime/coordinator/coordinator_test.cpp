@@ -116,3 +116,24 @@ TEST(CoordinatorState, NewsStoreKeepsReadMarksWhenCleared) {
 
 }  // namespace
 }  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+TEST(CoordinatorFixtureDataHost, AnswersThroughTheCoordinatorsClient) {
+  test::CoordinatorFixture f;
+  f.data_host().set_reply("/instances/eu-1/world.json", test::FakeReply{}.with_body("{}"));
+  auto& c = *f.create();
+  ASSERT_TRUE(c.config.data_base_url);
+  platform::HttpRequest request;
+  request.url = *c.config.data_base_url + "instances/eu-1/world.json";
+  request.limit = 1024;
+  const auto outcome = c.context().http_request(request, {});
+  const auto* answer = std::get_if<platform::HttpAnswer>(&outcome);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "{}");
+}
+
+}  // namespace
+}  // namespace kovra::runtime

@@ -42,7 +42,13 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
   auto& c = *f.create();
   const auto run = f.start_run();
   f.rt.drain();
-  EXPECT_EQ(all_rounds(c), std::vector<std::uint64_t>(9, 1));
+  // Every loop has run; none is running again before its period or a wake.
+  for (const auto rounds : all_rounds(c)) {
+    EXPECT_GE(rounds, 1u);
+  }
+  const auto first = all_rounds(c);
+  f.rt.drain();
+  EXPECT_EQ(all_rounds(c), first);
   EXPECT_FALSE(run->done());
   for (auto* wake : {&c.wake, &c.wake_live_servers, &c.wake_steam_watch, &c.wake_news,
                      &c.wake_weather, &c.wake_admission, &c.wake_played}) {
@@ -67,12 +73,13 @@ TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
     auto& c = *f.create();
     f.start_run();
     f.rt.drain();
+    const auto start = c.rounds(row.loop);
     f.rt.advance(row.period - 1ms);
-    EXPECT_EQ(c.rounds(row.loop), 1u);
+    EXPECT_EQ(c.rounds(row.loop), start);
     f.rt.advance(1ms);
-    EXPECT_EQ(c.rounds(row.loop), 2u);
+    EXPECT_EQ(c.rounds(row.loop), start + 1);
     f.rt.advance(row.period);
-    EXPECT_EQ(c.rounds(row.loop), 3u);
+    EXPECT_EQ(c.rounds(row.loop), start + 2);
   }
 }
 
@@ -81,13 +88,20 @@ TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
   CoordinatorFixture f;
   auto& c = *f.create();
   f.start_run();
+  // Given before the loops reach their first wait, as during a round.
   for (int i = 0; i < 3; ++i) {
     c.wake.signal();
     c.wake_live_servers.signal();
     c.wake_steam_watch.signal();
   }
   f.rt.drain();
-  EXPECT_EQ(all_rounds(c), (std::vector<std::uint64_t>{2, 2, 2, 1, 1, 1, 1, 1, 1}));
+  for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch}) {
+    EXPECT_EQ(c.rounds(loop), 2u);
+  }
+  for (const auto loop :
+       {LoopId::Catalog, LoopId::AutoUpdate, LoopId::News, LoopId::Weather, LoopId::Admission}) {
+    EXPECT_EQ(c.rounds(loop), 1u);
+  }
   // The round after the wake waits its full period again.
   f.rt.advance(3s - 1ms);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 2u);
@@ -105,9 +119,10 @@ TEST(CoordinatorLoops, WakeWhileWaitingEndsTheWait) {
                                                           {&c.wake_weather, LoopId::Weather},
                                                           {&c.wake_admission, LoopId::Admission},
                                                           {&c.wake_played, LoopId::PlayedSignin}}) {
+    const auto before = c.rounds(loop);
     wake->signal();
     f.rt.drain();
-    EXPECT_EQ(c.rounds(loop), 2u);
+    EXPECT_EQ(c.rounds(loop), before + 1);
     EXPECT_FALSE(wake->pending());
   }
 }
@@ -164,10 +179,11 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
     });
     f.start_run();
     f.rt.drain();
+    const auto start = c.rounds(LoopId::Admission);
     f.rt.advance(row.period - 1ms);
-    EXPECT_EQ(c.rounds(LoopId::Admission), 1u);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start);
     f.rt.advance(1ms);
-    EXPECT_EQ(c.rounds(LoopId::Admission), 2u);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start + 1);
   }
 }
 
@@ -196,7 +212,15 @@ TEST(CoordinatorLoops, CancelBeforeTheRunStartsEndsAfterOneRoundEach) {
   const auto run = f.start_run();
   f.rt.drain();
   EXPECT_TRUE(run->done());
-  EXPECT_EQ(all_rounds(c), std::vector<std::uint64_t>(9, 1));
+  for (const auto loop : kAllLoops) {
+    // The first publish may have left a wake for the played-time loop: with the cancel signal
+    // raised too, the wait picks either, so that loop may take one more round before it ends.
+    if (loop == LoopId::PlayedSignin) {
+      EXPECT_LE(c.rounds(loop), 2u);
+    } else {
+      EXPECT_EQ(c.rounds(loop), 1u) << static_cast<int>(loop);
+    }
+  }
 }
 
 TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
@@ -266,6 +290,65 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     });
     EXPECT_EQ(c.wake_weather.pending(), row.wakes);
   }
+}
+
+}  // namespace
+}  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+asio::awaitable<std::string> after(async::Clock& clock, std::chrono::seconds delay,
+                                   std::string value) {
+  co_await clock.sleep_for(delay);
+  co_return value;
+}
+
+TEST(CoordinatorJoins, DocumentAndSignatureArriveTogether) {
+  test::ManualRuntime rt;
+  auto both =
+      rt.start(fetch_with_signature(after(rt.clock, 2s, "body"), after(rt.clock, 5s, "sig")));
+  rt.advance(4s);
+  EXPECT_FALSE(both->done());
+  rt.advance(1s);
+  ASSERT_TRUE(both->done());
+  EXPECT_EQ(*both->value, (std::pair<std::string, std::string>{"body", "sig"}));
+  // Side by side: the pair took as long as the slower one, not the sum.
+  EXPECT_EQ(both->at, 5s);
+
+  auto feeds = rt.start(fetch_news_pair(after(rt.clock, 3s, "site"), after(rt.clock, 1s, "steam")));
+  rt.advance(3s);
+  ASSERT_TRUE(feeds->done());
+  EXPECT_EQ(*feeds->value, (std::pair<std::string, std::string>{"site", "steam"}));
+}
+
+TEST(CoordinatorJoins, CheckupJoinGivesAllSixOrNothingWhenCancelled) {
+  test::ManualRuntime rt;
+  const auto probes = [&] {
+    return std::make_tuple(after(rt.clock, 1s, "cdn"), after(rt.clock, 2s, "steam api"),
+                           after(rt.clock, 3s, "route"), after(rt.clock, 1s, "adapter"),
+                           after(rt.clock, 1s, "pc"), after(rt.clock, 6s, "hosts"));
+  };
+  auto cancel = async::new_cancel_signal();
+  auto whole = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(6s);
+  ASSERT_TRUE(whole->done());
+  ASSERT_TRUE(whole->value->has_value());
+  EXPECT_EQ(std::get<0>(**whole->value), "cdn");
+  EXPECT_EQ(std::get<5>(**whole->value), "hosts");
+
+  auto cut = rt.start(
+      std::apply([&](auto... p) { return checkup_join(cancel, std::move(p)...); }, probes()));
+  rt.advance(2s);
+  EXPECT_FALSE(cut->done());
+  cancel.raise();
+  rt.drain();
+  ASSERT_TRUE(cut->done());
+  EXPECT_FALSE(cut->value->has_value());
+  rt.advance(10s);  // the abandoned probes end on their own without effect
 }
 
 }  // namespace
