@@ -241,7 +241,8 @@ asio::awaitable<JobOutcome<std::expected<void, std::string>>> run_store_signin_k
   });
 }
 
-asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(SignInCallbackJob job) {
+asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(async::AsyncEnv,
+                                                                           SignInCallbackJob job) {
   return on_pool(own_threads(), [job = std::move(job)]() mutable -> SignInCallbackResult {
     auto served = platform::serve_sign_in_callback(*job.listener, job.deadline, job.stop,
                                                    job.accepts, job.limits);

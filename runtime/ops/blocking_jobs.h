@@ -124,7 +124,8 @@ run_store_signin_key_job(async::AsyncEnv env, ContextRef ctx, std::optional<std:
 
 // The sign-in callback server. It may wait the sign-in's whole 600 s, so it runs on a thread of
 // its own and never holds a pool thread that the 10 s reads need. `stop` ends the wait from
-// outside (a sign-in closed by the player). The listener is closed when the job ends.
+// outside (a sign-in closed by the player). The listener is closed when the job ends. `env`'s pool
+// is left to the reads on purpose.
 struct SignInCallbackJob {
   std::unique_ptr<platform::LoopbackListener> listener;
   std::chrono::steady_clock::time_point deadline;
@@ -137,6 +138,6 @@ struct SignInCallbackJob {
 using SignInCallbackResult =
     std::expected<std::shared_ptr<platform::CallbackConnection>, std::string>;
 [[nodiscard]] asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(
-    SignInCallbackJob job);
+    async::AsyncEnv env, SignInCallbackJob job);
 
 }  // namespace kovra::runtime
