@@ -1,12 +1,13 @@
 #include "runtime/launch/passport_step.h"
 
+#include "runtime/launch/passport_fetch_start.h"
+
 #include "core/catalog/pointer.h"
 #include "platform/storage/data_dir.h"
-#include "runtime/async/spawn.h"
 #include "runtime/coordinator/catalog_commit.h"
+#include "runtime/coordinator/readiness_state.h"
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/steam_reads.h"
-#include "runtime/steam/passport_fetch.h"
 
 #include <fmt/format.h>
 #include <asio/this_coro.hpp>
@@ -41,77 +42,21 @@ std::expected<core::AcceptedPassport, DocumentError> accept(const SignedFile& do
   return core::accept_passport(signed_body_of(document), context);
 }
 
-// A fetch that throws would leave its entry marked as running and no fetch would start again.
-void fetch_ended_abnormally(const std::weak_ptr<Coordinator>& weak, const std::string& server_id,
-                            std::uint64_t serial) {
-  const auto coordinator = weak.lock();
-  if (!coordinator) {
-    return;
-  }
-  coordinator->with_state([&](CoordinatorState& state) {
-    const auto entry = state.passport_statuses.find(server_id);
-    if (entry != state.passport_statuses.end() && entry->second.fetch_serial == serial) {
-      entry->second.fetch_running = false;
-    }
-  });
-}
-
-// The fetch state of a server with a passport address, under the state lock: the entry is made or
-// renewed for the server's passport parameters and stepped; a due fetch starts here. A server that
-// is no longer listed with these parameters gets a stale, empty view and starts nothing.
-PassportStatusView check_server_passport(const std::shared_ptr<Coordinator>& coordinator,
+// The fetch state of a server with a passport address; a fetch that is due starts here.
+PassportStatusView check_passport_status(const std::shared_ptr<Coordinator>& coordinator,
                                          const asio::any_io_executor& ex,
                                          const core::Server& server,
                                          std::optional<std::uint64_t> recorded,
                                          bool stored_acceptable) {
-  const std::string& url = *server.passport_url;
-  const std::string& key = *server.passport_key;
-  const auto now = coordinator->clock().now();
-  return coordinator->with_state([&](CoordinatorState& state) {
-    if (!server_listed_with_passport(state.servers, server.id, url, key,
-                                     server.min_passport_revision)) {
-      PassportStatusView empty;
-      empty.stale = true;
-      return empty;
-    }
-    auto found = state.passport_statuses.find(server.id);
-    if (found == state.passport_statuses.end() || found->second.passport_url != url ||
-        found->second.passport_key != key ||
-        found->second.min_passport_revision != server.min_passport_revision) {
-      found = state.passport_statuses
-                  .insert_or_assign(server.id, new_passport_status_entry(
-                                                   url, key, server.min_passport_revision, now))
-                  .first;
-    }
-    PassportStatusEntry& entry = found->second;
-    PassportStatusView view = step_passport_status(entry, now, coordinator->config.passport_grace);
-    if (view.start_fetch) {
-      const std::uint64_t serial = entry.fetch_serial;
-      std::weak_ptr<Coordinator> weak = coordinator;
-      async::spawn(
-          ex, fetch_passport(coordinator, server, url, key, recorded, stored_acceptable, serial),
-          [weak, id = server.id, serial](std::exception_ptr error) {
-            if (error) {
-              fetch_ended_abnormally(weak, id, serial);
-            }
-          });
-    }
-    return view;
-  });
-}
-
-// A fetched passport that could not be kept is fetched again soon, from its pointer.
-void fetch_again_soon(Coordinator& coordinator, const core::Server& server) {
-  const auto now = coordinator.clock().now();
-  coordinator.with_state([&](CoordinatorState& state) {
-    const auto entry = state.passport_statuses.find(server.id);
-    if (entry != state.passport_statuses.end() &&
-        entry->second.passport_url == server.passport_url &&
-        entry->second.passport_key == server.passport_key &&
-        entry->second.min_passport_revision == server.min_passport_revision) {
-      postpone_passport_check(entry->second, now, coordinator.config.passport_retry);
-    }
-  });
+  PassportCheck check = check_server_passport(*coordinator, server, *server.passport_url,
+                                              *server.passport_key, recorded, stored_acceptable);
+  if (check.fetch) {
+    PassportFetchRequest& fetch = *check.fetch;
+    start_passport_fetch(coordinator, ex, std::move(fetch.server), std::move(fetch.passport_url),
+                         std::move(fetch.passport_key), fetch.accepted_revision,
+                         fetch.stored_accepted, fetch.fetch_serial);
+  }
+  return std::move(check.view);
 }
 
 bool differs(const std::optional<SignedFile>& stored, const SignedFile& candidate) {
@@ -160,7 +105,7 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
         pair->stored && *pair->stored && accept(**pair->stored, context).has_value();
     const auto ex = co_await asio::this_coro::executor;
     PassportStatusView view =
-        check_server_passport(coordinator, ex, server, recorded.revision, stored_acceptable);
+        check_passport_status(coordinator, ex, server, recorded.revision, stored_acceptable);
     const auto note = current_newer_format_note(view.newer_format, recorded.revision.has_value(),
                                                 recorded.revision.value_or(0));
     // A note below the recorded revision is history: a readable passport replaced it since.
@@ -206,16 +151,12 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
                           .revision = accepted->revision,
                           .store = changed,
                           .document = *candidate};
-    auto committing = retry_commit_selected_passport(
-        coordinator, std::move(commit),
-        [coordinator](const PassportCommit& c, const platform::PlatformContext& ctx) {
-          return commit_passport_revision_job(*coordinator, c.server_id, c.revision, c.store, ctx,
-                                              c.document);
-        });
+    auto committing = retry_commit_selected_passport(coordinator, std::move(commit));
     std::optional<std::expected<void, DocumentError>> kept = co_await std::move(committing);
     if (!kept || !*kept) {
       if (has_url && fresh) {
-        fetch_again_soon(*coordinator, server);
+        postpone_server_passport_check(*coordinator, server.id, *server.passport_url,
+                                       *server.passport_key, server.min_passport_revision);
       }
       if (!kept) {
         co_return rejected(DocumentError::StateUnavailable{std::string(kTimedOutText)});

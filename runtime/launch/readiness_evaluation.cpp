@@ -3,10 +3,10 @@
 #include "core/catalog/pointer.h"
 #include "core/catalog/server.h"
 #include "core/launch/play_gate.h"
-#include "core/steam/mod_state.h"
 #include "core/steam/steam_logs.h"
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
+#include "runtime/coordinator/readiness_state.h"
 #include "runtime/launch/passport_step.h"
 #include "runtime/ops/network_reads.h"
 #include "runtime/ops/steam_reads.h"
@@ -70,57 +70,6 @@ struct ServerFacts {
   std::uint64_t silent_secs = 0;
   std::optional<core::AdmissionReading> admission;
 };
-
-const platform::InstalledItem* installed_item(const std::vector<platform::InstalledItem>& items,
-                                              const std::string& id) {
-  const auto found = std::ranges::find(items, id, &platform::InstalledItem::id);
-  return found == items.end() ? nullptr : &*found;
-}
-
-std::vector<core::ModEntry> mod_rows(const std::vector<core::ModKey>& mods,
-                                     const std::vector<platform::InstalledItem>& installed,
-                                     const platform::WorkshopDetailsMap& details,
-                                     const std::map<std::string, std::string>& names,
-                                     std::uint64_t now, std::uint64_t grace_secs) {
-  std::vector<core::ModEntry> rows;
-  rows.reserve(mods.size());
-  for (const core::ModKey& mod : mods) {
-    const platform::InstalledItem* item = installed_item(installed, mod.id);
-    const auto detail = details.find(mod.id);
-    const platform::WorkshopItemDetails* offered =
-        detail == details.end() ? nullptr : &detail->second;
-    core::ModStateInputs in;
-    if (item != nullptr) {
-      in.installed = item->installed;
-      in.downloading = item->downloading;
-      in.manifest = item->manifest;
-      in.latest_manifest = item->latest_manifest;
-    }
-    in.passport_manifest = mod.version;
-    if (offered != nullptr) {
-      in.workshop_manifest = offered->hcontent_file;
-      in.workshop_updated = offered->time_updated;
-    }
-    in.now = now;
-    in.grace_secs = grace_secs;
-
-    core::ModEntry row;
-    row.id = mod.id;
-    if (item != nullptr && item->name) {
-      row.name = *item->name;
-    } else if (const auto named = names.find(mod.id); named != names.end()) {
-      row.name = named->second;
-    } else {
-      row.name = mod.id;
-    }
-    row.state = core::mod_state(in);
-    row.local = item != nullptr ? item->manifest : std::nullopt;
-    row.server = mod.version;
-    row.workshop = offered != nullptr ? offered->hcontent_file : std::nullopt;
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
 
 std::vector<std::string> mod_ids(const std::vector<core::ModKey>& mods) {
   std::vector<std::string> ids;
@@ -198,13 +147,10 @@ std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods
                                            const std::vector<platform::InstalledItem>& installed) {
   std::vector<LaunchMod> out;
   out.reserve(mods.size());
-  for (const auto& mod : mods) {
-    const platform::InstalledItem* item = installed_item(installed, mod.id);
-    if (item == nullptr || !item->installed) {
-      out.push_back(LaunchMod{mod.id, {}, true});
-    } else {
-      out.push_back(LaunchMod{mod.id, item->content.string(), false});
-    }
+  for (ModFolder& mod : collect_mod_folders(mods, installed)) {
+    // A folder that holds no installed item goes to the game as no folder at all.
+    out.push_back(LaunchMod{std::move(mod.id), mod.missing ? std::string() : std::move(mod.folder),
+                            mod.missing});
   }
   return out;
 }
@@ -300,9 +246,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
       mod_list.push_back(core::ModKey{mod.id, mod.manifest});
     }
   } else if (facts.answer) {
-    for (const auto& mod : facts.answer->mods) {
-      mod_list.push_back(core::ModKey{mod.id, std::nullopt});
-    }
+    mod_list = collect_filtered_rows(facts.answer->mods);
   }
   if (facts.answer) {
     for (const auto& mod : facts.answer->mods) {
@@ -312,10 +256,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
   readiness.mods_incomplete = facts.answer && facts.answer->incomplete && !passport.accepted;
   bool passport_stale = false;
   if (passport.accepted && facts.answer) {
-    std::vector<std::string> passport_ids;
-    for (const auto& mod : passport.accepted->mods) {
-      passport_ids.push_back(mod.id);
-    }
+    const std::vector<std::string> passport_ids = mod_ids(mod_list);
     std::vector<std::string> answer_ids;
     for (const auto& mod : facts.answer->mods) {
       answer_ids.push_back(mod.id);
@@ -335,8 +276,8 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
   const platform::WorkshopDetailsMap details = co_await std::move(details_run);
 
   // 10. One row per mod, and the processes.
-  readiness.mods = mod_rows(mod_list, installed, details, names, unix_now.value_or(0),
-                            grace_seconds(server.update_grace_minutes));
+  readiness.mods = join_server_rows(mod_list, installed, details, unix_now.value_or(0),
+                                    grace_seconds(server.update_grace_minutes), names);
   if (std::ranges::any_of(readiness.mods, [](const core::ModEntry& row) {
         return row.state != core::ModState::Ready;
       })) {
