@@ -297,6 +297,36 @@ TEST_F(PassportStepTest, NewerFormatNoteCountsUnlessAHigherRevisionIsRecorded) {
   EXPECT_EQ(run.step.state, accepted(7));
 }
 
+// Through the whole evaluation: a passport in a newer format asks for a launcher update, any other
+// refusal shows as an invalid passport, and an accepted one brings its mod list.
+TEST_F(PassportStepTest, EvaluationShowsWhatThePassportSays) {
+  fx.create();
+  place("state/passports", 7);
+  record(7);
+  with_url().newer_format = NewerFormatNote{2, 8};
+  store_entry();
+  auto e = fx.evaluate();
+  EXPECT_EQ(test::ReadinessFixture::blocked_of(e),
+            (ReadinessBlocked{core::ReadinessState::LauncherUpdateRequired,
+                              core::Problem::LauncherUpdateRequired{}}));
+
+  entry_.newer_format.reset();
+  entry_.last_error = DocumentError::BadSignature{};
+  fx.f.write("state/passports/eu-1.json", "damaged");  // no longer what was signed
+  store_entry();
+  e = fx.evaluate();
+  EXPECT_EQ(
+      test::ReadinessFixture::blocked_of(e),
+      (ReadinessBlocked{core::ReadinessState::PassportInvalid,
+                        core::Problem::PassportRejected{DocumentError::SignatureMismatch{}}}));
+
+  place("state/passports", 7);
+  e = fx.evaluate();
+  ASSERT_EQ(e.record.mods.size(), 1u);
+  EXPECT_EQ(e.record.mods[0].server, "71");
+  EXPECT_EQ(e.record.passport, accepted(7));
+}
+
 TEST_F(PassportStepTest, FetchStartsWhenDueAndTheStaleEntryIsShownAsOutdated) {
   fx.create();
   place("state/passports", 7);

@@ -90,7 +90,7 @@ class ReadinessFixture {
     server.name = "EU 1";
     server.host = "127.0.0.1";
     server.port = 2302;
-    serve(GameServerScript{});
+    serve(script({}));
   }
 
   // The game server answers from this script (a new one, on a new port).
