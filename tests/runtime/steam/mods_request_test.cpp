@@ -446,15 +446,19 @@ TEST_F(ModsRequestTest, TheCancelSignalStopsTheRequest) {
   EXPECT_TRUE(helpers.last()->input_closed());
 }
 
-TEST_F(ModsRequestTest, AutomaticTaskLowersTheCountNeverBelowZero) {
+TEST_F(ModsRequestTest, AutomaticTaskHoldsItsCountUntilItEnds) {
   t.f.state([](CoordinatorState& s) { s.mods_tasks_running = 1; });
-  auto first = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"})));
+  auto first = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"}),
+                                         ModsTaskCount(t.f.shared())));
+  t.f.rt.drain();
+  EXPECT_EQ(t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 1u);
   t.settle();
   ASSERT_TRUE(first->done());
   EXPECT_EQ(t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0u);
   EXPECT_TRUE(t.f.logged("asking Steam for mods: called off, things changed meanwhile"))
       << "without the automatic setting nothing may be fetched by itself";
-  auto second = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"})));
+  auto second = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"}),
+                                          ModsTaskCount(t.f.shared())));
   t.settle();
   EXPECT_EQ(t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0u);
 }
