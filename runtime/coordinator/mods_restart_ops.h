@@ -37,7 +37,7 @@ struct ModsRequestRun {
   std::string server_id;
   std::vector<core::ModKey> mods;
   std::shared_ptr<platform::WorkshopHelper> helper;  // the download child
-  std::optional<core::ModsJobProblem> problem;       // recorded while it runs
+  std::optional<core::ModsJobProblem> problem{};     // recorded while it runs
   async::Clock::time_point progress_at{};            // the last message that counted as progress
   std::uint64_t seq = 0;                             // ties the request to its watcher
   bool done = false;                                 // the child reported "done"

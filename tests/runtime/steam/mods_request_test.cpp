@@ -1,5 +1,8 @@
 #include "runtime/steam/mods_request.h"
 
+#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/steam/steam_process.h"
+
 #include "tests/runtime/steam/scripted_helper.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 #include "tests/support/fake_os_services.h"
@@ -150,7 +153,7 @@ class ModsRequestTest : public ::testing::Test {
     return t.f.state([](const CoordinatorState& s) { return s.mods_backoff; });
   }
   std::vector<std::string> lines_after_start() {
-    auto lines = t.f.log_lines();
+    auto lines = t.lines();
     EXPECT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "asking Steam for 2 mod(s)");
     lines.erase(lines.begin());
@@ -179,7 +182,7 @@ TEST_F(ModsRequestTest, AStartClearsTheProgressAndStartsTheChildInTheSteamFolder
     EXPECT_EQ(s.mods_request->seq, 1u);
     EXPECT_TRUE(s.mods_backoff.in_flight);
   });
-  EXPECT_EQ(t.f.log_lines(), std::vector<std::string>{"asking Steam for 2 mod(s)"});
+  EXPECT_EQ(t.lines(), std::vector<std::string>{"asking Steam for 2 mod(s)"});
   EXPECT_TRUE(t.f.last_snapshot().body.mods_job.running);
 }
 
@@ -191,8 +194,7 @@ TEST_F(ModsRequestTest, HelperThatDoesNotStartIsRecordedAndAnswered) {
   ASSERT_TRUE(answer->done());
   EXPECT_EQ(*answer->value, std::unexpected(core::action_failed_from_str(core::Action::DownloadMods,
                                                                          "access denied")));
-  EXPECT_EQ(t.f.log_lines(),
-            std::vector<std::string>{"Workshop helper did not start: access denied"});
+  EXPECT_EQ(t.lines(), std::vector<std::string>{"Workshop helper did not start: access denied"});
   EXPECT_EQ(job_problem(), ModsJobProblem{ModsJobProblem::HelperFailed{}});
   t.f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.mods_progress.size(), 1u) << "progress is kept";
@@ -229,8 +231,8 @@ TEST_F(ModsRequestTest, CalledOffWhenNothingIsToBeAskedOrTheRunningRequestCovers
   auto answer = ask({"11", "22"});
   t.settle();
   EXPECT_EQ(*answer->value, std::unexpected(core::Problem{core::Problem::Changed{}}));
-  EXPECT_EQ(t.f.log_lines(), std::vector<std::string>{
-                                 "asking Steam for mods: called off, things changed meanwhile"});
+  EXPECT_EQ(t.lines(), std::vector<std::string>{
+                           "asking Steam for mods: called off, things changed meanwhile"});
   EXPECT_EQ(helpers.count(), 0u);
 
   t.f.state([](CoordinatorState& s) { s.readiness->server_id = "eu-1"; });
@@ -322,7 +324,7 @@ TEST_F(ModsRequestTest, ScriptsOfTheChildToTheirFinalProblem) {
       want.push_back("Steam refused a mod: " + refusal);
     }
     want.push_back(core::mods_request_end_log_line(row.problem));
-    EXPECT_EQ(local.f.log_lines(), want);
+    EXPECT_EQ(local.lines(), want);
     EXPECT_TRUE(local.f.coordinator().wake.pending());
     EXPECT_EQ(local.f.last_snapshot().body.mods_job.problem, row.problem);
   }
@@ -428,7 +430,7 @@ TEST_F(ModsRequestTest, ReplacedRequestsWatcherEndsSilently) {
   child_says({HelperMessage::Item{"33", 1, 2, 1}});
   next_poll();
   next_poll();
-  EXPECT_EQ(t.f.log_lines(),
+  EXPECT_EQ(t.lines(),
             (std::vector<std::string>{"asking Steam for 2 mod(s)", "asking Steam for mods: stopped",
                                       "asking Steam for 3 mod(s)"}));
   t.f.state([](const CoordinatorState& s) {
@@ -446,51 +448,89 @@ TEST_F(ModsRequestTest, TheCancelSignalStopsTheRequest) {
   EXPECT_TRUE(helpers.last()->input_closed());
 }
 
-TEST_F(ModsRequestTest, AutomaticTaskLowersTheCountNeverBelowZero) {
-  t.f.state([](CoordinatorState& s) { s.mods_tasks_running = 1; });
-  auto first = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"})));
+TEST_F(ModsRequestTest, AutomaticTaskHoldsItsCountUntilItEnds) {
+  const auto tasks = [&] {
+    return t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; });
+  };
+  t.f.state([](CoordinatorState& s) {
+    s.mods_tasks_running = 1;
+    s.settings.auto_download_mods = true;
+    s.settings.mods_consent = true;
+  });
+  auto first = t.start(mods_request_task(
+      t.f.shared(), "eu-1", SteamTasksFixture::keys({"11", "22"}), ModsTaskCount(t.f.shared())));
+  t.f.rt.drain();
+  EXPECT_FALSE(first->done());
+  EXPECT_EQ(tasks(), 1u) << "held while the request starts";
   t.settle();
   ASSERT_TRUE(first->done());
-  EXPECT_EQ(t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0u);
-  EXPECT_TRUE(t.f.logged("asking Steam for mods: called off, things changed meanwhile"))
-      << "without the automatic setting nothing may be fetched by itself";
-  auto second = t.start(mods_request_task(t.f.shared(), "eu-1", SteamTasksFixture::keys({"11"})));
+  EXPECT_EQ(tasks(), 0u);
+  EXPECT_TRUE(running());
+
+  // Called off (the automatic setting is off now): the answer is dropped, the count stays at 0.
+  t.f.state([](CoordinatorState& s) { s.settings.auto_download_mods = false; });
+  auto second = t.start(mods_request_task(
+      t.f.shared(), "eu-1", SteamTasksFixture::keys({"11", "22"}), ModsTaskCount(t.f.shared())));
   t.settle();
-  EXPECT_EQ(t.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0u);
+  ASSERT_TRUE(second->done());
+  EXPECT_EQ(tasks(), 0u);
+  EXPECT_TRUE(t.f.logged("asking Steam for mods: called off, things changed meanwhile"));
 }
 
 // Twelve signed-out rounds are asked again after 10 s each without counting; then the rounds
-// count and the waits grow.
+// count and the waits grow. Each request is decided by the readiness round's spawn decision and
+// run by the automatic task.
 TEST_F(ModsRequestTest, SignedOutRoundsThroughTheSpawnDecision) {
-  const auto base = std::chrono::duration_cast<core::SinceStart>(c->config.mods_request_backoff);
+  t.f.state([](CoordinatorState& s) {
+    s.settings.auto_download_mods = true;
+    s.settings.mods_consent = true;
+  });
   const auto wanted = SteamTasksFixture::keys({"11", "22"});
-  const auto due_after = [&](core::SinceStart wait) {
-    const auto at = backoff().last.value() + wait;
-    const auto before = core::mods_request_due(backoff(), "eu-1", wanted, std::nullopt,
-                                               at - std::chrono::seconds(1), base);
-    const auto now = core::mods_request_due(backoff(), "eu-1", wanted, std::nullopt, at, base);
-    return before.verdict == core::RequestVerdict::Wait &&
-           now.verdict != core::RequestVerdict::Wait;
-  };
-  for (int round = 1; round <= 16; ++round) {
-    SCOPED_TRACE(round);
-    start_again();
+  const auto decide = [&] { return start_mods_download_task(t.f.shared(), "eu-1", true, wanted); };
+  const auto run_round = [&](ModsTaskStart start) {
+    ASSERT_EQ(start.kind, ModsTaskStart::Kind::Request);
+    const auto before = helpers.count();
+    auto task = t.start(
+        mods_request_task(t.f.shared(), start.server_id, start.mods, std::move(*start.count)));
+    t.settle();
+    ASSERT_TRUE(task->done());
+    ASSERT_EQ(helpers.count(), before + 1);
     child_says({HelperMessage::Fail{ModsJobProblem::SignedOut{}}});
     child_ends();
     next_poll();
     ASSERT_FALSE(running());
+  };
+
+  run_round(decide());
+  for (int round = 1; round <= 16; ++round) {
+    SCOPED_TRACE(round);
     const auto record = backoff();
     EXPECT_EQ(record.failures, static_cast<std::uint32_t>(round));
-    if (round <= 12) {
-      EXPECT_EQ(record.attempts, 0u);
-      EXPECT_TRUE(due_after(10s));
-    } else {
-      const int counted = round - 12;
-      EXPECT_EQ(record.attempts, static_cast<std::uint32_t>(counted));
-      const std::array<std::chrono::seconds, 4> waits = {60s, 120s, 300s, 900s};
-      EXPECT_TRUE(due_after(waits[static_cast<std::size_t>(std::min(counted - 1, 3))]));
-    }
+    const std::uint32_t counted = round <= 12 ? 0u : static_cast<std::uint32_t>(round - 12);
+    EXPECT_EQ(record.attempts, counted);
+    const std::array<std::chrono::seconds, 4> waits = {60s, 120s, 300s, 900s};
+    const auto wait = counted == 0 ? 10s : waits[std::min<std::size_t>(counted - 1, 3)];
+    t.f.rt.advance(wait - 1s);
+    t.settle();
+    EXPECT_EQ(decide().kind, ModsTaskStart::Kind::None) << "not yet";
+    t.f.rt.advance(1s);
+    t.settle();
+    run_round(decide());
   }
+}
+
+TEST_F(ModsRequestTest, ARestartOfSteamEndsTheRunningRequest) {
+  start_request();
+  t.running({"explorer.exe"});
+  auto restarted = t.f.rt.start(restart_steam_now(t.f.shared()));
+  t.settle();
+  t.f.rt.advance(500ms);
+  t.settle();
+  ASSERT_TRUE(restarted->done());
+  EXPECT_FALSE(running());
+  EXPECT_TRUE(helpers.last()->input_closed());
+  EXPECT_EQ(lines_after_start(),
+            (std::vector<std::string>{"asking Steam for mods: stopped", "restarted Steam"}));
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(PassportFetch, NewerSchemaThenAHigherRevisionThroughTheEntry) {
   auto second = t.start(fetch_passport(t.f.shared(), server, *server.passport_url,
                                        *server.passport_key, std::nullopt, false, seq));
   t.settle_until(second);
-  EXPECT_EQ(t.f.log_lines(),
+  EXPECT_EQ(t.lines(),
             (std::vector<std::string>{
                 "passport eu-1: not fetched from the CDN: passport-7: newer format (schema 2)",
                 "passport eu-1: fetched from the CDN again"}));
@@ -251,7 +251,7 @@ TEST_F(PassportFetch, ALateFetchOfAReplacedEntryChangesNothing) {
   auto done = t.start(fetch_passport(t.f.shared(), server, *server.passport_url,
                                      *server.passport_key, std::nullopt, false, seq + 1000));
   t.settle_until(done);
-  EXPECT_TRUE(t.f.log_lines().empty());
+  EXPECT_TRUE(t.lines().empty());
   EXPECT_FALSE(t.f.coordinator().wake.pending());
   t.f.state([&](const CoordinatorState& s) {
     EXPECT_TRUE(s.passport_statuses.at("eu-1").fetch_running);

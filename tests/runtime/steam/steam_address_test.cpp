@@ -39,7 +39,7 @@ TEST(OpenSteamUrl, StartsSteamWithTheAddressAsItsOnlyArgumentAndLeavesNoTrace) {
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(spawned[0].program, t.steam_dir() / "steam.exe");
   EXPECT_EQ(spawned[0].args, std::vector<std::string>{"steam://url/CommunityFilePage/42"});
-  EXPECT_TRUE(t.f.log_lines().empty());
+  EXPECT_TRUE(t.lines().empty());
   EXPECT_EQ(t.f.snapshots().size(), published);
 }
 
@@ -76,7 +76,7 @@ TEST(OpenSteamUrl, FailuresAreTheCallersActions) {
       auto opened = t.f.rt.start(open_steam_url(t.f.shared(), row.address, row.action));
       t.settle();
       EXPECT_EQ(*opened->value, std::unexpected(core::Problem{core::Problem::SteamNotFound{}}));
-      EXPECT_TRUE(t.f.log_lines().empty());
+      EXPECT_TRUE(t.lines().empty());
     }
     {
       SteamTasksFixture t;

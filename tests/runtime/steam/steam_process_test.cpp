@@ -56,12 +56,12 @@ TEST(FindSteamForAction, ModRemovalRefusesEveryActionButTheRedownload) {
     if (row.refused) {
       EXPECT_EQ(*found->value,
                 std::unexpected(failed(row.action, "Steam is closed while a mod is removed")));
-      EXPECT_EQ(t.f.log_lines(), std::vector<std::string>{std::string(row.log_name) +
-                                                          " failed: Steam is closed while a mod "
-                                                          "is removed"});
+      EXPECT_EQ(t.lines(), std::vector<std::string>{std::string(row.log_name) +
+                                                    " failed: Steam is closed while a mod "
+                                                    "is removed"});
     } else {
       EXPECT_EQ(*found->value, t.steam_dir());
-      EXPECT_TRUE(t.f.log_lines().empty());
+      EXPECT_TRUE(t.lines().empty());
     }
     (void)c;
   }
@@ -82,7 +82,7 @@ TEST(FindSteamForAction, FolderNoneAndLateLookUp) {
     auto found = t.f.rt.start(find_steam_for_action(t.f.shared(), core::Action::StartSteam));
     t.settle();
     EXPECT_EQ(*found->value, std::unexpected(core::Problem{core::Problem::SteamNotFound{}}));
-    EXPECT_TRUE(t.f.log_lines().empty()) << "Steam not installed is no failure to log";
+    EXPECT_TRUE(t.lines().empty()) << "Steam not installed is no failure to log";
   }
   {
     SteamTasksFixture t;
@@ -126,7 +126,7 @@ TEST(CloseSteam, FailingListingsKeepTheWaitGoingUntilSteamIsGone) {
   ASSERT_TRUE(closed->done());
   EXPECT_EQ(*closed->value, true);
   EXPECT_EQ(closed->at, 5500ms);
-  EXPECT_TRUE(t.f.log_lines().empty());
+  EXPECT_TRUE(t.lines().empty());
 }
 
 TEST(CloseSteam, SteamStillRunningAfterTheWaitIsNoFailure) {
@@ -138,7 +138,7 @@ TEST(CloseSteam, SteamStillRunningAfterTheWaitIsNoFailure) {
   ASSERT_TRUE(closed->done());
   EXPECT_EQ(*closed->value, false);
   EXPECT_EQ(closed->at, 30s);
-  EXPECT_TRUE(t.f.log_lines().empty());
+  EXPECT_TRUE(t.lines().empty());
 }
 
 TEST(CloseSteam, FailedOrLateShutDownFailsAtOnceWithoutWaiting) {

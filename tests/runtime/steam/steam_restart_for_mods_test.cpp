@@ -98,7 +98,7 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     auto task = t.start(restart_steam_for_mods(t.f.shared(), row.restart_list));
     t.settle();
     ASSERT_TRUE(task->done());
-    EXPECT_EQ(t.f.log_lines(),
+    EXPECT_EQ(t.lines(),
               std::vector<std::string>{"Steam restart for mod updates: called off, things changed "
                                        "meanwhile"});
     EXPECT_TRUE(t.f.os.programs->spawned().empty()) << "Steam left alone";
@@ -144,9 +144,9 @@ TEST(RestartSteamForMods, EverythingHoldingRestartsSteamAfterTheProcessLock) {
   t.f.rt.advance(500ms);
   t.settle();
   ASSERT_TRUE(task->done());
-  EXPECT_EQ(t.f.log_lines(), (std::vector<std::string>{
-                                 "restarting Steam by itself: mods wait for Steam to fetch them",
-                                 "restarted Steam"}));
+  EXPECT_EQ(t.lines(), (std::vector<std::string>{
+                           "restarting Steam by itself: mods wait for Steam to fetch them",
+                           "restarted Steam"}));
   EXPECT_EQ(t.spawned_args(), (std::vector<std::string>{"steam.exe -shutdown", "steam.exe"}));
   const auto& sent = t.f.snapshots();
   ASSERT_GE(sent.size(), 2u);
@@ -171,7 +171,7 @@ TEST(RestartSteamForMods, AFailedRestartIsLoggedInTheProblemsForm) {
   t.f.rt.advance(500ms);
   t.settle();
   ASSERT_TRUE(task->done());
-  EXPECT_EQ(t.f.log_lines(),
+  EXPECT_EQ(t.lines(),
             (std::vector<std::string>{
                 "restarting Steam by itself: mods wait for Steam to fetch them",
                 "RestartSteam failed: no start",

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +40,16 @@ class SteamTasksFixture {
       s.servers = {server};
       s.settings.server_id = "eu-1";
     });
+    logged_at_creation_ = f.log_lines().size();
     return f.coordinator();
+  }
+
+  // The lines logged since create().
+  [[nodiscard]] std::vector<std::string> lines() const {
+    auto all = f.log_lines();
+    all.erase(all.begin(),
+              all.begin() + static_cast<std::ptrdiff_t>(std::min(logged_at_creation_, all.size())));
+    return all;
   }
 
   [[nodiscard]] std::filesystem::path steam_dir() const { return f.dir / "steam"; }
@@ -147,6 +158,8 @@ class SteamTasksFixture {
   CoordinatorFixture f;
 
  private:
+  std::size_t logged_at_creation_ = 0;
+
   static asio::awaitable<bool> ended(asio::awaitable<void> task) {
     co_await std::move(task);
     co_return true;
