@@ -145,6 +145,15 @@ class WatchSender {
     return state_->value;
   }
 
+  // Runs `f` on the current value under the channel's lock, without copying it, and returns what
+  // `f` returns, as a value (nothing of the channel escapes the lock). `f` must not use the
+  // channel.
+  template <class F>
+  auto inspect(F&& f) const {
+    MutexLock lock(state_->queue.mutex);
+    return std::forward<F>(f)(std::as_const(state_->value));
+  }
+
   // A receiver that has seen the current value and waits for the next.
   [[nodiscard]] WatchReceiver<T> subscribe() const {
     std::uint64_t version = 0;

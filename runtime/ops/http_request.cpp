@@ -1,25 +1,10 @@
 #include "runtime/ops/http_request.h"
 
 #include <stop_token>
-#include <thread>
 
-#include "runtime/async/blocking_pool.h"
+#include "runtime/ops/own_thread.h"
 
 namespace kovra::runtime {
-namespace {
-
-// Runs each job on a thread of its own, which ends with the job.
-class ThreadPerJob final : public async::BlockingPool {
- public:
-  void submit(Job job) override { std::thread(std::move(job)).detach(); }
-};
-
-async::BlockingPool& request_threads() {
-  static ThreadPerJob threads;
-  return threads;
-}
-
-}  // namespace
 
 asio::awaitable<platform::HttpOutcome> http_request(std::shared_ptr<platform::HttpClient> client,
                                                     platform::HttpRequest request,
@@ -32,7 +17,7 @@ asio::awaitable<platform::HttpOutcome> http_request(std::shared_ptr<platform::Ht
   auto job = [client = std::move(client), request = std::move(request), token = stop->get_token()] {
     return platform::http_request(*client, request, token);
   };
-  auto result = co_await async::run_job(request_threads(), std::move(job));
+  auto result = co_await async::run_job(own_threads(), std::move(job));
   if (result)
     co_return std::move(*result);
   stop->request_stop();

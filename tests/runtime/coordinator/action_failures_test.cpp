@@ -10,6 +10,9 @@ namespace {
 
 using test::CoordinatorFixture;
 
+// The fixture's build has an empty built-in list: creation reports it first.
+const std::string kNoServers = "server list problem: NoServers";
+
 TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
   struct Row {
     core::Action action;
@@ -26,7 +29,7 @@ TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
   for (const bool fixed : {false, true}) {
     CoordinatorFixture f;
     auto& c = *f.create();
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{kNoServers};
     for (const auto& row : rows) {
       SCOPED_TRACE(row.line);
       const auto problem = fixed ? action_failed_static(c, row.action, row.detail)
@@ -49,7 +52,7 @@ TEST(ActionFailures, EveryActionHasItsLogName) {
       "OpenLog",       "ValidateGame",    "OpenDownloads", "DownloadMods", "CheckModFiles",
       "RedownloadMod", "CheckConnection", "FixAsAdmin",    "SaveSettings", "UpdateLauncher",
       "CheckUpdate",   "OpenNews",        "OpenCommunity", "SignIn",       "SignOut"};
-  std::vector<std::string> expected;
+  std::vector<std::string> expected{kNoServers};
   for (std::size_t i = 0; i < names.size(); ++i) {
     (void)action_failed_static(c, static_cast<core::Action>(i), "d");
     expected.push_back(names[i] + " failed: d");
@@ -61,7 +64,8 @@ TEST(ActionFailures, OwnedLineIsLoggedAsItIs) {
   CoordinatorFixture f;
   auto& c = *f.create();
   log_owned_line(c, "catalog: up to date with the CDN");
-  EXPECT_EQ(f.log_lines(), std::vector<std::string>{"catalog: up to date with the CDN"});
+  EXPECT_EQ(f.log_lines(),
+            (std::vector<std::string>{kNoServers, "catalog: up to date with the CDN"}));
 }
 
 TEST(RepeatElapsed, CountsSecondsSinceTheKeyWasFirstSeenInARow) {

@@ -14,6 +14,8 @@ constexpr std::string_view kRelayLines =
     "127.0.0.1 localhost\n"
     "203.0.113.80 cdn.battleye.com # KOVRA-Launcher\n";
 const std::string kKey(40, 'k');
+// The fixture's build has an empty built-in list: every creation without servers reports it.
+const std::string kNoServers = "server list problem: NoServers";
 
 std::string journal(std::string_view server, std::int64_t started) {
   return "{\"server_id\": \"" + std::string(server) +
@@ -46,7 +48,7 @@ TEST(CoordinatorCreation, EmptyDataDirectoryGivesDefaultsAndPublishesSeqOne) {
   EXPECT_EQ(current_snapshot(f.coordinator()).seq, 1u);
   EXPECT_EQ(sent[0].body.launcher.version, "0.1.5");
   EXPECT_EQ(sent[0].body.sign_in.state, core::SignInState::SignedOut);
-  EXPECT_TRUE(f.log_lines().empty());
+  EXPECT_EQ(f.log_lines(), std::vector<std::string>{kNoServers});
 }
 
 TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
@@ -139,7 +141,10 @@ TEST(CoordinatorCreation, EachUnreadableFileDegradesToItsDefault) {
     row.damage(f);
     f.create();
     f.state(row.check);
-    const auto lines = f.log_lines();
+    auto lines = f.log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), kNoServers);
+    lines.pop_back();
     if (row.line_start.empty()) {
       EXPECT_TRUE(lines.empty()) << lines.front();
     } else {
@@ -173,12 +178,14 @@ TEST(CoordinatorCreation, JournalAgeDecidesWhetherTheLaunchIsWatched) {
         f.state([](const CoordinatorState& s) { return s.pending_launch.has_value(); });
     EXPECT_EQ(pending, row.watched);
     if (row.watched) {
-      EXPECT_EQ(f.log_lines(), std::vector<std::string>{"watching the launch for ru-2 from " +
-                                                        std::to_string(row.age) + " s ago"});
+      EXPECT_EQ(f.log_lines(), (std::vector<std::string>{"watching the launch for ru-2 from " +
+                                                             std::to_string(row.age) + " s ago",
+                                                         kNoServers}));
       EXPECT_TRUE(f.exists("state/launch.json"));
     } else {
-      EXPECT_EQ(f.log_lines(), std::vector<std::string>{
-                                   "launch for ru-2 not watched to the end: outcome unknown"});
+      EXPECT_EQ(f.log_lines(),
+                (std::vector<std::string>{"launch for ru-2 not watched to the end: outcome unknown",
+                                          kNoServers}));
       EXPECT_FALSE(f.exists("state/launch.json"));
     }
   }
@@ -199,7 +206,8 @@ TEST(CoordinatorCreation, JournalThatCannotBeRemovedIsLoggedAndCreationGoesOn) {
   f.make_unreadable("state/launch.json");
   f.create();
   const auto lines = f.log_lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], kNoServers);
   EXPECT_TRUE(lines[0].starts_with("launch journal unreadable: ")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("launch journal not written: ")) << lines[1];
   EXPECT_EQ(f.last_snapshot().seq, 1u);
@@ -209,7 +217,7 @@ TEST(CoordinatorCreation, WithoutASiteTheKeyFileIsNeverRead) {
   CoordinatorFixture f;
   f.make_unreadable("signin.key");
   f.create();
-  EXPECT_TRUE(f.log_lines().empty());
+  EXPECT_EQ(f.log_lines(), std::vector<std::string>{kNoServers});
   f.state([](const CoordinatorState& s) {
     EXPECT_FALSE(s.sign_in_key.sign_in_available);
     EXPECT_FALSE(s.sign_in_key.key);

@@ -1,0 +1,81 @@
+#include "runtime/coordinator/programs_and_documents.h"
+
+#include "platform/steam/steam_client.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/server_list_loading.h"
+#include "runtime/ops/steam_reads.h"
+
+namespace kovra::runtime {
+
+asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(async::AsyncEnv env,
+                                                                          ContextRef ctx) {
+  auto pending = retry_list_running_processes_in_running_programs(env, std::move(ctx));
+  const std::optional<ProcessNames> names = co_await std::move(pending);
+  // The platform gives no list rather than an empty one; an empty one still means no answer.
+  if (!names || !*names || (*names)->empty()) {
+    co_return std::unexpected(
+        core::action_failed_from_str(core::Action::UpdateLauncher, kRunningProgramsUnknownText));
+  }
+  const auto& list = **names;
+  co_return platform::is_game_process(list) || platform::is_battleye_launcher_process(list);
+}
+
+std::expected<OptionalDocument, std::string> document_result(
+    RetryOutcome<OptionalDocument, std::string> outcome) {
+  switch (outcome.status()) {
+    case RetryStatus::Ok:
+      return std::move(outcome.value());
+    case RetryStatus::Failed:
+      return std::unexpected(outcome.error());
+    case RetryStatus::TimedOut:
+      return std::unexpected(std::string(kTimedOutText));
+    case RetryStatus::Cancelled:
+      break;
+  }
+  return std::unexpected(std::string(kCancelledText));
+}
+
+namespace {
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_owned_document(
+    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url,
+    std::uint64_t limit) {
+  auto pending = http_get_optional(env, std::move(ctx), std::move(cancel), std::move(url), limit);
+  auto outcome = co_await std::move(pending);
+  co_return document_result(std::move(outcome));
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string_view address,
+    std::uint64_t limit) {
+  // Not a coroutine itself: the address is copied now, before the caller's text may go.
+  return fetch_owned_document(env, std::move(ctx), std::move(cancel), std::string(address), limit);
+}
+
+asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
+    const Coordinator& coordinator) {
+  return list_running_programs(coordinator.env, coordinator.platform);
+}
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+    const Coordinator& coordinator, std::string_view address, std::uint64_t limit) {
+  return fetch_document(coordinator.env, coordinator.platform, coordinator.cancel, address, limit);
+}
+
+void reload_server_list_job(std::shared_ptr<Coordinator> coordinator) {
+  load_server_list(*coordinator);
+  coordinator.reset();
+}
+
+asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinator) {
+  auto& pool = coordinator->pool();
+  auto job = [coordinator = std::move(coordinator)]() mutable {
+    reload_server_list_job(std::move(coordinator));
+  };
+  auto ended = co_await async::run_job(pool, std::move(job));
+  (void)ended;  // an abnormal end leaves the state as it was
+}
+
+}  // namespace kovra::runtime

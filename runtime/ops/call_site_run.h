@@ -1,0 +1,61 @@
+#pragma once
+
+// The two ways a call site of the table runs its blocking work: through run_blocking under a
+// cancel signal of the call's own (the caller sees the value or nothing), or under the
+// coordinator's signal with the last attempt's error kept (the network reads).
+
+#include "platform/system/context.h"
+#include "runtime/async/async_env.h"
+#include "runtime/ops/call_sites.h"
+#include "runtime/ops/retry.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace kovra::runtime {
+
+using ContextRef = std::shared_ptr<const platform::PlatformContext>;
+
+// What a blocking job of the platform gives.
+template <class Job>
+using JobValueOf = detail::BlockingValue<const platform::PlatformContext, Job>;
+
+// A platform result with the error's display text in place of the error.
+template <class T>
+[[nodiscard]] std::expected<T, std::string> with_error_text(
+    std::expected<T, platform::PlatformError> r) {
+  if (!r) {
+    return std::unexpected(std::move(r.error().text));
+  }
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
+}
+
+// A read, write or preparation of the table: the job's value, or none for a failed job, the limit
+// or a cancelled call alike. `site` must have a policy.
+template <class Job>
+[[nodiscard]] asio::awaitable<std::optional<JobValueOf<Job>>> run_site(async::AsyncEnv env,
+                                                                       const CallSite& site,
+                                                                       ContextRef ctx, Job job) {
+  return run_blocking(env, *site.policy, std::move(ctx), std::move(job));
+}
+
+// A blocking read under the coordinator's signal that keeps the last attempt's error text.
+template <class Job>
+[[nodiscard]] asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_site_until_cancelled(
+    async::AsyncEnv env, const CallSite& site, CancelSignal cancel, ContextRef ctx, Job job) {
+  auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
+    return detail::blocking_attempt(pool, ctx, job);
+  };
+  return retry_with_policy(env.clock, *site.policy, std::move(cancel), std::move(attempt));
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,85 @@
+#pragma once
+
+// The catalog store and the passport commit under the read policy, each one job on the pool. Their
+// work (judging and writing the catalog, committing a passport revision) belongs to the
+// coordinator's catalog code and is handed in as the job; these operations add the deadline and,
+// for the passport, the look at the server list that must come first.
+
+#include "core/records/user_config.h"
+#include "core/snapshot/errors.h"
+#include "platform/storage/data_dir.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/ops/call_site_run.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace kovra::runtime {
+
+inline constexpr std::string_view kServerListChanged = "the server list changed";
+
+// What the readiness evaluation saw of the selected server when it accepted a passport, and what
+// to commit.
+struct PassportCommit {
+  std::string server_id;
+  std::string passport_key;
+  std::optional<std::string> passport_url;
+  std::uint64_t min_passport_revision = 0;
+  std::uint64_t revision = 0;
+  bool store = false;  // the document must be written to the data directory
+  platform::SignedFile document;
+};
+
+// Whether the list still holds the server with the same passport key (present), minimum revision
+// and passport address (both absent, or both present and equal).
+[[nodiscard]] bool server_unchanged(const std::vector<core::Server>& servers,
+                                    const PassportCommit& commit);
+
+// The passport commit: under the documents lock, looks for the unchanged server under the state
+// lock, then runs `commit_job(commit, ctx)` (which takes the revisions lock itself); the server
+// list changed gives STATE_UNAVAILABLE "the server list changed" and nothing is written. The value,
+// or none when the job ended abnormally or the 10 s passed first.
+template <class CommitJob>
+[[nodiscard]] asio::awaitable<std::optional<std::expected<void, core::DocumentError>>>
+retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit,
+                               CommitJob commit_job) {
+  using Value = std::expected<void, core::DocumentError>;
+  const auto env = coordinator->env;
+  auto ctx = coordinator->platform;
+  return run_site(
+      env, sites::commit_selected_passport, std::move(ctx),
+      [coordinator = std::move(coordinator), commit = std::move(commit),
+       commit_job = std::move(commit_job)](
+          const platform::PlatformContext& c) mutable -> std::expected<Value, std::string> {
+        const async::MutexLock documents(coordinator->documents_lock);
+        const bool unchanged = coordinator->with_state(
+            [&](const CoordinatorState& state) { return server_unchanged(state.servers, commit); });
+        if (!unchanged) {
+          return Value(std::unexpect,
+                       core::DocumentError::StateUnavailable{std::string(kServerListChanged)});
+        }
+        return Value(commit_job(commit, c));
+      });
+}
+
+// The catalog store: `store_job(ctx)` judges and keeps the downloaded catalog (it takes the
+// documents lock itself and owns the downloaded bytes). Its value, or none: the catalog loop
+// records "timed out" for none, while a late job still writes what it decided to.
+template <class StoreJob>
+[[nodiscard]] auto retry_store_catalog(async::AsyncEnv env, ContextRef ctx, StoreJob store_job)
+    -> asio::awaitable<
+        std::optional<std::invoke_result_t<StoreJob&, const platform::PlatformContext&>>> {
+  using Value = std::invoke_result_t<StoreJob&, const platform::PlatformContext&>;
+  return run_site(env, sites::store_catalog, std::move(ctx),
+                  [store_job = std::move(store_job)](const platform::PlatformContext& c) mutable
+                      -> std::expected<Value, std::string> { return store_job(c); });
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,37 @@
+#pragma once
+
+// Preparations before something long-lived starts: the random material of a sign-in, the local
+// listener the browser comes back to, and the download helper child. Their values are live
+// things; one that arrives after the limit is dropped with the job's value (the listener closes,
+// the helper's child is stopped).
+
+#include "platform/net/signin_callback.h"
+#include "platform/steam/workshop_helper.h"
+#include "runtime/ops/call_site_run.h"
+
+#include <asio/awaitable.hpp>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+
+using RandomBytes = std::array<std::uint8_t, 64>;
+
+// The 64 bytes or the error ("no system randomness"); none when the job gave nothing in time.
+[[nodiscard]] asio::awaitable<std::optional<std::expected<RandomBytes, std::string>>>
+retry_fill_random(async::AsyncEnv env, ContextRef ctx);
+[[nodiscard]] asio::awaitable<
+    std::optional<std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>>>
+retry_bind_loopback_listener(async::AsyncEnv env, ContextRef ctx);
+[[nodiscard]] asio::awaitable<
+    std::optional<std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>>>
+retry_start_workshop_helper(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir,
+                            std::vector<std::string> ids);
+
+}  // namespace kovra::runtime

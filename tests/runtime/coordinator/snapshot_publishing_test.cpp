@@ -1,0 +1,506 @@
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/instance_documents.h"
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+namespace {
+
+using test::CoordinatorFixture;
+
+constexpr std::uint64_t kNow = CoordinatorFixture::kStartUnix;
+
+// Unix seconds `age` seconds before now (after, for a negative age).
+std::uint64_t ago(std::int64_t age) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(kNow) - age);
+}
+
+core::Server server(std::string id) {
+  core::Server s;
+  s.id = std::move(id);
+  s.name = "Server " + s.id;
+  s.host = "198.51.100.7";
+  s.port = 2302;
+  s.showcase_key = "showcase-key";
+  return s;
+}
+
+// A coordinator on a data host with two listed servers, eu-1 selected; every wake that creation
+// left pending is taken, so a test sees only the wakes of its own steps.
+class Publishing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.config.data_base_url = "https://data.kovra.test/";
+    f.create();
+    change([](CoordinatorState& s) {
+      s.servers = {server("eu-1"), server("eu-2")};
+      s.settings.server_id = "eu-1";
+    });
+    publish();
+    take_wakes();
+  }
+
+  template <class F>
+  void change(F&& f_) {
+    f.coordinator().with_state(std::forward<F>(f_));
+  }
+  void publish() { publish_snapshot(f.coordinator()); }
+  [[nodiscard]] core::Snapshot shown() const { return current_snapshot(f.coordinator()); }
+  [[nodiscard]] std::uint64_t seq() const { return shown().seq; }
+
+  // The weather and admission loops have worked on the selected server's documents.
+  void targets_are_current() {
+    change([&](CoordinatorState& s) {
+      s.weather_target = showcase_url(f.coordinator(), s);
+      s.admission_target = admission_url(f.coordinator(), s);
+    });
+  }
+
+  struct Wakes {
+    bool weather = false;
+    bool admission = false;
+    bool played = false;
+    bool readiness = false;
+    bool live_servers = false;
+    bool steam_watch = false;
+    bool news = false;
+    bool operator==(const Wakes&) const = default;
+  };
+  Wakes take_wakes() {
+    auto& c = f.coordinator();
+    return {.weather = c.wake_weather.try_consume(),
+            .admission = c.wake_admission.try_consume(),
+            .played = c.wake_played.try_consume(),
+            .readiness = c.wake.try_consume(),
+            .live_servers = c.wake_live_servers.try_consume(),
+            .steam_watch = c.wake_steam_watch.try_consume(),
+            .news = c.wake_news.try_consume()};
+  }
+
+  CoordinatorFixture f;
+};
+
+TEST_F(Publishing, NothingChangedSendsNothingAndKeepsSeq) {
+  const auto before = seq();
+  const auto sent = f.snapshots().size();
+  publish();
+  publish();
+  EXPECT_EQ(seq(), before);
+  EXPECT_EQ(f.snapshots().size(), sent);
+  f.state([&](const CoordinatorState& s) { EXPECT_EQ(s.seq, before); });
+}
+
+TEST_F(Publishing, EachChangeSendsTheNextSeq) {
+  const auto before = seq();
+  change([](CoordinatorState& s) { s.catalog_outdated = true; });
+  publish();
+  EXPECT_EQ(seq(), before + 1);
+  EXPECT_TRUE(shown().body.catalog_outdated);
+  change([](CoordinatorState& s) { s.catalog_outdated = false; });
+  publish();
+  EXPECT_EQ(seq(), before + 2);
+  const auto& sent = f.snapshots();
+  EXPECT_EQ(sent.back().seq, before + 2);
+  f.state([&](const CoordinatorState& s) { EXPECT_EQ(s.seq, before + 2); });
+}
+
+TEST_F(Publishing, ShownServerIsTheSelectedOneElseTheFirstElseNone) {
+  EXPECT_EQ(shown().body.settings.server_id, "eu-1");
+  change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  publish();
+  EXPECT_EQ(shown().body.settings.server_id, "eu-2");
+  change([](CoordinatorState& s) { s.settings.server_id = "gone"; });
+  publish();
+  EXPECT_EQ(shown().body.settings.server_id, "eu-1");
+  change([](CoordinatorState& s) { s.settings.server_id.reset(); });
+  publish();
+  EXPECT_EQ(shown().body.settings.server_id, "eu-1");
+  change([](CoordinatorState& s) {
+    s.settings.server_id = "eu-2";
+    s.servers.clear();
+  });
+  publish();
+  EXPECT_EQ(shown().body.settings.server_id, std::nullopt);
+}
+
+core::Weather weather_at(std::uint64_t observed_at) {
+  core::Weather w;
+  w.temperature = -3;
+  w.sky = core::Sky::Snow;
+  w.wind = 4;
+  w.observed_at = observed_at;
+  return w;
+}
+
+TEST_F(Publishing, WeatherIsShownWithinTenMinutesEitherWay) {
+  targets_are_current();
+  struct Case {
+    std::int64_t age;
+    bool shown;
+  };
+  const Case cases[] = {{0, true}, {600, true}, {601, false}, {-600, true}, {-601, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    change([&](CoordinatorState& s) { s.weather_record = weather_at(ago(c.age)); });
+    publish();
+    EXPECT_EQ(shown().body.weather.has_value(), c.shown);
+  }
+}
+
+TEST_F(Publishing, WeatherGrowingStaleIsAChangeOfItsOwn) {
+  targets_are_current();
+  change([](CoordinatorState& s) { s.weather_record = weather_at(kNow - 600); });
+  publish();
+  ASSERT_EQ(shown().body.weather, weather_at(kNow - 600));
+  const auto before = seq();
+  f.rt.wall.set_unix_seconds(static_cast<std::int64_t>(kNow) + 1);
+  publish();
+  EXPECT_EQ(seq(), before + 1);
+  EXPECT_FALSE(shown().body.weather);
+}
+
+TEST_F(Publishing, ReadingsOfAnotherServersDocumentsAreNotShown) {
+  targets_are_current();
+  change([](CoordinatorState& s) {
+    s.weather_record = weather_at(kNow);
+    s.status_record = core::StatusReading{.next_restart_at = kNow + 3600, .observed_at = kNow};
+    s.settings.server_id = "eu-2";
+  });
+  publish();
+  EXPECT_FALSE(shown().body.weather);
+  EXPECT_FALSE(shown().body.next_restart_at);
+
+  change([](CoordinatorState& s) { s.settings.server_id = "eu-1"; });
+  publish();
+  EXPECT_TRUE(shown().body.weather);
+  EXPECT_EQ(shown().body.next_restart_at, kNow + 3600);
+
+  // The same server's documents read with another key are not these documents either.
+  change([](CoordinatorState& s) { s.weather_target->showcase_key = "old key"; });
+  publish();
+  EXPECT_FALSE(shown().body.weather);
+  change([](CoordinatorState& s) { s.weather_target.reset(); });
+  publish();
+  EXPECT_FALSE(shown().body.weather);
+}
+
+TEST_F(Publishing, NextRestartWithinFifteenMinutesAndStillAhead) {
+  targets_are_current();
+  struct Case {
+    std::int64_t age;
+    std::optional<std::uint64_t> restart;
+    std::optional<std::uint64_t> shown;
+  };
+  const Case cases[] = {
+      {900, kNow + 60, kNow + 60},
+      {901, kNow + 60, std::nullopt},
+      {-900, kNow + 1000, kNow + 1000},
+      {-900, kNow + 900, std::nullopt},  // not later than the stamp
+      {0, kNow, std::nullopt},           // not later than now
+      {0, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    change([&](CoordinatorState& s) {
+      s.status_record = core::StatusReading{
+          .next_restart_at = c.restart, .published_at = ago(c.age), .observed_at = ago(c.age)};
+    });
+    publish();
+    EXPECT_EQ(shown().body.next_restart_at, c.shown);
+  }
+}
+
+core::AdmissionReading admission(std::uint64_t observed_at, std::optional<std::uint32_t> queue) {
+  core::AdmissionReading reading;
+  reading.observed_at = observed_at;
+  reading.state = core::AdmissionReading::Accepting{queue};
+  return reading;
+}
+
+TEST_F(Publishing, QueueWithinNinetySecondsOfTheSelectedServer) {
+  targets_are_current();
+  struct Case {
+    std::int64_t age;
+    std::optional<std::uint32_t> queue;
+    std::optional<std::uint32_t> shown;
+  };
+  const Case cases[] = {
+      {0, 4, 4},
+      {90, 4, 4},
+      {91, 4, std::nullopt},
+      {-90, 4, 4},
+      {-91, 4, std::nullopt},
+      {0, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    change([&](CoordinatorState& s) { s.admission_record = admission(ago(c.age), c.queue); });
+    publish();
+    EXPECT_EQ(shown().body.queue, c.shown);
+  }
+}
+
+TEST_F(Publishing, QueueOfAnotherServerOrAClosedServerIsNotShown) {
+  change([](CoordinatorState& s) {
+    s.admission_target = AdmissionTarget{"eu-2", "https://data.kovra.test/instances/eu-2/a"};
+    s.admission_record = admission(kNow, 4);
+  });
+  publish();
+  EXPECT_FALSE(shown().body.queue);
+
+  targets_are_current();
+  change([](CoordinatorState& s) {
+    s.admission_record->state = core::AdmissionReading::NotAccepting{core::Closed::Restart, kNow};
+  });
+  publish();
+  EXPECT_FALSE(shown().body.queue);
+}
+
+TEST_F(Publishing, AClockBefore1970LeavesTheClockKeysOut) {
+  targets_are_current();
+  change([](CoordinatorState& s) {
+    s.weather_record = weather_at(0);
+    s.status_record = core::StatusReading{.next_restart_at = 100, .observed_at = 0};
+    s.admission_record = admission(0, 2);
+  });
+  f.rt.wall.set_unix_seconds(10);
+  publish();
+  ASSERT_TRUE(shown().body.weather);
+  ASSERT_TRUE(shown().body.queue);
+
+  f.rt.wall.set_unix_seconds(-10);
+  publish();
+  EXPECT_FALSE(shown().body.weather);
+  EXPECT_FALSE(shown().body.next_restart_at);
+  EXPECT_FALSE(shown().body.queue);
+}
+
+TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackground) {
+  // Nothing worked on yet: both loops have something new.
+  publish();
+  EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
+
+  targets_are_current();
+  publish();
+  EXPECT_EQ(take_wakes(), Wakes{});
+
+  change([](CoordinatorState& s) {
+    s.settings.server_id = "eu-2";
+    s.game_running = true;
+    s.window_focused = false;
+  });
+  publish();
+  EXPECT_EQ(take_wakes(), Wakes{});
+
+  change([](CoordinatorState& s) { s.window_focused = true; });
+  publish();
+  EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
+}
+
+TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
+  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.played_watch.set); });
+  change([](CoordinatorState& s) {
+    s.sign_in_key.key = "key";
+    s.played_watch.loaded = true;
+    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
+    s.played_watch.entries = {{.server = "eu-1", .seconds = 3600, .last_seen = kNow}};
+    s.played_watch.fetched_once = true;
+    s.played_watch.refresh = false;
+  });
+  publish();
+  EXPECT_EQ(shown().body.played, (core::Played{3600, kNow}));
+  EXPECT_FALSE(take_wakes().played);
+
+  change([](CoordinatorState& s) { ++s.sign_in_key.sign_in_counter; });
+  publish();
+  EXPECT_FALSE(shown().body.played);
+  EXPECT_TRUE(take_wakes().played);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_FALSE(s.played_watch.loaded);
+    EXPECT_TRUE(s.played_watch.entries.empty());
+    EXPECT_FALSE(s.played_watch.fetched_once);
+    EXPECT_FALSE(s.played_watch.next_fetch);
+    EXPECT_TRUE(s.played_watch.refresh);
+    EXPECT_EQ(s.played_watch.counter, s.sign_in_key.sign_in_counter);
+    EXPECT_EQ(s.played_watch.server_id, "eu-1");
+  });
+}
+
+TEST_F(Publishing, ANewSignInDuringAGameWakesNothing) {
+  change([](CoordinatorState& s) {
+    s.game_running = true;
+    ++s.sign_in_key.sign_in_counter;
+  });
+  publish();
+  EXPECT_FALSE(take_wakes().played);
+  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.played_watch.refresh); });
+}
+
+TEST_F(Publishing, AnotherServerKeepsThePlayedListButAsksForItAgain) {
+  change([](CoordinatorState& s) {
+    s.sign_in_key.key = "key";
+    s.played_watch.loaded = true;
+    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
+    s.played_watch.entries = {{.server = "eu-2", .seconds = 60, .last_seen = std::nullopt}};
+    s.played_watch.refresh = false;
+  });
+  publish();
+  EXPECT_FALSE(shown().body.played);  // no entry for eu-1
+
+  change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  publish();
+  EXPECT_EQ(shown().body.played, (core::Played{60, std::nullopt}));
+  EXPECT_TRUE(take_wakes().played);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_TRUE(s.played_watch.refresh);
+    EXPECT_EQ(s.played_watch.server_id, "eu-2");
+  });
+}
+
+TEST_F(Publishing, PlayedAndStaffOnlyWhileSignedInWithListsOfThisSignIn) {
+  change([](CoordinatorState& s) {
+    const auto counter = s.sign_in_key.sign_in_counter;
+    s.played_watch.loaded = true;
+    s.played_watch.loaded_counter = counter;
+    s.played_watch.entries = {{.server = "eu-1", .seconds = 5, .last_seen = std::nullopt}};
+    s.staff_watch.loaded = true;
+    s.staff_watch.counter = counter;
+    s.staff_watch.staff = core::StaffDocument{
+        .entries = {{.id = "eu-1", .categories = {"admin"}, .actions = {"kick"}}},
+        .superadmin = false};
+  });
+  publish();
+  EXPECT_FALSE(shown().body.played);  // signed out
+  EXPECT_FALSE(shown().body.staff);
+
+  change([](CoordinatorState& s) { s.sign_in_key.key = "key"; });
+  publish();
+  EXPECT_EQ(shown().body.played, (core::Played{5, std::nullopt}));
+  EXPECT_EQ(shown().body.staff, (core::Staff{false, {"admin"}, {"kick"}}));
+
+  change([](CoordinatorState& s) { s.staff_watch.counter += 1; });
+  publish();
+  EXPECT_FALSE(shown().body.staff);
+}
+
+TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
+  change([](CoordinatorState& s) {
+    s.mods_server_id = "eu-2";
+    s.mods_progress["123"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
+    s.mods_problem = core::ModsJobProblem{core::ModsJobProblem::Stalled{}};
+    s.steam_api_present = true;
+    s.mods_request.emplace();
+    s.mods_request->server_id = "eu-2";
+  });
+  publish();
+  auto job = shown().body.mods_job;
+  EXPECT_TRUE(job.items.empty());
+  EXPECT_FALSE(job.problem);
+  EXPECT_FALSE(job.steam_starting);
+  EXPECT_TRUE(job.supported);
+  EXPECT_TRUE(job.running);
+
+  change([](CoordinatorState& s) { s.mods_server_id.reset(); });
+  publish();
+  EXPECT_TRUE(shown().body.mods_job.items.empty());
+
+  change([](CoordinatorState& s) { s.mods_server_id = "eu-1"; });
+  publish();
+  job = shown().body.mods_job;
+  EXPECT_EQ(job.items.size(), 1u);
+  EXPECT_TRUE(job.problem);
+}
+
+TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
+  change([](CoordinatorState& s) {
+    s.servers.clear();
+    s.mods_progress["123"] = {};
+  });
+  publish();
+  EXPECT_EQ(shown().body.mods_job.items.size(), 1u);
+}
+
+// ---- focus ----------------------------------------------------------------------------------
+
+TEST_F(Publishing, LosingFocusWithoutAGamePublishesNothing) {
+  const auto before = seq();
+  set_window_focus(f.coordinator(), false);
+  EXPECT_EQ(seq(), before);
+  // A publish would have woken the weather loop for its first target.
+  EXPECT_EQ(take_wakes(), (Wakes{.readiness = true}));
+  f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.window_focused); });
+}
+
+TEST_F(Publishing, GainingFocusAlwaysPublishes) {
+  set_window_focus(f.coordinator(), false);
+  take_wakes();
+  set_window_focus(f.coordinator(), true);
+  EXPECT_EQ(take_wakes(), (Wakes{.weather = true,
+                                 .admission = true,
+                                 .readiness = true,
+                                 .live_servers = true,
+                                 .steam_watch = true}));
+}
+
+TEST_F(Publishing, FocusDuringAGameChangesRestingAndPublishes) {
+  change([](CoordinatorState& s) { s.game_running = true; });
+  publish();
+  const auto before = seq();
+  set_window_focus(f.coordinator(), false);
+  EXPECT_EQ(seq(), before + 1);
+  EXPECT_TRUE(shown().body.resting);
+  set_window_focus(f.coordinator(), true);
+  EXPECT_EQ(seq(), before + 2);
+  EXPECT_FALSE(shown().body.resting);
+}
+
+TEST_F(Publishing, AnUnchangedFocusDoesNothing) {
+  set_window_focus(f.coordinator(), true);
+  EXPECT_EQ(take_wakes(), Wakes{});
+}
+
+TEST_F(Publishing, GainingFocusDuringAGameReleasesHeldRounds) {
+  targets_are_current();
+  change([](CoordinatorState& s) {
+    s.game_running = true;
+    s.window_focused = false;
+    s.news_round_held = true;
+    s.weather_round_held = true;
+  });
+  set_window_focus(f.coordinator(), true);
+  const auto wakes = take_wakes();
+  EXPECT_TRUE(wakes.news);
+  EXPECT_TRUE(wakes.weather);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_FALSE(s.news_round_held);
+    EXPECT_FALSE(s.weather_round_held);
+  });
+}
+
+TEST_F(Publishing, HeldRoundsStayHeldWhenNoGameRuns) {
+  targets_are_current();
+  change([](CoordinatorState& s) {
+    s.window_focused = false;
+    s.news_round_held = true;
+    s.weather_round_held = true;
+  });
+  set_window_focus(f.coordinator(), true);
+  const auto wakes = take_wakes();
+  EXPECT_FALSE(wakes.news);
+  EXPECT_FALSE(wakes.weather);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_TRUE(s.news_round_held);
+    EXPECT_TRUE(s.weather_round_held);
+  });
+}
+
+}  // namespace
+}  // namespace kovra::runtime

@@ -1,0 +1,60 @@
+#pragma once
+
+// A manual runtime with a platform context over the scripted system and a temporary data
+// directory, and a coordinator made from them when a test needs one.
+
+#include "platform/storage/log.h"
+#include "platform/system/context.h"
+#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/coordinator.h"
+#include "tests/support/fake_os_services.h"
+#include "tests/support/manual_runtime.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace kovra::test {
+
+// Ends with true once the operation has ended, whatever it gave.
+template <class T>
+asio::awaitable<bool> ended(asio::awaitable<T> op) {
+  (void)co_await std::move(op);
+  co_return true;
+}
+
+class OpsFixture {
+ public:
+  explicit OpsFixture(std::expected<std::shared_ptr<platform::HttpClient>, std::string> http =
+                          std::unexpected(std::string("no client")))
+      : ctx(make_context(std::move(http))) {}
+
+  std::shared_ptr<const platform::PlatformContext> make_context(
+      std::expected<std::shared_ptr<platform::HttpClient>, std::string> http) {
+    auto log = platform::open_log_writer(dir / "data/logs");
+    EXPECT_TRUE(log);
+    return std::make_shared<const platform::PlatformContext>(
+        std::move(*log), dir / "data", std::move(http), os.services(), dir / "steam");
+  }
+
+  std::shared_ptr<runtime::Coordinator> coordinator() {
+    if (!coordinator_) {
+      coordinator_ =
+          runtime::Coordinator::create(ctx, runtime::compiled_coordinator_config(), rt.env());
+    }
+    return coordinator_;
+  }
+
+  TempDir dir;
+  FakeOs os;
+  ManualRuntime rt;
+  std::shared_ptr<const platform::PlatformContext> ctx;
+
+ private:
+  std::shared_ptr<runtime::Coordinator> coordinator_;
+};
+
+}  // namespace kovra::test
