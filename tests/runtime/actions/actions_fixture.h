@@ -17,7 +17,6 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,7 +44,12 @@ class ActionsFixture {
  public:
   ActionsFixture() = default;
 
-  runtime::Coordinator& create() { return s.create(); }
+  // Creates the coordinator; the log is marked after what creation wrote.
+  runtime::Coordinator& create() {
+    auto& created = s.create();
+    mark_log();
+    return created;
+  }
   [[nodiscard]] std::shared_ptr<runtime::Coordinator> c() const { return s.f.shared(); }
 
   // Runs a body to its end, with every pool job it gives.
@@ -88,8 +92,14 @@ class ActionsFixture {
   void refuse_settings_writes() const { s.f.make_unreadable("settings.json"); }
   [[nodiscard]] std::string settings_file() const { return read("settings.json"); }
   [[nodiscard]] std::string read(std::string_view relative) const {
-    std::ifstream in(s.f.data_dir() / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(s.f.data_dir() / relative, std::ios::binary | std::ios::ate);
+    if (!in) {
+      return {};
+    }
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   }
 
   // The log lines written after the mark.

@@ -47,7 +47,7 @@ TEST(CommandFrame, AnArgumentThatDoesNotDecodeRunsNothingAndLogsNothing) {
   const auto* text = reply.value.get_if<std::string>();
   ASSERT_NE(text, nullptr);
   EXPECT_NE(text->find("`on`"), std::string::npos);
-  EXPECT_TRUE(a.s.f.log_lines().empty());
+  EXPECT_TRUE(a.new_lines().empty());
 
   const auto good = core::json::parse(R"({"on": true})").value();
   const CommandReply answered =
@@ -74,12 +74,12 @@ TEST(SideEffectAnswer, EveryOutcomeWithItsLine) {
         runtime::side_effect_answer(*a.c(), core::Action::OpenWorkshop, row.outcome);
     if (!row.detail) {
       EXPECT_TRUE(result.has_value());
-      EXPECT_TRUE(a.s.f.log_lines().empty());
+      EXPECT_TRUE(a.new_lines().empty());
       continue;
     }
     EXPECT_EQ(result, std::unexpected(core::Problem{
                           core::Problem::ActionFailed{core::Action::OpenWorkshop, *row.detail}}));
-    EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"OpenWorkshop failed: " + *row.detail});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"OpenWorkshop failed: " + *row.detail});
   }
 }
 
@@ -100,7 +100,7 @@ TEST(SideEffect, RunsOnceAndIsNotRepeatedAfterItsLimit) {
                                   core::Action::OpenLog, "timed out"}}));
   a.s.settle();  // the late job still runs once, and nothing starts it again
   EXPECT_EQ(*count, 1);
-  EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"OpenLog failed: timed out"});
+  EXPECT_EQ(a.new_lines(), std::vector<std::string>{"OpenLog failed: timed out"});
 }
 
 TEST(JobOutcome, KeepsAFailedJobApartFromOneOutOfTime) {

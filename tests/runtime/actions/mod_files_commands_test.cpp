@@ -62,7 +62,7 @@ TEST(CheckModFiles, RecordsTheFaultsAndLogsThemInOneLine) {
 
   EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "11")).has_value());
 
-  EXPECT_EQ(a.s.f.log_lines(),
+  EXPECT_EQ(a.new_lines(),
             std::vector<std::string>{
                 "mod 11 files: [Damaged { names: [\"b.pbo\"] }, Unsigned { count: 1 }, "
                 "Smaller { missing: 9946 }] (54 bytes on disk, Steam recorded Some(10000))"});
@@ -82,9 +82,8 @@ TEST(CheckModFiles, AMissingFolderIsTheOneFault) {
   ActionsFixture a;
   with_mods(a);
   EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "12")).has_value());
-  EXPECT_EQ(
-      a.s.f.log_lines(),
-      std::vector<std::string>{"mod 12 files: [NoFolder] (0 bytes on disk, Steam recorded None)"});
+  EXPECT_EQ(a.new_lines(), std::vector<std::string>{
+                               "mod 12 files: [NoFolder] (0 bytes on disk, Steam recorded None)"});
 }
 
 TEST(CheckModFiles, SignaturesMissingEverywhereAreNoFault) {
@@ -93,8 +92,8 @@ TEST(CheckModFiles, SignaturesMissingEverywhereAreNoFault) {
   a.write_manifest({{"11", 0}});
   a.write_pbo("11", "a.pbo", "alpha");
   EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "11")).has_value());
-  EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{
-                                   "mod 11 files: [] (26 bytes on disk, Steam recorded Some(0))"});
+  EXPECT_EQ(a.new_lines(), std::vector<std::string>{
+                               "mod 11 files: [] (26 bytes on disk, Steam recorded Some(0))"});
 }
 
 TEST(CheckModFiles, Refusals) {
@@ -124,7 +123,7 @@ TEST(CheckModFiles, Refusals) {
     a.mark_snapshots();
     EXPECT_EQ(a.run(runtime::check_mod_files(a.c(), "12")),
               std::unexpected(failed(core::Action::CheckModFiles, row.detail)));
-    EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"CheckModFiles failed: " + row.detail});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"CheckModFiles failed: " + row.detail});
     EXPECT_FALSE(record(a).has_value());
     EXPECT_EQ(a.new_snapshots(), 0U);
   }
@@ -139,7 +138,7 @@ TEST(CheckModFiles, WhileACheckOrARepairRunsNothingHappens) {
     a.mark_snapshots();
     EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "11")).has_value());
     EXPECT_EQ(key(record(a)), key(running));
-    EXPECT_TRUE(a.s.f.log_lines().empty());
+    EXPECT_TRUE(a.new_lines().empty());
     EXPECT_EQ(a.new_snapshots(), 0U);
   }
 }
@@ -169,7 +168,7 @@ TEST(CheckModFiles, AScanPastSixtySecondsRemovesTheRecord) {
   EXPECT_EQ(*finished->value, std::unexpected(failed(core::Action::CheckModFiles, "timed out")));
   EXPECT_FALSE(record(a).has_value());
   EXPECT_FALSE(a.s.f.last_snapshot().body.mod_check.has_value());
-  EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"CheckModFiles failed: timed out"});
+  EXPECT_EQ(a.new_lines(), std::vector<std::string>{"CheckModFiles failed: timed out"});
 }
 
 TEST(CheckModFiles, ARecordMovedDuringTheScanStays) {
@@ -313,8 +312,8 @@ TEST(RedownloadMod, ARemovalAndAStartFailingAreBothLoggedAndTheRemovalAnswered) 
   const ActionResult result = a.run(runtime::redownload_mod(a.c(), "../11"));
 
   EXPECT_EQ(result, std::unexpected(failed(core::Action::RedownloadMod, "not a Workshop id")));
-  EXPECT_EQ(a.s.f.log_lines(), (std::vector<std::string>{"RedownloadMod failed: not a Workshop id",
-                                                         "RedownloadMod failed: access denied"}));
+  EXPECT_EQ(a.new_lines(), (std::vector<std::string>{"RedownloadMod failed: not a Workshop id",
+                                                     "RedownloadMod failed: access denied"}));
   EXPECT_TRUE(a.item_folder_exists("11"));
   EXPECT_EQ(a.phase(), core::kSteamPhaseStarted);
   EXPECT_EQ(record(a)->phase, core::ModCheckPhase::Done);
@@ -396,7 +395,7 @@ TEST(RedownloadMod, RefusalsChangeNothing) {
     EXPECT_EQ(key(record(a)), key(check_before));
     EXPECT_EQ(a.new_snapshots(), 0U);
     const auto* failure = std::get_if<core::Problem::ActionFailed>(&row.answer.value);
-    EXPECT_EQ(a.s.f.log_lines(),
+    EXPECT_EQ(a.new_lines(),
               failure ? std::vector<std::string>{"RedownloadMod failed: " + failure->detail}
                       : std::vector<std::string>{});
     expect_flags_clear(a);
@@ -410,7 +409,7 @@ TEST(RedownloadMod, NoSteamFolderAnswersUnloggedAndPutsTheCheckBack) {
   EXPECT_EQ(a.run(runtime::redownload_mod(a.c(), "11")),
             std::unexpected(core::Problem{core::Problem::SteamNotFound{}}));
   EXPECT_TRUE(a.s.spawned_args().empty());
-  EXPECT_TRUE(a.s.f.log_lines().empty());
+  EXPECT_TRUE(a.new_lines().empty());
   EXPECT_EQ(record(a)->phase, core::ModCheckPhase::Done);
   expect_flags_clear(a);
 }

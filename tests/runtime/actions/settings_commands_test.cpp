@@ -166,7 +166,10 @@ struct NameCase {
 };
 
 TEST(SettingsCommands, ProfileNamesAreCheckedBeforeAnythingIsLockedOrWritten) {
-  const std::string letters31 = "ЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖжЖ";  // 31 letters, 62 bytes
+  std::string letters31;  // 31 letters of two bytes each
+  for (int i = 0; i < 31; ++i) {
+    letters31 += i % 2 == 0 ? "Ж" : "ж";
+  }
   const std::vector<NameCase> cases = {
       {"  Ivan \t", "Ivan", {}},
       {"", {}, core::ProfileNameError::Empty},

@@ -24,7 +24,7 @@ TEST(StartSteam, StartsSteamAlsoWhenItRunsMarksThePhaseLogsAndWakes) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(a.s.spawned_args(), std::vector<std::string>{"steam.exe"});
   EXPECT_EQ(a.phase(), core::kSteamPhaseStarted);
-  EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"started Steam"});
+  EXPECT_EQ(a.new_lines(), std::vector<std::string>{"started Steam"});
   EXPECT_TRUE(a.c()->wake.pending());
   EXPECT_EQ(a.new_snapshots(), 0U);
   EXPECT_FALSE(a.c()->steam_start_lock.locked());
@@ -59,7 +59,7 @@ TEST(StartSteam, RefusalsStartNothingAndLeaveThePhase) {
     EXPECT_EQ(result.error(), row.answer);
     EXPECT_TRUE(a.s.spawned_args().empty());
     EXPECT_EQ(a.phase(), core::kSteamPhaseNone);
-    EXPECT_EQ(a.s.f.log_lines(), row.lines);
+    EXPECT_EQ(a.new_lines(), row.lines);
     EXPECT_FALSE(a.c()->wake.pending());
   }
 }
@@ -84,7 +84,7 @@ TEST(StartSteam, AFailedOrLateStartStillMarksThePhaseButNeitherLogsSuccessNorWak
     const ActionResult result = a.run(runtime::start_steam(a.c()));
     EXPECT_EQ(result, std::unexpected(failed(core::Action::StartSteam, "access denied")));
     EXPECT_EQ(a.phase(), core::kSteamPhaseStarted);
-    EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"StartSteam failed: access denied"});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"StartSteam failed: access denied"});
     EXPECT_FALSE(a.c()->wake.pending());
   }
   {
@@ -154,12 +154,11 @@ TEST(DeclineSteamRestart, TakesAShownOrRunningWarningAwayOnce) {
 
     EXPECT_TRUE(a.run(runtime::decline_steam_restart(a.c())).has_value());
     EXPECT_FALSE(a.s.f.last_snapshot().body.steam_restart_warning);
-    EXPECT_EQ(a.s.f.log_lines(),
-              std::vector<std::string>{"Steam restart for mod updates: declined"});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"Steam restart for mod updates: declined"});
 
     a.mark_snapshots();
     EXPECT_TRUE(a.run(runtime::decline_steam_restart(a.c())).has_value());
-    EXPECT_EQ(a.s.f.log_lines().size(), 1U) << "no warning: no line";
+    EXPECT_EQ(a.new_lines().size(), 1U) << "no warning: no line";
     EXPECT_EQ(a.new_snapshots(), 0U);
   }
 }
@@ -210,7 +209,7 @@ TEST(WorkshopIds, OnlyOneToTwentyAsciiDigitsReachSteam) {
       EXPECT_EQ(*finished->value, std::unexpected(core::Problem{core::Problem::BadWorkshopId{}}));
       EXPECT_TRUE(a.s.spawned_args().empty());
     }
-    EXPECT_TRUE(a.s.f.log_lines().empty());
+    EXPECT_TRUE(a.new_lines().empty());
   }
 }
 
@@ -220,7 +219,7 @@ TEST(SteamPages, ValidateLogsOnlyAfterASuccessAndDownloadsLogsNothing) {
     a.create();
     EXPECT_TRUE(a.run(runtime::validate_game(a.c())).has_value());
     EXPECT_EQ(a.s.spawned_args(), std::vector<std::string>{"steam.exe steam://validate/221100"});
-    EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"asked Steam to verify DayZ"});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"asked Steam to verify DayZ"});
     EXPECT_EQ(a.phase(), core::kSteamPhaseNone);
     EXPECT_FALSE(a.c()->wake.pending());
   }
@@ -230,7 +229,7 @@ TEST(SteamPages, ValidateLogsOnlyAfterASuccessAndDownloadsLogsNothing) {
     a.create();
     EXPECT_EQ(a.run(runtime::validate_game(a.c())),
               std::unexpected(core::Problem{core::Problem::SteamNotFound{}}));
-    EXPECT_TRUE(a.s.f.log_lines().empty());
+    EXPECT_TRUE(a.new_lines().empty());
   }
   {
     ActionsFixture a;
@@ -238,7 +237,7 @@ TEST(SteamPages, ValidateLogsOnlyAfterASuccessAndDownloadsLogsNothing) {
     a.starts_fail("no such file");
     EXPECT_EQ(a.run(runtime::open_downloads(a.c())),
               std::unexpected(failed(core::Action::OpenDownloads, "no such file")));
-    EXPECT_EQ(a.s.f.log_lines(), std::vector<std::string>{"OpenDownloads failed: no such file"});
+    EXPECT_EQ(a.new_lines(), std::vector<std::string>{"OpenDownloads failed: no such file"});
   }
   {
     ActionsFixture a;
