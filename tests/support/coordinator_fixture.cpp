@@ -107,7 +107,6 @@ std::shared_ptr<runtime::Coordinator> CoordinatorFixture::create() {
 }
 
 std::shared_ptr<Finished<bool>> CoordinatorFixture::start_run() {
-  run_started_ = true;
   return rt.start(run_to_end(coordinator_));
 }
 
@@ -118,6 +117,14 @@ std::vector<std::string> CoordinatorFixture::log_lines() const {
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line.size() >= kStampLength ? line.substr(kStampLength) : line);
   }
+  return lines;
+}
+
+std::vector<std::string> CoordinatorFixture::new_log_lines() {
+  auto lines = log_lines();
+  const auto mark = std::min(log_mark_, lines.size());
+  log_mark_ = lines.size();
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(mark));
   return lines;
 }
 

@@ -81,6 +81,8 @@ class CoordinatorFixture {
 
   // The messages logged so far, without their time stamps, in order.
   [[nodiscard]] std::vector<std::string> log_lines() const;
+  // The messages logged since the last call (or since the start), in order.
+  [[nodiscard]] std::vector<std::string> new_log_lines();
   // Whether some logged message equals `line`.
   [[nodiscard]] bool logged(std::string_view line) const;
 
@@ -95,7 +97,7 @@ class CoordinatorFixture {
   std::shared_ptr<runtime::Coordinator> coordinator_;
   std::shared_ptr<std::vector<core::Snapshot>> seen_ =
       std::make_shared<std::vector<core::Snapshot>>();
-  bool run_started_ = false;
+  std::size_t log_mark_ = 0;
 };
 
 }  // namespace kovra::test

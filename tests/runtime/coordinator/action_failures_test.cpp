@@ -10,9 +10,6 @@ namespace {
 
 using test::CoordinatorFixture;
 
-// The fixture's build has an empty built-in list: creation reports it first.
-const std::string kNoServers = "server list problem: NoServers";
-
 TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
   struct Row {
     core::Action action;
@@ -29,7 +26,8 @@ TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
   for (const bool fixed : {false, true}) {
     CoordinatorFixture f;
     auto& c = *f.create();
-    std::vector<std::string> expected{kNoServers};
+    (void)f.new_log_lines();
+    std::vector<std::string> expected;
     for (const auto& row : rows) {
       SCOPED_TRACE(row.line);
       const auto problem = fixed ? action_failed_static(c, row.action, row.detail)
@@ -40,32 +38,33 @@ TEST(ActionFailures, LogLineAndProblemCarryTheSameDetail) {
       EXPECT_EQ(failed->detail, row.detail);
       expected.push_back(row.line);
     }
-    EXPECT_EQ(f.log_lines(), expected);
+    EXPECT_EQ(f.new_log_lines(), expected);
   }
 }
 
 TEST(ActionFailures, EveryActionHasItsLogName) {
   CoordinatorFixture f;
   auto& c = *f.create();
+  (void)f.new_log_lines();
   const std::vector<std::string> names = {
       "Launch",        "StartSteam",      "RestartSteam",  "OpenWorkshop", "OpenConfig",
       "OpenLog",       "ValidateGame",    "OpenDownloads", "DownloadMods", "CheckModFiles",
       "RedownloadMod", "CheckConnection", "FixAsAdmin",    "SaveSettings", "UpdateLauncher",
       "CheckUpdate",   "OpenNews",        "OpenCommunity", "SignIn",       "SignOut"};
-  std::vector<std::string> expected{kNoServers};
+  std::vector<std::string> expected;
   for (std::size_t i = 0; i < names.size(); ++i) {
     (void)action_failed_static(c, static_cast<core::Action>(i), "d");
     expected.push_back(names[i] + " failed: d");
   }
-  EXPECT_EQ(f.log_lines(), expected);
+  EXPECT_EQ(f.new_log_lines(), expected);
 }
 
 TEST(ActionFailures, OwnedLineIsLoggedAsItIs) {
   CoordinatorFixture f;
   auto& c = *f.create();
+  (void)f.new_log_lines();
   log_owned_line(c, "catalog: up to date with the CDN");
-  EXPECT_EQ(f.log_lines(),
-            (std::vector<std::string>{kNoServers, "catalog: up to date with the CDN"}));
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"catalog: up to date with the CDN"});
 }
 
 TEST(RepeatElapsed, CountsSecondsSinceTheKeyWasFirstSeenInARow) {

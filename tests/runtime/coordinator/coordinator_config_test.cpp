@@ -157,6 +157,12 @@ TEST(CoordinatorConfig, CompiledConfigurationUsesThePlatformRelay) {
   EXPECT_EQ(c.version, "0.1.5");
   EXPECT_EQ(c.builtin_servers, "[]\n");
   EXPECT_EQ(c.relay_address, "203.0.113.80");
+  // The deployment's addresses arrive trimmed and in their accepted form.
+  ASSERT_TRUE(c.data_base_url);
+  EXPECT_TRUE(c.data_base_url->starts_with("https://") && c.data_base_url->ends_with("/"));
+  ASSERT_TRUE(c.catalog_url);
+  EXPECT_TRUE(c.catalog_url->ends_with("launcher/kovra/catalog.json"));
+  ASSERT_TRUE(c.site_url);
   // No updater can be built without the window program's factory.
   EXPECT_FALSE(c.updater);
 }

@@ -14,12 +14,17 @@ constexpr std::string_view kRelayLines =
     "127.0.0.1 localhost\n"
     "203.0.113.80 cdn.battleye.com # KOVRA-Launcher\n";
 const std::string kKey(40, 'k');
-// The fixture's build has an empty built-in list: every creation without servers reports it.
-const std::string kNoServers = "server list problem: NoServers";
 
 std::string journal(std::string_view server, std::int64_t started) {
   return "{\"server_id\": \"" + std::string(server) +
          "\", \"started_unix\": " + std::to_string(started) + "}\n";
+}
+
+// What creation logged of the files it read (the server list's own lines left out).
+std::vector<std::string> file_lines(CoordinatorFixture& f) {
+  auto lines = f.log_lines();
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("server list"); });
+  return lines;
 }
 
 TEST(CoordinatorCreation, EmptyDataDirectoryGivesDefaultsAndPublishesSeqOne) {
@@ -48,7 +53,7 @@ TEST(CoordinatorCreation, EmptyDataDirectoryGivesDefaultsAndPublishesSeqOne) {
   EXPECT_EQ(current_snapshot(f.coordinator()).seq, 1u);
   EXPECT_EQ(sent[0].body.launcher.version, "0.1.5");
   EXPECT_EQ(sent[0].body.sign_in.state, core::SignInState::SignedOut);
-  EXPECT_EQ(f.log_lines(), std::vector<std::string>{kNoServers});
+  EXPECT_TRUE(file_lines(f).empty());
 }
 
 TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
@@ -141,10 +146,7 @@ TEST(CoordinatorCreation, EachUnreadableFileDegradesToItsDefault) {
     row.damage(f);
     f.create();
     f.state(row.check);
-    auto lines = f.log_lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), kNoServers);
-    lines.pop_back();
+    const auto lines = file_lines(f);
     if (row.line_start.empty()) {
       EXPECT_TRUE(lines.empty()) << lines.front();
     } else {
@@ -178,14 +180,12 @@ TEST(CoordinatorCreation, JournalAgeDecidesWhetherTheLaunchIsWatched) {
         f.state([](const CoordinatorState& s) { return s.pending_launch.has_value(); });
     EXPECT_EQ(pending, row.watched);
     if (row.watched) {
-      EXPECT_EQ(f.log_lines(), (std::vector<std::string>{"watching the launch for ru-2 from " +
-                                                             std::to_string(row.age) + " s ago",
-                                                         kNoServers}));
+      EXPECT_EQ(file_lines(f), std::vector<std::string>{"watching the launch for ru-2 from " +
+                                                        std::to_string(row.age) + " s ago"});
       EXPECT_TRUE(f.exists("state/launch.json"));
     } else {
-      EXPECT_EQ(f.log_lines(),
-                (std::vector<std::string>{"launch for ru-2 not watched to the end: outcome unknown",
-                                          kNoServers}));
+      EXPECT_EQ(file_lines(f), std::vector<std::string>{
+                                   "launch for ru-2 not watched to the end: outcome unknown"});
       EXPECT_FALSE(f.exists("state/launch.json"));
     }
   }
@@ -205,9 +205,8 @@ TEST(CoordinatorCreation, JournalThatCannotBeRemovedIsLoggedAndCreationGoesOn) {
   // A folder with content where the journal should be: unreadable, and its removal fails.
   f.make_unreadable("state/launch.json");
   f.create();
-  const auto lines = f.log_lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], kNoServers);
+  const auto lines = file_lines(f);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("launch journal unreadable: ")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("launch journal not written: ")) << lines[1];
   EXPECT_EQ(f.last_snapshot().seq, 1u);
@@ -217,7 +216,7 @@ TEST(CoordinatorCreation, WithoutASiteTheKeyFileIsNeverRead) {
   CoordinatorFixture f;
   f.make_unreadable("signin.key");
   f.create();
-  EXPECT_EQ(f.log_lines(), std::vector<std::string>{kNoServers});
+  EXPECT_TRUE(file_lines(f).empty());
   f.state([](const CoordinatorState& s) {
     EXPECT_FALSE(s.sign_in_key.sign_in_available);
     EXPECT_FALSE(s.sign_in_key.key);

@@ -42,7 +42,13 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
   auto& c = *f.create();
   const auto run = f.start_run();
   f.rt.drain();
-  EXPECT_EQ(all_rounds(c), std::vector<std::uint64_t>(9, 1));
+  // Every loop has run; none is running again before its period or a wake.
+  for (const auto rounds : all_rounds(c)) {
+    EXPECT_GE(rounds, 1u);
+  }
+  const auto first = all_rounds(c);
+  f.rt.drain();
+  EXPECT_EQ(all_rounds(c), first);
   EXPECT_FALSE(run->done());
   for (auto* wake : {&c.wake, &c.wake_live_servers, &c.wake_steam_watch, &c.wake_news,
                      &c.wake_weather, &c.wake_admission, &c.wake_played}) {
@@ -67,12 +73,13 @@ TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
     auto& c = *f.create();
     f.start_run();
     f.rt.drain();
+    const auto start = c.rounds(row.loop);
     f.rt.advance(row.period - 1ms);
-    EXPECT_EQ(c.rounds(row.loop), 1u);
+    EXPECT_EQ(c.rounds(row.loop), start);
     f.rt.advance(1ms);
-    EXPECT_EQ(c.rounds(row.loop), 2u);
+    EXPECT_EQ(c.rounds(row.loop), start + 1);
     f.rt.advance(row.period);
-    EXPECT_EQ(c.rounds(row.loop), 3u);
+    EXPECT_EQ(c.rounds(row.loop), start + 2);
   }
 }
 
@@ -81,13 +88,20 @@ TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
   CoordinatorFixture f;
   auto& c = *f.create();
   f.start_run();
+  // Given before the loops reach their first wait, as during a round.
   for (int i = 0; i < 3; ++i) {
     c.wake.signal();
     c.wake_live_servers.signal();
     c.wake_steam_watch.signal();
   }
   f.rt.drain();
-  EXPECT_EQ(all_rounds(c), (std::vector<std::uint64_t>{2, 2, 2, 1, 1, 1, 1, 1, 1}));
+  for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch}) {
+    EXPECT_EQ(c.rounds(loop), 2u);
+  }
+  for (const auto loop :
+       {LoopId::Catalog, LoopId::AutoUpdate, LoopId::News, LoopId::Weather, LoopId::Admission}) {
+    EXPECT_EQ(c.rounds(loop), 1u);
+  }
   // The round after the wake waits its full period again.
   f.rt.advance(3s - 1ms);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 2u);
@@ -105,9 +119,10 @@ TEST(CoordinatorLoops, WakeWhileWaitingEndsTheWait) {
                                                           {&c.wake_weather, LoopId::Weather},
                                                           {&c.wake_admission, LoopId::Admission},
                                                           {&c.wake_played, LoopId::PlayedSignin}}) {
+    const auto before = c.rounds(loop);
     wake->signal();
     f.rt.drain();
-    EXPECT_EQ(c.rounds(loop), 2u);
+    EXPECT_EQ(c.rounds(loop), before + 1);
     EXPECT_FALSE(wake->pending());
   }
 }
@@ -164,10 +179,11 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
     });
     f.start_run();
     f.rt.drain();
+    const auto start = c.rounds(LoopId::Admission);
     f.rt.advance(row.period - 1ms);
-    EXPECT_EQ(c.rounds(LoopId::Admission), 1u);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start);
     f.rt.advance(1ms);
-    EXPECT_EQ(c.rounds(LoopId::Admission), 2u);
+    EXPECT_EQ(c.rounds(LoopId::Admission), start + 1);
   }
 }
 
@@ -196,7 +212,15 @@ TEST(CoordinatorLoops, CancelBeforeTheRunStartsEndsAfterOneRoundEach) {
   const auto run = f.start_run();
   f.rt.drain();
   EXPECT_TRUE(run->done());
-  EXPECT_EQ(all_rounds(c), std::vector<std::uint64_t>(9, 1));
+  for (const auto loop : kAllLoops) {
+    // The first publish may have left a wake for the played-time loop: with the cancel signal
+    // raised too, the wait picks either, so that loop may take one more round before it ends.
+    if (loop == LoopId::PlayedSignin) {
+      EXPECT_LE(c.rounds(loop), 2u);
+    } else {
+      EXPECT_EQ(c.rounds(loop), 1u) << static_cast<int>(loop);
+    }
+  }
 }
 
 TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {

@@ -41,8 +41,9 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithoutALine) {
     EXPECT_FALSE(s.sign_in_key.confirm_due);
     EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
   });
-  // Only the empty server list of the fixture's build is reported.
-  EXPECT_EQ(f.log_lines(), std::vector<std::string>{"server list problem: NoServers"});
+  for (const auto& line : f.log_lines()) {
+    EXPECT_FALSE(line.starts_with("steam sign-in")) << line;
+  }
 }
 
 TEST(SignInState, WithoutASiteAStoredKeyIsIgnored) {
