@@ -290,13 +290,20 @@ std::size_t drop_posts_off_domain(std::vector<FeedPost>& posts,
   return static_cast<std::size_t>(std::erase_if(posts, off_domain));
 }
 
-ChosenText post_text_for_language(const FeedPost& post, Language language) {
+ChosenTextRef post_text_ref_for_language(const FeedPost& post, Language language) {
   const PostText* text = entry_for_language(post, language);
   if (text == nullptr)
     return {};
   const auto en = post.texts.find("en");
   const bool in_english = en != post.texts.end() && text == &en->second;
-  return {*text, in_english && post.source == NewsSource::Site && language != Language::En};
+  return {text, in_english && post.source == NewsSource::Site && language != Language::En};
+}
+
+ChosenText post_text_for_language(const FeedPost& post, Language language) {
+  const auto chosen = post_text_ref_for_language(post, language);
+  if (chosen.text == nullptr)
+    return {};
+  return {*chosen.text, chosen.fallback};
 }
 
 std::string post_link_for_language(const FeedPost& post, Language language) {

@@ -89,6 +89,14 @@ struct ChosenText {
 };
 
 [[nodiscard]] ChosenText post_text_for_language(const FeedPost& post, Language language);
+
+// The same choice without copying the text: `text` points into the post (none only for a post
+// without an English text).
+struct ChosenTextRef {
+  const PostText* text = nullptr;
+  bool fallback = false;
+};
+[[nodiscard]] ChosenTextRef post_text_ref_for_language(const FeedPost& post, Language language);
 [[nodiscard]] std::string post_link_for_language(const FeedPost& post, Language language);
 
 }  // namespace kovra::core

@@ -71,5 +71,7 @@ struct ServerEntry {
 // The address the game connects to: the host, ":" and the port, an IPv6 host (one holding a
 // colon) in square brackets.
 [[nodiscard]] std::string server_address(std::string_view host, std::uint16_t port);
+// The same written over `out`, reusing its storage.
+void assign_server_address(std::string& out, std::string_view host, std::uint16_t port);
 
 }  // namespace kovra::core

@@ -140,6 +140,17 @@ class WatchSender {
     });
   }
 
+  // Changes the value in place, under the channel's lock, and wakes every receiver as send() does:
+  // for a large value whose storage is worth reusing. `change` must not use the channel.
+  template <class F>
+  void send_modify(F&& change) {
+    detail::change_and_wake_all(state_->queue, [&] {
+      state_->queue.mutex.assert_held();
+      std::forward<F>(change)(state_->value);
+      ++state_->version;
+    });
+  }
+
   [[nodiscard]] T borrow() const {
     MutexLock lock(state_->queue.mutex);
     return state_->value;

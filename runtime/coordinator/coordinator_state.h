@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,10 +38,13 @@
 
 namespace kovra::runtime {
 
-// One news feed as kept: its last good document and how its last refresh went.
+// One news feed as kept: its last good document and how its last refresh went. A kept document
+// never changes (a new load replaces it whole), so it is shared, and two stores holding the same
+// document compare equal without reading it: publishing compares the store on every call.
 struct KeptFeed {
-  std::optional<core::NewsFeed> feed;
+  std::shared_ptr<const core::NewsFeed> feed;
   core::FeedState status;
+  bool operator==(const KeptFeed&) const = default;
 };
 
 struct NewsStore {
@@ -49,6 +53,7 @@ struct NewsStore {
   std::uint64_t generation = 0;  // raised whenever the feeds are forgotten
   core::ReadState read_marks;
   std::set<std::string> cached_covers;  // cover files known to be in the covers folder
+  bool operator==(const NewsStore&) const = default;
 };
 
 // Both feeds absent, generation 0, the given read marks.
@@ -139,6 +144,8 @@ struct CoordinatorState {
   std::optional<core::Weather> weather_record;
   std::optional<core::StatusReading> status_record;
   std::optional<core::AdmissionReading> admission_record;
+
+  PublishMemory publish_memory;
 };
 
 // The entry whose id the settings choose, else the first entry, else none.

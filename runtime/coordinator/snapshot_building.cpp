@@ -7,9 +7,12 @@
 #include "runtime/coordinator/coordinator_state.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <vector>
+
+// Everything here assigns into the record it is given instead of making new values: a snapshot
+// rebuilt over the previous one reuses its strings and lists, so a publish that finds nothing new
+// allocates next to nothing. Every field is assigned on every build.
 
 namespace kovra::runtime {
 
@@ -22,9 +25,8 @@ constexpr std::uint32_t kNeedsUpdate = 0x8;
 constexpr std::uint32_t kDownloading = 0x10;
 constexpr std::uint32_t kDownloadPending = 0x20;
 
-core::LauncherState launcher_state(const CoordinatorState& state,
-                                   const std::optional<std::string>& relay_address) {
-  core::LauncherState launcher;
+void fill_launcher(core::LauncherState& launcher, const CoordinatorState& state,
+                   const std::optional<std::string>& relay_address) {
   launcher.checked_at = state.update_checked_at;
   launcher.version = state.launcher_version;
   launcher.update = state.available_update;
@@ -45,35 +47,35 @@ core::LauncherState launcher_state(const CoordinatorState& state,
   launcher.battleye_relay_active = state.battleye_relay_active;
   launcher.battleye_relay_managed = state.battleye_relay_managed;
   launcher.vpn_bypass = state.vpn_bypass_state;
-  return launcher;
 }
 
-core::Settings snapshot_settings(const CoordinatorState& state) {
-  core::Settings settings = state.settings;
+void fill_settings(core::Settings& settings, const CoordinatorState& state) {
+  settings = state.settings;
   if (!settings.profile_name) {
     settings.profile_name = state.servers_file_profile_name;
   }
-  return settings;
 }
 
-std::vector<core::ServerEntry> collect_server_entries(
-    const CoordinatorState& state, const std::optional<std::string>& relay_address) {
+void fill_server_entries(std::vector<core::ServerEntry>& entries, const CoordinatorState& state,
+                         const std::optional<std::string>& relay_address) {
   const bool via_relay = state.settings.ru_relay && relay_address.has_value();
-  std::vector<core::ServerEntry> entries;
-  entries.reserve(state.servers.size());
-  for (const auto& server : state.servers) {
-    core::ServerEntry entry;
+  entries.resize(state.servers.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& server = state.servers[i];
+    auto& entry = entries[i];
     entry.id = server.id;
     entry.name = server.name;
-    entry.address = core::server_address(via_relay ? *relay_address : server.host, server.port);
-    if (const auto live = state.live_servers.find(server.id); live != state.live_servers.end()) {
-      entry.checked = true;
+    core::assign_server_address(entry.address, via_relay ? *relay_address : server.host,
+                                server.port);
+    const auto live = state.live_servers.find(server.id);
+    entry.checked = live != state.live_servers.end();
+    if (entry.checked && live->second) {
       entry.live = live->second;
+    } else {
+      entry.live.reset();
     }
     entry.has_passport = server.passport_key.has_value();
-    entries.push_back(std::move(entry));
   }
-  return entries;
 }
 
 core::ModsJobPhase mods_job_phase(const ModProgress& progress) {
@@ -95,56 +97,63 @@ core::ModsJobPhase mods_job_phase(const ModProgress& progress) {
   return core::ModsJobPhase::Queued;
 }
 
-std::vector<core::ModsJobItem> collect_mods_job_items(const CoordinatorState& state) {
-  std::vector<core::ModsJobItem> items;
-  items.reserve(state.mods_progress.size());
+void fill_mods_job_items(std::vector<core::ModsJobItem>& items, const CoordinatorState& state) {
+  items.resize(state.mods_progress.size());
+  auto item = items.begin();
   for (const auto& [id, progress] : state.mods_progress) {
-    items.push_back({.id = id,
-                     .phase = mods_job_phase(progress),
-                     .downloaded = progress.downloaded,
-                     .total = progress.total});
+    item->id = id;
+    item->phase = mods_job_phase(progress);
+    item->downloaded = progress.downloaded;
+    item->total = progress.total;
+    ++item;
   }
-  // Byte order of the ids; the map's own order already is, this keeps it so whatever holds them.
-  std::ranges::sort(items, std::less<>{}, &core::ModsJobItem::id);
-  return items;
+  // Byte order of the ids: the map keeps them so already; this holds whatever keeps them.
+  if (!std::ranges::is_sorted(items, std::less<>{}, &core::ModsJobItem::id)) {
+    std::ranges::sort(items, std::less<>{}, &core::ModsJobItem::id);
+  }
 }
 
-core::ModsJob mods_job(const CoordinatorState& state, Duration uptime) {
-  core::ModsJob job;
-  job.items = collect_mods_job_items(state);
+void fill_mods_job(core::ModsJob& job, const CoordinatorState& state, Duration uptime) {
+  fill_mods_job_items(job.items, state);
   job.steam_starting = note_mods_for_restart(state, uptime);
-  if (!job.steam_starting) {
+  if (job.steam_starting) {
+    job.problem.reset();
+  } else {
     job.problem = state.mods_problem;
   }
   job.supported = state.steam_api_present && !state.mods_backoff.unsupported;
   job.running = state.mods_request.has_value();
-  return job;
 }
 
-core::FeedState feed_state(const KeptFeed& kept) {
-  core::FeedState feed = kept.status;
-  feed.loaded = kept.feed.has_value();
-  return feed;
+void fill_feed_state(core::FeedState& feed, const KeptFeed& kept) {
+  feed = kept.status;
+  feed.loaded = kept.feed != nullptr;
 }
 
-core::LocalText local_text(const core::FeedPost& post, core::Language language) {
-  auto chosen = core::post_text_for_language(post, language);
-  return {.title = std::move(chosen.text.title),
-          .summary = std::move(chosen.text.summary),
-          .fallback = chosen.fallback};
+void fill_local_text(core::LocalText& out, const core::FeedPost& post, core::Language language) {
+  const auto chosen = core::post_text_ref_for_language(post, language);
+  if (chosen.text == nullptr) {
+    out = {};
+    return;
+  }
+  out.title = chosen.text->title;
+  out.summary = chosen.text->summary;
+  out.fallback = chosen.fallback;
 }
 
-core::NewsPost news_post(const core::FeedPost& post, const NewsStore& store) {
-  core::NewsPost item;
-  item.id = core::news_post_key(post);
+void fill_news_post(core::NewsPost& item, const core::FeedPost& post, const NewsStore& store) {
+  item.id = core::news_source_text(post.source);
+  item.id += ':';
+  item.id += post.id;
   item.source = post.source;
   item.date = post.date;
-  item.en = local_text(post, core::Language::En);
-  item.ru = local_text(post, core::Language::Ru);
-  item.uk = local_text(post, core::Language::Uk);
-  item.pl = local_text(post, core::Language::Pl);
-  item.cs = local_text(post, core::Language::Cs);
-  item.de = local_text(post, core::Language::De);
+  fill_local_text(item.en, post, core::Language::En);
+  fill_local_text(item.ru, post, core::Language::Ru);
+  fill_local_text(item.uk, post, core::Language::Uk);
+  fill_local_text(item.pl, post, core::Language::Pl);
+  fill_local_text(item.cs, post, core::Language::Cs);
+  fill_local_text(item.de, post, core::Language::De);
+  item.cover.reset();
   if (post.cover && !store.cached_covers.empty()) {
     auto name = core::cover_cache_name(post.id, *post.cover);
     if (store.cached_covers.contains(name)) {
@@ -152,49 +161,61 @@ core::NewsPost news_post(const core::FeedPost& post, const NewsStore& store) {
     }
   }
   item.unread = !store.read_marks.read.contains(item.id);
-  return item;
 }
 
 }  // namespace
 
-core::NewsState sorted_news_posts(const NewsStore& store, bool loading) {
-  std::vector<const core::FeedPost*> posts;
+void fill_news_state(core::NewsState& news, const NewsStore& store, bool loading) {
+  // Newest first, a site post before a Steam post of the same date, otherwise the kept order (the
+  // site's feed, then Steam's): that order is the position in this list, the last tie-break.
+  struct Ref {
+    const core::FeedPost* post;
+    std::size_t position;
+  };
+  std::vector<Ref> posts;
   for (const auto* kept : {&store.site, &store.steam}) {
     if (kept->feed) {
       for (const auto& post : kept->feed->posts) {
-        posts.push_back(&post);
+        posts.push_back({&post, posts.size()});
       }
     }
   }
-  std::ranges::stable_sort(posts, [](const core::FeedPost* a, const core::FeedPost* b) {
-    if (a->date != b->date) {
-      return a->date > b->date;
+  std::ranges::sort(posts, [](const Ref& a, const Ref& b) {
+    if (a.post->date != b.post->date) {
+      return a.post->date > b.post->date;
     }
-    return a->source < b->source;
+    if (a.post->source != b.post->source) {
+      return a.post->source < b.post->source;
+    }
+    return a.position < b.position;
   });
-  core::NewsState news;
-  news.posts.reserve(posts.size());
-  for (const auto* post : posts) {
-    news.posts.push_back(news_post(*post, store));
+  news.posts.resize(posts.size());
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    fill_news_post(news.posts[i], *posts[i].post, store);
   }
-  news.site = feed_state(store.site);
-  news.steam = feed_state(store.steam);
+  fill_feed_state(news.site, store.site);
+  fill_feed_state(news.steam, store.steam);
   news.loading = loading;
+}
+
+core::NewsState sorted_news_posts(const NewsStore& store, bool loading) {
+  core::NewsState news;
+  fill_news_state(news, store, loading);
   return news;
 }
 
-core::Snapshot build_snapshot(const CoordinatorState& state,
-                              const std::optional<std::string>& relay_address, Duration uptime) {
-  core::Snapshot snapshot;
+void build_snapshot_into(core::Snapshot& snapshot, const CoordinatorState& state,
+                         const std::optional<std::string>& relay_address, Duration uptime,
+                         NewsPart news) {
   snapshot.seq = state.seq;
   auto& body = snapshot.body;
-  body.launcher = launcher_state(state, relay_address);
-  body.settings = snapshot_settings(state);
+  fill_launcher(body.launcher, state, relay_address);
+  fill_settings(body.settings, state);
   body.config_error = state.config_error;
   body.catalog_problem = state.catalog_problem;
   body.catalog_outdated = state.catalog_outdated;
   body.catalog_newer_format = state.catalog_newer_format;
-  body.servers = collect_server_entries(state, relay_address);
+  fill_server_entries(body.servers, state, relay_address);
   body.readiness = state.readiness;
   body.launch_problem = state.launch_problem;
   body.game_running = state.game_running;
@@ -204,7 +225,7 @@ core::Snapshot build_snapshot(const CoordinatorState& state,
   body.steam_restart_warning =
       state.steam_restart_watch.pending.has_value() || state.steam_restart_watch.warned.has_value();
   body.steam_restarting = state.steam_restarting;
-  body.mods_job = mods_job(state, uptime);
+  fill_mods_job(body.mods_job, state, uptime);
   body.mod_check = mod_check_view(state);
   body.checkup = state.checkup;
   body.last_link = state.last_link;
@@ -213,7 +234,20 @@ core::Snapshot build_snapshot(const CoordinatorState& state,
   body.sign_in.state =
       state.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
   body.sign_in.problem = state.sign_in_key.sign_in_problem;
-  body.news = sorted_news_posts(state.news, state.news_loading);
+  if (news == NewsPart::Build) {
+    fill_news_state(body.news, state.news, state.news_loading);
+  }
+  body.played.reset();
+  body.staff.reset();
+  body.weather.reset();
+  body.queue.reset();
+  body.next_restart_at.reset();
+}
+
+core::Snapshot build_snapshot(const CoordinatorState& state,
+                              const std::optional<std::string>& relay_address, Duration uptime) {
+  core::Snapshot snapshot;
+  build_snapshot_into(snapshot, state, relay_address, uptime);
   return snapshot;
 }
 

@@ -23,8 +23,18 @@ struct NewsStore;
                                             const std::optional<std::string>& relay_address,
                                             Duration uptime);
 
+// Whether build_snapshot_into writes the news list or leaves the one the record holds.
+enum class NewsPart { Build, Keep };
+
+// The same written over `snapshot`, reusing the storage of whatever it held: publishing rebuilds
+// one record again and again.
+void build_snapshot_into(core::Snapshot& snapshot, const CoordinatorState& state,
+                         const std::optional<std::string>& relay_address, Duration uptime,
+                         NewsPart news = NewsPart::Build);
+
 // Both feeds' kept posts, newest first (a site post before a Steam post of the same date, kept
 // order otherwise), each with its six texts, its cached cover and its unread mark.
 [[nodiscard]] core::NewsState sorted_news_posts(const NewsStore& store, bool loading);
+void fill_news_state(core::NewsState& news, const NewsStore& store, bool loading);
 
 }  // namespace kovra::runtime

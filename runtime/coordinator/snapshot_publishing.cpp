@@ -1,11 +1,14 @@
 #include "runtime/coordinator/snapshot_publishing.h"
 
+#include "core/snapshot/snapshot_json.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
 #include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_building.h"
 
+#include <memory>
+#include <type_traits>
 #include <variant>
 
 namespace kovra::runtime {
@@ -87,16 +90,54 @@ void fill_account_keys(core::SnapshotBody& body, const CoordinatorState& state,
   }
 }
 
+// Calls `f` with every member pointer of the snapshot body but the news list. The record's
+// declaration names each member, so a key added later is taken in here too.
+template <class F>
+void for_each_key_but_news(F&& f) {
+  const auto& declared = describe(core::json::Tag<core::SnapshotBody>{});
+  core::json::for_each_field(declared.fields, [&](const auto& field) {
+    using Member = typename std::remove_cvref_t<decltype(field)>::Member;
+    if constexpr (std::is_same_v<Member, core::NewsState>) {
+      if (field.member == &core::SnapshotBody::news) {
+        return;
+      }
+    }
+    f(field.member);
+  });
+}
+
+bool same_except_news(const core::SnapshotBody& a, const core::SnapshotBody& b) {
+  bool same = true;
+  for_each_key_but_news([&](auto member) { same = same && a.*member == b.*member; });
+  return same;
+}
+
+void assign_except_news(core::SnapshotBody& to, const core::SnapshotBody& from) {
+  for_each_key_but_news([&](auto member) { to.*member = from.*member; });
+}
+
 }  // namespace
 
 void publish_snapshot(Coordinator& coordinator) {
   coordinator.with_state([&](CoordinatorState& state) {
-    auto fresh = build_snapshot(state, coordinator.config.relay_address, coordinator.uptime());
+    auto& memory = state.publish_memory;
+    auto& fresh = memory.scratch;
+    const bool news_current = memory.news_from && *memory.news_from == state.news &&
+                              memory.news_loading == state.news_loading;
+    build_snapshot_into(fresh, state, coordinator.config.relay_address, coordinator.uptime(),
+                        news_current ? NewsPart::Keep : NewsPart::Build);
+    if (!news_current) {
+      memory.news_from = std::make_shared<const NewsStore>(state.news);
+      memory.news_loading = state.news_loading;
+      ++memory.news_version;
+    }
     auto& body = fresh.body;
 
-    const auto* server = effective_server(state);
-    body.settings.server_id =
-        server != nullptr ? std::optional<std::string>(server->id) : std::nullopt;
+    if (const auto* server = effective_server(state)) {
+      body.settings.server_id = server->id;
+    } else {
+      body.settings.server_id.reset();
+    }
 
     if (const auto now = unix_seconds(coordinator)) {
       fill_showcase_keys(body, coordinator, state, *now);
@@ -115,14 +156,27 @@ void publish_snapshot(Coordinator& coordinator) {
       body.mods_job.steam_starting = false;
     }
 
-    const bool changed = coordinator.snapshot_channel.inspect(
-        [&](const core::Snapshot& last) { return core::should_publish(last, body); });
+    // The news list of the last one sent is this one unless the list was rebuilt since.
+    const bool same_news = memory.sent_news_version == memory.news_version;
+    const bool changed = coordinator.snapshot_channel.inspect([&](const core::Snapshot& last) {
+      return last.seq == 0 || !same_except_news(last.body, body) ||
+             (!same_news && last.body.news != body.news);
+    });
+    memory.sent_news_version = memory.news_version;
     if (!changed) {
       return;
     }
     ++state.seq;
     fresh.seq = state.seq;
-    coordinator.snapshot_channel.send(std::move(fresh));
+    // Written over the value it replaces, so both records keep their storage; an unchanged news
+    // list is not copied at all.
+    coordinator.snapshot_channel.send_modify([&](core::Snapshot& sent) {
+      sent.seq = fresh.seq;
+      assign_except_news(sent.body, body);
+      if (!same_news) {
+        sent.body.news = body.news;
+      }
+    });
   });
 }
 

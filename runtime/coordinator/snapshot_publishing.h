@@ -9,6 +9,7 @@
 #include "runtime/async/clock.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,19 @@ struct StaffWatch {
   std::uint64_t counter = 0;
   std::optional<core::StaffDocument> staff;
   std::optional<async::Clock::time_point> next_fetch;
+};
+
+struct NewsStore;
+
+// What publishing keeps between two calls, in the state. A full news list is the largest part of
+// the snapshot by far and changes seldom: it is rebuilt only when the news store changed, and
+// compared with the last one sent only after such a rebuild.
+struct PublishMemory {
+  core::Snapshot scratch;                      // built over and over, so its storage is reused
+  std::shared_ptr<const NewsStore> news_from;  // the store the scratch's news list was built from
+  bool news_loading = false;                   // and the loading flag
+  std::uint64_t news_version = 0;              // raised at every rebuild of the news list
+  std::uint64_t sent_news_version = 0;  // the version whose list the last sent snapshot holds
 };
 
 // Builds the snapshot from the state and sends it when it differs from the last one sent. Takes the

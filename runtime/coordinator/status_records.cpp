@@ -176,6 +176,13 @@ bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration
   if (!server_id || !readiness || readiness->server_id != *server_id) {
     return false;
   }
+  const auto since_start = std::chrono::duration_cast<core::SinceStart>(uptime);
+  // An empty list is covered by any failing request of this server: when even that is not, no
+  // mode is, and the mod lists need not be worked out (this runs on every publish).
+  if (!core::mods_request_covers(state.mods_backoff, *server_id, core::RequestCoverMode::SameKeys,
+                                 {}, since_start)) {
+    return false;
+  }
   auto mode = core::RequestCoverMode::Off;
   auto wanted = core::auto_download_list(*readiness, state.settings);
   if (wanted) {
@@ -188,8 +195,7 @@ bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration
     mode = core::RequestCoverMode::RecentFailure;
   }
   return core::mods_request_covers(state.mods_backoff, *server_id, mode,
-                                   wanted.value_or(core::ModKeyList{}),
-                                   std::chrono::duration_cast<core::SinceStart>(uptime));
+                                   wanted.value_or(core::ModKeyList{}), since_start);
 }
 
 }  // namespace kovra::runtime

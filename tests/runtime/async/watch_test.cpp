@@ -38,6 +38,24 @@ TEST(Watch, ReceiverWaitsForANewerVersion) {
   EXPECT_EQ(tx.borrow(), 1);
 }
 
+TEST(Watch, AChangeInPlaceWakesReceiversLikeASend) {
+  ManualRuntime rt;
+  WatchSender<std::string> tx("first");
+  auto rx = tx.subscribe();
+  auto r = rt.start([](WatchReceiver<std::string>* receiver) -> asio::awaitable<std::string> {
+    const bool changed = co_await receiver->changed();
+    co_return changed ? receiver->get() : std::string("closed");
+  }(&rx));
+  rt.drain();
+  EXPECT_FALSE(r->done());
+
+  tx.send_modify([](std::string& value) { value += " and second"; });
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, "first and second");
+  EXPECT_EQ(tx.inspect([](const std::string& value) { return value.size(); }), 16u);
+}
+
 TEST(Watch, SendsWhileTheReceiverIsBusyGiveOnlyTheLatestOnce) {
   ManualRuntime rt;
   WatchSender<int> tx(0);

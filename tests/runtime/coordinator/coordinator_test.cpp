@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdexcept>
 
 namespace kovra::runtime {
@@ -105,7 +107,7 @@ TEST(CoordinatorState, NewsStoreKeepsReadMarksWhenCleared) {
   marks.read = {"site:1"};
   auto store = new_news_store(marks);
   EXPECT_EQ(store.generation, 0u);
-  store.site.feed = core::NewsFeed{};
+  store.site.feed = std::make_shared<const core::NewsFeed>();
   store.steam.status.loaded = true;
   clear_news_store(store);
   EXPECT_FALSE(store.site.feed);

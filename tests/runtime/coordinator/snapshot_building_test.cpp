@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -378,6 +379,12 @@ core::PostText text(std::string title, std::string summary, bool untranslated = 
   return t;
 }
 
+std::shared_ptr<const core::NewsFeed> feed(std::vector<core::FeedPost> posts) {
+  auto kept = std::make_shared<core::NewsFeed>();
+  kept->posts = std::move(posts);
+  return kept;
+}
+
 core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date) {
   core::FeedPost p;
   p.source = source;
@@ -389,11 +396,11 @@ core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date)
 
 TEST(BuildSnapshot, NewsNewestFirstSitePostsFirstOnEqualDates) {
   CoordinatorState state;
-  state.news.site.feed.emplace().posts = {post(core::NewsSource::Site, "a", 200),
-                                          post(core::NewsSource::Site, "b", 100),
-                                          post(core::NewsSource::Site, "c", 100)};
-  state.news.steam.feed.emplace().posts = {post(core::NewsSource::Steam, "x", 300),
-                                           post(core::NewsSource::Steam, "y", 100)};
+  state.news.site.feed =
+      feed({post(core::NewsSource::Site, "a", 200), post(core::NewsSource::Site, "b", 100),
+            post(core::NewsSource::Site, "c", 100)});
+  state.news.steam.feed =
+      feed({post(core::NewsSource::Steam, "x", 300), post(core::NewsSource::Steam, "y", 100)});
   state.news.steam.status.outdated = true;
   state.news.steam.status.problem = core::FeedProblem::Unreachable;
   state.news.read_marks.read = {"site:b", "steam:x"};
@@ -425,8 +432,8 @@ TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   auto uncached = post(core::NewsSource::Site, "b", 90);
   uncached.cover = "https://kovra.test/b.png";
   auto steam = post(core::NewsSource::Steam, "s", 80);
-  state.news.site.feed.emplace().posts = {site, uncached};
-  state.news.steam.feed.emplace().posts = {steam};
+  state.news.site.feed = feed({site, uncached});
+  state.news.steam.feed = feed({steam});
   state.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
 
   const auto posts = build(state).body.news.posts;
@@ -439,6 +446,76 @@ TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   EXPECT_EQ(posts[2].pl, (core::LocalText{"T s", "S s", false}));  // Steam posts are English
   EXPECT_EQ(posts[2].source, core::NewsSource::Steam);
   EXPECT_EQ(posts[2].date, 80u);
+}
+
+}  // namespace
+}  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
+  // A busy state: every list long, every optional held.
+  CoordinatorState busy;
+  busy.launcher_version = "0.1.5";
+  busy.min_launcher_version = "0.2.0";
+  busy.available_update = "0.1.6";
+  busy.settings.profile_name = "Anna";
+  busy.config_error.emplace(core::ConfigError::NoServers{});
+  busy.catalog_problem.emplace(core::DocumentError::Expired{});
+  busy.servers = {server("eu-1"), server("eu-2", "2001:db8::7"), server("eu-3")};
+  busy.live_servers["eu-1"] = core::A2sInfo{};
+  busy.readiness.emplace().server_id = "eu-1";
+  busy.readiness->mods = {core::ModEntry{}, core::ModEntry{}};
+  busy.launch_problem.emplace(core::Problem::BattleyeFailed{});
+  busy.mods_progress["1"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
+  busy.mods_progress["2"] = {};
+  busy.mods_problem.emplace(core::ModsJobProblem::Stalled{});
+  busy.mod_files_check.emplace();
+  busy.mod_files_check->server_id = "eu-1";
+  busy.mod_files_check->mod_id = "x";
+  busy.checkup.emplace().server_id = "eu-1";
+  busy.last_link.emplace();
+  busy.sign_in_key.key = "key";
+  busy.steam_watch.emplace().id = "76561197960287930";
+  busy.news.site.feed =
+      feed({post(core::NewsSource::Site, "a", 2), post(core::NewsSource::Site, "b", 1)});
+  busy.news_loading = true;
+
+  // A quiet one: short lists, nothing held.
+  CoordinatorState quiet;
+  quiet.launcher_version = "0.1.5";
+  quiet.servers = {server("eu-9")};
+  quiet.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
+
+  for (const auto* from : {&busy, &quiet}) {
+    for (const auto* to : {&busy, &quiet}) {
+      auto record = build(*from, kRelay, 3s);
+      build_snapshot_into(record, *to, kRelay, 3s);
+      EXPECT_EQ(record.seq, build(*to, kRelay, 3s).seq);
+      EXPECT_EQ(record.body, build(*to, kRelay, 3s).body);
+    }
+  }
+  // Keys publishing fills in are cleared for it to fill again.
+  auto record = build(quiet);
+  record.body.played = core::Played{};
+  record.body.staff = core::Staff{};
+  record.body.weather = core::Weather{};
+  record.body.queue = 3;
+  record.body.next_restart_at = 9;
+  build_snapshot_into(record, quiet, kRelay, 0s);
+  EXPECT_EQ(record.body, build(quiet).body);
+}
+
+TEST(BuildSnapshot, KeepingTheNewsLeavesTheRecordsList) {
+  CoordinatorState state;
+  state.news.site.feed = feed({post(core::NewsSource::Site, "a", 2)});
+  auto record = build(state);
+  CoordinatorState without_news;
+  build_snapshot_into(record, without_news, kRelay, 0s, NewsPart::Keep);
+  EXPECT_EQ(record.body.news, build(state).body.news);
+  build_snapshot_into(record, without_news, kRelay, 0s, NewsPart::Build);
+  EXPECT_TRUE(record.body.news.posts.empty());
 }
 
 }  // namespace

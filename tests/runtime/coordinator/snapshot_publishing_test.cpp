@@ -2,11 +2,13 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/snapshot_building.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -426,6 +428,95 @@ TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
   });
   publish();
   EXPECT_EQ(shown().body.mods_job.items.size(), 1u);
+}
+
+// ---- the news list ---------------------------------------------------------------------------
+
+std::shared_ptr<const core::NewsFeed> site_feed(std::vector<std::string> ids) {
+  auto feed = std::make_shared<core::NewsFeed>();
+  std::uint64_t date = 1000;
+  for (auto& id : ids) {
+    core::FeedPost post;
+    post.id = std::move(id);
+    post.date = date--;
+    post.texts["en"].title = "Title " + post.id;
+    feed->posts.push_back(std::move(post));
+  }
+  return feed;
+}
+
+std::vector<std::string> shown_ids(const core::Snapshot& snapshot) {
+  std::vector<std::string> ids;
+  for (const auto& post : snapshot.body.news.posts) {
+    ids.push_back(post.id + (post.unread ? " unread" : ""));
+  }
+  return ids;
+}
+
+TEST_F(Publishing, EveryChangeOfTheNewsStoreReachesTheScreen) {
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a", "b"}); });
+  publish();
+  EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b unread"}));
+
+  auto before = seq();
+  change([](CoordinatorState& s) { s.news.read_marks.read.insert("site:b"); });
+  publish();
+  EXPECT_EQ(seq(), before + 1);
+  EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b"}));
+
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"c"}); });
+  publish();
+  EXPECT_EQ(seq(), before + 2);
+  EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:c unread"}));
+
+  change([](CoordinatorState& s) { s.news_loading = true; });
+  publish();
+  EXPECT_EQ(seq(), before + 3);
+  EXPECT_TRUE(shown().body.news.loading);
+
+  change([](CoordinatorState& s) { s.news.site.status.outdated = true; });
+  publish();
+  EXPECT_EQ(seq(), before + 4);
+  EXPECT_TRUE(shown().body.news.site.outdated);
+}
+
+TEST_F(Publishing, ANewsStoreThatChangedBackSendsNothing) {
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a"}); });
+  publish();
+  const auto before = seq();
+  // Set and cleared between two publishes: the rebuilt list equals the one sent.
+  change([](CoordinatorState& s) {
+    s.news_loading = true;
+    s.news_loading = false;
+    ++s.news.generation;
+  });
+  publish();
+  EXPECT_EQ(seq(), before);
+  // Another copy of the same document is the same list.
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a"}); });
+  publish();
+  EXPECT_EQ(seq(), before);
+}
+
+TEST_F(Publishing, TheSentNewsListOutlivesChangesOfOtherKeys) {
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a", "b"}); });
+  publish();
+  change([](CoordinatorState& s) { s.news.read_marks.read.insert("site:a"); });
+  publish();
+  for (int i = 0; i < 3; ++i) {
+    change([&](CoordinatorState& s) { s.catalog_outdated = i % 2 == 0; });
+    publish();
+    EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a", "site:b unread"}));
+  }
+  // Whatever publishing kept to itself, the value sent is what the state shows.
+  const auto sent = shown();
+  const auto expected = f.state([&](const CoordinatorState& s) {
+    return build_snapshot(s, f.coordinator().config.relay_address, f.coordinator().uptime());
+  });
+  EXPECT_EQ(sent.body.news, expected.body.news);
+  EXPECT_EQ(sent.body.servers, expected.body.servers);
+  EXPECT_EQ(sent.body.launcher, expected.body.launcher);
+  EXPECT_EQ(sent.body.catalog_outdated, expected.body.catalog_outdated);
 }
 
 // ---- focus ----------------------------------------------------------------------------------
