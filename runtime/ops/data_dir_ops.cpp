@@ -1,5 +1,6 @@
 #include "runtime/ops/data_dir_ops.h"
 
+#include "core/community/news_covers.h"
 #include "platform/storage/stored_records.h"
 #include "platform/system/machine_handle.h"
 #include "runtime/coordinator/coordinator.h"
@@ -170,6 +171,20 @@ std::set<std::string> filter_news_files(std::vector<std::string> names, const Pl
     }
   }
   return found;
+}
+
+std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
+                                                 const NewsStore& news) {
+  std::set<std::string> known;
+  for (const KeptFeed* kept : {&news.site, &news.steam}) {
+    if (kept->feed) {
+      for (const auto& post : kept->feed->posts) {
+        known.insert(core::news_post_key(post));
+      }
+    }
+  }
+  std::erase_if(keys, [&](const std::string& key) { return !known.contains(key); });
+  return keys;
 }
 
 std::vector<std::pair<std::string, std::string>> keep_pairs_not_in_set(

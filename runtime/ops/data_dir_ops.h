@@ -22,6 +22,7 @@
 namespace kovra::runtime {
 
 class Coordinator;
+struct NewsStore;
 
 // A write or removal: done, or the platform's text.
 using Done = std::expected<void, std::string>;
@@ -76,6 +77,9 @@ retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource sour
 [[nodiscard]] std::set<std::string> filter_news_files(std::vector<std::string> names,
                                                       const platform::PlatformContext& ctx,
                                                       std::set<std::string> found);
+// The keys that name a post of the kept feeds ("site:" or "steam:" and the post's id), in order.
+[[nodiscard]] std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
+                                                               const NewsStore& news);
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> keep_pairs_not_in_set(
     std::vector<std::pair<std::string, std::string>> pairs, const std::set<std::string>& names);
 // "name: value" for each pair, in order.

@@ -8,6 +8,7 @@
 #include "core/records/user_config.h"
 #include "core/snapshot/errors.h"
 #include "platform/storage/data_dir.h"
+#include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/call_site_run.h"
 
@@ -81,5 +82,11 @@ template <class StoreJob>
                   [store_job = std::move(store_job)](const platform::PlatformContext& c) mutable
                       -> std::expected<Value, std::string> { return store_job(c); });
 }
+
+// The coordinator's forms, with its catalog code's jobs.
+[[nodiscard]] asio::awaitable<std::optional<std::expected<void, core::DocumentError>>>
+retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit);
+[[nodiscard]] asio::awaitable<std::optional<CatalogStoreResult>> retry_store_catalog(
+    std::shared_ptr<Coordinator> coordinator, platform::SignedFile download);
 
 }  // namespace kovra::runtime

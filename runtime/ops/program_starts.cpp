@@ -1,6 +1,7 @@
 #include "runtime/ops/program_starts.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/status_records.h"
 
 namespace kovra::runtime {
 
@@ -73,7 +74,9 @@ asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(async::Asyn
 LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator) {
   return [coordinator = std::move(coordinator)](const GameStartRequest& request) {
     return coordinator->with_state([&](const CoordinatorState& state) {
-      return state.server_list_generation == request.generation;
+      // The server list changed, or a newer passport of the server was accepted meanwhile.
+      return state.server_list_generation == request.generation &&
+             !lookup_server_status(state, request.server_id, request.passport);
     });
   };
 }

@@ -57,7 +57,8 @@ using LaunchCheck = std::move_only_function<bool(const GameStartRequest&)>;
 [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
     async::AsyncEnv env, ContextRef ctx, GameStartRequest request, LaunchCheck check);
 
-// The coordinator's check: the server list has not changed since the launch was prepared.
+// The coordinator's check: the server list has not changed since the launch was prepared and the
+// passport it was prepared with is still the accepted one.
 [[nodiscard]] LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator);
 [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
     std::shared_ptr<Coordinator> coordinator, GameStartRequest request);

@@ -298,18 +298,10 @@ asio::awaitable<void> finish_mods_request(std::shared_ptr<Coordinator> coordinat
 }
 
 asio::awaitable<void> mods_request_task(std::shared_ptr<Coordinator> coordinator,
-                                        std::string server_id, core::ModKeyList mods) {
-  // Lowers the count however the task ends.
-  struct CountDown {
-    std::shared_ptr<Coordinator> coordinator;
-    ~CountDown() {
-      coordinator->with_state([](CoordinatorState& state) {
-        if (state.mods_tasks_running > 0) {
-          --state.mods_tasks_running;
-        }
-      });
-    }
-  } const count_down{coordinator};
+                                        std::string server_id, core::ModKeyList mods,
+                                        ModsTaskCount count) {
+  // The count goes down when this frame ends, however the request went.
+  const ModsTaskCount held = std::move(count);
   auto asking = ask_steam_for_mods(coordinator, std::move(server_id), std::move(mods), true);
   const auto answer = co_await std::move(asking);
   (void)answer;  // an automatic request leaves only its log line and its state

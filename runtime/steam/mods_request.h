@@ -9,6 +9,7 @@
 #include "core/steam/helper_protocol.h"
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/mods_restart_ops.h"
 
 #include <asio/awaitable.hpp>
 
@@ -72,10 +73,11 @@ bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& mess
 [[nodiscard]] asio::awaitable<void> finish_mods_request(std::shared_ptr<Coordinator> coordinator,
                                                         ModsRequestRun request, ModsRequestEnd end);
 
-// The automatic request started by the readiness round; its answer is dropped. Lowers the count of
-// mods tasks when it ends, never below 0.
+// The automatic request started by the readiness round; its answer is dropped. Holds the count of
+// mods tasks that the decision took until it ends.
 [[nodiscard]] asio::awaitable<void> mods_request_task(std::shared_ptr<Coordinator> coordinator,
-                                                      std::string server_id, core::ModKeyList mods);
+                                                      std::string server_id, core::ModKeyList mods,
+                                                      ModsTaskCount count);
 
 [[nodiscard]] asio::awaitable<void> stop_mods_request_task(
     std::shared_ptr<Coordinator> coordinator);

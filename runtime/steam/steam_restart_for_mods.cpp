@@ -1,7 +1,7 @@
 #include "runtime/steam/steam_restart_for_mods.h"
 
 #include "core/json/log_form.h"
-#include "platform/steam/steam_client.h"
+#include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"
 #include "runtime/ops/steam_reads.h"
@@ -35,8 +35,8 @@ bool steam_restart_still_wanted(const CoordinatorState& state, const core::ModKe
   if (!waiting || *waiting != restart_list) {
     return false;
   }
-  return processes && !processes->empty() && !platform::is_game_process(*processes) &&
-         !platform::is_battleye_launcher_process(*processes);
+  // A list without names is no list.
+  return processes && !processes->empty() && game_not_running(processes);
 }
 
 asio::awaitable<void> restart_steam_for_mods(std::shared_ptr<Coordinator> coordinator,

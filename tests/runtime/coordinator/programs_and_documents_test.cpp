@@ -231,3 +231,33 @@ TEST(RunningPrograms, ListStillRunningAfterTenSecondsIsTheSameFailure) {
 
 }  // namespace
 }  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AwaitBlockingJob, WaitsWithoutALimitForTheReload) {
+  test::OpsFixture fx;
+  auto coordinator = fx.coordinator();
+  auto r = fx.rt.start(test::ended(await_blocking_job(coordinator)));
+  coordinator.reset();
+  fx.rt.advance(3600s);
+  EXPECT_FALSE(r->done());
+  EXPECT_EQ(fx.rt.pool.pending(), 1u);
+  fx.rt.pool.run_all();
+  fx.rt.drain();
+  EXPECT_TRUE(r->done());
+}
+
+TEST(AwaitBlockingJob, DroppedJobIsIgnored) {
+  test::OpsFixture fx;
+  auto r = fx.rt.start(test::ended(await_blocking_job(fx.coordinator())));
+  fx.rt.drain();
+  ASSERT_TRUE(fx.rt.pool.drop(fx.rt.pool.held().at(0)));
+  fx.rt.drain();
+  EXPECT_TRUE(r->done());
+}
+
+}  // namespace
+}  // namespace kovra::runtime

@@ -355,3 +355,36 @@ TEST(CallSites, CallersWordsForNoValue) {
 
 }  // namespace
 }  // namespace kovra::runtime
+
+namespace kovra::runtime {
+namespace {
+
+using Text = std::expected<std::string, std::string>;
+
+asio::awaitable<Text> pool_attempt(async::BlockingPool& pool) {
+  auto r = co_await async::run_job(pool, [] { return Text("value"); });
+  if (!r) {
+    co_return std::unexpected(r.error());
+  }
+  co_return *r;
+}
+
+// A call's own signal outlives every holder but the operation: the caller's copy going away must
+// not read as a raise, or every per-call operation would end "cancelled" at once.
+TEST(PerCallSignal, OwnerGoneCountsAsNeverRaised) {
+  test::ManualRuntime rt;
+  std::optional<CancelSignal> callers(std::in_place);
+  auto op =
+      retry_with_policy(rt.clock, kReadPolicy, *callers, [&rt] { return pool_attempt(rt.pool); });
+  callers.reset();
+  auto r = rt.start(std::move(op));
+  rt.drain();
+  EXPECT_FALSE(r->done());
+  rt.pool.run_all();
+  rt.drain();
+  ASSERT_TRUE(r->done());
+  EXPECT_EQ(*r->value, RetryOutcome<std::string>::ok("value"));
+}
+
+}  // namespace
+}  // namespace kovra::runtime

@@ -68,12 +68,18 @@ class SteamTasksFixture {
     }
   }
 
-  // Settles until `done`, also waiting for answers of real peers on other threads.
+  // Settles until `done`, also waiting for answers of real peers on other threads. A sleep due
+  // within `pause` (a pause between two attempts) is let pass; longer ones are limits.
   template <class T>
-  void settle_until(const std::shared_ptr<Finished<T>>& finished) {
+  void settle_until(const std::shared_ptr<Finished<T>>& finished,
+                    std::chrono::seconds pause = std::chrono::seconds(0)) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!finished->done() && std::chrono::steady_clock::now() < give_up) {
       settle();
+      const auto next = f.rt.clock.next_deadline();
+      if (next && *next - f.rt.clock.now() <= pause) {
+        f.rt.clock.advance_to(*next);
+      }
       if (!finished->done()) {
         std::this_thread::yield();
       }
