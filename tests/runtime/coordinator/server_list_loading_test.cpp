@@ -4,6 +4,7 @@
 #include "core/snapshot/errors_json.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
+#include "tests/runtime/coordinator/log_filter.h"
 #include "tests/runtime/coordinator/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -45,14 +46,7 @@ std::string servers_file(const std::vector<std::string>& entries, std::string_vi
 
 // Lines a run of the loader writes (everything but creation's own).
 std::vector<std::string> loader_lines(const CoordinatorFixture& f) {
-  std::vector<std::string> out;
-  for (auto& line : f.log_lines()) {
-    if (line.starts_with("servers:") || line.starts_with("server list") ||
-        line.starts_with("catalog:")) {
-      out.push_back(line);
-    }
-  }
-  return out;
+  return test::lines_starting_with(f, {"servers:", "server list", "catalog:"});
 }
 
 TEST(ServerListLoading, AcceptedCatalogBecomesTheListAndItsRevisionIsCommitted) {

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/update_state.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,8 @@ UpdateCheckOutcome failed(std::string text) {
   return std::unexpected(std::move(text));
 }
 
-// The update lines logged so far.
 std::vector<std::string> update_lines(const CoordinatorFixture& f) {
-  std::vector<std::string> out;
-  for (auto& line : f.log_lines()) {
-    if (line.starts_with("launcher update:")) {
-      out.push_back(line);
-    }
-  }
-  return out;
+  return test::lines_starting_with(f, {"launcher update:"});
 }
 
 TEST(UpdateState, LinesOnlyForChangesAndAfterAFailure) {
