@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -101,8 +102,9 @@ class RetryOutcome {
   bool operator==(const RetryOutcome&) const = default;
 
  private:
-  template <class... A>
-  explicit RetryOutcome(A&&... a) : v_(std::forward<A>(a)...) {}
+  // Tagged, so that copying an outcome never lands here.
+  template <std::size_t I, class... A>
+  explicit RetryOutcome(std::in_place_index_t<I> tag, A&&... a) : v_(tag, std::forward<A>(a)...) {}
   std::variant<T, E, std::monostate, std::monostate> v_;
 };
 

@@ -369,6 +369,15 @@ asio::awaitable<Text> pool_attempt(async::BlockingPool& pool) {
   co_return *r;
 }
 
+TEST(RetryOutcomeValue, CopiesLikeAnyValue) {
+  RetryOutcome<std::string> outcome = RetryOutcome<std::string>::ok("body");
+  const RetryOutcome<std::string> copy(outcome);  // from a non-const lvalue
+  EXPECT_EQ(copy, outcome);
+  RetryOutcome<std::string> assigned = RetryOutcome<std::string>::cancelled();
+  assigned = outcome;
+  EXPECT_EQ(assigned.value(), "body");
+}
+
 // A call's own signal outlives every holder but the operation: the caller's copy going away must
 // not read as a raise, or every per-call operation would end "cancelled" at once.
 TEST(PerCallSignal, OwnerGoneCountsAsNeverRaised) {

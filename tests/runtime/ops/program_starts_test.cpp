@@ -31,7 +31,7 @@ StartOutcome run_start(test::OpsFixture& fx, GameStartRequest request, LaunchChe
   fx.rt.pool.run_all();
   fx.rt.drain();
   EXPECT_TRUE(r->done());
-  return r->done() ? std::move(*r->value) : StartOutcome::timed_out();
+  return r->done() ? *r->value : StartOutcome::timed_out();
 }
 
 // The start receives the whole prepared plan: the folder it runs in, every argument and the mods.
