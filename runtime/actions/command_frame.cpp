@@ -5,7 +5,6 @@
 #include "runtime/ops/data_dir_ops.h"
 
 #include <optional>
-#include <variant>
 
 namespace kovra::runtime {
 
@@ -25,13 +24,6 @@ CommandReply reply_of(const ValueResult& result) {
 
 CommandReply refused_reply(std::string text) {
   return {false, core::json::Value(std::move(text))};
-}
-
-core::Problem log_refusal(const Coordinator& coordinator, core::Problem problem) {
-  if (const auto* failed = std::get_if<core::Problem::ActionFailed>(&problem.value)) {
-    coordinator.log_line(core::action_failed_log_line(failed->action, failed->detail));
-  }
-  return problem;
 }
 
 asio::awaitable<ActionResult> save_settings_change(std::shared_ptr<Coordinator> coordinator,

@@ -51,10 +51,6 @@ asio::awaitable<CommandReply> run_command(std::expected<Args, std::string> args,
   co_return reply_of(result);
 }
 
-// Writes the failure line of an ACTION_FAILED built without one (inside a state-lock section);
-// other problems are answered without a line. Gives the problem back.
-[[nodiscard]] core::Problem log_refusal(const Coordinator& coordinator, core::Problem problem);
-
 // A settings change: the whole record is copied under the settings lock, the change applied to
 // the copy, the copy written to "settings.json", and only then stored and published. A failed
 // write stores and publishes nothing and answers ACTION_FAILED (SAVE_SETTINGS). `on_store` runs in

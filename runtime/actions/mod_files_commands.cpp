@@ -4,8 +4,8 @@
 #include "core/snapshot/mods_json.h"
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
-#include "runtime/actions/mods_download.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/program_starts.h"
@@ -21,46 +21,6 @@
 #include <variant>
 
 namespace kovra::runtime {
-
-std::expected<SelectedMod, core::Problem> selected_server_mod(const CoordinatorState& state,
-                                                              std::string_view mod_id,
-                                                              core::Action action) {
-  const core::Server* server = effective_server(state);
-  if (server == nullptr) {
-    return std::unexpected(core::action_failed_from_str(action, "no server selected"));
-  }
-  if (state.readiness && state.readiness->server_id == server->id) {
-    const auto& mods = state.readiness->mods;
-    const auto found =
-        std::ranges::find_if(mods, [&](const core::ModEntry& mod) { return mod.id == mod_id; });
-    if (found != mods.end()) {
-      return SelectedMod{server->id, found->state, found->local};
-    }
-  }
-  return std::unexpected(core::action_failed_from_str(action, "not a mod of the selected server"));
-}
-
-ModFilesCheck* find_checked_mod_entry(std::optional<ModFilesCheck>& check,
-                                      std::string_view server_id, std::string_view mod_id,
-                                      const std::optional<std::string>& local) {
-  if (check && check->phase == core::ModCheckPhase::Done && check->server_id == server_id &&
-      check->mod_id == mod_id && check->local_version == local) {
-    return &*check;
-  }
-  return nullptr;
-}
-
-bool last_check_has_mod(const std::optional<core::Checkup>& checkup, std::string_view server_id,
-                        std::string_view mod_id) {
-  if (!checkup || checkup->phase != core::CheckupPhase::Done || !checkup->server_id ||
-      *checkup->server_id != server_id) {
-    return false;
-  }
-  return std::ranges::any_of(checkup->findings, [&](const core::Finding& finding) {
-    const auto* damaged = std::get_if<core::Finding::ModDamaged>(&finding.value);
-    return damaged != nullptr && damaged->id == mod_id;
-  });
-}
 
 std::string mod_files_line(std::string_view mod_id, const ModFilesCheck& check,
                            const core::ModFilesScan& scan) {
@@ -82,18 +42,19 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
       out.busy = true;
       return out;
     }
-    auto mod = selected_server_mod(state, mod_id, core::Action::CheckModFiles);
+    auto mod = selected_server_mod(*coordinator, state, mod_id, core::Action::CheckModFiles);
     if (!mod) {
       out.refused = std::move(mod.error());
       return out;
     }
     if (mod->state == core::ModState::Missing || mod->state == core::ModState::Downloading) {
       out.refused =
-          core::action_failed_from_str(core::Action::CheckModFiles, "the mod is not on disk");
+          action_failed_static(*coordinator, core::Action::CheckModFiles, "the mod is not on disk");
       return out;
     }
     if (!state.game_install) {
-      out.refused = core::action_failed_from_str(core::Action::CheckModFiles, "game not found");
+      out.refused =
+          action_failed_static(*coordinator, core::Action::CheckModFiles, "game not found");
       return out;
     }
     out.install = state.game_install;
@@ -108,7 +69,7 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
     co_return ActionResult{};
   }
   if (begin.refused) {
-    co_return std::unexpected(log_refusal(*coordinator, std::move(*begin.refused)));
+    co_return std::unexpected(std::move(*begin.refused));
   }
   publish_snapshot(*coordinator);
 
@@ -187,29 +148,30 @@ struct Accepted {
 
 // Steps that need the state: the refusals in their order, then the acceptance and the start of
 // the repair in the same section.
-std::expected<Accepted, core::Problem> accept_redownload(CoordinatorState& state,
+std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coordinator,
+                                                         CoordinatorState& state,
                                                          std::string_view mod_id,
                                                          core::SinceStart uptime) {
   constexpr auto action = core::Action::RedownloadMod;
-  if (state.game_running || launch_pending(state)) {
+  if (state.game_running || state.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});
   }
   if (state.update_installing) {
     return std::unexpected(core::Problem{core::Problem::LauncherUpdating{}});
   }
-  auto mod = selected_server_mod(state, mod_id, action);
+  auto mod = selected_server_mod(coordinator, state, mod_id, action);
   if (!mod) {
     return std::unexpected(std::move(mod.error()));
   }
   if (!state.game_install) {
-    return std::unexpected(core::action_failed_from_str(action, "game not found"));
+    return std::unexpected(action_failed_static(coordinator, action, "game not found"));
   }
   ModFilesCheck* checked =
       find_checked_mod_entry(state.mod_files_check, mod->server_id, mod_id, mod->local);
   const bool by_checkup = last_check_has_mod(state.checkup, mod->server_id, mod_id);
   if (checked == nullptr && !by_checkup) {
     return std::unexpected(
-        core::action_failed_from_str(action, "the mod's files were not looked at"));
+        action_failed_static(coordinator, action, "the mod's files were not looked at"));
   }
   if (checked != nullptr) {
     checked->phase = core::ModCheckPhase::Redownloading;
@@ -249,10 +211,11 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
       co_return std::unexpected(core::Problem{core::Problem::Running{}});
     }
     const auto uptime = std::chrono::duration_cast<core::SinceStart>(coordinator->uptime());
-    auto accepted = coordinator->with_state(
-        [&](CoordinatorState& state) { return accept_redownload(state, mod_id, uptime); });
+    auto accepted = coordinator->with_state([&](CoordinatorState& state) {
+      return accept_redownload(*coordinator, state, mod_id, uptime);
+    });
     if (!accepted) {
-      co_return std::unexpected(log_refusal(*coordinator, std::move(accepted.error())));
+      co_return std::unexpected(std::move(accepted.error()));
     }
     publish_snapshot(*coordinator);
     RedownloadEnd end(coordinator, mod_id);

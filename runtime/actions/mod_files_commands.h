@@ -4,42 +4,16 @@
 // mod and fetch it again. The check's record lives in the coordinator state (mod_files_check): the
 // check creates it, the repair moves it.
 
-#include "core/snapshot/checkup.h"
-#include "core/snapshot/readiness.h"
 #include "core/steam/mod_files.h"
 #include "runtime/actions/command_frame.h"
 
 #include <asio/awaitable.hpp>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kovra::runtime {
-
-// A mod of the selected server (the listed server of `server_id`, else the first listed one) as
-// the readiness record shows it.
-struct SelectedMod {
-  std::string server_id;
-  core::ModState state = core::ModState::Unknown;
-  std::optional<std::string> local;
-};
-
-// ACTION_FAILED on behalf of `action`, without its line: "no server selected" for an empty list,
-// "not a mod of the selected server" unless the readiness record of that server lists the mod.
-[[nodiscard]] std::expected<SelectedMod, core::Problem> selected_server_mod(
-    const CoordinatorState& state, std::string_view mod_id, core::Action action);
-
-// The finished check of exactly this server, mod and installed version, if that is the record.
-[[nodiscard]] ModFilesCheck* find_checked_mod_entry(std::optional<ModFilesCheck>& check,
-                                                    std::string_view server_id,
-                                                    std::string_view mod_id,
-                                                    const std::optional<std::string>& local);
-
-// Whether the last finished checkup of this server found the mod damaged.
-[[nodiscard]] bool last_check_has_mod(const std::optional<core::Checkup>& checkup,
-                                      std::string_view server_id, std::string_view mod_id);
 
 // "mod {id} files: {faults} ({n} bytes on disk, Steam recorded {Some(n)|None})".
 [[nodiscard]] std::string mod_files_line(std::string_view mod_id, const ModFilesCheck& check,
