@@ -531,5 +531,41 @@ TEST(ServerListLoading, UnchangedIdsFollowTheNewListsOrder) {
   EXPECT_TRUE(unchanged_server_ids({a}, {}).empty());
 }
 
+TEST(ServerListLoading, NewMinimumLauncherVersionClearsReadiness) {
+  CoordinatorFixture f;
+  CatalogSigner signer(f);
+  auto catalog = signer.catalog(12, {"eu-1"});
+  signer.store(catalog);
+  f.create();
+  f.state([](CoordinatorState& s) {
+    s.readiness = new_readiness_record("eu-1", core::ReadinessState::Ready,
+                                       core::Problem{core::Problem::Ready{}});
+  });
+  const auto generation =
+      f.state([](const CoordinatorState& s) { return s.server_list_generation; });
+
+  catalog.revision = 13;
+  catalog.extra = R"(,"min_launcher_version":"0.3.0")";
+  signer.store(catalog);
+  load_server_list(f.coordinator());
+  f.state([&](const CoordinatorState& s) {
+    EXPECT_EQ(s.min_launcher_version, "0.3.0");
+    EXPECT_EQ(s.server_list_generation, generation + 1);
+    EXPECT_FALSE(s.readiness);
+  });
+  EXPECT_TRUE(f.logged("catalog: launcher 0.3.0 or newer required"));
+
+  // Dropped again: no line, but the rule changed once more.
+  catalog.revision = 14;
+  catalog.extra.clear();
+  signer.store(catalog);
+  load_server_list(f.coordinator());
+  f.state([&](const CoordinatorState& s) {
+    EXPECT_FALSE(s.min_launcher_version);
+    EXPECT_EQ(s.server_list_generation, generation + 2);
+  });
+  EXPECT_EQ(test::lines_starting_with(f, {"catalog:"}).size(), 1u);
+}
+
 }  // namespace
 }  // namespace kovra::runtime
