@@ -134,8 +134,8 @@ TEST(ListSteps, PostKeysOfKeptFeedsOnly) {
   site.posts.push_back(post("7", core::NewsSource::Site));
   core::NewsFeed steam;
   steam.posts.push_back(post("9", core::NewsSource::Steam));
-  news.site.feed = std::make_shared<const core::NewsFeed>(site);
-  news.steam.feed = std::make_shared<const core::NewsFeed>(steam);
+  news.site.feed = site;
+  news.steam.feed = steam;
   EXPECT_EQ(keep_existing_post_keys({"steam:9", "site:8", "site:7", "steam:7"}, news),
             (std::vector<std::string>{"steam:9", "site:7"}));
 }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(WorkshopDetails, NoAnswerTwiceIsFailedWithNoAnswerAfterThePause) {
+TEST(WorkshopDetailsRead, NoAnswerTwiceIsFailedWithNoAnswerAfterThePause) {
   test::OpsFixture fx;
   int runs = 0;
   fx.os.programs->on_run = [&runs](const platform::Command&) -> std::optional<platform::ToolRun> {
@@ -30,7 +30,7 @@ TEST(WorkshopDetails, NoAnswerTwiceIsFailedWithNoAnswerAfterThePause) {
   EXPECT_EQ(runs, 2);
 }
 
-TEST(WorkshopDetails, CoordinatorSignalRaisedWhileTheJobRunsEndsAtOnce) {
+TEST(WorkshopDetailsRead, CoordinatorSignalRaisedWhileTheJobRunsEndsAtOnce) {
   test::OpsFixture fx;
   CancelSignal cancel;
   auto r = fx.rt.start(retry_fetch_workshop_details(fx.rt.env(), fx.ctx, cancel, {"450814997"}));
