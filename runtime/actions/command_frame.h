@@ -1,0 +1,94 @@
+#pragma once
+
+// What every command body shares: how its typed arguments arrive and its result becomes the
+// page's answer, and the routines that bodies run for a settings change, a side effect and a
+// blocking job. The dispatcher decodes the arguments (core/records/command_args.h) and owns the
+// table of command names.
+
+#include "core/json/value.h"
+#include "core/records/settings.h"
+#include "core/snapshot/problem.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/ops/call_site_run.h"
+#include "runtime/ops/program_starts.h"
+#include "runtime/ops/retry.h"
+
+#include <asio/awaitable.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace kovra::runtime {
+
+// A body's result: done (answered null), or the problem answered instead.
+using ActionResult = std::expected<void, core::Problem>;
+// A body that answers a value on success.
+using ValueResult = std::expected<core::json::Value, core::Problem>;
+
+// What the page receives for one command: the answer, or the error. The error is a problem's JSON
+// object, or for arguments that did not decode, the dispatcher's text as a JSON string.
+struct CommandReply {
+  bool ok = true;
+  core::json::Value value;
+};
+
+[[nodiscard]] CommandReply reply_of(const ActionResult& result);
+[[nodiscard]] CommandReply reply_of(const ValueResult& result);
+[[nodiscard]] CommandReply refused_reply(std::string text);
+
+// Runs `body(args)` when the arguments decoded; otherwise answers the decoding's text without
+// running anything or logging.
+template <class Args, class Body>
+asio::awaitable<CommandReply> run_command(std::expected<Args, std::string> args, Body body) {
+  if (!args) {
+    co_return refused_reply(std::move(args.error()));
+  }
+  auto running = body(std::move(*args));
+  auto result = co_await std::move(running);
+  co_return reply_of(result);
+}
+
+// A settings change: the whole record is copied under the settings lock, the change applied to
+// the copy, the copy written to "settings.json", and only then stored and published. A failed
+// write stores and publishes nothing and answers ACTION_FAILED (SAVE_SETTINGS). `on_store` runs in
+// the section that stores the copy, for state that must change together with the setting.
+using SettingsChange = std::function<void(core::Settings&)>;
+using SettingsStoreHook = std::function<void(CoordinatorState&)>;
+[[nodiscard]] asio::awaitable<ActionResult> save_settings_change(
+    std::shared_ptr<Coordinator> coordinator, SettingsChange change,
+    SettingsStoreHook on_store = {});
+
+// A side effect's outcome as the answer on behalf of `action`: the operation's error text, and
+// "timed out" for its limit or a cancel, each logged once as the action's failure.
+[[nodiscard]] ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
+                                              const ActionOutcome& outcome);
+
+// Runs a side effect (a program start, an opening) exactly once under the side-effect policy.
+// `job(ctx)` gives std::expected<void, std::string>.
+template <class Job>
+asio::awaitable<ActionResult> run_side_effect(std::shared_ptr<Coordinator> coordinator,
+                                              core::Action action, Job job) {
+  auto running = run_blocking_action(coordinator->env, coordinator->platform, std::move(job));
+  const ActionOutcome outcome = co_await std::move(running);
+  co_return side_effect_answer(*coordinator, action, outcome);
+}
+
+// Runs a blocking job under `policy` and the coordinator's cancel signal and hands the outcome on
+// as it is: unlike run_blocking, a job that failed stays apart from one that ran out of time.
+// `job(ctx)` gives std::expected<V, std::string>.
+template <class Job>
+asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_job_outcome(
+    std::shared_ptr<Coordinator> coordinator, RetryPolicy policy, Job job) {
+  auto attempt = [&pool = coordinator->pool(), ctx = coordinator->platform, job = std::move(job)] {
+    return detail::blocking_attempt(pool, ctx, job);
+  };
+  auto running =
+      retry_with_policy(coordinator->clock(), policy, coordinator->cancel, std::move(attempt));
+  auto outcome = co_await std::move(running);
+  co_return outcome;
+}
+
+}  // namespace kovra::runtime

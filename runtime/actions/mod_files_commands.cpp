@@ -1,0 +1,296 @@
+#include "runtime/actions/mod_files_commands.h"
+
+#include "core/json/log_form.h"
+#include "core/snapshot/mods_json.h"
+#include "core/steam/steam_restart.h"
+#include "platform/steam/steam_client.h"
+#include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/blocking_jobs.h"
+#include "runtime/ops/program_starts.h"
+#include "runtime/ops/steam_reads.h"
+#include "runtime/steam/mods_request.h"
+#include "runtime/steam/steam_process.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <variant>
+
+namespace kovra::runtime {
+
+std::string mod_files_line(std::string_view mod_id, const ModFilesCheck& check,
+                           const core::ModFilesScan& scan) {
+  return fmt::format("mod {} files: {} ({} bytes on disk, Steam recorded {})", mod_id,
+                     core::log_form(check.faults), scan.total_size,
+                     core::log_form(scan.manifest_size));
+}
+
+asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coordinator,
+                                              std::string mod_id) {
+  struct Begin {
+    bool busy = false;
+    std::optional<core::Problem> refused;
+    std::optional<core::GameInstall> install;
+  };
+  Begin begin = coordinator->with_state([&](CoordinatorState& state) {
+    Begin out;
+    if (state.mod_files_check && state.mod_files_check->phase != core::ModCheckPhase::Done) {
+      out.busy = true;
+      return out;
+    }
+    auto mod = selected_server_mod(*coordinator, state, mod_id, core::Action::CheckModFiles);
+    if (!mod) {
+      out.refused = std::move(mod.error());
+      return out;
+    }
+    if (mod->state == core::ModState::Missing || mod->state == core::ModState::Downloading) {
+      out.refused =
+          action_failed_static(*coordinator, core::Action::CheckModFiles, "the mod is not on disk");
+      return out;
+    }
+    if (!state.game_install) {
+      out.refused =
+          action_failed_static(*coordinator, core::Action::CheckModFiles, "game not found");
+      return out;
+    }
+    out.install = state.game_install;
+    state.mod_files_check = ModFilesCheck{std::move(mod->server_id),
+                                          mod_id,
+                                          std::move(mod->local),
+                                          {},
+                                          core::ModCheckPhase::Checking};
+    return out;
+  });
+  if (begin.busy) {
+    co_return ActionResult{};
+  }
+  if (begin.refused) {
+    co_return std::unexpected(std::move(*begin.refused));
+  }
+  publish_snapshot(*coordinator);
+
+  auto scanning =
+      retry_scan_mod_files(coordinator->env, coordinator->platform, *begin.install, mod_id);
+  const std::optional<core::ModFilesScan> scan = co_await std::move(scanning);
+
+  enum class End : std::uint8_t { Done, Failed, Changed };
+  std::string line;
+  const End end = coordinator->with_state([&](CoordinatorState& state) {
+    if (!scan) {
+      state.mod_files_check.reset();
+      return End::Failed;
+    }
+    auto& check = state.mod_files_check;
+    if (!check || check->mod_id != mod_id || check->phase != core::ModCheckPhase::Checking) {
+      return End::Changed;
+    }
+    check->faults = core::check_mod_folder(*scan);
+    check->phase = core::ModCheckPhase::Done;
+    line = mod_files_line(mod_id, *check, *scan);
+    return End::Done;
+  });
+  publish_snapshot(*coordinator);
+  switch (end) {
+    case End::Done:
+      log_owned_line(*coordinator, std::move(line));
+      co_return ActionResult{};
+    case End::Failed:
+      co_return std::unexpected(
+          action_failed_static(*coordinator, core::Action::CheckModFiles, kTimedOutText));
+    case End::Changed:
+      break;
+  }
+  co_return std::unexpected(
+      action_failed_static(*coordinator, core::Action::CheckModFiles, "changed"));
+}
+
+namespace {
+
+// The re-download's flags and the check record are settled on every way out, a dropped task
+// included: no other Steam action stays refused, and a failed repair leaves the check finished.
+class RedownloadEnd {
+ public:
+  RedownloadEnd(std::shared_ptr<Coordinator> coordinator, std::string mod_id)
+      : coordinator_(std::move(coordinator)), mod_id_(std::move(mod_id)) {}
+  RedownloadEnd(const RedownloadEnd&) = delete;
+  RedownloadEnd& operator=(const RedownloadEnd&) = delete;
+  ~RedownloadEnd() { finish(false); }
+
+  void finish(bool succeeded) {
+    if (!coordinator_) {
+      return;
+    }
+    coordinator_->with_state([&](CoordinatorState& state) {
+      state.steam_restarting = false;
+      state.mod_removal_active = false;
+      if (succeeded) {
+        state.mod_files_check.reset();
+      } else if (state.mod_files_check && state.mod_files_check->mod_id == mod_id_) {
+        state.mod_files_check->phase = core::ModCheckPhase::Done;
+      }
+    });
+    publish_snapshot(*coordinator_);
+    coordinator_.reset();
+  }
+
+ private:
+  std::shared_ptr<Coordinator> coordinator_;
+  std::string mod_id_;
+};
+
+struct Accepted {
+  core::GameInstall install;
+};
+
+// Steps that need the state: the refusals in their order, then the acceptance and the start of
+// the repair in the same section.
+std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coordinator,
+                                                         CoordinatorState& state,
+                                                         std::string_view mod_id,
+                                                         core::SinceStart uptime) {
+  constexpr auto action = core::Action::RedownloadMod;
+  if (state.game_running || state.pending_launch) {
+    return std::unexpected(core::Problem{core::Problem::Running{}});
+  }
+  if (state.update_installing) {
+    return std::unexpected(core::Problem{core::Problem::LauncherUpdating{}});
+  }
+  auto mod = selected_server_mod(coordinator, state, mod_id, action);
+  if (!mod) {
+    return std::unexpected(std::move(mod.error()));
+  }
+  if (!state.game_install) {
+    return std::unexpected(action_failed_static(coordinator, action, "game not found"));
+  }
+  ModFilesCheck* checked =
+      find_checked_mod_entry(state.mod_files_check, mod->server_id, mod_id, mod->local);
+  const bool by_checkup = last_check_has_mod(state.checkup, mod->server_id, mod_id);
+  if (checked == nullptr && !by_checkup) {
+    return std::unexpected(
+        action_failed_static(coordinator, action, "the mod's files were not looked at"));
+  }
+  if (checked != nullptr) {
+    checked->phase = core::ModCheckPhase::Redownloading;
+  }
+  std::optional<core::ModKeyList> waiting;
+  if (state.readiness) {
+    waiting = core::mods_awaiting_update(*state.readiness);
+  }
+  core::set_restart_watch(state.steam_restart_watch, waiting, uptime);
+  state.steam_restarting = true;
+  state.mod_removal_active = true;
+  return Accepted{*state.game_install};
+}
+
+}  // namespace
+
+asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordinator,
+                                             std::string mod_id) {
+  constexpr auto action = core::Action::RedownloadMod;
+  bool woke = false;
+  ActionResult outcome;
+  {
+    auto taking_process = coordinator->process_lock.lock();
+    const std::optional<async::AsyncMutex::Guard> process_guard =
+        co_await std::move(taking_process);
+    auto taking_start = coordinator->steam_start_lock.lock();
+    const std::optional<async::AsyncMutex::Guard> start_guard = co_await std::move(taking_start);
+
+    auto listing =
+        retry_list_running_processes_in_redownload_mod(coordinator->env, coordinator->platform);
+    const std::optional<ProcessNames> first = co_await std::move(listing);
+    if (!first || !*first) {
+      co_return std::unexpected(
+          action_failed_static(*coordinator, action, "the process list could not be read"));
+    }
+    if (platform::is_game_process(**first) || platform::is_battleye_launcher_process(**first)) {
+      co_return std::unexpected(core::Problem{core::Problem::Running{}});
+    }
+    const auto uptime = std::chrono::duration_cast<core::SinceStart>(coordinator->uptime());
+    auto accepted = coordinator->with_state([&](CoordinatorState& state) {
+      return accept_redownload(*coordinator, state, mod_id, uptime);
+    });
+    if (!accepted) {
+      co_return std::unexpected(std::move(accepted.error()));
+    }
+    publish_snapshot(*coordinator);
+    RedownloadEnd end(coordinator, mod_id);
+
+    co_await stop_mods_request(coordinator);
+    const bool steam_was_running = platform::is_steam_process(**first);
+
+    auto finding = find_steam_for_action(coordinator, action);
+    const auto steam_dir = co_await std::move(finding);
+    if (!steam_dir) {
+      end.finish(false);
+      co_return std::unexpected(steam_dir.error());
+    }
+    bool closed_in_time = true;
+    if (steam_was_running) {
+      auto closing = close_steam(coordinator, *steam_dir, action);
+      const auto closed = co_await std::move(closing);
+      if (!closed) {
+        end.finish(false);
+        co_return std::unexpected(closed.error());
+      }
+      closed_in_time = *closed;
+    }
+
+    auto relisting =
+        retry_list_running_processes_in_redownload_mod_2(coordinator->env, coordinator->platform);
+    const std::optional<ProcessNames> second = co_await std::move(relisting);
+    const bool listed = second && *second;
+    // A Steam that came back would write its Workshop manifest over the removal.
+    const bool steam_back = listed && platform::is_steam_process(**second);
+    const bool game_active = !listed || platform::is_game_process(**second) ||
+                             platform::is_battleye_launcher_process(**second);
+
+    ActionResult removed;
+    if (!closed_in_time || steam_back) {
+      removed = std::unexpected(action_failed_static(*coordinator, action, kSteamNotClosedText));
+    } else if (game_active) {
+      removed = std::unexpected(core::Problem{core::Problem::Running{}});
+    } else {
+      auto forgetting = run_forget_workshop_item_job(coordinator->env, coordinator->platform,
+                                                     accepted->install, mod_id);
+      const JobOutcome<std::expected<void, std::string>> forgot = co_await std::move(forgetting);
+      if (!forgot) {
+        removed = std::unexpected(action_failed(*coordinator, action, forgot.error()));
+      } else if (!*forgot) {
+        removed = std::unexpected(action_failed(*coordinator, action, forgot->error()));
+      }
+    }
+
+    coordinator->with_state([](CoordinatorState& state) { state.mod_removal_active = false; });
+    coordinator->with_state(
+        [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods_backoff); });
+
+    // Steam is started again whatever the removal gave: the launcher never leaves it closed.
+    auto starting =
+        retry_start_steam_in_redownload_mod(coordinator->env, coordinator->platform, *steam_dir);
+    const ActionOutcome start = co_await std::move(starting);
+    const ActionResult started = side_effect_answer(*coordinator, action, start);
+    co_await mark_steam_phase(coordinator, steam_phase_started);
+    woke = true;
+
+    if (!removed) {
+      outcome = removed;
+    } else if (!started) {
+      outcome = started;
+    } else {
+      log_owned_line(*coordinator,
+                     fmt::format("removed mod {} and started Steam to fetch it again", mod_id));
+    }
+    end.finish(outcome.has_value());
+  }
+  if (woke) {
+    coordinator->wake.signal();
+  }
+  co_return outcome;
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,96 @@
+#include "runtime/actions/steam_commands.h"
+
+#include "core/steam/steam_restart.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/program_starts.h"
+#include "runtime/steam/steam_address.h"
+#include "runtime/steam/steam_process.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kovra::runtime {
+
+asio::awaitable<ActionResult> start_steam(std::shared_ptr<Coordinator> coordinator) {
+  ActionResult started;
+  {
+    auto locking = coordinator->steam_start_lock.lock();
+    const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+    auto finding = find_steam_for_action(coordinator, core::Action::StartSteam);
+    const auto steam_dir = co_await std::move(finding);
+    if (!steam_dir) {
+      co_return std::unexpected(steam_dir.error());
+    }
+    auto starting =
+        retry_start_steam_in_start_steam(coordinator->env, coordinator->platform, *steam_dir);
+    const ActionOutcome outcome = co_await std::move(starting);
+    started = side_effect_answer(*coordinator, core::Action::StartSteam, outcome);
+    // Also after a failed start: Steam may still come up, and its sign-in readings are judged
+    // as those of a Steam the launcher started.
+    co_await mark_steam_phase(coordinator, steam_phase_started);
+    if (started) {
+      coordinator->log_line("started Steam");
+    }
+  }
+  if (started) {
+    coordinator->wake.signal();
+  }
+  co_return started;
+}
+
+asio::awaitable<ActionResult> restart_steam(std::shared_ptr<Coordinator> coordinator) {
+  auto locking = coordinator->process_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  auto restarting = restart_steam_now(coordinator);
+  const ActionResult restarted = co_await std::move(restarting);
+  co_return restarted;
+}
+
+asio::awaitable<ActionResult> decline_steam_restart(std::shared_ptr<Coordinator> coordinator) {
+  const bool declined = coordinator->with_state([](CoordinatorState& state) {
+    return core::decline_restart_warning(state.steam_restart_watch);
+  });
+  if (declined) {
+    coordinator->log_line("Steam restart for mod updates: declined");
+    publish_snapshot(*coordinator);
+  }
+  co_return ActionResult{};
+}
+
+bool is_workshop_id(std::string_view text) {
+  return !text.empty() && text.size() <= 20 &&
+         std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+asio::awaitable<ActionResult> open_workshop(std::shared_ptr<Coordinator> coordinator,
+                                            std::string mod_id) {
+  std::optional<SteamAddress> address;
+  if (is_workshop_id(mod_id)) {
+    address = SteamAddress::workshop_page(mod_id);
+  }
+  if (!address) {
+    co_return std::unexpected(core::Problem{core::Problem::BadWorkshopId{}});
+  }
+  auto opening = open_steam_url(coordinator, *address, core::Action::OpenWorkshop);
+  const ActionResult opened = co_await std::move(opening);
+  co_return opened;
+}
+
+asio::awaitable<ActionResult> validate_game(std::shared_ptr<Coordinator> coordinator) {
+  auto opening =
+      open_steam_url(coordinator, SteamAddress::validate_game(), core::Action::ValidateGame);
+  const ActionResult opened = co_await std::move(opening);
+  if (opened) {
+    coordinator->log_line("asked Steam to verify DayZ");
+  }
+  co_return opened;
+}
+
+asio::awaitable<ActionResult> open_downloads(std::shared_ptr<Coordinator> coordinator) {
+  auto opening =
+      open_steam_url(coordinator, SteamAddress::downloads(), core::Action::OpenDownloads);
+  const ActionResult opened = co_await std::move(opening);
+  co_return opened;
+}
+
+}  // namespace kovra::runtime

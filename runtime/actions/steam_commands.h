@@ -1,0 +1,35 @@
+#pragma once
+
+// The commands that act on the Steam client: start it, restart it, keep it running when the
+// launcher warns of a restart for mod updates, and hand it one of its steam:// pages.
+
+#include "runtime/actions/command_frame.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kovra::runtime {
+
+// Starts "steam.exe" whether or not Steam runs. The Steam phase is marked as started by the
+// launcher after every start attempt; a good start logs and wakes the readiness loop.
+[[nodiscard]] asio::awaitable<ActionResult> start_steam(std::shared_ptr<Coordinator> coordinator);
+// The whole restart under the process lock.
+[[nodiscard]] asio::awaitable<ActionResult> restart_steam(std::shared_ptr<Coordinator> coordinator);
+// Takes a shown or running restart warning away; always answers null.
+[[nodiscard]] asio::awaitable<ActionResult> decline_steam_restart(
+    std::shared_ptr<Coordinator> coordinator);
+
+// 1 to 20 ASCII digits, leading zeros allowed.
+[[nodiscard]] bool is_workshop_id(std::string_view text);
+
+// BAD_WORKSHOP_ID, before any lock, unless `mod_id` is a Workshop id.
+[[nodiscard]] asio::awaitable<ActionResult> open_workshop(std::shared_ptr<Coordinator> coordinator,
+                                                          std::string mod_id);
+[[nodiscard]] asio::awaitable<ActionResult> validate_game(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> open_downloads(
+    std::shared_ptr<Coordinator> coordinator);
+
+}  // namespace kovra::runtime

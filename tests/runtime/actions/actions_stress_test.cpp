@@ -1,0 +1,197 @@
+// Bounded runs with real threads, for ThreadSanitizer: many setting and server-choice commands at
+// once, each on a strand of its own over a multi-threaded context and a real blocking pool, against
+// a coordinator on a temporary data directory. Every change must end in the state and in the file,
+// and every flag a body sets must be cleared when the bodies have answered.
+
+#include "core/records/settings.h"
+#include "platform/system/clock.h"
+#include "platform/system/context.h"
+#include "runtime/actions/mod_files_commands.h"
+#include "runtime/actions/mods_download.h"
+#include "runtime/actions/server_choice.h"
+#include "runtime/actions/settings_commands.h"
+#include "runtime/actions/steam_commands.h"
+#include "runtime/async/blocking_pool.h"
+#include "runtime/async/clock.h"
+#include "runtime/coordinator/coordinator.h"
+
+#include <gtest/gtest.h>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/strand.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path fresh_dir() {
+  std::random_device seed;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("kovra-actions-stress-" + std::to_string(seed()) + std::to_string(seed()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    return {};
+  }
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// A coordinator over the real system, a real blocking pool and clocks, on a temporary data
+// directory, with "eu-1" and "eu-2" listed; bodies spawned on strands of their own run on four
+// threads.
+class StressRun {
+ public:
+  StressRun() : dir_(fresh_dir()) {
+    auto ctx = platform::init_logs_and_http(dir_);
+    if (!ctx) {
+      throw std::runtime_error("no platform context");
+    }
+    CoordinatorConfig config = default_durations();
+    config.version = "0.1.5";
+    config.builtin_servers = "[]\n";
+    coordinator = Coordinator::create(*ctx, config, async::AsyncEnv{clock_, wall_, pool_});
+    coordinator->with_state([](CoordinatorState& state) {
+      for (const char* id : {"eu-1", "eu-2"}) {
+        core::Server server;
+        server.id = id;
+        server.name = id;
+        server.host = "203.0.113.5";
+        server.port = 2302;
+        state.servers.push_back(server);
+      }
+    });
+  }
+  StressRun(const StressRun&) = delete;
+  StressRun& operator=(const StressRun&) = delete;
+  ~StressRun() {
+    coordinator.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void spawn(asio::awaitable<ActionResult> body) {
+    asio::co_spawn(asio::make_strand(io_), count(std::move(body)), asio::detached);
+  }
+  void run() {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&] { io_.run_for(60s); });
+    }
+    for (auto& t : threads) {
+      t.join();
+    }
+  }
+
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
+
+  std::shared_ptr<Coordinator> coordinator;
+  std::atomic<int> answered{0};
+  std::atomic<int> failed{0};
+
+ private:
+  asio::awaitable<void> count(asio::awaitable<ActionResult> body) {
+    const ActionResult result = co_await std::move(body);
+    if (!result) {
+      failed.fetch_add(1);
+    }
+    answered.fetch_add(1);
+  }
+
+  std::filesystem::path dir_;
+  async::SteadyClock clock_;
+  platform::SystemWallClock wall_;
+  async::ThreadBlockingPool pool_{16};
+  asio::io_context io_;
+};
+
+TEST(ActionsStress, SettersAndServerChoicesAtOnceKeepEveryChange) {
+  StressRun run;
+  constexpr int kRounds = 20;
+  for (int i = 0; i < kRounds; ++i) {
+    run.spawn(set_auto_update(run.coordinator, i % 2 == 0));
+    run.spawn(set_language(run.coordinator, core::Language::Pl));
+    run.spawn(select_server(run.coordinator, i % 2 == 0 ? "eu-1" : "eu-2"));
+    run.spawn(set_ru_relay(run.coordinator, true));
+    run.spawn(set_profile_name(run.coordinator, "  Ivan "));
+    run.spawn(decline_steam_restart(run.coordinator));
+  }
+  run.run();
+
+  EXPECT_EQ(run.answered.load(), kRounds * 6);
+  EXPECT_EQ(run.failed.load(), 0);
+  const core::Settings settings =
+      run.coordinator->with_state([](const CoordinatorState& state) { return state.settings; });
+  EXPECT_EQ(settings.language, core::Language::Pl);
+  EXPECT_TRUE(settings.ru_relay);
+  EXPECT_EQ(settings.profile_name, "Ivan");
+  EXPECT_TRUE(settings.server_id == "eu-1" || settings.server_id == "eu-2");
+  EXPECT_EQ(read_file(run.dir() / "settings.json"), core::settings_file_text(settings));
+}
+
+TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
+  StressRun run;
+  const auto library = run.dir() / "library";
+  std::filesystem::create_directories(library / "steamapps/workshop/content/221100/11/addons");
+  run.coordinator->with_state([&](CoordinatorState& state) {
+    core::GameInstall install;
+    install.library_dir = library.string();
+    install.game_dir = (library / "steamapps/common/DayZ").string();
+    state.game_install = install;
+    core::Readiness readiness;
+    readiness.server_id = "eu-1";
+    readiness.state = core::ReadinessState::Ready;
+    readiness.notice = core::Problem::Ready{};
+    for (const char* id : {"11", "12"}) {
+      core::ModEntry mod;
+      mod.id = id;
+      mod.state = core::ModState::Ready;
+      mod.local = "1";
+      readiness.mods.push_back(mod);
+    }
+    state.readiness = readiness;
+    state.settings.server_id = "eu-1";
+  });
+  constexpr int kRounds = 10;
+  for (int i = 0; i < kRounds; ++i) {
+    run.spawn(check_mod_files(run.coordinator, i % 2 == 0 ? "11" : "12"));
+    run.spawn(redownload_mod(run.coordinator, "11"));
+    run.spawn(start_steam(run.coordinator));
+    run.spawn(open_workshop(run.coordinator, "11"));
+    run.spawn(download_mods(run.coordinator));
+  }
+  run.run();
+
+  EXPECT_EQ(run.answered.load(), kRounds * 5);
+  run.coordinator->with_state([](const CoordinatorState& state) {
+    EXPECT_FALSE(state.steam_restarting);
+    EXPECT_FALSE(state.mod_removal_active);
+    EXPECT_EQ(state.mods_tasks_running, 0U);
+    EXPECT_TRUE(!state.mod_files_check ||
+                state.mod_files_check->phase == core::ModCheckPhase::Done);
+  });
+  EXPECT_FALSE(run.coordinator->process_lock.locked());
+  EXPECT_FALSE(run.coordinator->steam_start_lock.locked());
+  EXPECT_FALSE(run.coordinator->settings_lock.locked());
+}
+
+}  // namespace
+}  // namespace kovra::runtime
