@@ -258,6 +258,28 @@ TEST_F(Play, ListChangingUnderTheFirstEvaluationOnlyIsEvaluatedAgainAndStarts) {
   EXPECT_EQ(spawned().size(), 1u);
 }
 
+TEST_F(Play, RouteStepRunsOnlyWithTheBypassOnAndNeverStopsTheLaunch) {
+  fx.create();
+  const Answer off = play_once();
+  ASSERT_TRUE(off);
+  state([](CoordinatorState& s) {
+    EXPECT_FALSE(s.vpn_bypass_state);
+    s.pending_launch.reset();
+    s.settings.vpn_bypass = true;
+  });
+  const Answer on = play_once();
+  ASSERT_TRUE(on);
+  EXPECT_EQ(spawned().size(), 2u);
+  // Whatever the route step found on this system, it said so and the game started.
+  state([](const CoordinatorState& s) { EXPECT_TRUE(s.vpn_bypass_state); });
+  bool logged = false;
+  for (const auto& line : fx.f.log_lines()) {
+    logged = logged || line.starts_with("vpn bypass: 127.0.0.1") ||
+             line == "vpn bypass: the routing table could not be read";
+  }
+  EXPECT_TRUE(logged);
+}
+
 TEST(GameLaunchOf, FolderHoldingASemicolonIsRefusedInsteadOfSplit) {
   LaunchPlan plan;
   plan.game.game_dir = "/games/DayZ";
