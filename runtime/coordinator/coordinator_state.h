@@ -153,6 +153,7 @@ struct CoordinatorState {
   bool update_check_failed = false;
   bool update_checking = false;
   bool update_installing = false;
+  std::uint64_t install_count = 0;  // raised as each install starts
   bool update_install_failed = false;
 
   // Community.

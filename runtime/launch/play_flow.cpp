@@ -1,0 +1,376 @@
+#include "runtime/launch/play_flow.h"
+
+#include "core/catalog/server.h"
+#include "core/records/state_files.h"
+#include "core/snapshot/readiness.h"
+#include "runtime/coordinator/readiness_state.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/status_records.h"
+#include "runtime/launch/readiness_evaluation.h"
+#include "runtime/launch/vpn_route.h"
+#include "runtime/ops/data_dir_ops.h"
+#include "runtime/ops/program_starts.h"
+#include "runtime/steam/mods_request.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace kovra::runtime {
+
+namespace {
+
+using core::Problem;
+using core::ReadinessState;
+using Answer = std::expected<void, Problem>;
+
+constexpr int kMaxEvaluations = 3;
+
+// What one evaluation was made with, copied under the state lock.
+struct EvaluationInput {
+  std::optional<core::Server> server;
+  std::optional<std::string> profile_name;
+  std::uint64_t generation = 0;
+  std::optional<core::ConfigError> list_error;
+};
+
+// The evaluation that the launch goes on with.
+struct Evaluated {
+  core::Readiness record;
+  std::optional<LaunchPlan> plan;  // none: not ready
+  std::uint64_t generation = 0;
+};
+
+EvaluationInput copy_input(const CoordinatorState& state) {
+  EvaluationInput in;
+  if (const core::Server* server = effective_server(state)) {
+    in.server = *server;
+  }
+  if (state.settings.profile_name) {
+    in.profile_name = state.settings.profile_name;
+  } else if (state.servers_file_profile_name) {
+    // A hand-edited file gets the same check as a typed name; a failing one is not used.
+    if (auto checked = core::check_profile_name(*state.servers_file_profile_name)) {
+      in.profile_name = std::move(*checked);
+    }
+  }
+  in.generation = state.server_list_generation;
+  in.list_error = state.config_error;
+  return in;
+}
+
+// The record of a launch with no server to evaluate.
+core::Readiness record_without_server(const std::optional<core::ConfigError>& error) {
+  if (!error) {
+    return new_readiness_record("", ReadinessState::ConfigError,
+                                Problem::Config{core::ConfigError::NoServers{}});
+  }
+  if (const auto* rejected = std::get_if<core::ConfigError::CatalogRejected>(&error->value);
+      rejected != nullptr &&
+      std::holds_alternative<core::DocumentError::UnknownSchema>(rejected->error.value)) {
+    return new_readiness_record("", ReadinessState::LauncherUpdateRequired,
+                                Problem::LauncherUpdateRequired{});
+  }
+  return new_readiness_record("", ReadinessState::ConfigError, Problem::Config{*error});
+}
+
+bool evaluation_out_of_date(const CoordinatorState& state, const Evaluated& e) {
+  return state.server_list_generation != e.generation ||
+         lookup_server_status(state, e.record.server_id, e.record.passport);
+}
+
+asio::awaitable<Evaluated> evaluate_once(std::shared_ptr<Coordinator> c) {
+  EvaluationInput in = c->with_state([](const CoordinatorState& s) { return copy_input(s); });
+  Evaluated out;
+  out.generation = in.generation;
+  if (!in.server) {
+    out.record = record_without_server(in.list_error);
+    co_return out;
+  }
+  out.record = new_readiness_record(in.server->id, ReadinessState::Booting, Problem::Ready{});
+  auto evaluating = evaluate_readiness(c, std::move(in.profile_name), std::nullopt,
+                                       std::move(*in.server), out.record);
+  ReadinessOutcome outcome = co_await std::move(evaluating);
+  if (auto* plan = std::get_if<LaunchPlan>(&outcome)) {
+    out.record.state = ReadinessState::Ready;
+    out.record.notice = Problem::Ready{};
+    out.plan = std::move(*plan);
+  } else {
+    auto& blocked = std::get<ReadinessBlocked>(outcome);
+    out.record.state = blocked.state;
+    out.record.notice = std::move(blocked.problem);
+  }
+  co_return out;
+}
+
+// Evaluates until one evaluation was made under the server list it ends with, at most three times.
+asio::awaitable<Evaluated> evaluate_current(std::shared_ptr<Coordinator> c) {
+  for (int attempt = 1;; ++attempt) {
+    auto evaluating = evaluate_once(c);
+    Evaluated e = co_await std::move(evaluating);
+    const bool stale =
+        c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
+    if (!stale || attempt >= kMaxEvaluations) {
+      co_return e;
+    }
+  }
+}
+
+// Where the route past the VPN leads: the relay when the game goes through it, else the server.
+struct RouteTarget {
+  std::string host;
+  std::uint16_t query_port = 0;
+};
+
+std::optional<RouteTarget> route_target(const CoordinatorState& state,
+                                        const CoordinatorConfig& config) {
+  if (!state.settings.vpn_bypass) {
+    return std::nullopt;
+  }
+  const core::Server* server = effective_server(state);
+  if (server == nullptr) {
+    return std::nullopt;
+  }
+  if (state.settings.ru_relay && config.relay_address) {
+    return RouteTarget{*config.relay_address, server->query_port};
+  }
+  return RouteTarget{server->host, server->query_port};
+}
+
+// The launch mark's checks, in their order; none when the launch may be marked.
+std::optional<Problem> mark_refusal(const CoordinatorState& state, const Evaluated& e) {
+  const core::Server* server = effective_server(state);
+  if (server == nullptr || state.server_list_generation != e.generation ||
+      server->id != e.record.server_id ||
+      lookup_server_status(state, e.record.server_id, e.record.passport)) {
+    return Problem::Changed{};
+  }
+  if (state.game_running) {
+    return Problem::Running{};
+  }
+  if (state.pending_launch) {
+    return Problem::AlreadyLaunching{};
+  }
+  return std::nullopt;
+}
+
+void journal_failure(const Coordinator& c, const std::optional<Done>& done) {
+  if (!done) {
+    c.log_line("launch journal not written: timed out");
+  } else if (!*done) {
+    c.log_line(fmt::format("launch journal not written: {}", done->error()));
+  }
+}
+
+enum class StartEnd : std::uint8_t { Started, Changed, Blocked, Failed };
+
+struct StartResult {
+  StartEnd end = StartEnd::Started;
+  std::string text;
+};
+
+asio::awaitable<StartResult> start_game(std::shared_ptr<Coordinator> c, const Evaluated& e) {
+  auto launch = game_launch_of(*e.plan);
+  if (!launch) {
+    co_return StartResult{StartEnd::Failed, std::move(launch.error())};
+  }
+  GameStartRequest request{std::move(*launch), e.record.server_id, e.record.passport, e.generation};
+  auto starting = retry_start_game(c, std::move(request));
+  const auto outcome = co_await std::move(starting);
+  switch (outcome.status()) {
+    case RetryStatus::Ok:
+      co_return StartResult{outcome.value() ? StartEnd::Started : StartEnd::Changed, {}};
+    case RetryStatus::Failed:
+      co_return StartResult{outcome.error().antivirus ? StartEnd::Blocked : StartEnd::Failed,
+                            display_text(outcome.error())};
+    case RetryStatus::TimedOut:
+    case RetryStatus::Cancelled:
+      break;
+  }
+  // The game may still appear: the readiness round watches for it.
+  co_return StartResult{StartEnd::Started, {}};
+}
+
+// From the launch mark on: the mods request, the journal, the start and what it leaves behind.
+asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Evaluated& e,
+                                      std::uint64_t started_unix) {
+  auto stopping = stop_mods_request(c);
+  co_await std::move(stopping);
+
+  auto writing =
+      retry_write_launch_journal(c, core::LaunchIntent{e.record.server_id, started_unix});
+  const std::optional<Done> written = co_await std::move(writing);
+  journal_failure(*c, written);
+
+  const bool stale =
+      c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
+  StartResult result{StartEnd::Changed, {}};
+  if (!stale) {
+    auto starting = start_game(c, e);
+    result = co_await std::move(starting);
+  }
+
+  if (result.end == StartEnd::Started) {
+    co_return Answer{};
+  }
+  c->with_state([&](CoordinatorState& s) {
+    s.pending_launch.reset();
+    if (result.end == StartEnd::Changed) {
+      s.readiness.reset();
+      return;
+    }
+    if (result.end == StartEnd::Blocked) {
+      s.launch_problem = Problem::AntivirusBlocked{};
+    }
+    if (s.readiness && s.readiness->state == ReadinessState::Launching) {
+      s.readiness->state = ReadinessState::Ready;
+      s.readiness->notice = Problem::Ready{};
+    }
+  });
+  publish_snapshot(*c);
+  if (result.end != StartEnd::Changed) {
+    c->log_line(fmt::format("play failed: {}", result.text));
+  }
+  auto clearing = clear_launch_journal(c, started_unix);
+  co_await std::move(clearing);
+  switch (result.end) {
+    case StartEnd::Changed:
+      co_return std::unexpected(Problem{Problem::Changed{}});
+    case StartEnd::Failed:
+      co_return std::unexpected(
+          Problem{Problem::ActionFailed{core::Action::Launch, std::move(result.text)}});
+    case StartEnd::Blocked:
+    case StartEnd::Started:
+      break;
+  }
+  // The screen learns of a block through the launch problem.
+  co_return Answer{};
+}
+
+// Everything the flow does while it holds the process lock.
+asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_t install_count) {
+  const auto refusal = c->with_state([&](const CoordinatorState& s) -> std::optional<Problem> {
+    if (s.install_count != install_count) {
+      return Problem::Changed{};
+    }
+    if (s.pending_launch) {
+      return Problem::AlreadyLaunching{};
+    }
+    if (s.game_running) {
+      return Problem::Running{};
+    }
+    return std::nullopt;
+  });
+  if (refusal) {
+    co_return std::unexpected(*refusal);
+  }
+
+  auto evaluating = evaluate_current(c);
+  const Evaluated e = co_await std::move(evaluating);
+  (void)log_readiness(*c, e.generation, e.record);
+  if (!e.plan) {
+    co_return std::unexpected(e.record.notice);
+  }
+  const bool changed = c->with_state(
+      [&](const CoordinatorState& s) { return s.server_list_generation != e.generation; });
+  if (changed) {
+    co_return std::unexpected(Problem{Problem::Changed{}});
+  }
+
+  {
+    auto locking = c->vpn_lock.lock();
+    const std::optional<async::AsyncMutex::Guard> vpn_guard = co_await std::move(locking);
+    const auto target =
+        c->with_state([&](const CoordinatorState& s) { return route_target(s, c->config); });
+    if (vpn_guard && target) {
+      auto routing = vpn_route_step(c, target->host, target->query_port);
+      co_await std::move(routing);
+    }
+  }
+
+  const std::uint64_t started_unix = c->wall().unix_now();
+  const auto not_marked = c->with_state([&](CoordinatorState& s) -> std::optional<Problem> {
+    if (auto refused = mark_refusal(s, e)) {
+      return refused;
+    }
+    s.pending_launch = PendingLaunch{e.record.server_id, c->clock().now(), started_unix, {}};
+    s.launch_problem.reset();
+    if (s.readiness) {
+      s.readiness->state = ReadinessState::Launching;
+      s.readiness->notice = Problem::Launching{};
+    }
+    return std::nullopt;
+  });
+  if (not_marked) {
+    co_return std::unexpected(*not_marked);
+  }
+  publish_snapshot(*c);
+  c->log_line(fmt::format("play: {}", e.record.server_id));
+
+  auto launching = launch_marked(c, e, started_unix);
+  Answer answer = co_await std::move(launching);
+  // Whatever the start did, the readiness round looks at once.
+  c->wake.signal();
+  co_return answer;
+}
+
+}  // namespace
+
+std::expected<platform::GameLaunch, std::string> game_launch_of(const LaunchPlan& plan) {
+  platform::GameLaunch launch;
+  launch.game_dir = plan.game.game_dir;
+  launch.arguments = plan.arguments;
+  for (const auto& mod : plan.mods) {
+    if (mod.folder.empty()) {
+      continue;  // not installed: nothing to load
+    }
+    if (mod.folder.find(';') != std::string::npos) {
+      return std::unexpected(
+          fmt::format("the folder of mod {} holds ';' and cannot be given to the game", mod.id));
+    }
+    launch.mod_dirs.emplace_back(mod.folder);
+  }
+  return launch;
+}
+
+asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+                                           std::optional<std::uint64_t> started_unix) {
+  if (!started_unix) {
+    co_return;
+  }
+  auto clearing = retry_clear_launch_journal(coordinator, *started_unix);
+  const std::optional<Done> done = co_await std::move(clearing);
+  journal_failure(*coordinator, done);
+}
+
+asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {
+  const auto install_count =
+      coordinator->with_state([](const CoordinatorState& s) -> std::optional<std::uint64_t> {
+        if (s.update_installing) {
+          return std::nullopt;
+        }
+        return s.install_count;
+      });
+  if (!install_count) {
+    co_return std::unexpected(Problem{Problem::LauncherUpdating{}});
+  }
+  auto locking = coordinator->process_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(Problem{Problem::Changed{}});
+  }
+  auto playing = play_locked(std::move(coordinator), *install_count);
+  co_return co_await std::move(playing);
+}
+
+}  // namespace kovra::runtime
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the Play button does: refuses while something else owns the game or the launcher, brings
+// the readiness record up to date for the selected server, holds the VPN-bypass route when the
+// player asked for it, marks the launch as pending, writes the launch journal, ends a running
+// Workshop request and starts the game. The readiness round settles the launch afterwards.
+
+#include "core/snapshot/problem.h"
+#include "platform/system/steam_handle.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/readiness_evaluation.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kovra::runtime {
+
+[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> play(
+    std::shared_ptr<Coordinator> coordinator);
+
+// Removes the journal of the launch marked at `started_unix` unless it records another launch;
+// without a launch it does nothing. Failures are logged, never returned.
+[[nodiscard]] asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+                                                         std::optional<std::uint64_t> started_unix);
+
+// The game start of a plan. "-mod=" joins the folders with ';', so a folder holding one cannot be
+// given to the game: refused with a text. Mods without a folder are not installed and left out.
+[[nodiscard]] std::expected<platform::GameLaunch, std::string> game_launch_of(
+    const LaunchPlan& plan);
+
+}  // namespace kovra::runtime
