@@ -60,33 +60,21 @@ asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
 }
 
 void confirmation_failed(Coordinator& c, std::uint64_t generation) {
-  struct Outcome {
-    bool applied = false;
-    bool account_dropped = false;
-    bool reported_before = false;
-  };
   const auto now = c.clock().now();
   const auto outcome = c.with_state([&](CoordinatorState& s) {
     auto& record = s.sign_in_key;
     if (record.sign_in_counter != generation) {
-      return Outcome{};
+      return SiteFailure{};
     }
     record.confirm_due = now + c.config.site_refresh_retry;
     // The avatar stays cached: the next success with the same address needs no fetch.
     const bool dropped = record.site_account.has_value();
     record.site_account.reset();
     const bool before = std::exchange(record.confirm_failure_reported, true);
-    return Outcome{true, dropped, before};
+    return SiteFailure{true, dropped, before};
   });
-  if (!outcome.applied) {
-    return;
-  }
-  if (outcome.account_dropped) {
-    publish_snapshot(c);
-  }
-  if (!outcome.reported_before) {
-    c.log_line("steam sign-in: the site did not confirm the account; asking again later");
-  }
+  report_site_failure(c, outcome,
+                      "steam sign-in: the site did not confirm the account; asking again later");
 }
 
 asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinator) {
@@ -94,6 +82,19 @@ asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinat
 }
 
 }  // namespace
+
+void report_site_failure(Coordinator& coordinator, const SiteFailure& failure,
+                         std::string_view line) {
+  if (!failure.applied) {
+    return;
+  }
+  if (failure.dropped) {
+    publish_snapshot(coordinator);
+  }
+  if (!failure.reported_before) {
+    coordinator.log_line(line);
+  }
+}
 
 asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
     std::shared_ptr<Coordinator> coordinator, SiteRequest request) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kovra::runtime {
 
@@ -40,6 +41,16 @@ struct SiteAnswer {
   std::uint16_t status = 0;
   std::string body;
 };
+
+// What a failed periodic site job shows after it applied its failure under the state lock: the
+// snapshot when it dropped what was shown, and its line only for the first failure of a run.
+struct SiteFailure {
+  bool applied = false;
+  bool dropped = false;
+  bool reported_before = false;
+};
+void report_site_failure(Coordinator& coordinator, const SiteFailure& failure,
+                         std::string_view line);
 
 // The answer, or why none came: "timed out" past the deadline, "cancelled" on the coordinator's
 // cancel signal, else the HTTP layer's text.

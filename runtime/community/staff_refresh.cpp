@@ -16,33 +16,21 @@ namespace kovra::runtime {
 namespace {
 
 void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
-  struct Outcome {
-    bool applied = false;
-    bool list_dropped = false;
-    bool reported_before = false;
-  };
   const auto now = c.clock().now();
   const auto outcome = c.with_state([&](CoordinatorState& s) {
     auto& watch = s.staff_watch;
     if (!watch.loaded || watch.counter != generation) {
-      return Outcome{};
+      return SiteFailure{};
     }
     watch.next_fetch = now + c.config.site_refresh_retry;
     const bool dropped = watch.staff.has_value();
     watch.staff.reset();
     const bool before = std::exchange(watch.failure_reported, true);
-    return Outcome{true, dropped, before};
+    return SiteFailure{true, dropped, before};
   });
-  if (!outcome.applied) {
-    return;
-  }
-  if (outcome.list_dropped) {
-    publish_snapshot(c);
-  }
-  if (!outcome.reported_before) {
-    c.log_line(
-        fmt::format("community staff: the site did not answer ({}); asking again later", text));
-  }
+  report_site_failure(
+      c, outcome,
+      fmt::format("community staff: the site did not answer ({}); asking again later", text));
 }
 
 asio::awaitable<void> staff_task(std::shared_ptr<Coordinator> coordinator) {
