@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator>) {
 asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator>) {
   co_return;
 }
-asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator> c) {
+  co_await steam_watch_once(std::move(c));
 }
 asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator>) {
   co_return true;

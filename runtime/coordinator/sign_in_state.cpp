@@ -32,7 +32,7 @@ void set_signin_key(SignInRecord& record, std::optional<std::string> key,
   ++record.sign_in_counter;
   record.site_account.reset();
   record.account.reset();
-  record.confirming = false;
+  record.confirm_failure_reported = false;
   record.confirm_due = record.key ? std::optional(now) : std::nullopt;
 }
 

@@ -19,15 +19,18 @@ namespace kovra::runtime {
 
 struct SignInRecord {
   std::optional<std::string> key;  // present: signed in
+  // The confirmed account's avatar as last fetched: its address and the image as a data address.
   std::optional<std::pair<std::string, std::string>> account;
   std::optional<core::SiteAccount> site_account;
+  // Absent while a confirmation runs (so a second pass ends at once) and while signed out.
   std::optional<async::Clock::time_point> confirm_due;
   // Raised at every change of the key: lists fetched with a key are kept per value.
   std::uint64_t sign_in_counter = 0;
   std::uint64_t attempt_id = 0;
   std::shared_ptr<SigninAttempt> attempt;
   bool sign_in_available = false;  // a site is configured
-  bool confirming = false;
+  // The confirmation's failure line was logged since its last success or the last key change.
+  bool confirm_failure_reported = false;
   std::optional<core::SignInProblem> sign_in_problem;
 };
 
@@ -37,8 +40,8 @@ struct SignInRecord {
                                        const platform::PlatformContext& context,
                                        async::Clock::time_point now);
 
-// Replaces the key; forgets the account data; the account is due for confirmation at `now` when a
-// key is present.
+// Replaces the key; forgets the account data and the confirmation's failure line; the account is
+// due for confirmation at `now` when a key is present. The attempt and its problem stay.
 void set_signin_key(SignInRecord& record, std::optional<std::string> key,
                     async::Clock::time_point now);
 

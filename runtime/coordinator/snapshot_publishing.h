@@ -37,6 +37,7 @@ struct StaffWatch {
   std::uint64_t counter = 0;
   std::optional<core::StaffDocument> staff;
   std::optional<async::Clock::time_point> next_fetch;
+  bool failure_reported = false;  // the failure line was logged since the last good answer
 };
 
 struct NewsStore;

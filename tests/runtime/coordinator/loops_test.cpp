@@ -19,6 +19,13 @@ constexpr std::array kAllLoops = {LoopId::Readiness, LoopId::LiveServers, LoopId
                                   LoopId::Catalog,   LoopId::AutoUpdate,  LoopId::News,
                                   LoopId::Weather,   LoopId::Admission,   LoopId::PlayedSignin};
 
+// Rounds that read from the system wait on the blocking pool: run those reads too.
+void settle(CoordinatorFixture& f) {
+  do {
+    f.rt.drain();
+  } while (f.rt.pool.run_all() > 0);
+}
+
 std::vector<std::uint64_t> all_rounds(const Coordinator& c) {
   std::vector<std::uint64_t> out;
   for (const auto id : kAllLoops) {
@@ -41,13 +48,13 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
   CoordinatorFixture f;
   auto& c = *f.create();
   const auto run = f.start_run();
-  f.rt.drain();
+  settle(f);
   // Every loop has run; none is running again before its period or a wake.
   for (const auto rounds : all_rounds(c)) {
     EXPECT_GE(rounds, 1u);
   }
   const auto first = all_rounds(c);
-  f.rt.drain();
+  settle(f);
   EXPECT_EQ(all_rounds(c), first);
   EXPECT_FALSE(run->done());
   for (auto* wake : {&c.wake, &c.wake_live_servers, &c.wake_steam_watch, &c.wake_news,
@@ -72,12 +79,13 @@ TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
     CoordinatorFixture f;
     auto& c = *f.create();
     f.start_run();
-    f.rt.drain();
+    settle(f);
     const auto start = c.rounds(row.loop);
     f.rt.advance(row.period - 1ms);
     EXPECT_EQ(c.rounds(row.loop), start);
     f.rt.advance(1ms);
     EXPECT_EQ(c.rounds(row.loop), start + 1);
+    settle(f);
     f.rt.advance(row.period);
     EXPECT_EQ(c.rounds(row.loop), start + 2);
   }
@@ -94,7 +102,7 @@ TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
     c.wake_live_servers.signal();
     c.wake_steam_watch.signal();
   }
-  f.rt.drain();
+  settle(f);
   for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch}) {
     EXPECT_EQ(c.rounds(loop), 2u);
   }
@@ -121,7 +129,7 @@ TEST(CoordinatorLoops, WakeWhileWaitingEndsTheWait) {
                                                           {&c.wake_played, LoopId::PlayedSignin}}) {
     const auto before = c.rounds(loop);
     wake->signal();
-    f.rt.drain();
+    settle(f);
     EXPECT_EQ(c.rounds(loop), before + 1);
     EXPECT_FALSE(wake->pending());
   }
@@ -135,7 +143,7 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
     s.window_focused = false;
   });
   f.start_run();
-  f.rt.drain();
+  settle(f);
   f.rt.advance(3s);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 1u);
   f.rt.advance(7s);
@@ -145,7 +153,7 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
   f.rt.advance(4s);
   f.state([](CoordinatorState& s) { s.window_focused = true; });
   c.wake.signal();
-  f.rt.drain();
+  settle(f);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
   f.rt.advance(3s);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 4u);
@@ -178,7 +186,7 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
       s.admission_record = reading;
     });
     f.start_run();
-    f.rt.drain();
+    settle(f);
     const auto start = c.rounds(LoopId::Admission);
     f.rt.advance(row.period - 1ms);
     EXPECT_EQ(c.rounds(LoopId::Admission), start);
@@ -194,7 +202,7 @@ TEST(CoordinatorLoops, CancelEndsEveryLoopAndTheRun) {
   f.rt.advance(5s);
   const auto before = all_rounds(c);
   c.cancel.raise();
-  f.rt.drain();
+  settle(f);
   EXPECT_TRUE(run->done());
   EXPECT_EQ(all_rounds(c), before);
   EXPECT_EQ(f.rt.clock.sleepers(), 0u);
@@ -210,7 +218,7 @@ TEST(CoordinatorLoops, CancelBeforeTheRunStartsEndsAfterOneRoundEach) {
   auto& c = *f.create();
   c.cancel.raise();
   const auto run = f.start_run();
-  f.rt.drain();
+  settle(f);
   EXPECT_TRUE(run->done());
   for (const auto loop : kAllLoops) {
     // The first publish may have left a wake for the played-time loop: with the cancel signal

@@ -63,7 +63,9 @@ TEST(SignInState, NewKeyRaisesTheCounterAndForgetsTheAccount) {
   set_signin_key(r, kKey, t0);
   r.account = std::pair<std::string, std::string>{"name", "data:image/png;base64,AA=="};
   r.site_account = core::SiteAccount{76561197960287930u, "name", std::nullopt};
-  r.confirming = true;
+  r.confirm_failure_reported = true;
+  r.attempt_id = 4;
+  r.sign_in_problem = core::SignInProblem::Denied;
   const auto before = current_signin_key(r);
   ASSERT_TRUE(before);
   EXPECT_EQ(before->key, kKey);
@@ -76,7 +78,10 @@ TEST(SignInState, NewKeyRaisesTheCounterAndForgetsTheAccount) {
   EXPECT_NE(after->counter, before->counter);
   EXPECT_FALSE(r.account);
   EXPECT_FALSE(r.site_account);
-  EXPECT_FALSE(r.confirming);
+  EXPECT_FALSE(r.confirm_failure_reported);
+  // The attempt and its outcome are not the key's.
+  EXPECT_EQ(r.attempt_id, 4u);
+  EXPECT_EQ(r.sign_in_problem, core::SignInProblem::Denied);
   EXPECT_EQ(r.confirm_due, t0 + 5s);
 
   set_signin_key(r, std::nullopt, t0 + 9s);

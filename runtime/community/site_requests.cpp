@@ -1,0 +1,235 @@
+#include "runtime/community/site_requests.h"
+
+#include "core/community/news_covers.h"
+#include "core/community/signin.h"
+#include "runtime/async/spawn.h"
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/blocking_jobs.h"
+#include "runtime/ops/http_request.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <variant>
+
+namespace kovra::runtime {
+
+namespace {
+
+constexpr std::string_view kKeyRejectedLine =
+    "steam sign-in: the site no longer accepts the key; signed out";
+
+std::expected<SiteAnswer, std::string> site_answer_of(platform::HttpOutcome outcome) {
+  if (auto* answer = std::get_if<platform::HttpAnswer>(&outcome)) {
+    SiteAnswer out{.status = answer->status, .body = {}};
+    if (answer->status >= 200 && answer->status <= 299) {
+      out.body = std::move(answer->body);
+    }
+    return out;
+  }
+  if (auto* failed = std::get_if<platform::HttpFailed>(&outcome)) {
+    return std::unexpected(std::move(failed->text));
+  }
+  return std::unexpected(std::string("cancelled"));
+}
+
+// The avatar as a data address: the cached pair when the address is the one fetched before, else a
+// fresh fetch. Any failure is simply no avatar.
+asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
+    std::shared_ptr<Coordinator> c, std::optional<std::string> address) {
+  if (!address) {
+    co_return std::nullopt;
+  }
+  auto cached = c->with_state([](const CoordinatorState& s) { return s.sign_in_key.account; });
+  if (cached && cached->first == *address) {
+    co_return cached;
+  }
+  auto fetching = fetch_document(*c, *address, kAvatarLimit);
+  const auto fetched = co_await std::move(fetching);
+  if (!fetched || !*fetched) {
+    co_return std::nullopt;
+  }
+  auto data = core::image_data_url(**fetched);
+  if (!data) {
+    co_return std::nullopt;
+  }
+  co_return std::pair<std::string, std::string>{*address, std::move(*data)};
+}
+
+void confirmation_failed(Coordinator& c, std::uint64_t generation) {
+  const auto now = c.clock().now();
+  const auto outcome = c.with_state([&](CoordinatorState& s) {
+    auto& record = s.sign_in_key;
+    if (record.sign_in_counter != generation) {
+      return SiteFailure{};
+    }
+    record.confirm_due = now + c.config.site_refresh_retry;
+    // The avatar stays cached: the next success with the same address needs no fetch.
+    const bool dropped = record.site_account.has_value();
+    record.site_account.reset();
+    const bool before = std::exchange(record.confirm_failure_reported, true);
+    return SiteFailure{true, dropped, before};
+  });
+  report_site_failure(c, outcome,
+                      "steam sign-in: the site did not confirm the account; asking again later");
+}
+
+asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinator) {
+  co_await confirm_account(std::move(coordinator));
+}
+
+}  // namespace
+
+void report_site_failure(Coordinator& coordinator, const SiteFailure& failure,
+                         std::string_view line) {
+  if (!failure.applied) {
+    return;
+  }
+  if (failure.dropped) {
+    publish_snapshot(coordinator);
+  }
+  if (!failure.reported_before) {
+    coordinator.log_line(line);
+  }
+}
+
+asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
+    std::shared_ptr<Coordinator> coordinator, SiteRequest request) {
+  const auto& client = coordinator->context().http();
+  if (!client) {
+    co_return std::unexpected(client.error());
+  }
+  platform::HttpRequest http{.url = std::move(request.address),
+                             .post = request.post,
+                             .key = std::move(request.key),
+                             .body = std::move(request.body),
+                             .limit = request.limit};
+  auto send = http_request(*client, std::move(http), coordinator->cancel);
+  // The clock holds a deadline that would overflow at its largest instant: no deadline.
+  auto raced = co_await async::run_or_cancel(coordinator->clock(), coordinator->cancel,
+                                             request.deadline, std::move(send));
+  switch (raced.kind()) {
+    case async::Raced<platform::HttpOutcome>::Kind::Value:
+      co_return site_answer_of(std::move(raced.get()));
+    case async::Raced<platform::HttpOutcome>::Kind::TimedOut:
+      co_return std::unexpected(std::string("timed out"));
+    case async::Raced<platform::HttpOutcome>::Kind::Cancelled:
+      break;
+  }
+  co_return std::unexpected(std::string("cancelled"));
+}
+
+asio::awaitable<std::expected<void, std::string>> store_signin_key(
+    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> key) {
+  auto job = run_store_signin_key_job(coordinator->env, coordinator->platform, std::move(key));
+  auto outcome = co_await std::move(job);
+  if (!outcome) {
+    co_return std::unexpected(std::move(outcome.error()));
+  }
+  co_return std::move(*outcome);
+}
+
+asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator,
+                                        std::uint64_t generation) {
+  auto locking = coordinator->signin_lock.lock();
+  auto guard = co_await std::move(locking);
+  if (!guard) {
+    co_return;
+  }
+  const auto now = coordinator->clock().now();
+  const bool dropped = coordinator->with_state([&](CoordinatorState& s) {
+    if (s.sign_in_key.sign_in_counter != generation) {
+      return false;
+    }
+    set_signin_key(s.sign_in_key, std::nullopt, now);
+    return true;
+  });
+  if (!dropped) {
+    co_return;
+  }
+  coordinator->log_line(kKeyRejectedLine);
+  publish_snapshot(*coordinator);
+  auto removing = store_signin_key(coordinator, std::nullopt);
+  const auto removed = co_await std::move(removing);
+  if (!removed) {
+    coordinator->log_line(fmt::format("steam sign-in: key file not removed: {}", removed.error()));
+  }
+}
+
+asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) {
+  const auto& site = coordinator->config.site_url;
+  if (!site) {
+    co_return;
+  }
+  const auto now = coordinator->clock().now();
+  auto claimed =
+      coordinator->with_state([&](CoordinatorState& s) -> std::optional<CurrentSigninKey> {
+        auto& record = s.sign_in_key;
+        if (!record.key || !record.confirm_due || *record.confirm_due > now) {
+          return std::nullopt;
+        }
+        record.confirm_due.reset();  // a second pass finds nothing due while this one runs
+        return current_signin_key(record);
+      });
+  if (!claimed) {
+    co_return;
+  }
+  SiteRequest request{.address = core::auth_me_path(*site),
+                      .key = std::move(claimed->key),
+                      .body = std::nullopt,
+                      .limit = kSiteSmallAnswerLimit,
+                      .post = false,
+                      .deadline = kSiteRequestDeadline};
+  auto asking = site_request(coordinator, std::move(request));
+  const auto answer = co_await std::move(asking);
+  if (!answer) {
+    confirmation_failed(*coordinator, claimed->counter);
+    co_return;
+  }
+  auto read = core::read_signin_answer(answer->status, answer->body);
+  if (std::holds_alternative<core::AccountAnswer::NotSignedIn>(read.value)) {
+    co_await drop_rejected_key(coordinator, claimed->counter);
+    co_return;
+  }
+  auto* account = std::get_if<core::SiteAccount>(&read.value);
+  if (account == nullptr) {
+    confirmation_failed(*coordinator, claimed->counter);
+    co_return;
+  }
+  auto finding = find_avatar(coordinator, account->avatar);
+  auto avatar = co_await std::move(finding);
+  const auto done = coordinator->clock().now();
+  struct Stored {
+    bool applied = false;
+    bool had_account = false;
+  };
+  const auto stored = coordinator->with_state([&](CoordinatorState& s) {
+    auto& record = s.sign_in_key;
+    if (record.sign_in_counter != claimed->counter) {
+      return Stored{};
+    }
+    const bool had = record.site_account.has_value();
+    record.site_account = *account;
+    record.account = std::move(avatar);
+    record.confirm_failure_reported = false;
+    record.confirm_due = done + coordinator->config.site_refresh_period;
+    return Stored{true, had};
+  });
+  if (!stored.applied) {
+    co_return;
+  }
+  if (!stored.had_account) {
+    coordinator->log_line("steam sign-in: account confirmed by the site");
+  }
+  publish_snapshot(*coordinator);
+}
+
+void spawn_signin_confirm(const std::shared_ptr<Coordinator>& coordinator,
+                          const asio::any_io_executor& ex) {
+  async::spawn(ex, signin_confirm_task(coordinator), [](std::exception_ptr) {});
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,114 @@
+#include "runtime/community/staff_refresh.h"
+
+#include "core/community/staff.h"
+#include "runtime/async/spawn.h"
+#include "runtime/community/site_requests.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <variant>
+
+namespace kovra::runtime {
+
+namespace {
+
+void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
+  const auto now = c.clock().now();
+  const auto outcome = c.with_state([&](CoordinatorState& s) {
+    auto& watch = s.staff_watch;
+    if (!watch.loaded || watch.counter != generation) {
+      return SiteFailure{};
+    }
+    watch.next_fetch = now + c.config.site_refresh_retry;
+    const bool dropped = watch.staff.has_value();
+    watch.staff.reset();
+    const bool before = std::exchange(watch.failure_reported, true);
+    return SiteFailure{true, dropped, before};
+  });
+  report_site_failure(
+      c, outcome,
+      fmt::format("community staff: the site did not answer ({}); asking again later", text));
+}
+
+asio::awaitable<void> staff_task(std::shared_ptr<Coordinator> coordinator) {
+  co_await refresh_staff(std::move(coordinator));
+}
+
+}  // namespace
+
+asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
+  const auto& site = coordinator->config.site_url;
+  if (!site) {
+    co_return;
+  }
+  const auto now = coordinator->clock().now();
+  auto claimed =
+      coordinator->with_state([&](CoordinatorState& s) -> std::optional<CurrentSigninKey> {
+        auto& watch = s.staff_watch;
+        auto key = current_signin_key(s.sign_in_key);
+        if (!key) {
+          watch = StaffWatch{};
+          return std::nullopt;
+        }
+        if (!watch.loaded || watch.counter != key->counter) {
+          watch = StaffWatch{};
+          watch.loaded = true;
+          watch.counter = key->counter;
+          watch.next_fetch = now;
+        }
+        if (!watch.next_fetch || *watch.next_fetch > now) {
+          return std::nullopt;
+        }
+        watch.next_fetch.reset();  // a refresh runs
+        return key;
+      });
+  if (!claimed) {
+    co_return;
+  }
+  SiteRequest request{.address = core::staff_api_path(*site),
+                      .key = std::move(claimed->key),
+                      .body = std::nullopt,
+                      .limit = kSiteListAnswerLimit,
+                      .post = false,
+                      .deadline = kSiteRequestDeadline};
+  auto asking = site_request(coordinator, std::move(request));
+  const auto answer = co_await std::move(asking);
+  if (!answer) {
+    staff_failed(*coordinator, claimed->counter, answer.error());
+    co_return;
+  }
+  auto read = core::read_staff_document(answer->status, answer->body);
+  if (std::holds_alternative<core::StaffAnswer::NotSignedIn>(read.value)) {
+    co_await drop_rejected_key(coordinator, claimed->counter);
+    co_return;
+  }
+  auto* list = std::get_if<core::StaffDocument>(&read.value);
+  if (list == nullptr) {
+    staff_failed(*coordinator, claimed->counter, fmt::format("HTTP {}", answer->status));
+    co_return;
+  }
+  const auto done = coordinator->clock().now();
+  const bool stored = coordinator->with_state([&](CoordinatorState& s) {
+    auto& watch = s.staff_watch;
+    if (!watch.loaded || watch.counter != claimed->counter) {
+      return false;
+    }
+    watch.staff = std::move(*list);
+    watch.failure_reported = false;
+    watch.next_fetch = done + coordinator->config.site_refresh_period;
+    return true;
+  });
+  if (stored) {
+    publish_snapshot(*coordinator);
+  }
+}
+
+void spawn_staff_refresh(const std::shared_ptr<Coordinator>& coordinator,
+                         const asio::any_io_executor& ex) {
+  async::spawn(ex, staff_task(coordinator), [](std::exception_ptr) {});
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,58 @@
+#include "runtime/community/steam_watch.h"
+
+#include "runtime/community/site_requests.h"
+#include "runtime/community/staff_refresh.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/steam_reads.h"
+
+#include <asio/this_coro.hpp>
+
+#include <optional>
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+// The account read this round; none inside when Steam or its users are missing; nothing at all
+// when a read failed, so the stored account stays.
+asio::awaitable<std::optional<std::optional<core::SteamAccount>>> read_local_account(
+    std::shared_ptr<Coordinator> c) {
+  auto finding = retry_find_steam_dir_in_steam_watch(c->env, c->platform);
+  auto dir = co_await std::move(finding);
+  if (!dir) {
+    co_return std::nullopt;
+  }
+  if (!*dir) {
+    co_return std::optional<core::SteamAccount>{};
+  }
+  auto listing = retry_list_steam_accounts(c->env, c->platform, **dir);
+  auto account = co_await std::move(listing);
+  co_return account;
+}
+
+}  // namespace
+
+asio::awaitable<void> steam_watch_once(std::shared_ptr<Coordinator> coordinator) {
+  if (coordinator->with_state([](const CoordinatorState& s) { return resting(s); })) {
+    co_return;  // the player plays: no reads and no site jobs this round
+  }
+  auto reading = read_local_account(coordinator);
+  auto account = co_await std::move(reading);
+  if (account) {
+    const bool changed = coordinator->with_state([&](CoordinatorState& s) {
+      const bool differs = s.steam_watch != *account;
+      s.steam_watch = std::move(*account);
+      return differs;
+    });
+    if (changed) {
+      publish_snapshot(*coordinator);
+    }
+  }
+  const auto ex = co_await asio::this_coro::executor;
+  spawn_signin_confirm(coordinator, ex);
+  spawn_staff_refresh(coordinator, ex);
+}
+
+}  // namespace kovra::runtime
