@@ -17,6 +17,7 @@
 #include "core/snapshot/mods.h"
 #include "core/snapshot/problem.h"
 #include "core/snapshot/readiness.h"
+#include "core/steam/steam_logs.h"
 #include "core/steam/steam_restart.h"
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/action_failures.h"
@@ -96,8 +97,13 @@ struct CoordinatorState {
   // Steam and mods.
   std::optional<core::SteamAccount> steam_watch;
   bool steam_restarting = false;
+  // A re-download keeps Steam closed while it removes a mod: other Steam actions wait it out.
+  bool mod_removal_active = false;
+  // The sign-in debounce, and what the launcher last did to Steam (its phase).
+  core::SteamSignInTracker steam_sign_in;
   core::SteamRestartWatch steam_restart_watch;
   std::optional<ModsRequestRun> mods_request;
+  std::uint64_t mods_request_seq = 0;  // of the last request started
   std::optional<std::string> mods_server_id;
   std::map<std::string, ModProgress> mods_progress;
   std::optional<core::ModsJobProblem> mods_problem;

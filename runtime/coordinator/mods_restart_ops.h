@@ -16,6 +16,7 @@
 #include "core/snapshot/snapshot.h"
 #include "core/steam/steam_restart.h"
 #include "platform/steam/workshop_helper.h"
+#include "runtime/async/clock.h"
 
 #include <cstdint>
 #include <expected>
@@ -36,6 +37,10 @@ struct ModsRequestRun {
   std::string server_id;
   std::vector<core::ModKey> mods;
   std::shared_ptr<platform::WorkshopHelper> helper;  // the download child
+  std::optional<core::ModsJobProblem> problem{};     // recorded while it runs
+  async::Clock::time_point progress_at{};            // the last message that counted as progress
+  std::uint64_t seq = 0;                             // ties the request to its watcher
+  bool done = false;                                 // the child reported "done"
 };
 
 struct ModProgress {

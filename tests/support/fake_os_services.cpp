@@ -76,7 +76,9 @@ std::optional<platform::ToolRun> FakePrograms::run_hidden(const Command& command
 }
 
 std::expected<platform::PipedChild, PlatformError> FakePrograms::start_piped(
-    const Command&, std::span<const platform::EnvironmentEntry>) const {
+    const Command& command, std::span<const platform::EnvironmentEntry>) const {
+  if (on_start_piped)
+    return on_start_piped(command);
   return std::unexpected(PlatformError::other("no piped children on the fake system"));
 }
 

@@ -57,6 +57,8 @@ class FakePrograms final : public platform::Programs {
   // Every start succeeds unless these say otherwise.
   std::function<std::expected<void, PlatformError>(const Command&)> on_spawn;
   std::function<std::optional<platform::ToolRun>(const Command&)> on_run;
+  // Piped children (the download helper); without it every such start fails.
+  std::function<std::expected<platform::PipedChild, PlatformError>(const Command&)> on_start_piped;
   std::filesystem::path program = "/opt/kovra/kovra";
 
   [[nodiscard]] std::vector<Command> spawned() const;

@@ -1,0 +1,314 @@
+#include "runtime/steam/mods_request.h"
+
+#include "core/steam/helper_protocol.h"
+#include "runtime/async/spawn.h"
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/blocking_jobs.h"
+#include "runtime/ops/preparations.h"
+#include "runtime/ops/steam_reads.h"
+
+#include <fmt/format.h>
+#include <asio/this_coro.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+core::SinceStart since_start(const Coordinator& coordinator) {
+  return std::chrono::duration_cast<core::SinceStart>(coordinator.uptime());
+}
+
+bool asks_for(const ModsRequestRun& request, const std::string& id) {
+  return std::ranges::any_of(request.mods, [&](const core::ModKey& key) { return key.id == id; });
+}
+
+void keep_problem(ModsRequestRun& request, const core::ModsJobProblem& next) {
+  request.problem = core::keep_final_request_error(request.problem, next);
+}
+
+std::expected<void, core::Problem> called_off(const Coordinator& coordinator) {
+  coordinator.log_line(kModsCalledOffLine);
+  return std::unexpected(core::Problem{core::Problem::Changed{}});
+}
+
+// A watcher never outlives the coordinator's care: what escapes it is a fault, written down once.
+void spawn_watcher(const asio::any_io_executor& ex, std::shared_ptr<Coordinator> coordinator,
+                   std::uint64_t seq) {
+  std::weak_ptr<Coordinator> weak = coordinator;
+  auto task = watch_mods_request(std::move(coordinator), seq);
+  async::spawn(ex, std::move(task), [weak](std::exception_ptr error) {
+    if (!error) {
+      return;
+    }
+    if (auto alive = weak.lock()) {
+      alive->log_line("asking Steam for mods: the download watch ended abnormally");
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<core::ModsJobProblem> final_request_problem(
+    const std::optional<core::ModsJobProblem>& recorded, bool done, const ModsRequestEnd& end) {
+  if (std::holds_alternative<ModsRequestStopped>(end)) {
+    return recorded;
+  }
+  if (std::holds_alternative<ModsRequestEndedClean>(end)) {
+    if (recorded) {
+      return recorded;
+    }
+    if (done) {
+      return std::nullopt;
+    }
+    return core::ModsJobProblem{core::ModsJobProblem::HelperFailed{}};
+  }
+  return core::keep_final_request_error(recorded, std::get<core::ModsJobProblem>(end));
+}
+
+bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& message,
+                        std::vector<std::string>& refusals) {
+  ModsRequestRun& request = *state.mods_request;
+  using M = core::HelperMessage;
+  if (std::holds_alternative<M::Ready>(message.value)) {
+    core::reset_mods_request_failures(state.mods_backoff, request.server_id);
+    return true;
+  }
+  if (const auto* item = std::get_if<M::Item>(&message.value)) {
+    if (!asks_for(request, item->id)) {
+      return false;
+    }
+    ModProgress& progress = state.mods_progress[item->id];
+    progress.downloaded = item->downloaded;
+    progress.total = item->total;
+    progress.state_bits = item->phase;
+    return true;
+  }
+  if (const auto* error = std::get_if<M::Error>(&message.value)) {
+    if (!asks_for(request, error->id)) {
+      return false;
+    }
+    state.mods_progress[error->id].failed = true;
+    refusals.push_back(fmt::format("{}: Steam result {}", error->id, error->result));
+    keep_problem(request, core::ModsJobProblem::ItemFailed{error->id, error->result});
+    return true;
+  }
+  if (const auto* fail = std::get_if<M::Fail>(&message.value)) {
+    keep_problem(request, fail->reason);
+    return true;
+  }
+  // "done" says nothing about the items: it is no progress.
+  request.done = true;
+  return false;
+}
+
+asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
+    std::shared_ptr<Coordinator> coordinator, std::string server_id, core::ModKeyList mods,
+    bool automatic) {
+  auto locking = coordinator->mods_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+
+  if (!build_mods_request(*coordinator, server_id, mods, automatic, true)) {
+    co_return called_off(*coordinator);
+  }
+  co_await take_mods_request(coordinator);
+  if (!build_mods_request(*coordinator, server_id, mods, automatic, false)) {
+    co_return called_off(*coordinator);
+  }
+  // The helper works from the Steam folder, which the game install does not name.
+  auto finding = retry_find_steam_dir_in_steam_action(coordinator->env, coordinator->platform);
+  const std::optional<SteamDir> steam_dir = co_await std::move(finding);
+  if (!steam_dir || !*steam_dir) {
+    coordinator->with_state([&](CoordinatorState& state) {
+      core::end_mods_request(state.mods_backoff, server_id, mods);
+    });
+    co_return called_off(*coordinator);
+  }
+
+  std::vector<std::string> ids;
+  ids.reserve(mods.size());
+  for (const auto& key : mods) {
+    ids.push_back(key.id);
+  }
+  const std::size_t count = ids.size();
+  auto starting = retry_start_workshop_helper(coordinator->env, coordinator->platform, **steam_dir,
+                                              std::move(ids));
+  auto raced = async::until_cancelled(coordinator->cancel, std::move(starting));
+  const auto started = co_await std::move(raced);
+  std::shared_ptr<platform::WorkshopHelper> helper;
+  std::string failure(kTimedOutText);
+  if (started && *started) {
+    if (**started) {
+      helper = ***started;
+    } else if (!(**started).error().empty()) {
+      failure = (**started).error();
+    }
+  }
+
+  const auto now = coordinator->clock().now();
+  const auto uptime = since_start(*coordinator);
+  const std::uint64_t seq = coordinator->with_state([&](CoordinatorState& state) -> std::uint64_t {
+    state.mods_server_id = server_id;
+    if (!helper) {
+      const core::ModsJobProblem problem = core::ModsJobProblem::HelperFailed{};
+      core::record_mods_request_result(state.mods_backoff, server_id, mods, uptime, problem);
+      state.mods_problem = problem;
+      return 0;
+    }
+    state.mods_progress.clear();
+    state.mods_problem.reset();
+    const std::uint64_t next = ++state.mods_request_seq;
+    state.mods_request = ModsRequestRun{server_id, mods, helper, std::nullopt, now, next, false};
+    return next;
+  });
+  publish_snapshot(*coordinator);
+
+  if (!helper) {
+    coordinator->log_line(fmt::format("Workshop helper did not start: {}", failure));
+    co_return std::unexpected(
+        core::action_failed_from_string(core::Action::DownloadMods, std::move(failure)));
+  }
+  coordinator->log_line(fmt::format("asking Steam for {} mod(s)", count));
+  const auto ex = co_await asio::this_coro::executor;
+  spawn_watcher(ex, coordinator, seq);
+  co_return std::expected<void, core::Problem>{};
+}
+
+asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinator,
+                                         std::uint64_t seq) {
+  const auto is_ours = [seq](const CoordinatorState& state) {
+    return state.mods_request && state.mods_request->seq == seq;
+  };
+  for (;;) {
+    auto waiting = async::mods_watch_wait(coordinator->clock(), coordinator->cancel,
+                                          coordinator->config.mods_watch_period);
+    const async::WaitResult waited = co_await std::move(waiting);
+    if (waited == async::WaitResult::Cancelled) {
+      co_await stop_mods_request(coordinator);
+      co_return;
+    }
+
+    const auto helper = coordinator->with_state(
+        [&](const CoordinatorState& state) -> std::shared_ptr<platform::WorkshopHelper> {
+          return is_ours(state) ? state.mods_request->helper : nullptr;
+        });
+    if (!helper) {
+      co_return;
+    }
+    // Outside every lock: the poll takes only the child's own.
+    platform::HelperPoll poll = helper->poll();
+
+    const auto now = coordinator->clock().now();
+    const auto stall_limit = coordinator->config.mods_request_stall_limit;
+    std::vector<std::string> refusals;
+    bool progress = false;
+    const auto end = coordinator->with_state(
+        [&](CoordinatorState& state) -> std::optional<std::optional<ModsRequestEnd>> {
+          if (!is_ours(state)) {
+            return std::nullopt;
+          }
+          for (const auto& message : poll.messages) {
+            progress = apply_mods_message(state, message, refusals) || progress;
+          }
+          ModsRequestRun& request = *state.mods_request;
+          if (progress) {
+            request.progress_at = now;
+          }
+          if (poll.finished || request.done) {
+            return ModsRequestEnd{ModsRequestEndedClean{}};
+          }
+          if (now - request.progress_at >= stall_limit) {
+            return ModsRequestEnd{core::ModsJobProblem{core::ModsJobProblem::Stalled{}}};
+          }
+          return std::optional<ModsRequestEnd>{};
+        });
+    if (!end) {
+      co_return;
+    }
+    for (const auto& refusal : refusals) {
+      coordinator->log_line(fmt::format("Steam refused a mod: {}", refusal));
+    }
+    if (!*end) {
+      if (progress) {
+        publish_snapshot(*coordinator);
+      }
+      continue;
+    }
+
+    auto locking = coordinator->mods_lock.lock();
+    const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+    auto taken =
+        coordinator->with_state([&](CoordinatorState& state) -> std::optional<ModsRequestRun> {
+          if (!is_ours(state)) {
+            return std::nullopt;
+          }
+          return std::exchange(state.mods_request, std::nullopt);
+        });
+    if (taken) {
+      co_await finish_mods_request(coordinator, std::move(*taken), **end);
+    }
+    co_return;
+  }
+}
+
+asio::awaitable<void> take_mods_request(std::shared_ptr<Coordinator> coordinator) {
+  auto taken = coordinator->with_state(
+      [](CoordinatorState& state) { return std::exchange(state.mods_request, std::nullopt); });
+  if (taken) {
+    co_await finish_mods_request(coordinator, std::move(*taken), ModsRequestStopped{});
+  }
+}
+
+asio::awaitable<void> stop_mods_request(std::shared_ptr<Coordinator> coordinator) {
+  auto locking = coordinator->mods_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  co_await take_mods_request(coordinator);
+}
+
+asio::awaitable<void> finish_mods_request(std::shared_ptr<Coordinator> coordinator,
+                                          ModsRequestRun request, ModsRequestEnd end) {
+  auto stopping = run_stop_helper_job(coordinator->env, request.helper);
+  const auto stopped = co_await std::move(stopping);
+  (void)stopped;  // the request has ended whatever the stop reports
+
+  const auto final_problem = final_request_problem(request.problem, request.done, end);
+  const bool only_stopped = std::holds_alternative<ModsRequestStopped>(end) && !final_problem;
+  const auto uptime = since_start(*coordinator);
+  coordinator->with_state([&](CoordinatorState& state) {
+    if (only_stopped) {
+      core::end_mods_request(state.mods_backoff, request.server_id, request.mods);
+    } else {
+      core::record_mods_request_result(state.mods_backoff, request.server_id, request.mods, uptime,
+                                       final_problem);
+    }
+    state.mods_problem = final_problem;
+  });
+  if (only_stopped) {
+    coordinator->log_line(kModsStoppedLine);
+  } else {
+    coordinator->log_line(core::mods_request_end_log_line(final_problem));
+  }
+  publish_snapshot(*coordinator);
+  coordinator->wake.signal();
+}
+
+asio::awaitable<void> mods_request_task(std::shared_ptr<Coordinator> coordinator,
+                                        std::string server_id, core::ModKeyList mods,
+                                        ModsTaskCount count) {
+  // The count goes down when this frame ends, however the request went.
+  const ModsTaskCount held = std::move(count);
+  auto asking = ask_steam_for_mods(coordinator, std::move(server_id), std::move(mods), true);
+  const auto answer = co_await std::move(asking);
+  (void)answer;  // an automatic request leaves only its log line and its state
+}
+
+asio::awaitable<void> stop_mods_request_task(std::shared_ptr<Coordinator> coordinator) {
+  co_await stop_mods_request(std::move(coordinator));
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,47 @@
+#include "runtime/steam/steam_address.h"
+
+#include "core/steam/helper_protocol.h"
+#include "runtime/ops/program_starts.h"
+#include "runtime/steam/steam_process.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace kovra::runtime {
+
+std::optional<SteamAddress> SteamAddress::workshop_page(std::string_view id) {
+  auto checked = core::parse_workshop_id(id);
+  if (!checked) {
+    return std::nullopt;
+  }
+  return SteamAddress("steam://url/CommunityFilePage/" + *checked);
+}
+
+SteamAddress SteamAddress::validate_game() {
+  return SteamAddress("steam://validate/" + std::string(kGameAppId));
+}
+
+SteamAddress SteamAddress::downloads() {
+  return SteamAddress("steam://open/downloads");
+}
+
+asio::awaitable<std::expected<void, core::Problem>> open_steam_url(
+    std::shared_ptr<Coordinator> coordinator, SteamAddress address, core::Action action) {
+  // From before the look-up until the start has returned: two actions never start Steam at once.
+  auto locking = coordinator->steam_start_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  auto finding = find_steam_for_action(coordinator, action);
+  const std::expected<std::filesystem::path, core::Problem> steam_dir = co_await std::move(finding);
+  if (!steam_dir) {
+    co_return std::unexpected(steam_dir.error());
+  }
+  auto opening =
+      retry_open_steam_url(coordinator->env, coordinator->platform, *steam_dir, address.text());
+  const ActionOutcome opened = co_await std::move(opening);
+  if (!opened.is_ok()) {
+    co_return std::unexpected(action_failed(*coordinator, action, steam_failure_detail(opened)));
+  }
+  co_return std::expected<void, core::Problem>{};
+}
+
+}  // namespace kovra::runtime

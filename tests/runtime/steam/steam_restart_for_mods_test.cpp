@@ -1,0 +1,183 @@
+#include "runtime/steam/steam_restart_for_mods.h"
+
+#include "tests/runtime/steam/steam_tasks_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SteamTasksFixture;
+
+const core::ModKeyList kWaiting = SteamTasksFixture::keys({"11", "22"});
+
+// Everything allows the restart: the setting on, the window focused, nothing else under way, the
+// same mods waiting, the player warned about them, and no game in the process list.
+void allow_restart(SteamTasksFixture& t) {
+  t.running({"explorer.exe"});
+  t.f.state([](CoordinatorState& s) {
+    s.settings.steam_restart_auto = true;
+    s.readiness = SteamTasksFixture::update_pending({"11", "22"});
+    s.steam_restart_watch.pending = kWaiting;
+  });
+}
+
+struct CheckRow {
+  const char* name;
+  std::function<void(SteamTasksFixture&)> change;
+  core::ModKeyList restart_list = kWaiting;
+  bool warning_matched = true;  // so it is used up although the restart is called off
+};
+
+TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
+  const auto in_state = [](std::function<void(CoordinatorState&)> f) {
+    return [f](SteamTasksFixture& t) { t.f.state(f); };
+  };
+  const std::vector<CheckRow> rows = {
+      {"setting off", in_state([](CoordinatorState& s) { s.settings.steam_restart_auto = false; })},
+      {"window in the background", in_state([](CoordinatorState& s) { s.window_focused = false; })},
+      {"launch pending", in_state([](CoordinatorState& s) {
+         s.pending_launch = PendingLaunch{};
+         s.pending_launch->server_id = "eu-1";
+       })},
+      {"update installing", in_state([](CoordinatorState& s) { s.update_installing = true; })},
+      {"Steam restarting", in_state([](CoordinatorState& s) { s.steam_restarting = true; })},
+      {"mods request running", in_state([](CoordinatorState& s) {
+         s.mods_request = ModsRequestRun{};
+         s.mods_request->server_id = "eu-1";
+       })},
+      {"download command under way",
+       in_state([](CoordinatorState& s) { s.mods_tasks_running = 1; })},
+      {"a failing request still covers the mods", in_state([](CoordinatorState& s) {
+         s.settings.auto_download_mods = true;
+         s.settings.mods_consent = true;
+         s.readiness->passport =
+             core::PassportState{core::PassportState::Accepted{7, "1.28", false}};
+         s.mods_server_id = "eu-1";
+         s.mods_backoff.server_id = "eu-1";
+         s.mods_backoff.keys = kWaiting;
+         s.mods_backoff.failures = 1;
+       })},
+      {"one more mod waits", in_state([](CoordinatorState& s) {
+         s.readiness = SteamTasksFixture::update_pending({"11", "22", "33"});
+       })},
+      {"another version waits",
+       in_state([](CoordinatorState& s) { s.readiness->mods[1].server = "3"; })},
+      {"another server selected", in_state([](CoordinatorState& s) {
+         core::Server other = s.servers[0];
+         other.id = "eu-2";
+         s.servers.push_back(other);
+         s.settings.server_id = "eu-2";
+       })},
+      {"the game runs", [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_x64.exe"}); }},
+      {"its anti-cheat starter runs",
+       [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_be.exe"}); }},
+      {"no process list", [](SteamTasksFixture& t) { t.no_process_list(); }},
+      {"an empty process list", [](SteamTasksFixture& t) { t.running({}); }},
+      {"the player declined",
+       in_state([](CoordinatorState& s) { s.steam_restart_watch.pending.reset(); }), kWaiting,
+       false},
+      {"warned about other mods", in_state([](CoordinatorState& s) {
+         s.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+       }),
+       kWaiting, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SteamTasksFixture t;
+    t.create();
+    allow_restart(t);
+    row.change(t);
+    const auto pending_before =
+        t.f.state([](const CoordinatorState& s) { return s.steam_restart_watch.pending; });
+    auto task = t.start(restart_steam_for_mods(t.f.shared(), row.restart_list));
+    t.settle();
+    ASSERT_TRUE(task->done());
+    EXPECT_EQ(t.f.log_lines(),
+              std::vector<std::string>{"Steam restart for mod updates: called off, things changed "
+                                       "meanwhile"});
+    EXPECT_TRUE(t.f.os.programs->spawned().empty()) << "Steam left alone";
+    t.f.state([&](const CoordinatorState& s) {
+      if (row.warning_matched) {
+        EXPECT_FALSE(s.steam_restart_watch.pending);
+      } else {
+        EXPECT_EQ(s.steam_restart_watch.pending, pending_before);
+      }
+      EXPECT_EQ(s.steam_restarting, row.name == std::string("Steam restarting"));
+    });
+    EXPECT_EQ(t.f.last_snapshot().body.steam_restart_warning,
+              t.f.state([](const CoordinatorState& s) {
+                return s.steam_restart_watch.pending.has_value() ||
+                       s.steam_restart_watch.warned.has_value();
+              }));
+  }
+}
+
+TEST(RestartSteamForMods, ALateProcessListCallsTheRestartOff) {
+  SteamTasksFixture t;
+  t.create();
+  allow_restart(t);
+  auto task = t.start(restart_steam_for_mods(t.f.shared(), kWaiting));
+  t.f.rt.drain();
+  t.f.rt.advance(10s);  // the listing never answers
+  ASSERT_TRUE(task->done());
+  EXPECT_TRUE(t.f.logged("Steam restart for mod updates: called off, things changed meanwhile"));
+  EXPECT_TRUE(t.f.os.programs->spawned().empty());
+}
+
+TEST(RestartSteamForMods, EverythingHoldingRestartsSteamAfterTheProcessLock) {
+  SteamTasksFixture t;
+  auto& c = t.create();
+  allow_restart(t);
+  auto held = c.process_lock.try_lock();
+  ASSERT_TRUE(held);
+  auto task = t.start(restart_steam_for_mods(t.f.shared(), kWaiting));
+  t.settle();
+  EXPECT_EQ(t.f.rt.pool.submitted(), 0u) << "nothing happens before the process lock is free";
+  held->unlock();
+  t.settle();
+  t.f.rt.advance(500ms);
+  t.settle();
+  ASSERT_TRUE(task->done());
+  EXPECT_EQ(t.f.log_lines(), (std::vector<std::string>{
+                                 "restarting Steam by itself: mods wait for Steam to fetch them",
+                                 "restarted Steam"}));
+  EXPECT_EQ(t.spawned_args(), (std::vector<std::string>{"steam.exe -shutdown", "steam.exe"}));
+  const auto& sent = t.f.snapshots();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_TRUE(sent[sent.size() - 2].body.steam_restarting);
+  EXPECT_FALSE(sent.back().body.steam_restarting);
+  EXPECT_FALSE(sent.back().body.steam_restart_warning);
+}
+
+TEST(RestartSteamForMods, AFailedRestartIsLoggedInTheProblemsForm) {
+  SteamTasksFixture t;
+  t.create();
+  allow_restart(t);
+  t.f.os.programs->on_spawn =
+      [](const test::Command& command) -> std::expected<void, test::PlatformError> {
+    if (command.args.empty()) {
+      return std::unexpected(test::PlatformError::other("no start"));
+    }
+    return {};
+  };
+  auto task = t.start(restart_steam_for_mods(t.f.shared(), kWaiting));
+  t.settle();
+  t.f.rt.advance(500ms);
+  t.settle();
+  ASSERT_TRUE(task->done());
+  EXPECT_EQ(t.f.log_lines(),
+            (std::vector<std::string>{
+                "restarting Steam by itself: mods wait for Steam to fetch them",
+                "RestartSteam failed: no start",
+                "Steam restart for mod updates failed: ActionFailed { action: RestartSteam, "
+                "detail: \"no start\" }"}));
+}
+
+}  // namespace
+}  // namespace kovra::runtime
