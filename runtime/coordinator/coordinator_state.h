@@ -27,6 +27,7 @@
 #include "runtime/coordinator/sign_in_state.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"
+#include "runtime/launch/readiness_memory.h"
 
 #include <cstdint>
 #include <map>
@@ -93,6 +94,10 @@ struct CoordinatorState {
   bool window_focused = true;
   std::optional<core::GameInstall> game_install;
   bool steam_api_present = false;
+  // Kept by the readiness evaluation between its runs.
+  ServerAnswers server_answers;
+  WorkshopDetailsCache workshop_details_cache;
+  bool steam_running = false;
 
   // Steam and mods.
   std::optional<core::SteamAccount> steam_watch;

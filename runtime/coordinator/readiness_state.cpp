@@ -85,7 +85,7 @@ void postpone_server_passport_check(Coordinator& coordinator, std::string_view s
 
 void note_passport_accepted(Coordinator& coordinator, std::string_view server_id,
                             std::uint64_t fetch_serial, PassportFetchOutcome outcome,
-                            PassportStatusUpdate update) {
+                            PassportStatusFiling update) {
   const auto now = coordinator.clock().now();
   const auto note = coordinator.with_state([&](CoordinatorState& state) {
     return update(state.passport_statuses, server_id, fetch_serial, std::move(outcome), now,

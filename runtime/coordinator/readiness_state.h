@@ -79,7 +79,7 @@ struct PassportStatusNote {
 
 // Files a finished fetch into the server's entry (none: no entry, or the entry was renewed while
 // the fetch ran). Runs under the state lock.
-using PassportStatusUpdate = std::optional<PassportStatusNote> (*)(
+using PassportStatusFiling = std::optional<PassportStatusNote> (*)(
     std::map<std::string, PassportStatusEntry>& entries, std::string_view server_id,
     std::uint64_t fetch_serial, PassportFetchOutcome outcome, async::Clock::time_point now,
     const CoordinatorConfig& config);
@@ -89,7 +89,7 @@ using PassportStatusUpdate = std::optional<PassportStatusNote> (*)(
 // dropped silently.
 void note_passport_accepted(Coordinator& coordinator, std::string_view server_id,
                             std::uint64_t fetch_serial, PassportFetchOutcome outcome,
-                            PassportStatusUpdate update);
+                            PassportStatusFiling update);
 
 // Stores the evaluation's record as the state's readiness and publishes, unless it is out of date:
 // evaluated for another server than the effective one, under another server list generation, or

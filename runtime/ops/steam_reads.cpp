@@ -57,6 +57,15 @@ asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv e
                   });
 }
 
+asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
+                                                               fs::path steam_dir) {
+  return run_site(env, sites::check_steam_api_dll, std::move(ctx),
+                  [steam_dir = std::move(steam_dir)](
+                      const PlatformContext&) -> std::expected<bool, std::string> {
+                    return platform::steam_api_dll_present(steam_dir);
+                  });
+}
+
 asio::awaitable<std::optional<bool>> retry_check_battleye_files(async::AsyncEnv env, ContextRef ctx,
                                                                 core::GameInstall install) {
   return run_site(

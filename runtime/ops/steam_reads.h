@@ -94,6 +94,9 @@ retry_find_game_install(async::AsyncEnv env, ContextRef ctx, std::filesystem::pa
 // Whether "steam_api64.dll" lies in the game folder.
 [[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install);
+// Whether "steam_api64.dll" lies in the Steam folder, where Steam keeps its client library.
+[[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(
+    async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
 [[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_battleye_files(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install);
 [[nodiscard]] asio::awaitable<std::optional<std::vector<platform::InstalledItem>>>

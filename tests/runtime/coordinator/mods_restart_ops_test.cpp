@@ -280,8 +280,9 @@ TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
       s.mods_backoff = {};
       s.mods_tasks_running = 0;
       s.game_running = k.game_running;
-      s.mods_request =
-          ModsRequestRun{.server_id = k.running_for, .mods = keys({"9"}), .helper = {}};
+      s.mods_request = ModsRequestRun{};
+      s.mods_request->server_id = k.running_for;
+      s.mods_request->mods = keys({"9"});
     });
     const auto start = start_mods_download_task(f.shared(), "a", k.missing, k.auto_list);
     EXPECT_EQ(start.kind, k.want);
@@ -323,7 +324,9 @@ TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
 
   // A running request that already asks for everything is kept; without the check it is replaced.
   const auto running = [](CoordinatorState& s) {
-    s.mods_request = ModsRequestRun{.server_id = "a", .mods = keys({"1", "2"}), .helper = {}};
+    s.mods_request = ModsRequestRun{};
+    s.mods_request->server_id = "a";
+    s.mods_request->mods = keys({"1", "2"});
     s.mods_backoff.in_flight = false;
   };
   set(running);

@@ -1,0 +1,384 @@
+#include "runtime/launch/readiness_evaluation.h"
+
+#include "core/catalog/pointer.h"
+#include "core/catalog/server.h"
+#include "core/launch/play_gate.h"
+#include "core/steam/steam_logs.h"
+#include "core/steam/steam_restart.h"
+#include "platform/steam/steam_client.h"
+#include "runtime/coordinator/readiness_state.h"
+#include "runtime/launch/passport_step.h"
+#include "runtime/ops/network_reads.h"
+#include "runtime/ops/steam_reads.h"
+
+#include <asio/this_coro.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+using core::ReadinessState;
+
+// An admission reading counts only this close to now, either way.
+constexpr std::uint64_t kAdmissionFreshSecs = 90;
+
+ReadinessBlocked blocked(ReadinessState state, core::Problem problem) {
+  return ReadinessBlocked{state, std::move(problem)};
+}
+
+bool launch_pending(const CoordinatorState& state) {
+  return state.pending_launch &&
+         std::holds_alternative<LaunchOutcomeUnknown>(state.pending_launch->outcome);
+}
+
+std::optional<std::string> required_version(const CoordinatorState& state) {
+  return core::version_if_newer(state.launcher_version, state.min_launcher_version);
+}
+
+// The relay's address when the player routes through it and this build has one.
+std::string measured_host(Coordinator& coordinator, const core::Server& server) {
+  const auto& relay = coordinator.config.relay_address;
+  const bool via_relay =
+      coordinator.with_state([](const CoordinatorState& state) { return state.settings.ru_relay; });
+  return via_relay && relay ? *relay : server.host;
+}
+
+std::optional<core::AdmissionReading> fresh_admission(const CoordinatorState& state,
+                                                      const std::string& server_id,
+                                                      std::optional<std::uint64_t> now) {
+  if (!now || !state.admission_record || !state.admission_target ||
+      state.admission_target->instance_id != server_id) {
+    return std::nullopt;
+  }
+  const std::uint64_t observed = state.admission_record->observed_at;
+  const std::uint64_t apart = observed > *now ? observed - *now : *now - observed;
+  if (apart > kAdmissionFreshSecs) {
+    return std::nullopt;
+  }
+  return state.admission_record;
+}
+
+struct ServerFacts {
+  std::optional<platform::ServerModList> answer;  // fresh, or stored for the same server
+  std::uint64_t silent_secs = 0;
+  std::optional<core::AdmissionReading> admission;
+};
+
+std::vector<std::string> mod_ids(const std::vector<core::ModKey>& mods) {
+  std::vector<std::string> ids;
+  ids.reserve(mods.size());
+  for (const auto& mod : mods) {
+    ids.push_back(mod.id);
+  }
+  return ids;
+}
+
+std::uint64_t grace_seconds(std::uint32_t minutes) {
+  return std::uint64_t{minutes} * 60;
+}
+
+// The Workshop details for the ids: the cache when it holds these ids and is still good, else one
+// request, claimed in the same section that found the cache stale so that a second evaluation
+// meanwhile does not ask again.
+asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
+    std::shared_ptr<Coordinator> coordinator, std::vector<std::string> ids) {
+  Coordinator& c = *coordinator;
+  if (ids.empty()) {
+    co_return platform::WorkshopDetailsMap{};
+  }
+  const auto now = c.clock().now();
+  std::optional<platform::WorkshopDetailsMap> cached =
+      c.with_state([&](CoordinatorState& state) -> std::optional<platform::WorkshopDetailsMap> {
+        auto& cache = state.workshop_details_cache;
+        if (cache.ids == ids && cache.valid_until && *cache.valid_until > now) {
+          return cache.details;
+        }
+        cache.ids = ids;
+        cache.valid_until = async::saturating_add(now, c.config.workshop_details_retry);
+        return std::nullopt;
+      });
+  if (cached) {
+    co_return std::move(*cached);
+  }
+  auto fetching = retry_fetch_workshop_details(c.env, c.platform, c.cancel, ids);
+  RetryOutcome<platform::WorkshopDetailsMap, std::string> fetched = co_await std::move(fetching);
+  const auto after = c.clock().now();
+  co_return c.with_state([&](CoordinatorState& state) {
+    auto& cache = state.workshop_details_cache;
+    if (!fetched.is_ok()) {
+      return cache.details;
+    }
+    // The whole answer stands: an item the Workshop no longer returns must not keep old details.
+    // Another evaluation may have claimed the cache for other ids meanwhile; it keeps its claim.
+    if (cache.ids == ids) {
+      cache.details = fetched.value();
+      cache.valid_until = async::saturating_add(after, c.config.workshop_details_ttl);
+    }
+    return std::move(fetched.value());
+  });
+}
+
+// While a mod is not ready its details are asked again within the shorter time.
+void shorten_details_validity(Coordinator& c) {
+  const auto limit = async::saturating_add(c.clock().now(), c.config.workshop_details_ttl_unready);
+  c.with_state([&](CoordinatorState& state) {
+    auto& until = state.workshop_details_cache.valid_until;
+    if (until && *until > limit) {
+      until = limit;
+    }
+  });
+}
+
+struct ProcessFacts {
+  bool steam_running = false;
+  bool game_running = false;
+};
+
+}  // namespace
+
+std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods,
+                                           const std::vector<platform::InstalledItem>& installed) {
+  std::vector<LaunchMod> out;
+  out.reserve(mods.size());
+  for (ModFolder& mod : collect_mod_folders(mods, installed)) {
+    // A folder that holds no installed item goes to the game as no folder at all.
+    out.push_back(LaunchMod{std::move(mod.id), mod.missing ? std::string() : std::move(mod.folder),
+                            mod.missing});
+  }
+  return out;
+}
+
+// g++ 12 with the thread sanitizer takes this frame's own operator delete for a mismatch with its
+// operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<ReadinessOutcome> evaluate_readiness(
+    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
+    std::optional<std::vector<std::string>> processes, core::Server server,
+    core::Readiness& readiness) {
+  Coordinator& c = *coordinator;
+  const async::AsyncEnv env = c.env;
+  const ContextRef ctx = c.platform;
+
+  // 1. The passport.
+  auto passport_run = evaluate_passport(coordinator, server);
+  PassportStep passport = co_await std::move(passport_run);
+  readiness.passport = passport.state;
+
+  // 2. The launcher's own version, unless the game runs or a launch is under way: the gate then
+  // shows that first.
+  const std::optional<std::string> below =
+      c.with_state([](const CoordinatorState& state) -> std::optional<std::string> {
+        if (state.game_running || launch_pending(state)) {
+          return std::nullopt;
+        }
+        return required_version(state);
+      });
+  if (below) {
+    co_return blocked(ReadinessState::LauncherUpdateRequired,
+                      core::Problem::LauncherBelowMinimum{*below});
+  }
+
+  // 3. Steam's folder.
+  auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
+  std::optional<SteamDir> steam_found = co_await std::move(steam_probe);
+  if (!steam_found || !*steam_found) {
+    co_return blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{});
+  }
+  const std::filesystem::path steam_dir = **steam_found;
+
+  // 4. The game.
+  auto game_probe = retry_find_game_install(env, ctx, steam_dir);
+  std::optional<std::optional<core::GameInstall>> game_found = co_await std::move(game_probe);
+  if (!game_found || !*game_found) {
+    co_return blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{});
+  }
+  const core::GameInstall install = **game_found;
+
+  // 5. Steam's client library.
+  auto library_probe = retry_check_steam_api_dll(env, ctx, steam_dir);
+  const std::optional<bool> library = co_await std::move(library_probe);
+  c.with_state([&](CoordinatorState& state) {
+    state.game_install = install;
+    state.steam_api_present = library.value_or(false);
+  });
+
+  // 6. The server's answer.
+  const std::string host = measured_host(c, server);
+  auto query = retry_query_server_rules(env, ctx, c.cancel, host, server.query_port);
+  RetryOutcome<platform::ServerModList, std::string> queried = co_await std::move(query);
+  std::optional<platform::ServerModList> fresh;
+  if (queried.is_ok()) {
+    fresh = std::move(queried.value());
+  }
+  const ServerAnswerKey answer_key{server.id, host, server.query_port};
+  const std::optional<std::uint64_t> unix_now = c.wall().unix_seconds();
+  ServerFacts facts = c.with_state([&](CoordinatorState& state) {
+    ServerFacts out;
+    if (fresh) {
+      state.server_answers.insert_or_assign(answer_key, *fresh);
+      if (std::ranges::find(state.servers, server) != state.servers.end()) {
+        state.live_servers.insert_or_assign(server.id, fresh->info);
+      }
+      out.answer = fresh;
+    } else if (const auto stored = state.server_answers.find(answer_key);
+               stored != state.server_answers.end()) {
+      out.answer = stored->second;
+    }
+    out.silent_secs =
+        repeat_elapsed(state.readiness_repeat, server.id, fresh.has_value(), unix_now.value_or(0));
+    out.admission = fresh_admission(state, server.id, unix_now);
+    return out;
+  });
+  readiness.server = fresh ? std::optional(fresh->info) : std::nullopt;
+
+  std::vector<core::ModKey> mod_list;
+  std::map<std::string, std::string> names;
+  if (passport.accepted) {
+    for (const auto& mod : passport.accepted->mods) {
+      mod_list.push_back(core::ModKey{mod.id, mod.manifest});
+    }
+  } else if (facts.answer) {
+    mod_list = collect_filtered_rows(facts.answer->mods);
+  }
+  if (facts.answer) {
+    for (const auto& mod : facts.answer->mods) {
+      names.emplace(mod.id, mod.name);
+    }
+  }
+  readiness.mods_incomplete = facts.answer && facts.answer->incomplete && !passport.accepted;
+  bool passport_stale = false;
+  if (passport.accepted && facts.answer) {
+    const std::vector<std::string> passport_ids = mod_ids(mod_list);
+    std::vector<std::string> answer_ids;
+    for (const auto& mod : facts.answer->mods) {
+      answer_ids.push_back(mod.id);
+    }
+    passport_stale = !core::same_or_suffix_list(passport_ids, answer_ids, facts.answer->incomplete);
+  }
+  const std::vector<std::string> ids = mod_ids(mod_list);
+
+  // 7. What Steam has installed of them.
+  auto scan = retry_scan_workshop_items(env, ctx, install, ids);
+  std::optional<std::vector<platform::InstalledItem>> scanned = co_await std::move(scan);
+  const std::vector<platform::InstalledItem> installed =
+      scanned ? std::move(*scanned) : std::vector<platform::InstalledItem>{};
+
+  // 8 and 9. What the Workshop offers of them.
+  auto details_run = workshop_details(coordinator, ids);
+  const platform::WorkshopDetailsMap details = co_await std::move(details_run);
+
+  // 10. One row per mod, and the processes.
+  readiness.mods = join_server_rows(mod_list, installed, details, unix_now.value_or(0),
+                                    grace_seconds(server.update_grace_minutes), names);
+  if (std::ranges::any_of(readiness.mods, [](const core::ModEntry& row) {
+        return row.state != core::ModState::Ready;
+      })) {
+    shorten_details_validity(c);
+  }
+  if (!processes) {
+    auto listing = retry_list_running_processes_in_readiness(env, ctx);
+    std::optional<ProcessNames> listed = co_await std::move(listing);
+    if (listed && *listed) {
+      processes = std::move(**listed);
+    }
+  }
+  ProcessFacts running;
+  if (processes) {
+    running.steam_running = platform::is_steam_process(*processes);
+    running.game_running = platform::is_game_process(*processes);
+    c.with_state([&](CoordinatorState& state) {
+      state.steam_running = running.steam_running;
+      if (!running.steam_running) {
+        core::reset_mods_request_backoff(state.mods_backoff);
+      }
+    });
+  } else {
+    running = c.with_state([](const CoordinatorState& state) {
+      return ProcessFacts{state.steam_running, state.game_running};
+    });
+  }
+
+  // 11. The game's version.
+  auto version_probe = retry_read_game_version(env, ctx, install);
+  std::optional<std::optional<std::string>> version = co_await std::move(version_probe);
+  std::optional<std::string> client_version = version ? std::move(*version) : std::nullopt;
+
+  // 12. The memory-map limit: no system the launcher runs on gives a reading.
+  auto map_probe = retry_fixed_probe_in_readiness(env, ctx);
+  const std::optional<std::uint64_t> map_count = co_await std::move(map_probe);
+
+  // 13. Steam's sign-in. The phase lock keeps a Steam start or close that the launcher records
+  // from falling between the reading and its debounce.
+  core::SettledSignIn sign_in = core::SettledSignIn::Unknown;
+  {
+    auto locking = c.steam_phase_lock.lock();
+    std::optional<async::AsyncMutex::Guard> phase = co_await std::move(locking);
+    if (phase) {
+      auto sign_in_probe = retry_steam_sign_in_state(env, ctx, steam_dir);
+      std::optional<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
+      const auto outside = co_await asio::this_coro::cancellation_state;
+      // An evaluation given up by its caller leaves the debounce as it was.
+      if (async::detail::cancelled_from_outside(outside)) {
+        co_return blocked(ReadinessState::Booting, core::Problem::Ready{});
+      }
+      const core::SteamSignInState seen =
+          reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
+      const auto now = c.clock().now();
+      sign_in = c.with_state([&](CoordinatorState& state) {
+        return core::debounce_steam_sign_in(state.steam_sign_in, seen, running.steam_running, now);
+      });
+    }
+  }
+
+  // 14. The anti-cheat files.
+  auto battleye_probe = retry_check_battleye_files(env, ctx, install);
+  const std::optional<bool> battleye = co_await std::move(battleye_probe);
+
+  // 15. The decision.
+  const bool pending = c.with_state(launch_pending);
+  const std::optional<std::string> required = c.with_state(required_version);
+  readiness.client_version = client_version;
+  readiness.steam_login_unchecked = sign_in == core::SettledSignIn::Unknown;
+  readiness.version_unchecked =
+      !client_version || (readiness.server && readiness.server->version.empty());
+
+  core::PlayGateLocal local{.game_running = running.game_running,
+                            .launching = pending,
+                            .required_launcher_version = required,
+                            .steam_running = running.steam_running,
+                            .steam_sign_in = sign_in,
+                            .game_update = install.update_state,
+                            .battleye_present = battleye.value_or(false),
+                            .map_count = map_count,
+                            .client_version = client_version};
+  core::PlayGateServer facts_of_server{.mods = {},
+                                       .server_info = readiness.server,
+                                       .admission = facts.admission,
+                                       .silent_secs = facts.silent_secs,
+                                       .passport = readiness.passport,
+                                       .mods_incomplete = readiness.mods_incomplete,
+                                       .passport_stale = passport_stale};
+  for (const auto& row : readiness.mods) {
+    facts_of_server.mods.push_back(row.state);
+  }
+  if (auto block = core::play_gate(local, facts_of_server)) {
+    co_return blocked(block->state, std::move(block->problem));
+  }
+
+  core::Server target = server;
+  target.host = measured_host(c, server);
+  co_return LaunchPlan{.game = install,
+                       .mods = collect_launch_mods(mod_list, installed),
+                       .arguments = core::game_launch_arguments(target, profile_name)};
+}
+#pragma GCC diagnostic pop
+
+}  // namespace kovra::runtime
