@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <asio/executor_work_guard.hpp>
 #include <chrono>
 #include <string>
 
@@ -31,8 +32,10 @@ void drive(test::CoordinatorFixture& f, const test::Finished<T>& run) {
       continue;
     }
     if (!run.done()) {
-      f.rt.io.run_one_for(10s);  // an HTTP completion arrives from its own thread
+      // An HTTP completion arrives from the request's own thread: wait for it, bounded.
       f.rt.io.restart();
+      const auto guard = asio::make_work_guard(f.rt.io);
+      (void)f.rt.io.run_one_for(10s);
     }
   }
   ASSERT_TRUE(run.done());
