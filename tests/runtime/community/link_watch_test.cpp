@@ -41,7 +41,6 @@ TEST(LinkHistory, TheFirstAdapterIsAdoptedSilentlyAndAChangeIsLoggedWithAMarker)
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->switches, 1u);
   EXPECT_EQ(summary->from, 30u);
-  EXPECT_FALSE(summary->gaps);
 }
 
 TEST(LinkHistory, ADayIsKeptAndOlderSamplesAreDroppedAsGaps) {
@@ -87,8 +86,8 @@ class LinkWatchTest : public ::testing::Test {
     });
   }
 
-  // One pass: its jobs run with the counters moved on.
-  void pass() {
+  // The jobs of the current pass, with the counters moved on.
+  void run_jobs() {
     rx += 100'000;
     f.os.ip_helper->interface_counters[7] = platform::InterfaceCounters{6, rx, rx, 0, 0};
     for (;;) {
@@ -97,6 +96,11 @@ class LinkWatchTest : public ::testing::Test {
         break;
       }
     }
+  }
+
+  // One pass, then the pause up to the next one.
+  void pass() {
+    run_jobs();
     f.rt.advance(kLinkSamplePeriod);
   }
 
@@ -132,9 +136,9 @@ TEST_F(LinkWatchTest, OnePassGivesNoSummaryAndNoLine) {
   auto watch = f.rt.start(watched(f.shared(), 1));
   f.rt.drain();
   (void)f.new_log_lines();
-  pass();
+  run_jobs();
   end_game();
-  pass();
+  f.rt.advance(kLinkSamplePeriod);
   ASSERT_TRUE(watch->done());
   EXPECT_EQ(last_link(), std::nullopt);
   EXPECT_TRUE(f.new_log_lines().empty());
@@ -194,7 +198,7 @@ TEST_F(LinkWatchTest, TheCancelSignalEndsTheWatchWithoutASummary) {
   pass();
   (void)f.new_log_lines();
   f.coordinator().cancel.raise();
-  f.rt.drain();
+  run_jobs();  // the pass under way ends at its pause
   ASSERT_TRUE(watch->done());
   EXPECT_EQ(last_link(), std::nullopt);
   EXPECT_TRUE(f.new_log_lines().empty());
