@@ -205,10 +205,11 @@ namespace {
 struct Exchange {
   CURL* easy = nullptr;
   std::uint64_t limit = 0;
+  bool headers_only = false;
   std::uint16_t status = 0;
   std::optional<std::string> date;
   bool headers_done = false;
-  bool status_only = false;  // a final status outside 200..299: stop before the body
+  bool status_only = false;  // a final status outside 200..299, or headers only: no body
   bool too_large = false;
   bool chunked = false;
   TlsEndPtr tls_end;  // of the connection that brought the answer
@@ -298,7 +299,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       return length;
     exchange.headers_done = true;
     note_connection(exchange);
-    if (exchange.status < 200 || exchange.status > 299) {
+    if (exchange.headers_only || exchange.status < 200 || exchange.status > 299) {
       exchange.status_only = true;
       return 0;
     }
@@ -460,6 +461,7 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   Exchange exchange;
   exchange.easy = easy;
   exchange.limit = request.limit;
+  exchange.headers_only = request.headers_only;
   std::array<char, CURL_ERROR_SIZE> detail{};
   const HttpClientOptions& options = client.options();
 

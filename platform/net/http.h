@@ -40,6 +40,9 @@ struct HttpRequest {
   std::optional<std::string> key;   // sent as "Authorization: Bearer <key>"
   std::optional<std::string> body;  // sent as application/json
   std::uint64_t limit = 0;          // largest answer body accepted, in bytes
+  // Stop once the headers are in, whatever the status: the answer comes without a body, and the
+  // limit does not apply.
+  bool headers_only = false;
 };
 
 // How a failed request is described in short.
@@ -75,7 +78,8 @@ struct HttpError {
 // A time-out is always kind 2; otherwise the kind the error code gave.
 [[nodiscard]] HttpFailureKind classify_http_error(const HttpError& error);
 
-// An answer. The body is read only for a status from 200 to 299; otherwise it is empty.
+// An answer. The body is read only for a status from 200 to 299 of a request that asks for it;
+// otherwise it is empty.
 struct HttpAnswer {
   std::uint16_t status = 0;
   std::string body;

@@ -208,8 +208,9 @@ core::ReadState read_read_state(const fs::path& data_dir) {
 }
 
 std::expected<void, PlatformError> write_news_read_state(const fs::path& data_dir,
-                                                         const core::ReadState& state) {
-  return write_file_atomic(data_file(data_dir, kNewsReadFile), json::to_stored_file(state));
+                                                         const core::ReadState& state,
+                                                         const WallClock& wall) {
+  return save_keeping(data_file(data_dir, kNewsReadFile), state, wall);
 }
 
 }  // namespace kovra::platform

@@ -64,8 +64,10 @@ inline constexpr std::string_view kNewsReadFile = "state/news/read.json";
 // The news read marks; any failure gives empty marks. Never fails.
 [[nodiscard]] core::ReadState read_read_state(const std::filesystem::path& data_dir);
 
+// Stores the read marks. A "read.json" that does not read is kept first, as the other record files
+// are: reading it gave empty marks, and the save would otherwise wipe the player's marks.
 [[nodiscard]] std::expected<void, PlatformError> write_news_read_state(
-    const std::filesystem::path& data_dir, const core::ReadState& state);
+    const std::filesystem::path& data_dir, const core::ReadState& state, const WallClock& wall);
 
 // Before a save replaces `target`: when the file there cannot be read or its bytes do not read
 // as the record (`judge`), keeps it beside the target as "<name>.unreadable-<unix seconds>"

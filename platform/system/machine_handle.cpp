@@ -108,8 +108,9 @@ core::ReadState read_read_state(const PlatformContext& context) {
 }
 
 std::expected<void, PlatformError> write_news_read_state(const PlatformContext& context,
-                                                         const core::ReadState& state) {
-  return write_news_read_state(context.data_dir(), state);
+                                                         const core::ReadState& state,
+                                                         const WallClock& wall) {
+  return write_news_read_state(context.data_dir(), state, wall);
 }
 
 std::optional<std::string> read_news_cover(const PlatformContext& context, std::string_view key) {

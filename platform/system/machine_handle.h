@@ -20,6 +20,7 @@
 #include "platform/steam/steam_accounts.h"
 #include "platform/storage/community_files.h"
 #include "platform/system/admin_actions.h"
+#include "platform/system/clock.h"
 #include "platform/system/context.h"
 #include "platform/system/event_logs.h"
 #include "platform/system/pc_facts.h"
@@ -75,7 +76,7 @@ namespace kovra::platform {
     const std::optional<std::string>& bytes);
 [[nodiscard]] core::ReadState read_read_state(const PlatformContext& context);
 [[nodiscard]] std::expected<void, PlatformError> write_news_read_state(
-    const PlatformContext& context, const core::ReadState& state);
+    const PlatformContext& context, const core::ReadState& state, const WallClock& wall);
 [[nodiscard]] std::optional<std::string> read_news_cover(const PlatformContext& context,
                                                          std::string_view key);
 [[nodiscard]] bool cover_is_cached(const PlatformContext& context, std::string_view key);

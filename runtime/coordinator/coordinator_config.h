@@ -41,6 +41,8 @@ struct CoordinatorConfig {
   std::optional<std::string> data_base_url;  // "https://…/"
   std::optional<std::string> site_url;       // "https://…/"; none: no site in this build
   std::optional<std::string> relay_address;  // IPv4 text
+  // Steam's Web API, which the connection checkup asks (tests aim it at a local server).
+  std::string steam_web_api_url = "https://api.steampowered.com";
 
   Duration readiness_period;
   Duration readiness_period_unfocused;

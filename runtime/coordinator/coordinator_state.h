@@ -82,6 +82,14 @@ struct NewsStore {
 // Forgets both feeds and their statuses and raises the generation; the read marks stay.
 void clear_news_store(NewsStore& store);
 
+// The game run the readiness round opened at its first sight of the game. Tasks started for a run
+// stop writing to the state once the counter has moved past their number.
+struct GameRun {
+  std::uint64_t run = 0;
+  std::uint64_t started_unix = 0;
+  bool operator==(const GameRun&) const = default;
+};
+
 struct CoordinatorState {
   std::uint64_t seq = 0;  // of the last published snapshot
   core::Settings settings;
@@ -111,6 +119,8 @@ struct CoordinatorState {
   std::optional<PendingLaunch> pending_launch;
   std::optional<core::Problem> launch_problem;
   bool game_running = false;
+  std::uint64_t game_run_counter = 0;  // raised at each first sight of the game
+  std::optional<GameRun> game_run;
   bool window_focused = true;
   std::optional<core::GameInstall> game_install;
   bool steam_api_present = false;

@@ -101,7 +101,8 @@ Done write_news_read_state_job(Coordinator& coordinator) {
   // Copied here, in the job's turn: the file ends with marks at least as new as any earlier write.
   const core::ReadState marks =
       coordinator.with_state([](const CoordinatorState& state) { return state.news.read_marks; });
-  return with_error_text(platform::write_news_read_state(coordinator.context(), marks));
+  return with_error_text(
+      platform::write_news_read_state(coordinator.context(), marks, coordinator.wall()));
 }
 
 asio::awaitable<std::optional<Done>> retry_write_news_read_state(

@@ -101,6 +101,27 @@ TEST_F(HttpRequestTest, StatusOutsideSuccessIsAnsweredWithoutItsBody) {
   }
 }
 
+TEST_F(HttpRequestTest, HeadersOnlyAnswersAnyStatusWithItsDateAndNoBody) {
+  for (const bool chunked : {false, true}) {
+    fake.set_reply("/big", FakeReply{}.with_body(std::string(100'000, 'x')).with_date("Wed"));
+    if (chunked) {
+      fake.set_reply(
+          "/big", FakeReply{}.with_body(std::string(100'000, 'x')).with_chunked().with_date("Wed"));
+    }
+    HttpRequest request = get(fake.url("/big"));
+    request.limit = 0;
+    // Without the mode, a limit of 0 refuses the body.
+    EXPECT_FALSE(std::holds_alternative<HttpAnswer>(http_request(*client, request, {})));
+    request.headers_only = true;
+    EXPECT_EQ(answer_of(http_request(*client, request, {})), (HttpAnswer{200, "", "Wed"}))
+        << chunked;
+  }
+  fake.set_reply("/gone", FakeReply{}.with_status(404).with_body("text").with_date("Thu"));
+  HttpRequest request = get(fake.url("/gone"));
+  request.headers_only = true;
+  EXPECT_EQ(answer_of(http_request(*client, request, {})), (HttpAnswer{404, "", "Thu"}));
+}
+
 TEST_F(HttpRequestTest, RedirectIsNotFollowed) {
   fake.set_reply("/old",
                  FakeReply{}.with_status(302).with_body("moved").with_location(fake.url("/new")));

@@ -371,11 +371,27 @@ TEST(StoredReadMarks, NeverFailToLoad) {
   TempDir dir;
   EXPECT_EQ(read_read_state(dir.path()), core::ReadState{});
   const core::ReadState both{{core::NewsSource::Steam, core::NewsSource::Site}, {}};
-  ASSERT_TRUE(write_news_read_state(dir.path(), both));
+  ASSERT_TRUE(write_news_read_state(dir.path(), both, wall()));
   EXPECT_EQ(dir.read("state/news/read.json"), golden("read_both_feeds.json"));
   EXPECT_EQ(read_read_state(dir.path()), both);
   dir.write("state/news/read.json", R"({"seen_feeds":["site"]})");
   EXPECT_EQ(read_read_state(dir.path()), core::ReadState{});
+}
+
+TEST(StoredReadMarks, AnUnreadableFileIsKeptBeforeASaveReplacesIt) {
+  TempDir dir;
+  const std::string damaged = R"({"seen_feeds":["site"],"read":["site:1")";
+  dir.write("state/news/read.json", damaged);
+  ASSERT_EQ(read_read_state(dir.path()), core::ReadState{});
+  const core::ReadState marks{{core::NewsSource::Site}, {"site:2"}};
+  ASSERT_TRUE(write_news_read_state(dir.path(), marks, wall()));
+  EXPECT_EQ(read_read_state(dir.path()), marks);
+  const auto kept = names_starting(dir, "state/news", "read.json.unreadable-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(dir.read("state/news/" + kept[0]), damaged);
+  // A file that reads is simply replaced.
+  ASSERT_TRUE(write_news_read_state(dir.path(), core::ReadState{}, wall()));
+  EXPECT_EQ(names_starting(dir, "state/news", "read.json.unreadable-").size(), 1u);
 }
 
 }  // namespace
