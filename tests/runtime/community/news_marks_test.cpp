@@ -19,8 +19,8 @@ core::FeedPost post(std::string id, core::NewsSource source) {
 }
 
 KeptFeed kept(std::vector<core::FeedPost> posts) {
-  auto feed = std::make_shared<core::NewsFeed>();
-  feed->posts = std::move(posts);
+  core::NewsFeed feed;
+  feed.posts = std::move(posts);
   return KeptFeed{std::move(feed), {}};
 }
 
