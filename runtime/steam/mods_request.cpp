@@ -260,7 +260,9 @@ asio::awaitable<void> take_mods_request(std::shared_ptr<Coordinator> coordinator
   auto taken = coordinator->with_state(
       [](CoordinatorState& state) { return std::exchange(state.mods_request, std::nullopt); });
   if (taken) {
-    co_await finish_mods_request(coordinator, std::move(*taken), ModsRequestStopped{});
+    const ModsRequestEnd stopped = ModsRequestStopped{};
+    auto finishing = finish_mods_request(coordinator, std::move(*taken), stopped);
+    co_await std::move(finishing);
   }
 }
 
