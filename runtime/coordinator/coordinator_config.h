@@ -21,6 +21,15 @@ namespace kovra::runtime {
 
 using Duration = async::Clock::duration;
 
+// What a successful install download yields: the verified package, ready to hand to its installer.
+// One shot; `run` blocks (it starts the new program and ends this one), so it runs on the blocking
+// pool. It returns only when installing failed, with the failure's text.
+class PreparedInstall {
+ public:
+  virtual ~PreparedInstall() = default;
+  virtual std::string run() = 0;
+};
+
 // The launcher's own update channel, built by the window program. The coordinator only holds it and
 // hands it to the update operations.
 class LauncherUpdater {
@@ -29,8 +38,10 @@ class LauncherUpdater {
   // Asks the update manifest for a newer version: its version text, none when there is none, or the
   // failure's text.
   virtual asio::awaitable<std::expected<std::optional<std::string>, std::string>> check() = 0;
-  // Downloads, verifies and installs the offered version.
-  virtual asio::awaitable<std::expected<void, std::string>> install() = 0;
+  // Looks at the offer again and, when it still offers `version`, downloads and verifies the
+  // package: the install step, or the failure's text.
+  virtual asio::awaitable<std::expected<std::unique_ptr<PreparedInstall>, std::string>> install(
+      std::string version) = 0;
 };
 
 struct CoordinatorConfig {

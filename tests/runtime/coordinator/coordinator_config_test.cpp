@@ -29,8 +29,9 @@ struct StubUpdater final : LauncherUpdater {
   asio::awaitable<std::expected<std::optional<std::string>, std::string>> check() override {
     co_return std::nullopt;
   }
-  asio::awaitable<std::expected<void, std::string>> install() override {
-    co_return std::expected<void, std::string>();
+  asio::awaitable<std::expected<std::unique_ptr<PreparedInstall>, std::string>> install(
+      std::string) override {
+    co_return std::unexpected(std::string("no update found"));
   }
 };
 
