@@ -3,6 +3,7 @@
 #include "app/app_identity.h"
 #include "app/shell_window_port.h"
 #include "app/tray.h"
+#include "app/update/launcher_updater.h"
 #include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "platform/system/clock.h"
@@ -97,8 +98,19 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
 
   auto* rt = new Runtime;  // never freed, see Runtime
   runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
-  auto coordinator =
-      runtime::Coordinator::create(*platform, runtime::compiled_coordinator_config(), env);
+  // The program an install replaces: the file this process runs, as it was at start.
+  std::error_code unknown;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown);
+  const auto make_updater = [&program](std::string_view manifest, std::string_view key) {
+    UpdaterOptions options;
+    options.manifest_url = std::string(manifest);
+    options.key_text = std::string(key);
+    options.running_version = std::string(runtime::compiled_values().version);
+    options.program = program;
+    return make_launcher_updater(std::move(options));
+  };
+  auto coordinator = runtime::Coordinator::create(
+      *platform, runtime::compiled_coordinator_config(make_updater), env);
 
   shell->set_hooks(coordinator_hooks(coordinator));
   shell->on_refusal([platform = *platform](const std::string& what) {

@@ -446,6 +446,9 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
       return HttpFailed{"bad key", std::nullopt};
     headers_ok = headers_ok && add_header("Authorization: " + value);
   }
+  if (request.accept) {
+    headers_ok = headers_ok && add_header("Accept: " + *request.accept);
+  }
   // Without a body, libcurl would announce a form for a POST; send no content type at all.
   headers_ok =
       headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
@@ -479,6 +482,10 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   opt(CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
   opt(CURLOPT_NOSIGNAL, 1L);
+  if (options.stall_timeout) {
+    opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    opt(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout->count()));
+  }
   opt(CURLOPT_SSL_VERIFYPEER, 1L);
   opt(CURLOPT_SSL_VERIFYHOST, 2L);
   opt(CURLOPT_SHARE, client.share());

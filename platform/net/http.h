@@ -21,6 +21,8 @@ struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{10000};
   // One whole request, to the last byte of the answer body.
   std::chrono::milliseconds request_timeout{20000};
+  // An answer that delivers no byte for this long is ended as timed out (none: no such limit).
+  std::optional<std::chrono::seconds> stall_timeout;
   // PEM certificates trusted in addition to the system's roots (tests add the CA of their local
   // server).
   std::vector<std::string> extra_ca_pem;
@@ -43,6 +45,7 @@ struct HttpRequest {
   // Stop once the headers are in, whatever the status: the answer comes without a body, and the
   // limit does not apply.
   bool headers_only = false;
+  std::optional<std::string> accept = std::nullopt;  // the Accept header's value
 };
 
 // How a failed request is described in short.

@@ -1,0 +1,51 @@
+#pragma once
+
+// The launcher's self-update: one release manifest on the data host names the newest version and,
+// per platform, its package and the package's minisign signature. A check reports a newer version
+// that lies next to the manifest; an install looks again, downloads and verifies the package, and
+// yields the step that replaces the program and starts the new one.
+
+#include "platform/net/http.h"
+#include "runtime/coordinator/coordinator_config.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kovra::app {
+
+struct UpdaterOptions {
+  std::string manifest_url;
+  std::string key_text;  // base64 of the minisign public key file
+  std::string running_version;
+  std::string platform_name = "linux-x86_64";  // the manifest's entry for this build
+  std::filesystem::path program;               // the running program, which the install replaces
+  platform::HttpClientOptions client = default_client();
+  std::uint64_t manifest_limit = 64 * 1024;
+  std::uint64_t package_limit = 256ULL * 1024 * 1024;
+  // Starts the new program on its own; ends this process once the new one runs. Tests replace both.
+  std::function<std::expected<void, std::string>(const std::filesystem::path&)> start_program =
+      start_detached;
+  std::function<void()> end_process = end_now;
+
+  static platform::HttpClientOptions default_client();
+  static std::expected<void, std::string> start_detached(const std::filesystem::path& program);
+  static void end_now();
+};
+
+// The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise.
+[[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
+    UpdaterOptions options);
+
+// Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
+// mode 0755, synced), renamed over it, the old one kept until `start` has started the new one. Any
+// failure leaves the old program in place and returns its text.
+[[nodiscard]] std::expected<void, std::string> replace_program(
+    const std::filesystem::path& program, std::string_view package,
+    const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start);
+
+}  // namespace kovra::app

@@ -1,0 +1,278 @@
+#include "app/update/launcher_updater.h"
+
+#include "tests/core/crypto/minisign_signer.h"
+#include "tests/support/https_fake.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certs.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::app {
+namespace {
+
+using core::testing::MinisignSigner;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kManifestPath = "/launcher/kovra/latest.json";
+constexpr std::string_view kPackagePath = "/launcher/kovra/kovra-0.2.0";
+const std::string kPackage = "#!/bin/sh\necho the new launcher\n";
+
+class LauncherUpdaterTest : public ::testing::Test {
+ public:
+  test::TestCa ca;
+  test::HttpsFake fake{ca};
+  MinisignSigner signer;
+  test::TempDir dir;
+  std::vector<std::filesystem::path> started;
+  int ended = 0;
+
+  UpdaterOptions options() {
+    UpdaterOptions o;
+    o.manifest_url = fake.url(kManifestPath);
+    o.key_text = signer.key_text();
+    o.running_version = "0.1.5";
+    o.program = dir / "kovra";
+    o.client.extra_ca_pem = {ca.pem()};
+    o.start_program = [this](const std::filesystem::path& p) -> std::expected<void, std::string> {
+      started.push_back(p);
+      return {};
+    };
+    o.end_process = [this] { ++ended; };
+    return o;
+  }
+
+  std::string manifest(std::string_view version, std::string_view url, std::string_view signature) {
+    return std::string(R"({"version":")") + std::string(version) +
+           R"(","notes":"n","pub_date":"2026-12-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+           std::string(url) + R"(","signature":")" + std::string(signature) + R"("}}})";
+  }
+  // The manifest offering `version` with the package signed for `signed_for`.
+  void offer(std::string_view version, std::string_view signed_for = "",
+             std::string_view path = kPackagePath) {
+    const std::string comment =
+        "timestamp:1\tversion:" + std::string(signed_for.empty() ? version : signed_for);
+    fake.set_reply(std::string(kManifestPath),
+                   test::FakeReply{}.with_body(
+                       manifest(version, fake.url(path), signer.sign_file(kPackage, comment))));
+    fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_body(kPackage));
+  }
+
+  template <class T>
+  T run(asio::awaitable<T> body) {
+    asio::io_context io;
+    std::optional<T> out;
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { out = co_await std::move(body); }, asio::detached);
+    io.run();
+    return std::move(out.value());
+  }
+
+  std::expected<std::optional<std::string>, std::string> check(UpdaterOptions o) {
+    return run(make_launcher_updater(std::move(o))->check());
+  }
+  std::expected<std::unique_ptr<runtime::PreparedInstall>, std::string> install(
+      UpdaterOptions o, std::string version = "0.2.0") {
+    return run(make_launcher_updater(std::move(o))->install(std::move(version)));
+  }
+  [[nodiscard]] std::size_t downloads() const {
+    std::size_t n = 0;
+    for (const auto& r : fake.requests())
+      n += r.path == kPackagePath ? 1U : 0U;
+    return n;
+  }
+};
+
+TEST_F(LauncherUpdaterTest, CheckReportsANewerVersionNextToTheManifestAndNothingElse) {
+  struct Row {
+    std::string name;
+    std::function<void(LauncherUpdaterTest&)> setup;
+    std::expected<std::optional<std::string>, std::string> result;
+  };
+  const std::vector<Row> rows = {
+      {"newer", [](auto& t) { t.offer("0.2.0"); }, std::optional<std::string>("0.2.0")},
+      {"no content",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kManifestPath), test::FakeReply{}.with_status(204));
+       },
+       std::optional<std::string>()},
+      {"same version", [](auto& t) { t.offer("0.1.5"); }, std::optional<std::string>()},
+      {"older version", [](auto& t) { t.offer("0.1.4"); }, std::optional<std::string>()},
+      {"not a version", [](auto& t) { t.offer("latest"); }, std::optional<std::string>()},
+      {"sibling folder", [](auto& t) { t.offer("0.2.0", "", "/launcher/other/kovra"); },
+       std::unexpected(std::string("the release is not next to the manifest"))},
+      {"failing status",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kManifestPath), test::FakeReply{}.with_status(500));
+       },
+       std::unexpected(std::string("the update manifest answered with status 500"))},
+      {"unreadable manifest",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kManifestPath), test::FakeReply{}.with_body("{\"version\""));
+       },
+       std::unexpected(std::string("the update manifest cannot be read"))},
+      {"no entry for this platform",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kManifestPath),
+                          test::FakeReply{}.with_body(R"({"version":"0.2.0","platforms":{}})"));
+       },
+       std::unexpected(std::string("the update manifest has no release for linux-x86_64"))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.setup(*this);
+    EXPECT_EQ(check(options()), row.result);
+  }
+  const auto requests = fake.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().header("accept"), "application/json");
+  EXPECT_EQ(downloads(), 0U) << "a check downloads nothing";
+}
+
+TEST_F(LauncherUpdaterTest, ARedirectIsNotFollowed) {
+  fake.set_reply(std::string(kManifestPath),
+                 test::FakeReply{}.with_status(302).with_location(fake.url("/elsewhere.json")));
+  fake.set_reply("/elsewhere.json", test::FakeReply{}.with_body(manifest("0.2.0", "x", "y")));
+  const auto checked = check(options());
+  ASSERT_FALSE(checked.has_value());
+  ASSERT_EQ(fake.requests().size(), 1U);
+}
+
+TEST_F(LauncherUpdaterTest, AnAddressThatIsNoUrlGivesNoUpdater) {
+  for (const std::string text : {"", "latest.json", "://host/x", "https:///x", "1http://h/x"}) {
+    auto o = options();
+    o.manifest_url = text;
+    EXPECT_EQ(make_launcher_updater(std::move(o)), nullptr) << text;
+  }
+  auto o = options();
+  o.manifest_url = "http://127.0.0.1/launcher/kovra/latest.json";
+  EXPECT_EQ(check(std::move(o)),
+            std::unexpected(std::string("the update manifest address is not https")));
+}
+
+TEST_F(LauncherUpdaterTest, InstallRefusesWhatChangedOrFailsAndDownloadsOnlyAfterTheChecks) {
+  struct Row {
+    std::string name;
+    std::function<void(LauncherUpdaterTest&, UpdaterOptions&)> setup;
+    std::string failure;
+    std::size_t downloads;
+  };
+  const std::vector<Row> rows = {
+      {"manifest moved on", [](auto& t, auto&) { t.offer("0.3.0"); },
+       "the manifest now offers 0.3.0", 0},
+      {"nothing offered any more",
+       [](auto& t, auto&) {
+         t.fake.set_reply(std::string(kManifestPath), test::FakeReply{}.with_status(204));
+       },
+       "no update found", 0},
+      {"package missing",
+       [](auto& t, auto&) {
+         t.offer("0.2.0");
+         t.fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_status(404));
+       },
+       "Download request failed with status: 404", 1},
+      {"package server failing",
+       [](auto& t, auto&) {
+         t.offer("0.2.0");
+         t.fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_status(500));
+       },
+       "Download request failed with status: 500", 1},
+      {"signed for another version", [](auto& t, auto&) { t.offer("0.2.0", "0.1.9"); },
+       "the update signature is not for version 0.2.0", 1},
+      {"signed with another key",
+       [](auto& t, UpdaterOptions& o) {
+         t.offer("0.2.0");
+         o.key_text = MinisignSigner({9, 9, 9, 9, 9, 9, 9, 9}).key_text();
+       },
+       "the update was signed with another key", 1},
+      {"package larger than allowed",
+       [](auto& t, UpdaterOptions& o) {
+         t.offer("0.2.0");
+         o.package_limit = kPackage.size() - 1;
+       },
+       "", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t before = downloads();
+    auto o = options();
+    row.setup(*this, o);
+    const auto installed = install(std::move(o));
+    ASSERT_FALSE(installed.has_value());
+    if (!row.failure.empty()) {
+      EXPECT_EQ(installed.error(), row.failure);
+    }
+    EXPECT_EQ(downloads() - before, row.downloads);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "kovra"));
+}
+
+TEST_F(LauncherUpdaterTest, AStalledDownloadEndsAtItsLimit) {
+  offer("0.2.0");
+  fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_stall());
+  auto o = options();
+  o.client.request_timeout = 300ms;
+  const auto installed = install(std::move(o));
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_NE(installed.error().find("timed out"), std::string::npos) << installed.error();
+}
+
+TEST_F(LauncherUpdaterTest, TheInstallStepReplacesTheProgramStartsItAndEnds) {
+  dir.write("kovra", "old program");
+  offer("0.2.0");
+  auto installed = install(options());
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  const auto downloaded = fake.requests().back();
+  EXPECT_EQ(downloaded.header("accept"), "application/octet-stream");
+  EXPECT_EQ(dir.read("kovra"), "old program") << "nothing on disk before the step runs";
+
+  const std::string text = (*installed)->run();
+  EXPECT_EQ(dir.read("kovra"), kPackage);
+  struct stat st{};
+  ASSERT_EQ(::stat((dir / "kovra").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755U);
+  EXPECT_EQ(started, std::vector<std::filesystem::path>{dir / "kovra"});
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(text, "the launcher did not end after starting its new version");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no file is left beside the program";
+}
+
+TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
+  test::TempDir dir;
+  dir.write("kovra", "old program");
+  int starts = 0;
+  const auto failing = [&](const std::filesystem::path&) -> std::expected<void, std::string> {
+    ++starts;
+    return std::unexpected(std::string("the new version could not be started: No such file"));
+  };
+  const auto result = replace_program(dir / "kovra", "new program", failing);
+  EXPECT_EQ(result,
+            std::unexpected(std::string("the new version could not be started: No such file")));
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(dir.read("kovra"), "old program");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  // A folder nobody may write, not even the superuser.
+  const auto refused = replace_program("/sys/kovra", "new program", failing);
+  EXPECT_EQ(refused, std::unexpected(std::string("the program folder cannot be written")));
+  EXPECT_EQ(starts, 1);
+
+  const auto missing = replace_program(dir / "gone" / "kovra", "new program", failing);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
+      << missing.error();
+}
+
+}  // namespace
+}  // namespace kovra::app
