@@ -14,10 +14,7 @@ namespace kovra::runtime {
 
 class Coordinator;
 
-// The loop looks at its schedule at least this often.
-inline constexpr auto kUpdateScheduleLook = std::chrono::seconds(30);
-
-// How long the loop waits after a round: until the next check, at most kUpdateScheduleLook; no
+// How long the loop waits after a round: until the next check, at most kAutoUpdateLookPeriod; no
 // wait when no check is planned or it is due.
 [[nodiscard]] async::Clock::duration auto_update_wait(
     async::Clock::time_point now, std::optional<async::Clock::time_point> next_check);
