@@ -302,6 +302,8 @@ TEST_F(CatalogRound, LoopPausesAnHourAfterAGoodRoundAndFiveMinutesAfterAFailedOn
   EXPECT_EQ(c.rounds(LoopId::Catalog), 2u);
   f.rt.advance(1ms);
   EXPECT_EQ(c.rounds(LoopId::Catalog), 3u);
+  // The third round's two requests end before the test does.
+  settle_until([&] { return f.data_host().requests().size() == 6; }, 0s);
 }
 
 }  // namespace
