@@ -24,6 +24,9 @@ struct HttpClientOptions {
   // PEM certificates trusted in addition to the system's roots (tests add the CA of their local
   // server).
   std::vector<std::string> extra_ca_pem;
+  // "host:port:connect-host:connect-port" entries: requests for host:port connect to the other
+  // place while the name and certificate checks keep the first (tests reach their local servers).
+  std::vector<std::string> connect_to;
 };
 
 // The one HTTPS client of the process: https only, certificates always checked, redirects never
@@ -43,6 +46,9 @@ struct HttpRequest {
   // Stop once the headers are in, whatever the status: the answer comes without a body, and the
   // limit does not apply.
   bool headers_only = false;
+  // Refuse to send the request over a connection to this computer, a private or link-local
+  // network or an unspecified address, however the name resolved (for links from outside).
+  bool public_address_only = false;
 };
 
 // How a failed request is described in short.
@@ -66,6 +72,9 @@ struct HttpError {
 
   friend bool operator==(const HttpError&, const HttpError&) = default;
 };
+
+// The failure text of a request refused by `public_address_only`.
+inline constexpr std::string_view kAddressRefusedText = "address not public";
 
 // "timed out", "cannot connect", "redirect refused", "broken answer" or "request failed", with ": "
 // and the innermost cause's text when there is one.
