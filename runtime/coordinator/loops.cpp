@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/news_worker.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
 
@@ -86,8 +87,8 @@ asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator>) {
 asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinator>, bool) {
   co_return std::nullopt;
 }
-asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> news_round(std::shared_ptr<Coordinator> c) {
+  co_await news_turn(std::move(c));
 }
 asio::awaitable<void> weather_round(std::shared_ptr<Coordinator>) {
   co_return;
