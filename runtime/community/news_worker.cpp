@@ -275,6 +275,12 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
                         settled(state.news.site) && settled(state.news.steam),
                         state.news.cached_covers, state.news.generation};
     });
+    // Feeds reset since the round began are not this round's to judge: pruning by their (absent)
+    // wants would delete every cover the next kept copies still show.
+    if (covers.generation != start.generation) {
+      covers.prune_allowed = false;
+      covers.wants.clear();
+    }
     auto names = names_of(covers.wants);
     auto stepping = run_cover_step(coordinator, std::move(covers.wants), std::move(covers.cached),
                                    covers.generation);
