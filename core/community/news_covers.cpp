@@ -5,6 +5,7 @@
 
 #include "core/community/newest_first.h"
 #include "core/encoding/base64.h"
+#include "core/network/address_scope.h"
 
 namespace kovra::core {
 namespace {
@@ -83,22 +84,13 @@ std::optional<std::uint32_t> numeric_host_address(std::string_view host) {
   return static_cast<std::uint32_t>(address | parts[count - 1]);
 }
 
-// This computer, a private or link-local network, or the unspecified address.
-bool is_local_address(std::uint32_t a) {
-  const auto in = [a](std::uint32_t network, unsigned prefix) {
-    return (a >> (32 - prefix)) == (network >> (32 - prefix));
-  };
-  return in(0x00000000, 8) || in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12) ||
-         in(0xC0A80000, 16) || in(0xA9FE0000, 16);
-}
-
 bool is_local_host(std::string_view host) {
   if (host == "localhost" || host.ends_with(".localhost"))
     return true;
   if (!ends_in_number(host))
     return false;
   const auto address = numeric_host_address(host);
-  return !address || is_local_address(*address);
+  return !address || is_local_ipv4(*address);
 }
 
 }  // namespace
@@ -171,6 +163,17 @@ bool is_cover_cache_name(std::string_view text) {
 bool is_fetchable_cover_url(std::string_view address) {
   const auto host = check_news_link(address);
   return host && !is_local_host(*host);
+}
+
+CoverFetchRoute cover_fetch_route(std::string_view address,
+                                  std::span<const std::string> admitted_origins) {
+  for (const auto& origin : admitted_origins) {
+    if (origin.starts_with("https://") && address.size() > origin.size() &&
+        address.starts_with(origin) && address[origin.size()] == '/') {
+      return CoverFetchRoute::Admitted;
+    }
+  }
+  return is_fetchable_cover_url(address) ? CoverFetchRoute::PublicOnly : CoverFetchRoute::Refused;
 }
 
 std::optional<WantedCover> post_cover(const FeedPost& post) {

@@ -44,6 +44,14 @@ bool sync_read_marks(ReadState& state, NewsSource source, std::span<const FeedPo
 // name or address literal of this computer or of a private, link-local or unspecified network.
 [[nodiscard]] bool is_fetchable_cover_url(std::string_view address);
 
+// How a cover link may be fetched: refused; from a public address only (the connection's address
+// is checked too, so a name that resolves to this computer or a private network is refused); or
+// from any address, for a link below one of `admitted_origins` ("https://host[:port]", a
+// configuration value that tests use for their local server).
+enum class CoverFetchRoute { Refused, PublicOnly, Admitted };
+[[nodiscard]] CoverFetchRoute cover_fetch_route(std::string_view address,
+                                                std::span<const std::string> admitted_origins);
+
 struct WantedCover {
   std::string url;
   std::string name;  // its cover cache name

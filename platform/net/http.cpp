@@ -1,5 +1,7 @@
 #include "platform/net/http.h"
 
+#include "core/network/address_scope.h"
+
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -212,6 +214,7 @@ struct Exchange {
   bool status_only = false;  // a final status outside 200..299, or headers only: no body
   bool too_large = false;
   bool chunked = false;
+  bool address_refused = false;
   TlsEndPtr tls_end;  // of the connection that brought the answer
   std::string body;
 };
@@ -237,6 +240,15 @@ void note_connection(Exchange& exchange) {
     return;
   }
   exchange.tls_end = tls_end_of(SSL_get_SSL_CTX(static_cast<SSL*>(session->internals)));
+}
+
+// Runs once the connection stands (new or reused), before the request goes out.
+int check_connected_address(void* user, char* primary_ip, char* /*local_ip*/, int /*primary_port*/,
+                            int /*local_port*/) {
+  if (primary_ip != nullptr && !core::is_local_ip_text(primary_ip))
+    return CURL_PREREQFUNC_OK;
+  static_cast<Exchange*>(user)->address_refused = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
@@ -496,6 +508,20 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_WRITEFUNCTION, &on_body);
   opt(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
   opt(CURLOPT_HTTPHEADER, headers.get());
+  std::unique_ptr<curl_slist, SlistFree> connect_to;
+  for (const auto& entry : options.connect_to) {
+    curl_slist* grown = curl_slist_append(connect_to.get(), entry.c_str());
+    if (grown != nullptr) {
+      (void)connect_to.release();
+      connect_to.reset(grown);
+    }
+  }
+  if (connect_to)
+    opt(CURLOPT_CONNECT_TO, connect_to.get());
+  if (request.public_address_only) {
+    opt(CURLOPT_PREREQFUNCTION, &check_connected_address);
+    opt(CURLOPT_PREREQDATA, static_cast<void*>(&exchange));
+  }
   if (request.post)
     opt(CURLOPT_POST, 1L);
   if (request.body || request.post) {
@@ -550,6 +576,10 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   if (cancelled)
     return HttpCancelled{};
+  if (exchange.address_refused) {
+    return failed_with(HttpError{
+        HttpErrorKind::Connect, {std::string(kAddressRefusedText)}, HttpFailureKind::Failed});
+  }
   if (exchange.status_only)
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)

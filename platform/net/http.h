@@ -26,6 +26,9 @@ struct HttpClientOptions {
   // PEM certificates trusted in addition to the system's roots (tests add the CA of their local
   // server).
   std::vector<std::string> extra_ca_pem;
+  // "host:port:connect-host:connect-port" entries: requests for host:port connect to the other
+  // place while the name and certificate checks keep the first (tests reach their local servers).
+  std::vector<std::string> connect_to;
 };
 
 // The one HTTPS client of the process: https only, certificates always checked, redirects never
@@ -45,6 +48,9 @@ struct HttpRequest {
   // Stop once the headers are in, whatever the status: the answer comes without a body, and the
   // limit does not apply.
   bool headers_only = false;
+  // Refuse to send the request over a connection to this computer, a private or link-local
+  // network or an unspecified address, however the name resolved (for links from outside).
+  bool public_address_only = false;
   std::optional<std::string> accept = std::nullopt;  // the Accept header's value
 };
 
@@ -69,6 +75,9 @@ struct HttpError {
 
   friend bool operator==(const HttpError&, const HttpError&) = default;
 };
+
+// The failure text of a request refused by `public_address_only`.
+inline constexpr std::string_view kAddressRefusedText = "address not public";
 
 // "timed out", "cannot connect", "redirect refused", "broken answer" or "request failed", with ": "
 // and the innermost cause's text when there is one.

@@ -65,11 +65,7 @@ CheckupStart begin_checkup(Coordinator& c, CoordinatorState& state,
     start.query_port = server->query_port;
     start.host =
         state.settings.ru_relay && c.config.relay_address ? *c.config.relay_address : server->host;
-    if (state.readiness && state.readiness->server_id == server->id) {
-      for (auto& [id, name] : collect_checkup_rows(state.readiness->mods)) {
-        start.pc.mods.push_back(core::DamagedMod{std::move(id), std::move(name)});
-      }
-    }
+    start.pc.mods = checkup_mods_to_check(state, server->id);
   }
   start.admission = checkup_admission(state, start.server_id, now);
   start.pc.battleye_failed =
@@ -154,6 +150,17 @@ asio::awaitable<core::HttpProbe> http_probe(ContextRef ctx, std::string url,
   auto pending = http_request(*client, std::move(request), std::move(cancel));
   const platform::HttpOutcome outcome = co_await std::move(pending);
   co_return probe_from_outcome(outcome);
+}
+
+std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
+                                                    const std::string& server_id) {
+  std::vector<core::DamagedMod> mods;
+  if (state.readiness && state.readiness->server_id == server_id) {
+    for (auto& [id, name] : collect_checkup_rows(state.readiness->mods)) {
+      mods.push_back(core::DamagedMod{std::move(id), std::move(name)});
+    }
+  }
+  return mods;
 }
 
 std::vector<std::string> checkup_host_names(const std::optional<std::string>& data_host_url,

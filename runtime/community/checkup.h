@@ -52,6 +52,11 @@ inline constexpr auto kCheckupProbeLimit = std::chrono::seconds(60);
 [[nodiscard]] std::vector<std::string> checkup_host_names(
     const std::optional<std::string>& data_host_url, const std::optional<std::string>& server_host);
 
+// The mods whose files the PC probe checks: the readiness record's rows that are neither missing
+// nor downloading, and only while that record is `server_id`'s.
+[[nodiscard]] std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
+                                                                  const std::string& server_id);
+
 // The admission figure of the checkup: 1 open, 0 closed, 2 when the kept record is not the
 // chosen server's or lies more than 90 s from `now`.
 [[nodiscard]] core::ServerAdmission checkup_admission(const CoordinatorState& state,

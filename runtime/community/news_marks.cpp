@@ -49,6 +49,10 @@ asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
   }
   // The posts show as read before the save begins.
   publish_snapshot(*coordinator);
+  co_await save_read_marks(std::move(coordinator));
+}
+
+asio::awaitable<void> save_read_marks(std::shared_ptr<Coordinator> coordinator) {
   auto save = retry_write_news_read_state(coordinator);
   const std::optional<Done> saved = co_await std::move(save);
   if (saved && !*saved) {

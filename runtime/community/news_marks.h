@@ -23,6 +23,10 @@ struct NewsStore;
 // Marks the posts of the known keys as read (unknown keys are dropped silently). Only when a key
 // was new: publishes, then saves the whole read marks; a write error is logged as
 // "news: read marks not saved: <text>". Never fails towards the caller.
+// Saves the whole read marks as they are when the save's turn comes; a write error is logged as
+// "news: read marks not saved: <text>", a late or abnormal save silently. The marks stay in memory.
+asio::awaitable<void> save_read_marks(std::shared_ptr<Coordinator> coordinator);
+
 asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
                                       std::vector<std::string> keys);
 

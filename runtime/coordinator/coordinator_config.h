@@ -54,6 +54,9 @@ struct CoordinatorConfig {
   std::optional<std::string> relay_address;  // IPv4 text
   // Steam's Web API, which the connection checkup asks (tests aim it at a local server).
   std::string steam_web_api_url = "https://api.steampowered.com";
+  // Origins ("https://host" or "https://host:port") whose news covers may be fetched from this
+  // computer or a private network. Empty in the program: a cover comes from a public address only.
+  std::vector<std::string> cover_origins_admitted;
 
   Duration readiness_period;
   Duration readiness_period_unfocused;

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/news_worker.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/readiness/catalog_worker.h"
@@ -93,8 +94,8 @@ asio::awaitable<void> auto_update_round(std::shared_ptr<Coordinator> c) {
   auto round = run_auto_update_round(std::move(c));
   co_await std::move(round);
 }
-asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> news_round(std::shared_ptr<Coordinator> c) {
+  co_await news_turn(std::move(c));
 }
 asio::awaitable<void> weather_round(std::shared_ptr<Coordinator>) {
   co_return;

@@ -38,9 +38,10 @@ std::expected<OptionalDocument, std::string> document_result(
 namespace {
 
 asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_owned_document(
-    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url,
-    std::uint64_t limit) {
-  auto pending = http_get_optional(env, std::move(ctx), std::move(cancel), std::move(url), limit);
+    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url, std::uint64_t limit,
+    bool public_address_only) {
+  auto pending = http_get_optional(env, std::move(ctx), std::move(cancel), std::move(url), limit,
+                                   public_address_only);
   auto outcome = co_await std::move(pending);
   co_return document_result(std::move(outcome));
 }
@@ -49,9 +50,10 @@ asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_owned_docume
 
 asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
     async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string_view address,
-    std::uint64_t limit) {
+    std::uint64_t limit, bool public_address_only) {
   // Not a coroutine itself: the address is copied now, before the caller's text may go.
-  return fetch_owned_document(env, std::move(ctx), std::move(cancel), std::string(address), limit);
+  return fetch_owned_document(env, std::move(ctx), std::move(cancel), std::string(address), limit,
+                              public_address_only);
 }
 
 asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
@@ -60,8 +62,10 @@ asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
 }
 
 asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-    const Coordinator& coordinator, std::string_view address, std::uint64_t limit) {
-  return fetch_document(coordinator.env, coordinator.platform, coordinator.cancel, address, limit);
+    const Coordinator& coordinator, std::string_view address, std::uint64_t limit,
+    bool public_address_only) {
+  return fetch_document(coordinator.env, coordinator.platform, coordinator.cancel, address, limit,
+                        public_address_only);
 }
 
 void reload_server_list_job(std::shared_ptr<Coordinator> coordinator) {

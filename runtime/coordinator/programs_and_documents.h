@@ -39,10 +39,10 @@ inline constexpr std::string_view kRunningProgramsUnknownText = "could not list 
 
 // One document from the data host under the document policy and `cancel`: absent for 404, the
 // body, or the text of why not ("timed out", "cancelled", or the last attempt's error). The
-// address is copied.
+// address is copied. `public_address_only` as for http_get_attempt.
 [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
     async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string_view address,
-    std::uint64_t limit);
+    std::uint64_t limit, bool public_address_only = false);
 
 // The caller's text for an outcome of the document GET.
 [[nodiscard]] std::expected<OptionalDocument, std::string> document_result(
@@ -53,7 +53,8 @@ inline constexpr std::string_view kRunningProgramsUnknownText = "could not list 
 [[nodiscard]] asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
     const Coordinator& coordinator);
 [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-    const Coordinator& coordinator, std::string_view address, std::uint64_t limit);
+    const Coordinator& coordinator, std::string_view address, std::uint64_t limit,
+    bool public_address_only = false);
 
 // The server-list reload as one plain job on the blocking pool; the job holds its own reference to
 // the coordinator until it ends.

@@ -1,13 +1,13 @@
 #include "runtime/coordinator/snapshot_building.h"
 
 #include "core/catalog/pointer.h"
-#include "core/community/news_covers.h"
-#include "core/community/news_feed.h"
+#include "core/community/news_list.h"
 #include "core/encoding/ip_address.h"
 #include "runtime/coordinator/coordinator_state.h"
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 // Everything here assigns into the record it is given instead of making new values: a snapshot
@@ -130,69 +130,15 @@ void fill_feed_state(core::FeedState& feed, const KeptFeed& kept) {
   feed.loaded = kept.feed.has_value();
 }
 
-void fill_local_text(core::LocalText& out, const core::FeedPost& post, core::Language language) {
-  const auto chosen = core::post_text_ref_for_language(post, language);
-  if (chosen.text == nullptr) {
-    out = {};
-    return;
-  }
-  out.title = chosen.text->title;
-  out.summary = chosen.text->summary;
-  out.fallback = chosen.fallback;
-}
-
-void fill_news_post(core::NewsPost& item, const core::FeedPost& post, const NewsStore& store) {
-  item.id = core::news_source_text(post.source);
-  item.id += ':';
-  item.id += post.id;
-  item.source = post.source;
-  item.date = post.date;
-  fill_local_text(item.en, post, core::Language::En);
-  fill_local_text(item.ru, post, core::Language::Ru);
-  fill_local_text(item.uk, post, core::Language::Uk);
-  fill_local_text(item.pl, post, core::Language::Pl);
-  fill_local_text(item.cs, post, core::Language::Cs);
-  fill_local_text(item.de, post, core::Language::De);
-  item.cover.reset();
-  if (post.cover && !store.cached_covers.empty()) {
-    auto name = core::cover_cache_name(post.id, *post.cover);
-    if (store.cached_covers.contains(name)) {
-      item.cover = std::move(name);
-    }
-  }
-  item.unread = !store.read_marks.read.contains(item.id);
-}
-
 }  // namespace
 
 void fill_news_state(core::NewsState& news, const NewsStore& store, bool loading) {
-  // Newest first, a site post before a Steam post of the same date, otherwise the kept order (the
-  // site's feed, then Steam's): that order is the position in this list, the last tie-break.
-  struct Ref {
-    const core::FeedPost* post;
-    std::size_t position;
+  const auto posts_of = [](const KeptFeed& kept) {
+    return kept.feed ? std::span<const core::FeedPost>(kept.feed->posts)
+                     : std::span<const core::FeedPost>();
   };
-  std::vector<Ref> posts;
-  for (const auto* kept : {&store.site, &store.steam}) {
-    if (kept->feed) {
-      for (const auto& post : kept->feed->posts) {
-        posts.push_back({&post, posts.size()});
-      }
-    }
-  }
-  std::ranges::sort(posts, [](const Ref& a, const Ref& b) {
-    if (a.post->date != b.post->date) {
-      return a.post->date > b.post->date;
-    }
-    if (a.post->source != b.post->source) {
-      return a.post->source < b.post->source;
-    }
-    return a.position < b.position;
-  });
-  news.posts.resize(posts.size());
-  for (std::size_t i = 0; i < posts.size(); ++i) {
-    fill_news_post(news.posts[i], *posts[i].post, store);
-  }
+  const auto sorted = core::sorted_post_refs(posts_of(store.site), posts_of(store.steam));
+  core::build_news_items(news.posts, sorted, store.cached_covers, store.read_marks);
   fill_feed_state(news.site, store.site);
   fill_feed_state(news.steam, store.steam);
   news.loading = loading;

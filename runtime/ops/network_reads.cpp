@@ -12,13 +12,15 @@ namespace kovra::runtime {
 using platform::PlatformContext;
 
 asio::awaitable<std::expected<OptionalDocument, std::string>> http_get_attempt(
-    ContextRef ctx, std::string url, std::uint64_t limit, CancelSignal cancel) {
+    ContextRef ctx, std::string url, std::uint64_t limit, CancelSignal cancel,
+    bool public_address_only) {
   using Result = std::expected<OptionalDocument, std::string>;
   const auto& client = ctx->http();
   if (!client) {
     co_return Result(std::unexpect, client.error());
   }
   platform::HttpRequest request{std::move(url), false, std::nullopt, std::nullopt, limit};
+  request.public_address_only = public_address_only;
   auto pending = http_request(*client, std::move(request), std::move(cancel));
   platform::HttpOutcome outcome = co_await std::move(pending);
   if (auto* failed = std::get_if<platform::HttpFailed>(&outcome)) {
@@ -46,10 +48,10 @@ asio::awaitable<std::expected<OptionalDocument, std::string>> http_get_attempt(
 }
 
 asio::awaitable<RetryOutcome<OptionalDocument, std::string>> http_get_optional(
-    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url,
-    std::uint64_t limit) {
-  auto attempt = [ctx = std::move(ctx), url = std::move(url), limit, cancel] {
-    return http_get_attempt(ctx, url, limit, cancel);
+    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url, std::uint64_t limit,
+    bool public_address_only) {
+  auto attempt = [ctx = std::move(ctx), url = std::move(url), limit, cancel, public_address_only] {
+    return http_get_attempt(ctx, url, limit, cancel, public_address_only);
   };
   return retry_with_policy(env.clock, *sites::http_get_optional.policy, std::move(cancel),
                            std::move(attempt));

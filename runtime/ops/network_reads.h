@@ -21,13 +21,16 @@ namespace kovra::runtime {
 using OptionalDocument = std::optional<std::string>;
 
 // One GET of the address, no retry: absent for 404, the body for 2xx, otherwise the attempt's
-// error ("HTTP {}", "larger than {} bytes", the client's or the transport's text).
+// error ("HTTP {}", "larger than {} bytes", the client's or the transport's text). With
+// `public_address_only`, a connection to this computer or a private network is refused.
 [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> http_get_attempt(
-    ContextRef ctx, std::string url, std::uint64_t limit, CancelSignal cancel);
+    ContextRef ctx, std::string url, std::uint64_t limit, CancelSignal cancel,
+    bool public_address_only = false);
 
 // The GET under the document policy and the coordinator's signal.
 [[nodiscard]] asio::awaitable<RetryOutcome<OptionalDocument, std::string>> http_get_optional(
-    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url, std::uint64_t limit);
+    async::AsyncEnv env, ContextRef ctx, CancelSignal cancel, std::string url, std::uint64_t limit,
+    bool public_address_only = false);
 
 // Workshop item details; no table from curl is the error "no answer".
 [[nodiscard]] asio::awaitable<RetryOutcome<platform::WorkshopDetailsMap, std::string>>

@@ -73,10 +73,16 @@ void CoordinatorFixture::write_hosts(std::string_view text) const {
   dir.write("system/hosts", text);
 }
 
+const TestCa& CoordinatorFixture::ca() {
+  if (!ca_) {
+    ca_.emplace();
+  }
+  return *ca_;
+}
+
 HttpsFake& CoordinatorFixture::data_host() {
   if (!data_host_) {
-    ca_.emplace();
-    data_host_ = std::make_unique<HttpsFake>(*ca_);
+    data_host_ = std::make_unique<HttpsFake>(ca());
     config.data_base_url = data_host_->url("/");
     config.catalog_url = data_host_->url("/launcher/kovra/catalog.json");
   }
@@ -97,6 +103,7 @@ std::shared_ptr<runtime::Coordinator> CoordinatorFixture::create() {
   if (ca_) {
     options.extra_ca_pem.push_back(ca_->pem());
   }
+  options.connect_to = http_connect_to;
   auto context = std::make_shared<const platform::PlatformContext>(
       std::move(*log), data_dir(), platform::build_http_client(options), os.services());
   coordinator_ = runtime::Coordinator::create(std::move(context), config, rt.env());

@@ -62,6 +62,12 @@ class CoordinatorFixture {
   // The local data host; the first call starts it and points the configuration's data base and
   // catalog addresses at it. Call before create().
   HttpsFake& data_host();
+  // The test CA that the coordinator's client trusts (made on first use); call before create().
+  const TestCa& ca();
+  // Names the client sends to other places ("host:443:127.0.0.1:<port>"), so that a local fake can
+  // stand for a named host. Set before create().
+  std::vector<std::string> http_connect_to;
+
   // A site address for the configuration (sign-in becomes available).
   void use_site(std::string url = "https://site.kovra.test/");
 

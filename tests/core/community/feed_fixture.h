@@ -72,12 +72,16 @@ struct SteamPost {
 };
 
 // The feed document around `data` (a JSON text).
-inline std::string feed_document(std::string_view schema, int version, std::string_view data) {
+// The publication time of every test feed unless one is given.
+inline constexpr std::string_view kFeedPublishedText = "2024-05-01T12:00:00Z";
+
+inline std::string feed_document(std::string_view schema, int version, std::string_view data,
+                                 std::string_view published = kFeedPublishedText) {
   return make_envelope(
       feed_signer(),
       fmt::format(
-          R"({{"schema":"{}","version":{},"observedAt":"2024-05-01T11:00:00Z","publishedAt":"2024-05-01T12:00:00Z","data":{}}})",
-          schema, version, data));
+          R"({{"schema":"{}","version":{},"observedAt":"2024-05-01T11:00:00Z","publishedAt":"{}","data":{}}})",
+          schema, version, published, data));
 }
 
 template <class Post>
@@ -88,12 +92,14 @@ std::string posts_data(const std::vector<Post>& posts) {
   return R"({"news":[)" + list + "]}";
 }
 
-inline std::string site_feed(const std::vector<SitePost>& posts, int version = 2) {
-  return feed_document("news", version, posts_data(posts));
+inline std::string site_feed(const std::vector<SitePost>& posts, int version = 2,
+                             std::string_view published = kFeedPublishedText) {
+  return feed_document("news", version, posts_data(posts), published);
 }
 
-inline std::string steam_feed(const std::vector<SteamPost>& posts, int version = 2) {
-  return feed_document("steam-news", version, posts_data(posts));
+inline std::string steam_feed(const std::vector<SteamPost>& posts, int version = 2,
+                              std::string_view published = kFeedPublishedText) {
+  return feed_document("steam-news", version, posts_data(posts), published);
 }
 
 // 2024-05-01T12:00:00Z, the publication time of every test feed.

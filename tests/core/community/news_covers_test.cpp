@@ -244,3 +244,37 @@ TEST(ImageDataUrl, PngAndJpegUpToTheLimit) {
 
 }  // namespace
 }  // namespace kovra::core
+
+namespace kovra::core {
+namespace {
+
+TEST(CoverFetchRoute, PublicHttpsLinksAndOnlyTheAdmittedLocalOrigins) {
+  const std::vector<std::string> admitted = {"https://127.0.0.1:8443", "https://covers.kovra.test"};
+  struct Case {
+    std::string_view link;
+    CoverFetchRoute route;
+  };
+  const Case cases[] = {
+      {"https://kovra.example/covers/1.png", CoverFetchRoute::PublicOnly},
+      {"https://127.0.0.1:8443/c.png", CoverFetchRoute::Admitted},
+      {"https://covers.kovra.test/c.png", CoverFetchRoute::Admitted},
+      {"https://127.0.0.1:8444/c.png", CoverFetchRoute::Refused},
+      {"https://127.0.0.1:84430/c.png", CoverFetchRoute::Refused},
+      {"https://127.0.0.1:8443", CoverFetchRoute::Refused},
+      {"https://127.0.0.1/c.png", CoverFetchRoute::Refused},
+      {"https://10.0.0.1/c.png", CoverFetchRoute::Refused},
+      {"https://localhost/c.png", CoverFetchRoute::Refused},
+      {"http://kovra.example/c.png", CoverFetchRoute::Refused},
+      {"file:///etc/passwd", CoverFetchRoute::Refused},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cover_fetch_route(c.link, admitted), c.route) << c.link;
+  }
+  EXPECT_EQ(cover_fetch_route("https://127.0.0.1:8443/c.png", {}), CoverFetchRoute::Refused);
+  // An origin that is not https admits nothing.
+  const std::vector<std::string> plain = {"http://127.0.0.1:8443"};
+  EXPECT_EQ(cover_fetch_route("http://127.0.0.1:8443/c.png", plain), CoverFetchRoute::Refused);
+}
+
+}  // namespace
+}  // namespace kovra::core

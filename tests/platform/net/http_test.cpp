@@ -339,3 +339,41 @@ TEST(HttpRequest, WithoutTheTestCaTheSystemRootsRefuseTheLocalServer) {
 
 }  // namespace
 }  // namespace kovra::platform
+
+namespace kovra::platform {
+namespace {
+
+TEST(HttpRequest, PublicAddressOnlyRefusesANameThatResolvesToThisComputer) {
+  const TestCa ca;
+  HttpsFake fake(ca.issue_server_cert("DNS:covers.kovra.test,IP:127.0.0.1"));
+  fake.set_default_reply(FakeReply{}.with_body("picture"));
+  HttpClientOptions options;
+  options.extra_ca_pem = {ca.pem()};
+  // The name stands for a host that a link from outside names; it connects to loopback.
+  options.connect_to = {"covers.kovra.test:443:127.0.0.1:" + std::to_string(fake.port())};
+  auto client = build_http_client(options);
+  ASSERT_TRUE(client) << client.error();
+
+  auto request = get("https://covers.kovra.test/c.png");
+  const HttpAnswer reached = answer_of(http_request(**client, request, {}));
+  EXPECT_EQ(reached.body, "picture");  // the name checks keep the name, not the place
+
+  request.public_address_only = true;
+  const HttpFailed refused = failure_of(http_request(**client, request, {}));
+  EXPECT_EQ(refused.text, "cannot connect: address not public");
+  // The kept connection of the first request is checked as well: nothing more arrived.
+  EXPECT_EQ(fake.requests().size(), 1u);
+
+  const HttpFailed literal = failure_of(http_request(**client,
+                                                     [&] {
+                                                       auto direct = get(fake.url("/c.png"));
+                                                       direct.public_address_only = true;
+                                                       return direct;
+                                                     }(),
+                                                     {}));
+  EXPECT_EQ(literal.text, "cannot connect: address not public");
+  EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovra::platform

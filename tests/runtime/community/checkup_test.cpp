@@ -229,6 +229,54 @@ TEST_F(CheckupTest, NoServerMeansNoServerIdAndNoQueries) {
   EXPECT_EQ(done->link, std::nullopt);
 }
 
+TEST(CheckupModsToCheck, OnlyTheChosenServersRowsThatAreNeitherMissingNorDownloading) {
+  CoordinatorState state;
+  EXPECT_TRUE(checkup_mods_to_check(state, "eu-1").empty());  // no readiness record
+  core::Readiness readiness;
+  readiness.server_id = "eu-1";
+  const std::pair<core::ModState, bool> states[] = {
+      {core::ModState::Ready, true},          {core::ModState::Missing, false},
+      {core::ModState::Downloading, false},   {core::ModState::UpdatePending, true},
+      {core::ModState::ServerUpdating, true}, {core::ModState::ServerRejected, true},
+      {core::ModState::Mismatch, true},       {core::ModState::Unknown, true},
+  };
+  std::vector<core::DamagedMod> expected;
+  for (std::size_t i = 0; i < std::size(states); ++i) {
+    core::ModEntry entry;
+    entry.id = std::to_string(100 + i);
+    entry.name = "Mod " + entry.id;
+    entry.state = states[i].first;
+    readiness.mods.push_back(entry);
+    if (states[i].second) {
+      expected.push_back(core::DamagedMod{entry.id, entry.name});
+    }
+  }
+  state.readiness = readiness;
+  EXPECT_EQ(checkup_mods_to_check(state, "eu-1"), expected);  // in the record's order
+  EXPECT_TRUE(checkup_mods_to_check(state, "eu-2").empty());  // another server's record
+}
+
+TEST_F(CheckupTest, WithTheRelayOnTheRelayIsMeasuredForTheChosenServer) {
+  test::UdpGameServerFake relay(test::GameServerScript{});
+  // The server's own host would need a name look-up; only the relay on loopback answers.
+  f.write("servers.json", fmt::format(R"({{"servers": [
+    {{"id": "eu-1", "name": "EU 1", "host": "play.kovra.invalid", "port": 2302,
+      "query_port": {}}}]}})",
+                                      relay.port()));
+  f.write("settings.json", R"({"server_id": "eu-1", "ru_relay": true})");
+  f.config.relay_address = "127.0.0.1";
+  f.create();
+  auto run = start();
+  drive(f, *run);
+  ASSERT_TRUE(run->value->has_value());
+  const auto done = f.state([](const CoordinatorState& s) { return s.checkup; });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->server_id, "eu-1");
+  ASSERT_TRUE(done->link);
+  EXPECT_EQ(done->link->sent, 20u);
+  EXPECT_EQ(done->link->lost, 0u);
+}
+
 TEST(HttpProbe, AnyStatusIsAnAnswerWithItsDateAndNoBodyIsRead) {
   test::CoordinatorFixture f;
   auto& host = f.data_host();

@@ -1,0 +1,161 @@
+#include "runtime/community/news_cover_fetch.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/data_dir_ops.h"
+
+namespace kovra::runtime {
+
+namespace {
+
+// One cover task of a batch: its name into `slot`, nothing for a task that failed.
+asio::awaitable<void> fetch_into(std::optional<std::string>& slot, core::WantedCover want,
+                                 std::shared_ptr<Coordinator> coordinator) {
+  try {
+    auto fetching = fetch_cover(std::move(want.url), std::move(want.name), std::move(coordinator));
+    slot = co_await std::move(fetching);
+  } catch (const std::exception&) {
+    slot.reset();
+  }
+}
+
+bool same_generation(Coordinator& coordinator, std::uint64_t generation) {
+  return coordinator.with_state(
+      [&](const CoordinatorState& state) { return state.news.generation == generation; });
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<std::string>> fetch_cover(std::string link, std::string name,
+                                                        std::shared_ptr<Coordinator> coordinator) {
+  const auto route = core::cover_fetch_route(link, coordinator->config.cover_origins_admitted);
+  if (route == core::CoverFetchRoute::Refused) {
+    coordinator->log_line(fmt::format("news: cover {} not downloaded: address refused", name));
+    co_return std::nullopt;
+  }
+  auto fetching = fetch_document(*coordinator, link, kCoverFetchLimit,
+                                 route == core::CoverFetchRoute::PublicOnly);
+  auto fetched = co_await std::move(fetching);
+  if (!fetched) {
+    coordinator->log_line(fmt::format("news: cover {} not downloaded: {}", name, fetched.error()));
+    co_return std::nullopt;
+  }
+  if (!*fetched) {
+    coordinator->log_line(fmt::format("news: cover {} not found", name));
+    co_return std::nullopt;
+  }
+  if (!core::image_mime_type(**fetched)) {
+    coordinator->log_line(fmt::format("news: cover {} is not an image", name));
+    co_return std::nullopt;
+  }
+  auto writing =
+      retry_write_news_cover(coordinator->env, coordinator->platform, name, std::move(**fetched));
+  const std::optional<Done> written = co_await std::move(writing);
+  if (written && *written) {
+    co_return name;
+  }
+  // The write's own text may hold the data folder's path; the name says enough.
+  coordinator->log_line(fmt::format("news: cover {} not kept", name));
+  co_return std::nullopt;
+}
+
+asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
+                                     std::vector<core::WantedCover> wants,
+                                     std::set<std::string> cached, std::uint64_t generation) {
+  std::vector<std::string> to_look;
+  for (const auto& want : wants) {
+    if (!cached.contains(want.name)) {
+      to_look.push_back(want.name);
+    }
+  }
+  std::set<std::string> found;
+  if (!to_look.empty()) {
+    auto looking =
+        retry_filter_cached_covers_2(coordinator->env, coordinator->platform, std::move(to_look));
+    auto looked = co_await std::move(looking);
+    if (looked) {
+      found = std::move(*looked);
+    }
+  }
+  std::set<std::string> present;
+  std::vector<core::WantedCover> missing;
+  for (auto& want : wants) {
+    if (cached.contains(want.name) || found.contains(want.name)) {
+      present.insert(want.name);
+    } else {
+      missing.push_back(std::move(want));
+    }
+  }
+  if (!found.empty()) {
+    coordinator->with_state([&](CoordinatorState& state) {
+      if (state.news.generation == generation) {
+        state.news.cached_covers = present;
+      }
+    });
+    publish_snapshot(*coordinator);
+  }
+
+  bool any_added = false;
+  for (std::size_t first = 0; first < missing.size(); first += kCoverBatch) {
+    if (!same_generation(*coordinator, generation)) {
+      co_return false;
+    }
+    const std::size_t count = std::min(kCoverBatch, missing.size() - first);
+    std::vector<std::optional<std::string>> results(count);
+    std::vector<asio::awaitable<void>> batch;
+    batch.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      batch.push_back(fetch_into(results[i], std::move(missing[first + i]), coordinator));
+    }
+    auto fetching = async::join_all(std::move(batch));
+    co_await std::move(fetching);
+    bool added = false;
+    for (auto& name : results) {
+      if (name) {
+        added = present.insert(std::move(*name)).second || added;
+      }
+    }
+    if (added) {
+      any_added = true;
+      const bool held = coordinator->with_state([&](CoordinatorState& state) {
+        if (state.news.generation != generation) {
+          return false;
+        }
+        state.news.cached_covers = present;
+        return true;
+      });
+      if (!held) {
+        co_return false;
+      }
+      publish_snapshot(*coordinator);
+    }
+  }
+
+  struct Ending {
+    bool held = false;
+    bool changed = false;
+  };
+  const auto ending = coordinator->with_state([&](CoordinatorState& state) {
+    if (state.news.generation != generation) {
+      return Ending{};
+    }
+    const bool changed = state.news.cached_covers != present;
+    state.news.cached_covers = std::move(present);
+    return Ending{true, changed};
+  });
+  if (ending.changed && !any_added) {
+    publish_snapshot(*coordinator);
+  }
+  co_return ending.held;
+}
+
+}  // namespace kovra::runtime
