@@ -19,11 +19,12 @@ namespace kovra::platform {
 
 inline constexpr std::string_view kSigninKeyFile = "signin.key";
 inline constexpr std::string_view kCoversFolder = "state/news/covers";
-inline constexpr std::uint64_t kSigninKeyReadLimit = 1024;
+inline constexpr std::uint64_t kSigninKeyReadLimit = 4096;
 inline constexpr std::uint64_t kNewsCacheReadLimit = 6291456;
 inline constexpr std::uint64_t kCoverReadLimit = 3145728;
 
-// The kept key when the file holds one by the key rule; none when missing, not UTF-8 or refused.
+// The kept key when the file holds one by the key rule; none when missing. A file over the limit,
+// not UTF-8 or refused by the rule is an error whose text does not show the file's content.
 [[nodiscard]] std::expected<std::optional<core::SigninKey>, PlatformError> read_signin_key(
     const std::filesystem::path& data_dir);
 // Writes the key readable by its owner only, through a temporary file created for this write

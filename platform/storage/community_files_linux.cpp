@@ -60,9 +60,16 @@ std::expected<std::optional<core::SigninKey>, PlatformError> read_signin_key(
   auto bytes = read_file_limited(data_dir / kSigninKeyFile, kSigninKeyReadLimit);
   if (!bytes)
     return std::unexpected(bytes.error());
-  if (!*bytes || !core::utf8_valid(**bytes))
+  if (!*bytes)
     return std::nullopt;
-  return core::check_signin_key(**bytes);
+  // The texts never quote the file: what it holds may be a key all the same.
+  if ((*bytes)->size() > kSigninKeyReadLimit)
+    return std::unexpected(PlatformError::of(
+        ErrorKind::InvalidInput, "larger than " + std::to_string(kSigninKeyReadLimit) + " bytes"));
+  auto key = core::utf8_valid(**bytes) ? core::check_signin_key(**bytes) : std::nullopt;
+  if (!key)
+    return std::unexpected(PlatformError::of(ErrorKind::InvalidInput, "not a sign-in key"));
+  return key;
 }
 
 std::expected<void, PlatformError> write_signin_key(const fs::path& data_dir,

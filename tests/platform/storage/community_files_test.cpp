@@ -50,24 +50,33 @@ TEST(SigninKeyFileTest, ReplacingALooserFileLeavesTheOwnerOnlyMode) {
   EXPECT_EQ(facts.st_mode & 0777, 0600U);
 }
 
-TEST(SigninKeyFileTest, MalformedOrOversizedKeysAreRefused) {
+TEST(SigninKeyFileTest, MalformedOrOversizedKeysAreRefusedWithoutShowingThem) {
   TempDir dir;
-  const std::string cases[] = {
-      "",
-      kKey + "\r\nX-Injected: 1",
-      "short",
-      std::string(2000, 'k'),
-      "\xFF" + kKey,
-      std::string(1024, 'k') + "k",
+  struct Case {
+    std::string text;
+    std::string_view error;
   };
-  for (const std::string& text : cases) {
-    write(dir / "signin.key", text);
+  const Case cases[] = {
+      {"", "not a sign-in key"},
+      {kKey + "\r\nX-Injected: 1", "not a sign-in key"},
+      {"short", "not a sign-in key"},
+      {std::string(2000, 'k'), "not a sign-in key"},
+      {"\xFF" + kKey, "not a sign-in key"},
+      {std::string(1024, 'k') + "k", "not a sign-in key"},
+      {kKey + std::string(4097 - kKey.size(), ' '), "larger than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    write(dir / "signin.key", c.text);
     auto key = read_signin_key(dir.path());
-    ASSERT_TRUE(key);
-    EXPECT_FALSE(*key) << text.size();
+    ASSERT_FALSE(key) << c.text.size();
+    EXPECT_EQ(key.error().text, c.error);
+    EXPECT_EQ(key.error().describe().find("kkkk"), std::string::npos);
   }
+  // White space around a key is no part of it, up to the whole file's limit.
   write(dir / "signin.key", "  " + kKey + "\n");
   EXPECT_TRUE(*read_signin_key(dir.path()));
+  write(dir / "signin.key", kKey + std::string(4096 - kKey.size(), ' '));
+  EXPECT_EQ((*read_signin_key(dir.path()))->text(), kKey);
 }
 
 TEST(NewsCacheFileTest, BytesKeptAndCutAfterTheLimit) {

@@ -198,5 +198,32 @@ TEST_F(ConfirmTest, EveryStatusIsAnAnswerWithoutBodyOutsideSuccess) {
   EXPECT_TRUE((*task->value)->body.empty());
 }
 
+// An avatar fetched once stays with its address: a later confirmation with the same address uses
+// it without a fetch (the address is on Steam's host, which a test never reaches), and a failed
+// confirmation drops the account but keeps the avatar for the next success.
+TEST_F(ConfirmTest, TheSameAvatarAddressIsNotFetchedAgain) {
+  constexpr std::string_view kAvatar = "https://avatars.steamstatic.com/0123abcd_full.jpg";
+  const std::pair<std::string, std::string> cached{std::string(kAvatar),
+                                                   "data:image/jpeg;base64,/9j/AA=="};
+  f.data_host().set_reply(
+      std::string(kMePath),
+      test::FakeReply{}.with_body(R"({"format":1,"signedIn":true,"steamId":"76561197960287930",)"
+                                  R"("avatar":")" +
+                                  std::string(kAvatar) + R"("})"));
+  f.create_with_site();
+  f.state([&](CoordinatorState& s) { s.sign_in_key.account = cached; });
+  confirm();
+  EXPECT_TRUE(confirmed());
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.sign_in_key.account; }), cached);
+  EXPECT_EQ(f.last_snapshot().body.steam_account->avatar, cached.second);
+
+  f.data_host().set_reply(std::string(kMePath), test::FakeReply{}.with_status(500));
+  make_due();
+  confirm();
+  EXPECT_FALSE(confirmed());
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.sign_in_key.account; }), cached);
+  EXPECT_EQ(f.data_host().requests().size(), 2u);
+}
+
 }  // namespace
 }  // namespace kovra::runtime

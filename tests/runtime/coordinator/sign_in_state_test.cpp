@@ -31,18 +31,35 @@ TEST(SignInState, StoredKeyIsTakenWhenASiteIsConfigured) {
   });
 }
 
-TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithoutALine) {
-  CoordinatorFixture f;
-  f.use_site();
-  f.write("signin.key", "short");
-  f.create();
-  f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.sign_in_key.key);
-    EXPECT_FALSE(s.sign_in_key.confirm_due);
-    EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
-  });
-  for (const auto& line : f.log_lines()) {
-    EXPECT_FALSE(line.starts_with("steam sign-in")) << line;
+TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
+  struct Case {
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"short-secret", "steam sign-in: key file not read: not a sign-in key"},
+      {kKey + ".secret", "steam sign-in: key file not read: not a sign-in key"},
+      {kKey + std::string(5000, ' '), "steam sign-in: key file not read: larger than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    CoordinatorFixture f;
+    f.use_site();
+    f.write("signin.key", c.text);
+    f.create();
+    f.state([](const CoordinatorState& s) {
+      EXPECT_FALSE(s.sign_in_key.key);
+      EXPECT_FALSE(s.sign_in_key.confirm_due);
+      EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
+    });
+    std::vector<std::string> sign_in_lines;
+    for (const auto& line : f.log_lines()) {
+      EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+      EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+      if (line.starts_with("steam sign-in")) {
+        sign_in_lines.push_back(line);
+      }
+    }
+    EXPECT_EQ(sign_in_lines, std::vector<std::string>{c.line});
   }
 }
 
