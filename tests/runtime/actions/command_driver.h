@@ -10,21 +10,38 @@
 #include <asio/executor_work_guard.hpp>
 
 #include <chrono>
+#include <expected>
+#include <string>
+#include <utility>
 
 namespace kovra::test {
 
-template <class T>
-void drive_to_end(CoordinatorFixture& f, const Finished<T>& run) {
-  for (int step = 0; step < 400 && !run.done(); ++step) {
+template <class Done>
+void drive_until(CoordinatorFixture& f, Done done) {
+  for (int step = 0; step < 400 && !done(); ++step) {
     f.rt.drain();
-    if (run.done() || f.rt.pool.run_next()) {
+    if (done() || f.rt.pool.run_next()) {
       continue;
     }
     f.rt.io.restart();
     const auto guard = asio::make_work_guard(f.rt.io);
     (void)f.rt.io.run_one_for(std::chrono::seconds(10));
   }
+}
+
+template <class T>
+void drive_to_end(CoordinatorFixture& f, const Finished<T>& run) {
+  drive_until(f, [&run] { return run.done(); });
   ASSERT_TRUE(run.done());
+}
+
+// Every program start fails with `text`.
+inline void starts_fail(CoordinatorFixture& f, std::string text) {
+  f.os.programs->on_spawn =
+      [text = std::move(text)](
+          const platform::Command&) -> std::expected<void, platform::PlatformError> {
+    return std::unexpected(platform::PlatformError::other(text));
+  };
 }
 
 // Starts `body` and drives it to its end.

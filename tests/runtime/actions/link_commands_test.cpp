@@ -32,12 +32,6 @@ class LinkCommands : public ::testing::Test {
     const auto spawned = f.os.programs->spawned();
     return spawned.empty() ? std::vector<std::string>{} : spawned.back().args;
   }
-  void starts_fail(std::string text) {
-    f.os.programs->on_spawn =
-        [text](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-      return std::unexpected(platform::PlatformError::other(text));
-    };
-  }
 
   test::CoordinatorFixture f;
 };
@@ -114,7 +108,7 @@ TEST_F(LinkCommands, OpenCommunityTakesTheAppLinkOnlyWhenItsSchemeIsRegistered) 
 }
 
 TEST_F(LinkCommands, AStartErrorIsAnsweredAndLoggedUnderTheCommandsAction) {
-  starts_fail("access denied");
+  test::starts_fail(f, "access denied");
   f.create();
   (void)f.new_log_lines();
   EXPECT_EQ(

@@ -111,10 +111,7 @@ TEST_F(NewsCommands, ALinkThatBreaksTheLinkRuleIsNotFoundAndNeverStarted) {
 }
 
 TEST_F(NewsCommands, ABrowserThatDoesNotStartLeavesThePostUnread) {
-  f.os.programs->on_spawn =
-      [](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-    return std::unexpected(platform::PlatformError::other("no browser"));
-  };
+  test::starts_fail(f, "no browser");
   EXPECT_EQ(open("site:1", core::Language::En),
             std::unexpected(Problem{Problem::ActionFailed{core::Action::OpenNews, "no browser"}}));
   EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"OpenNews failed: no browser"});
