@@ -120,6 +120,18 @@ TEST_F(FixCommands, APlainFixHasNoAdministratorSuffixAndNoGameStillRerunsTheChec
   EXPECT_FALSE(admin_action_running());
 }
 
+TEST_F(FixCommands, NothingToFixStillRerunsTheCheckupWithoutAPrompt) {
+  f.create();
+  (void)f.new_log_lines();
+  ASSERT_TRUE(fix(core::Fix::BattleyeService));
+  const auto lines = f.new_log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "fix BattleyeService with administrator rights: Nothing");
+  EXPECT_TRUE(f.os.elevation->calls().empty());
+  ASSERT_TRUE(checkup());
+  EXPECT_EQ(checkup()->phase, core::CheckupPhase::Done);
+}
+
 TEST_F(FixCommands, TheFlagIsHeldThroughTheCheckupThatFollows) {
   f.create();
   auto run = f.rt.start(fix_as_admin(f.shared(), core::Fix::Clock));
