@@ -31,6 +31,9 @@ asio::awaitable<ActionResult> save_settings_change(std::shared_ptr<Coordinator> 
                                                    SettingsStoreHook on_store) {
   auto locking = coordinator->settings_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(lock_wait_cancelled());
+  }
 
   core::Settings copy =
       coordinator->with_state([](const CoordinatorState& state) { return state.settings; });

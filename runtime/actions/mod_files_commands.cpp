@@ -199,6 +199,9 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
         co_await std::move(taking_process);
     auto taking_start = coordinator->steam_start_lock.lock();
     const std::optional<async::AsyncMutex::Guard> start_guard = co_await std::move(taking_start);
+    if (!process_guard || !start_guard) {
+      co_return std::unexpected(lock_wait_cancelled());
+    }
 
     auto listing =
         retry_list_running_processes_in_redownload_mod(coordinator->env, coordinator->platform);

@@ -1,6 +1,7 @@
 #include "runtime/actions/server_choice.h"
 
 #include "core/steam/steam_restart.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/steam/mods_request.h"
 
@@ -39,6 +40,9 @@ asio::awaitable<ActionResult> select_server(std::shared_ptr<Coordinator> coordin
   {
     auto locking = coordinator->mods_lock.lock();
     const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+    if (!guard) {
+      co_return std::unexpected(lock_wait_cancelled());
+    }
     const bool other_server = coordinator->with_state([&](const CoordinatorState& state) {
       return state.mods_request && state.mods_request->server_id != id;
     });

@@ -1,6 +1,7 @@
 #include "runtime/actions/steam_commands.h"
 
 #include "core/steam/steam_restart.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/steam/steam_address.h"
@@ -16,6 +17,9 @@ asio::awaitable<ActionResult> start_steam(std::shared_ptr<Coordinator> coordinat
   {
     auto locking = coordinator->steam_start_lock.lock();
     const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+    if (!guard) {
+      co_return std::unexpected(lock_wait_cancelled());
+    }
     auto finding = find_steam_for_action(coordinator, core::Action::StartSteam);
     const auto steam_dir = co_await std::move(finding);
     if (!steam_dir) {
@@ -41,6 +45,9 @@ asio::awaitable<ActionResult> start_steam(std::shared_ptr<Coordinator> coordinat
 asio::awaitable<ActionResult> restart_steam(std::shared_ptr<Coordinator> coordinator) {
   auto locking = coordinator->process_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(lock_wait_cancelled());
+  }
   auto restarting = restart_steam_now(coordinator);
   const ActionResult restarted = co_await std::move(restarting);
   co_return restarted;

@@ -21,6 +21,13 @@ class Coordinator;
 [[nodiscard]] core::Problem action_failed_static(const Coordinator& coordinator,
                                                  core::Action action, std::string_view detail);
 
+// The answer of a body whose wait for an action lock was cancelled while in line (the command was
+// dropped or the coordinator is stopping): the body ends there, before it touches anything the lock
+// guards. Nobody is left to read it; it is logged nowhere.
+[[nodiscard]] inline core::Problem lock_wait_cancelled() {
+  return core::Problem{core::Problem::Changed{}};
+}
+
 void log_owned_line(const Coordinator& coordinator, std::string line);
 
 // Remembers when a key was first seen in a row.

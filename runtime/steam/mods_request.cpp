@@ -3,6 +3,7 @@
 #include "core/steam/helper_protocol.h"
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
@@ -112,6 +113,9 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
     bool automatic) {
   auto locking = coordinator->mods_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(lock_wait_cancelled());
+  }
 
   if (!build_mods_request(*coordinator, server_id, mods, automatic, true)) {
     co_return called_off(*coordinator);
@@ -242,6 +246,9 @@ asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinato
 
     auto locking = coordinator->mods_lock.lock();
     const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+    if (!guard) {
+      co_return;
+    }
     auto taken =
         coordinator->with_state([&](CoordinatorState& state) -> std::optional<ModsRequestRun> {
           if (!is_ours(state)) {
@@ -269,6 +276,9 @@ asio::awaitable<void> take_mods_request(std::shared_ptr<Coordinator> coordinator
 asio::awaitable<void> stop_mods_request(std::shared_ptr<Coordinator> coordinator) {
   auto locking = coordinator->mods_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return;
+  }
   co_await take_mods_request(coordinator);
 }
 

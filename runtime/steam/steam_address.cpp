@@ -1,6 +1,7 @@
 #include "runtime/steam/steam_address.h"
 
 #include "core/steam/helper_protocol.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/steam/steam_process.h"
 
@@ -30,6 +31,9 @@ asio::awaitable<std::expected<void, core::Problem>> open_steam_url(
   // From before the look-up until the start has returned: two actions never start Steam at once.
   auto locking = coordinator->steam_start_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(lock_wait_cancelled());
+  }
   auto finding = find_steam_for_action(coordinator, action);
   const std::expected<std::filesystem::path, core::Problem> steam_dir = co_await std::move(finding);
   if (!steam_dir) {

@@ -20,6 +20,9 @@ asio::awaitable<void> mark_steam_phase(std::shared_ptr<Coordinator> coordinator,
                                        SteamPhaseUpdate update) {
   auto locking = coordinator->steam_phase_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return;
+  }
   coordinator->with_state(
       [update](CoordinatorState& state) { apply_steam_phase(state.steam_sign_in, update); });
 }

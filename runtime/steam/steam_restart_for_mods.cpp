@@ -43,6 +43,9 @@ asio::awaitable<void> restart_steam_for_mods(std::shared_ptr<Coordinator> coordi
                                              core::ModKeyList restart_list) {
   auto locking = coordinator->process_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return;
+  }
 
   auto listing = retry_list_running_processes_in_steam_restart_for_mods(coordinator->env,
                                                                         coordinator->platform);
