@@ -4,6 +4,7 @@
 #include "core/json/log_form.h"
 #include "runtime/community/signin_flow.h"
 #include "runtime/community/site_requests.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/sign_in_state.h"
 #include "runtime/coordinator/signin_attempts.h"
 #include "runtime/coordinator/snapshot_publishing.h"
@@ -139,8 +140,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
   auto locking = coordinator->signin_lock.lock();
   std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
-    co_return std::unexpected(
-        core::action_failed_from_string(core::Action::SignOut, std::string(kTimedOutText)));
+    co_return std::unexpected(lock_wait_cancelled());
   }
   const auto now = coordinator->clock().now();
   std::optional<std::string> old_key = coordinator->with_state([&](CoordinatorState& state) {
