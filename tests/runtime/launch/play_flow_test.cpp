@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+
 #include <functional>
 #include <optional>
 #include <set>
@@ -446,6 +450,44 @@ TEST_F(Play, InstallStartedWhileWaitingForTheProcessLockAnswersChanged) {
   EXPECT_EQ(*r->value, Answer(std::unexpected(Problem{Problem::Changed{}})));
   EXPECT_EQ(fx.f.rt.pool.submitted(), 0u);
   EXPECT_FALSE(fx.f.coordinator().wake.pending());
+}
+
+// The command that runs the flow is dropped while the flow waits for a lock: nothing is marked,
+// written or started, and the readiness loop is not woken.
+TEST_F(Play, CalledOffWhileWaitingForALockStartsNothing) {
+  fx.create();
+  state([](CoordinatorState& s) { s.settings.vpn_bypass = true; });
+  for (async::AsyncMutex* lock : {&fx.f.coordinator().process_lock, &fx.f.coordinator().vpn_lock}) {
+    SCOPED_TRACE(lock == &fx.f.coordinator().vpn_lock ? "route lock" : "process lock");
+    auto held = lock->try_lock();
+    ASSERT_TRUE(held);
+    (void)fx.f.coordinator().wake.try_consume();
+    asio::cancellation_signal cancel;
+    std::optional<Answer> got;
+    bool threw = false;
+    asio::co_spawn(fx.f.rt.io, play(fx.f.shared()),
+                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e, Answer a) {
+                     threw = e != nullptr;
+                     got = a;
+                   }));
+    for (int step = 0; step < 400; ++step) {
+      fx.f.rt.drain();
+      if (!fx.f.rt.pool.run_next()) {
+        break;
+      }
+    }
+    ASSERT_FALSE(got);
+    cancel.emit(asio::cancellation_type::terminal);
+    fx.f.rt.drain();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(*got, Answer(std::unexpected(Problem{Problem::Changed{}})));
+    EXPECT_TRUE(fx.f.rt.pool.held().empty());
+    EXPECT_FALSE(state([](const CoordinatorState& s) { return s.pending_launch.has_value(); }));
+    EXPECT_FALSE(journal());
+    EXPECT_TRUE(spawned().empty());
+    EXPECT_FALSE(fx.f.coordinator().wake.pending());
+  }
 }
 
 TEST_F(Play, SecondLaunchWaitsForTheFirstAndFindsItPending) {
