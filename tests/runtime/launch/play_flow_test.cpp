@@ -614,6 +614,53 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
   EXPECT_TRUE(spawned().empty());
 }
 
+// A newer passport accepted for the server while the flow waits makes the evaluated one stale.
+TEST_F(Play, NewerPassportBeforeTheMarkOrTheStartAnswersChanged) {
+  core::testing::TestSigner signer;
+  fx.server.passport_key = signer.key_text();
+  const std::string text =
+      R"({"schema":1,"server":"eu-1","build":"1.26.7","revision":7,"mods":[{"id":"1001","manifest":"71"}]})";
+  fx.f.write("passports/eu-1.json", text);
+  fx.f.write("passports/eu-1.json.sig", signer.sign(text));
+  test::FakeRouting net(fx.f.os);
+  net.ethernet(12, 25).vpn(30, 5);
+  net.default_route(12, "192.168.1.1", 10).default_route(30, "0.0.0.0", 0);
+  net.picks("127.0.0.1", 30);
+  fx.create();
+  struct Row {
+    const char* name;
+    bool bypass;
+    std::function<bool()> at;  // the wait at which the newer passport arrives
+    bool marked;               // whether the launch was marked before
+  };
+  const std::vector<Row> rows = {
+      {"during the route step", true, [&] { return !net.runs().empty(); }, false},
+      {"before the start", false, [&] { return journal(); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state([&](CoordinatorState& s) {
+      s.settings.vpn_bypass = row.bypass;
+      s.revisions.passports.erase("eu-1");
+    });
+    (void)fx.f.coordinator().wake.try_consume();
+    bool arrived = false;
+    const Answer answer = play_once([&] {
+      if (!arrived && row.at()) {
+        arrived = true;
+        state([](CoordinatorState& s) { s.revisions.passports["eu-1"] = 8; });
+      }
+    });
+    ASSERT_TRUE(arrived);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
+    state([](const CoordinatorState& s) { EXPECT_FALSE(s.pending_launch); });
+    EXPECT_FALSE(journal());
+    EXPECT_EQ(fx.f.coordinator().wake.pending(), row.marked);
+  }
+  EXPECT_TRUE(spawned().empty());
+}
+
 TEST_F(Play, RouteTargetIsTheRelayWhenTheGameGoesThroughIt) {
   test::FakeRouting net(fx.f.os);
   net.ethernet(12, 25).vpn(30, 5);
