@@ -1,6 +1,7 @@
 #include "core/snapshot/internal_states.h"
 
 #include <array>
+#include <optional>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -79,7 +80,11 @@ void log_form_append(std::string& out, const AdminOutcome& outcome) {
 }
 
 void log_form_append(std::string& out, const Hop& hop) {
-  LogStruct(out, "Hop").field("if_index", hop.if_index).field("gateway", hop.gateway).finish();
+  // 0.0.0.0 is on-link: no gateway at all.
+  std::optional<Ipv4Address> gateway;
+  if (hop.gateway != Ipv4Address{})
+    gateway = hop.gateway;
+  LogStruct(out, "Hop").field("if_index", hop.if_index).field("gateway", gateway).finish();
 }
 
 void log_form_append(std::string& out, const RouteChange& change) {

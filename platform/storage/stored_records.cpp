@@ -43,25 +43,12 @@ std::optional<std::string> bytes_if_readable(const fs::path& path) {
   return std::move(**bytes);
 }
 
-// Saves a record whose unreadable file is kept first. The file itself stays in place until the
-// atomic replace, so a save that fails leaves it as it was (and drops the copy just made).
+// Saves a record whose unreadable file is kept first.
 template <class T>
 std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& record,
                                                 const WallClock& wall) {
-  auto kept = keep_unreadable_file(path, &core::judge_existing_file<T>, wall.unix_now());
-  if (!kept)
-    return std::unexpected(kept.error());
-  if (*kept) {
-    // The kept name must be on the disk before the replace can be.
-    if (auto synced = sync_folder(path.parent_path()); !synced) {
-      (void)remove_file_if_exists(**kept);
-      return synced;
-    }
-  }
-  auto saved = write_file_atomic(path, json::to_stored_file(record));
-  if (!saved && *kept)
-    (void)remove_file_if_exists(**kept);
-  return saved;
+  return write_keeping_unreadable(path, &core::judge_existing_file<T>, json::to_stored_file(record),
+                                  wall);
 }
 
 bool link_unsupported(const PlatformError& error) {
@@ -96,6 +83,27 @@ std::expected<bool, PlatformError> keep_as(const fs::path& target, const fs::pat
 }
 
 }  // namespace
+
+std::expected<void, PlatformError> write_keeping_unreadable(
+    const fs::path& path, core::ExistingFile (*judge)(std::optional<std::string_view>),
+    std::string_view bytes, const WallClock& wall) {
+  auto kept = keep_unreadable_file(path, judge, wall.unix_now());
+  if (!kept)
+    return std::unexpected(kept.error());
+  if (*kept) {
+    // The kept name must be on the disk before the replace can be.
+    if (auto synced = sync_folder(path.parent_path()); !synced) {
+      (void)remove_file_if_exists(**kept);
+      return synced;
+    }
+  }
+  // The file itself stays in place until the atomic replace, so a save that fails leaves it as it
+  // was (and drops the copy just made).
+  auto saved = write_file_atomic(path, bytes);
+  if (!saved && *kept)
+    (void)remove_file_if_exists(**kept);
+  return saved;
+}
 
 std::expected<std::optional<fs::path>, PlatformError> keep_unreadable_file(
     const fs::path& target, core::ExistingFile (*judge)(std::optional<std::string_view>),

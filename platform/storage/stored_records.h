@@ -80,4 +80,10 @@ keep_unreadable_file(const std::filesystem::path& target,
                      core::ExistingFile (*judge)(std::optional<std::string_view>),
                      std::uint64_t unix_seconds);
 
+// Writes `bytes` (a stored file's whole text) over `path`, keeping a file there that does not read
+// (`judge`) beside it first, as keep_unreadable_file does.
+[[nodiscard]] std::expected<void, PlatformError> write_keeping_unreadable(
+    const std::filesystem::path& path, core::ExistingFile (*judge)(std::optional<std::string_view>),
+    std::string_view bytes, const WallClock& wall);
+
 }  // namespace kovra::platform

@@ -288,9 +288,13 @@ asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_
   {
     auto locking = c->vpn_lock.lock();
     const std::optional<async::AsyncMutex::Guard> vpn_guard = co_await std::move(locking);
+    if (!vpn_guard) {
+      // The flow itself was called off while it waited: nothing is marked or started.
+      co_return std::unexpected(Problem{Problem::Changed{}});
+    }
     const auto target =
         c->with_state([&](const CoordinatorState& s) { return route_target(s, c->config); });
-    if (vpn_guard && target) {
+    if (target) {
       auto routing = vpn_route_step(c, target->host, target->query_port);
       co_await std::move(routing);
     }

@@ -21,50 +21,67 @@ namespace {
 using core::AdminOutcome;
 using core::Problem;
 
-struct HeldRoute {
-  core::Ipv4Address address;
-  core::Hop hop;
+// The recorded routes still in the routing table, with the record cleared of those that are gone.
+struct HeldRoutes {
+  core::RouteRecord record;
+  std::vector<core::RecordedRoute> held;
 };
 
-// The selected server's address, then the relay's.
-std::vector<std::string> bypass_addresses(const CoordinatorState& state,
-                                          const CoordinatorConfig& config) {
-  std::vector<std::string> out;
-  if (const core::Server* server = effective_server(state)) {
-    out.push_back(server->host);
-  }
-  if (config.relay_address) {
-    out.push_back(*config.relay_address);
-  }
-  return out;
-}
-
-asio::awaitable<std::vector<HeldRoute>> find_held_routes(std::shared_ptr<Coordinator> c) {
-  const auto addresses =
-      c->with_state([&](const CoordinatorState& s) { return bypass_addresses(s, c->config); });
-  std::vector<HeldRoute> held;
-  for (const auto& text : addresses) {
-    auto resolving = resolve_ipv4(c, text);
-    const std::optional<core::Ipv4Address> address = co_await std::move(resolving);
-    if (!address ||
-        std::ranges::any_of(held, [&](const HeldRoute& r) { return r.address == *address; })) {
-      continue;
-    }
-    auto reading = look_up_route(c, *address);
+// Only routes this launcher recorded are looked for: a host route the player made is theirs,
+// whichever server it leads to. Recorded routes to servers chosen earlier are taken too, so none
+// is left carrying traffic past the VPN once the bypass is off.
+asio::awaitable<HeldRoutes> find_held_routes(std::shared_ptr<Coordinator> c) {
+  auto recalling = read_route_record(c);
+  core::RouteRecord recorded = co_await std::move(recalling);
+  HeldRoutes out;
+  out.record = recorded;
+  bool forgot = false;
+  for (const core::RecordedRoute& route : recorded) {
+    auto reading = look_up_route(c, route.to);
     const std::optional<core::RouteView> view = co_await std::move(reading);
     if (!view) {
-      continue;
+      continue;  // cannot tell: the entry stays for another time
     }
-    if (auto hop = core::direct_host_route(*view, *address)) {
-      held.push_back(HeldRoute{*address, *hop});
+    if (core::bypass_removal(*view, route.to, route.hop)) {
+      out.held.push_back(route);
+    } else {
+      forgot = core::forget_route(out.record, route) || forgot;
     }
   }
-  co_return held;
+  if (forgot) {
+    auto saving = save_route_record(c, out.record);
+    co_await std::move(saving);
+  }
+  co_return out;
 }
 
-// The text of an outcome that stops the switch, none for one that lets it go on. Nothing counts
-// as done; a missing game cannot stop a route change, so it reads as a failure.
-std::optional<std::string> removal_failure(const AdminOutcome& outcome) {
+// Takes the held routes away one by one; an answer when one of them stopped the switch.
+asio::awaitable<std::optional<ActionResult>> take_held_routes_away(std::shared_ptr<Coordinator> c,
+                                                                   HeldRoutes routes) {
+  core::RouteRecord record = std::move(routes.record);
+  for (const auto& route : routes.held) {
+    auto changing = change_own_route(
+        c, std::move(record), core::RouteChange{core::RouteChange::Delete{route.to, route.hop}});
+    RecordedChange changed = co_await std::move(changing);
+    record = std::move(changed.record);
+    const AdminOutcome& outcome = changed.outcome;
+    c->log_line(core::vpn_route_removed_log_line(route.to, outcome));
+    const std::string dotted = route.to.to_string();
+    if (std::holds_alternative<AdminOutcome::Declined>(outcome.value)) {
+      set_vpn_bypass_status(*c, core::VpnBypass::Declined, dotted + ": declined");
+      co_return ActionResult{};
+    }
+    if (auto text = route_removal_failure(outcome)) {
+      set_vpn_bypass_status(*c, core::VpnBypass::Failed, dotted + ": " + *text);
+      co_return std::unexpected(Problem{Problem::ActionFailed{core::Action::FixAsAdmin, *text}});
+    }
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> route_removal_failure(const AdminOutcome& outcome) {
   return std::visit(
       [](const auto& o) -> std::optional<std::string> {
         using T = std::remove_cvref_t<decltype(o)>;
@@ -81,29 +98,6 @@ std::optional<std::string> removal_failure(const AdminOutcome& outcome) {
       outcome.value);
 }
 
-// Takes the held routes away one by one; an answer when one of them stopped the switch.
-asio::awaitable<std::optional<ActionResult>> take_held_routes_away(std::shared_ptr<Coordinator> c,
-                                                                   std::vector<HeldRoute> held) {
-  for (const auto& route : held) {
-    auto changing = change_route_as_admin(
-        c, core::RouteChange{core::RouteChange::Delete{route.address, route.hop}});
-    const AdminOutcome outcome = co_await std::move(changing);
-    c->log_line(core::vpn_route_removed_log_line(route.address, outcome));
-    const std::string dotted = route.address.to_string();
-    if (std::holds_alternative<AdminOutcome::Declined>(outcome.value)) {
-      set_vpn_bypass_status(*c, core::VpnBypass::Declined, dotted + ": declined");
-      co_return ActionResult{};
-    }
-    if (auto text = removal_failure(outcome)) {
-      set_vpn_bypass_status(*c, core::VpnBypass::Failed, dotted + ": " + *text);
-      co_return std::unexpected(Problem{Problem::ActionFailed{core::Action::FixAsAdmin, *text}});
-    }
-  }
-  co_return std::nullopt;
-}
-
-}  // namespace
-
 asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordinator, bool on) {
   auto locking = coordinator->vpn_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
@@ -112,8 +106,8 @@ asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordi
   }
   if (!on) {
     auto finding = find_held_routes(coordinator);
-    std::vector<HeldRoute> held = co_await std::move(finding);
-    if (!held.empty()) {
+    HeldRoutes held = co_await std::move(finding);
+    if (!held.held.empty()) {
       const bool busy = coordinator->with_state(
           [](const CoordinatorState& s) { return s.game_running || s.pending_launch.has_value(); });
       if (busy) {

@@ -1,7 +1,9 @@
 #include "runtime/launch/vpn_route.h"
 
 #include "core/json/log_form.h"
+#include "platform/storage/vpn_routes_file.h"
 #include "platform/system/admin_actions.h"
+#include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
@@ -24,17 +26,6 @@ bool went_through(const AdminOutcome& outcome) {
          std::holds_alternative<AdminOutcome::Nothing>(outcome.value);
 }
 
-// The hop the route will use once the change is made.
-core::Hop kept_hop(const core::RouteChange& change) {
-  if (const auto* add = std::get_if<core::RouteChange::Add>(&change.value)) {
-    return add->hop;
-  }
-  if (const auto* replace = std::get_if<core::RouteChange::Replace>(&change.value)) {
-    return replace->new_hop;
-  }
-  return std::get<core::RouteChange::Delete>(change.value).hop;
-}
-
 asio::awaitable<bool> answers_past_vpn(std::shared_ptr<Coordinator> c, core::Ipv4Address address,
                                        std::uint16_t port) {
   for (int i = 0; i < kProbesPastVpn; ++i) {
@@ -48,12 +39,13 @@ asio::awaitable<bool> answers_past_vpn(std::shared_ptr<Coordinator> c, core::Ipv
 }
 
 // After a change that did not help: the route goes again.
-asio::awaitable<void> take_route_away(std::shared_ptr<Coordinator> c, core::Ipv4Address address,
-                                      core::Hop hop, core::BypassLeftReason reason) {
-  auto removing =
-      change_route_as_admin(c, core::RouteChange{core::RouteChange::Delete{address, hop}});
-  const AdminOutcome removal = co_await std::move(removing);
-  if (went_through(removal)) {
+asio::awaitable<void> take_route_away(std::shared_ptr<Coordinator> c, core::RouteRecord record,
+                                      core::Ipv4Address address, core::Hop hop,
+                                      core::BypassLeftReason reason) {
+  auto removing = change_own_route(c, std::move(record),
+                                   core::RouteChange{core::RouteChange::Delete{address, hop}});
+  const RecordedChange removal = co_await std::move(removing);
+  if (went_through(removal.outcome)) {
     const std::string_view why = reason == core::BypassLeftReason::NoAnswerPastVpn
                                      ? "no answer past the VPN"
                                      : "still in the tunnel";
@@ -62,7 +54,7 @@ asio::awaitable<void> take_route_away(std::shared_ptr<Coordinator> c, core::Ipv4
     co_return;
   }
   set_vpn_bypass_status(*c, VpnBypass::Failed,
-                        core::vpn_bypass_left_in_place_message(address, reason, removal));
+                        core::vpn_bypass_left_in_place_message(address, reason, removal.outcome));
 }
 
 // No change planned: says whether a route past the VPN is there already.
@@ -127,6 +119,51 @@ asio::awaitable<AdminOutcome> change_route_as_admin(std::shared_ptr<Coordinator>
   co_return std::move(result->outcome);
 }
 
+asio::awaitable<core::RouteRecord> read_route_record(std::shared_ptr<Coordinator> coordinator) {
+  auto reading = async::run_job(coordinator->pool(), [ctx = coordinator->platform] {
+    return platform::read_vpn_routes(ctx->data_dir());
+  });
+  auto read = co_await std::move(reading);
+  if (!read) {
+    co_return core::RouteRecord{};
+  }
+  if (!*read) {
+    coordinator->log_line(
+        fmt::format("vpn bypass: route record unreadable, taken as empty: {}", read->error().text));
+    co_return core::RouteRecord{};
+  }
+  co_return std::move(**read);
+}
+
+asio::awaitable<void> save_route_record(std::shared_ptr<Coordinator> coordinator,
+                                        core::RouteRecord record) {
+  auto saving = async::run_job(coordinator->pool(), [c = coordinator, record = std::move(record)] {
+    return platform::save_vpn_routes(c->context().data_dir(), record, c->wall());
+  });
+  auto saved = co_await std::move(saving);
+  if (!saved) {
+    coordinator->log_line(fmt::format("vpn bypass: route record not written: {}", saved.error()));
+  } else if (!*saved) {
+    coordinator->log_line(
+        fmt::format("vpn bypass: route record not written: {}", saved->error().text));
+  }
+}
+
+asio::awaitable<RecordedChange> change_own_route(std::shared_ptr<Coordinator> coordinator,
+                                                 core::RouteRecord record,
+                                                 core::RouteChange change) {
+  auto changing = change_route_as_admin(coordinator, change);
+  core::AdminOutcome outcome = co_await std::move(changing);
+  RecordedChange out;
+  out.outcome = std::move(outcome);
+  out.record = std::move(record);
+  if (core::note_route_change(out.record, change, out.outcome)) {
+    auto saving = save_route_record(coordinator, out.record);
+    co_await std::move(saving);
+  }
+  co_return out;
+}
+
 void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status,
                            std::string_view text) {
   coordinator.with_state([&](CoordinatorState& s) { s.vpn_bypass_state = status; });
@@ -149,7 +186,10 @@ asio::awaitable<void> vpn_route_step(std::shared_ptr<Coordinator> c, std::string
     set_vpn_bypass_status(*c, VpnBypass::Failed, "the routing table could not be read");
     co_return;
   }
-  const core::BypassPlan plan = core::find_direct_path(*view, *address, std::nullopt);
+  auto recalling = read_route_record(c);
+  core::RouteRecord record = co_await std::move(recalling);
+  const core::BypassPlan plan =
+      core::find_direct_path(*view, *address, core::own_route_in_view(record, *view, *address));
   if (std::holds_alternative<core::BypassPlan::NoDirectPath>(plan.value)) {
     set_vpn_bypass_status(*c, VpnBypass::NoDirectPath,
                           fmt::format("{}: no network past the VPN", dotted));
@@ -160,9 +200,11 @@ asio::awaitable<void> vpn_route_step(std::shared_ptr<Coordinator> c, std::string
     co_return;
   }
   const auto& change = std::get<core::RouteChange>(plan.value);
-  const core::Hop hop = kept_hop(change);
-  auto changing = change_route_as_admin(c, change);
-  const AdminOutcome outcome = co_await std::move(changing);
+  // The hop the route will use once the change is made.
+  const core::Hop hop = *core::added_route(change);
+  auto changing = change_own_route(c, std::move(record), change);
+  RecordedChange changed = co_await std::move(changing);
+  const AdminOutcome& outcome = changed.outcome;
   if (std::holds_alternative<AdminOutcome::Declined>(outcome.value)) {
     set_vpn_bypass_status(*c, VpnBypass::Declined, fmt::format("{}: declined", dotted));
     co_return;
@@ -176,7 +218,8 @@ asio::awaitable<void> vpn_route_step(std::shared_ptr<Coordinator> c, std::string
   auto rereading = look_up_route(c, *address);
   const std::optional<core::RouteView> after = co_await std::move(rereading);
   if (!after || core::default_route_is_tunnel(*after)) {
-    auto removing = take_route_away(c, *address, hop, core::BypassLeftReason::StillInTunnel);
+    auto removing = take_route_away(c, std::move(changed.record), *address, hop,
+                                    core::BypassLeftReason::StillInTunnel);
     co_await std::move(removing);
     co_return;
   }
@@ -186,7 +229,8 @@ asio::awaitable<void> vpn_route_step(std::shared_ptr<Coordinator> c, std::string
     set_vpn_bypass_status(*c, VpnBypass::Past, core::vpn_bypass_past_message(*address, hop));
     co_return;
   }
-  auto removing = take_route_away(c, *address, hop, core::BypassLeftReason::NoAnswerPastVpn);
+  auto removing = take_route_away(c, std::move(changed.record), *address, hop,
+                                  core::BypassLeftReason::NoAnswerPastVpn);
   co_await std::move(removing);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/encoding/ipv4.h"
 #include "core/network/vpn_bypass.h"
+#include "core/network/vpn_route_record.h"
 #include "core/snapshot/entries.h"
 #include "core/snapshot/internal_states.h"
 #include "runtime/coordinator/coordinator.h"
@@ -34,6 +35,25 @@ namespace kovra::runtime {
 // finish keeps the administrator flag until its process ends.
 [[nodiscard]] asio::awaitable<core::AdminOutcome> change_route_as_admin(
     std::shared_ptr<Coordinator> coordinator, core::RouteChange change);
+
+// The routes this launcher added, read on the blocking pool. A record that cannot be read counts
+// as empty (logged); the next save keeps the file aside. Callers hold vpn_lock, which guards the
+// file.
+[[nodiscard]] asio::awaitable<core::RouteRecord> read_route_record(
+    std::shared_ptr<Coordinator> coordinator);
+
+// Stores the record on the blocking pool; a failure is logged and the caller goes on.
+[[nodiscard]] asio::awaitable<void> save_route_record(std::shared_ptr<Coordinator> coordinator,
+                                                      core::RouteRecord record);
+
+struct RecordedChange {
+  core::AdminOutcome outcome;
+  core::RouteRecord record;  // as it stands after the change, stored when it moved
+};
+
+// change_route_as_admin, then the record brought in line with what the change did.
+[[nodiscard]] asio::awaitable<RecordedChange> change_own_route(
+    std::shared_ptr<Coordinator> coordinator, core::RouteRecord record, core::RouteChange change);
 
 // Stores the status, logs "vpn bypass: " and the text, publishes.
 void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status, std::string_view text);

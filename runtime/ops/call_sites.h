@@ -172,6 +172,8 @@ inline constexpr CallSite route_view = plain_job("route_view_job");
 inline constexpr CallSite route_change = plain_job("route_change_job");
 inline constexpr CallSite probe_past_vpn = plain_job("probe_past_vpn_job");
 inline constexpr CallSite resolve_ipv4 = plain_job("resolve_ipv4_job");
+inline constexpr CallSite read_vpn_routes = plain_job("read_vpn_routes_job");
+inline constexpr CallSite save_vpn_routes = plain_job("save_vpn_routes_job");
 inline constexpr CallSite link_interface = plain_job("link_interface_job");
 inline constexpr CallSite link_sample = plain_job("link_sample_job");
 inline constexpr CallSite adapter_probe = plain_job("adapter_probe_job");
@@ -252,6 +254,8 @@ inline constexpr std::array kCallSites = {
     sites::route_change,
     sites::probe_past_vpn,
     sites::resolve_ipv4,
+    sites::read_vpn_routes,
+    sites::save_vpn_routes,
     sites::link_interface,
     sites::link_sample,
     sites::adapter_probe,

@@ -90,14 +90,15 @@ TEST(InternalStates, RouteChangeTable) {
   const Hop vpn{31, ip("10.8.0.1")};
   check_log_table<RouteChange>({
       {R::Add{ip("203.0.113.7"), home},
-       "Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
+       "Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: Some(192.168.1.1) } }"},
       {R::Delete{ip("203.0.113.7"), home},
-       "Delete { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
+       "Delete { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: Some(192.168.1.1) } }"},
       {R::Replace{ip("203.0.113.7"), vpn, home},
-       "Replace { to: 203.0.113.7, old: Hop { if_index: 31, gateway: 10.8.0.1 }, "
-       "new: Hop { if_index: 12, gateway: 192.168.1.1 } }"},
+       "Replace { to: 203.0.113.7, old: Hop { if_index: 31, gateway: Some(10.8.0.1) }, "
+       "new: Hop { if_index: 12, gateway: Some(192.168.1.1) } }"},
   });
-  EXPECT_EQ(log_form(home), "Hop { if_index: 12, gateway: 192.168.1.1 }");
+  EXPECT_EQ(log_form(home), "Hop { if_index: 12, gateway: Some(192.168.1.1) }");
+  EXPECT_EQ(log_form(Hop{7, Ipv4Address{}}), "Hop { if_index: 7, gateway: None }");
 }
 
 TEST(InternalStates, FixLogNamesAreDistinct) {
@@ -125,11 +126,11 @@ TEST(InternalStates, LogLines) {
             "vpn bypass: route to 203.0.113.7 taken away: Done");
   const Hop home{12, ip("192.168.1.1")};
   EXPECT_EQ(vpn_bypass_past_message(ip("203.0.113.7"), home),
-            "203.0.113.7: past the VPN via Hop { if_index: 12, gateway: 192.168.1.1 }");
+            "203.0.113.7: past the VPN via Hop { if_index: 12, gateway: Some(192.168.1.1) }");
   EXPECT_EQ(
       vpn_bypass_route_failed_message(ip("203.0.113.7"), RouteChange::Add{ip("203.0.113.7"), home},
                                       A::Unfinished{"timed out"}),
-      "203.0.113.7: Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: 192.168.1.1 } } "
+      "203.0.113.7: Add { to: 203.0.113.7, hop: Hop { if_index: 12, gateway: Some(192.168.1.1) } } "
       "Unfinished(\"timed out\")");
   EXPECT_EQ(vpn_bypass_left_in_place_message(ip("203.0.113.7"), BypassLeftReason::NoAnswerPastVpn,
                                              A::Declined{}),

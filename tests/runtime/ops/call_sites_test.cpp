@@ -341,7 +341,7 @@ TEST(CallSites, EveryRowIsCheckedOrAPlainJob) {
       EXPECT_EQ(site.cancel, CancelSource::None) << site.name;
     }
   }
-  EXPECT_EQ(checked.size() + 2 /* save settings, reload */ + 20, kCallSites.size());
+  EXPECT_EQ(checked.size() + 2 /* save settings, reload */ + 22, kCallSites.size());
 }
 
 TEST(CallSites, CallersWordsForNoValue) {
