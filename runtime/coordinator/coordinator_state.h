@@ -177,9 +177,16 @@ struct CoordinatorState {
   bool weather_round_held = false;
   std::optional<ShowcaseTarget> weather_target;
   std::optional<AdmissionTarget> admission_target;
+  // The weather as taken: unset while weather_published is absent; then none or a weather, with
+  // the publishedAt of the world document it came from (0 when none came from a document).
   std::optional<core::Weather> weather_record;
-  std::optional<core::StatusReading> status_record;
+  std::optional<std::uint64_t> weather_published;
+  std::optional<core::StatusReading> status_record;  // absent: unset
   std::optional<core::AdmissionReading> admission_record;
+  // The last line each document's loop logged, so a line repeats only after it changed.
+  std::optional<std::string> weather_line;
+  std::optional<std::string> status_line;
+  std::optional<std::string> admission_line;
 
   PublishMemory publish_memory;
 };
