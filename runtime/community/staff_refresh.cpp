@@ -16,20 +16,17 @@ namespace kovra::runtime {
 namespace {
 
 void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
-  const auto now = c.clock().now();
-  const auto outcome = c.with_state([&](CoordinatorState& s) {
-    auto& watch = s.staff_watch;
-    if (!watch.loaded || watch.counter != generation) {
-      return SiteFailure{};
-    }
-    watch.next_fetch = now + c.config.site_refresh_retry;
-    const bool dropped = watch.staff.has_value();
-    watch.staff.reset();
-    const bool before = std::exchange(watch.failure_reported, true);
-    return SiteFailure{true, dropped, before};
-  });
   report_site_failure(
-      c, outcome,
+      c, c.config.site_refresh_retry,
+      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
+        auto& watch = s.staff_watch;
+        if (!watch.loaded || watch.counter != generation) {
+          return std::nullopt;
+        }
+        const bool shown = watch.staff.has_value();
+        watch.staff.reset();
+        return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, shown};
+      },
       fmt::format("community staff: the site did not answer ({}); asking again later", text));
 }
 
