@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/played_worker.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
 
@@ -96,8 +97,10 @@ asio::awaitable<void> admission_round(std::shared_ptr<Coordinator>) {
   co_return;
 }
 asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
-    std::shared_ptr<Coordinator>) {
-  co_return std::nullopt;
+    std::shared_ptr<Coordinator> c) {
+  auto round = played_round(std::move(c));
+  const auto due = co_await std::move(round);
+  co_return due;
 }
 
 asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> c) {
