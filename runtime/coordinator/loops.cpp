@@ -3,6 +3,7 @@
 #include "runtime/async/waits.h"
 #include "runtime/community/played_worker.h"
 #include "runtime/community/steam_watch.h"
+#include "runtime/community/weather_worker.h"
 #include "runtime/coordinator/coordinator.h"
 
 #include <algorithm>
@@ -90,8 +91,8 @@ asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinat
 asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
   co_return;
 }
-asio::awaitable<void> weather_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> weather_round(std::shared_ptr<Coordinator> c) {
+  co_await weather_once(std::move(c));
 }
 asio::awaitable<void> admission_round(std::shared_ptr<Coordinator>) {
   co_return;
