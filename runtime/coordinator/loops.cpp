@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/admission_worker.h"
 #include "runtime/community/played_worker.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/community/weather_worker.h"
@@ -94,8 +95,8 @@ asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
 asio::awaitable<void> weather_round(std::shared_ptr<Coordinator> c) {
   co_await weather_once(std::move(c));
 }
-asio::awaitable<void> admission_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> admission_round(std::shared_ptr<Coordinator> c) {
+  co_await admission_once(std::move(c));
 }
 asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
     std::shared_ptr<Coordinator> c) {
