@@ -15,14 +15,21 @@ namespace kovra::runtime {
 
 namespace {
 
+// The record and the key are both still those of the request: an answer for a key replaced
+// meanwhile is dropped, even before the next pass resets the record.
+bool belongs_to(const CoordinatorState& s, std::uint64_t generation) {
+  const auto& watch = s.staff_watch;
+  return watch.loaded && watch.counter == generation && s.sign_in_key.sign_in_counter == generation;
+}
+
 void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
   report_site_failure(
       c, c.config.site_refresh_retry,
       [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
-        auto& watch = s.staff_watch;
-        if (!watch.loaded || watch.counter != generation) {
+        if (!belongs_to(s, generation)) {
           return std::nullopt;
         }
+        auto& watch = s.staff_watch;
         const bool shown = watch.staff.has_value();
         watch.staff.reset();
         return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, shown};
@@ -89,10 +96,10 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
   }
   const auto done = coordinator->clock().now();
   const bool stored = coordinator->with_state([&](CoordinatorState& s) {
-    auto& watch = s.staff_watch;
-    if (!watch.loaded || watch.counter != claimed->counter) {
+    if (!belongs_to(s, claimed->counter)) {
       return false;
     }
+    auto& watch = s.staff_watch;
     watch.staff = std::move(*list);
     watch.failure_reported = false;
     watch.next_fetch = done + coordinator->config.site_refresh_period;
