@@ -60,21 +60,19 @@ asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
 }
 
 void confirmation_failed(Coordinator& c, std::uint64_t generation) {
-  const auto now = c.clock().now();
-  const auto outcome = c.with_state([&](CoordinatorState& s) {
-    auto& record = s.sign_in_key;
-    if (record.sign_in_counter != generation) {
-      return SiteFailure{};
-    }
-    record.confirm_due = now + c.config.site_refresh_retry;
-    // The avatar stays cached: the next success with the same address needs no fetch.
-    const bool dropped = record.site_account.has_value();
-    record.site_account.reset();
-    const bool before = std::exchange(record.confirm_failure_reported, true);
-    return SiteFailure{true, dropped, before};
-  });
-  report_site_failure(c, outcome,
-                      "steam sign-in: the site did not confirm the account; asking again later");
+  report_site_failure(
+      c, c.config.site_refresh_retry,
+      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
+        auto& record = s.sign_in_key;
+        if (record.sign_in_counter != generation) {
+          return std::nullopt;
+        }
+        // The avatar stays cached: the next success with the same address needs no fetch.
+        const bool shown = record.site_account.has_value();
+        record.site_account.reset();
+        return SiteJobRecord{&record.confirm_due, &record.confirm_failure_reported, shown};
+      },
+      "steam sign-in: the site did not confirm the account; asking again later");
 }
 
 asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinator) {
@@ -83,12 +81,27 @@ asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinat
 
 }  // namespace
 
-void report_site_failure(Coordinator& coordinator, const SiteFailure& failure,
+void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
+                         const std::function<std::optional<SiteJobRecord>(CoordinatorState&)>& drop,
                          std::string_view line) {
+  struct Failure {
+    bool applied = false;
+    bool shown = false;
+    bool reported_before = false;
+  };
+  const auto retry_at = coordinator.clock().now() + retry;
+  const auto failure = coordinator.with_state([&](CoordinatorState& s) {
+    const auto record = drop(s);
+    if (!record) {
+      return Failure{};
+    }
+    *record->next_try = retry_at;
+    return Failure{true, record->shown, std::exchange(*record->failure_reported, true)};
+  });
   if (!failure.applied) {
     return;
   }
-  if (failure.dropped) {
+  if (failure.shown) {
     publish_snapshot(coordinator);
   }
   if (!failure.reported_before) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 namespace kovra::runtime {
 
 class Coordinator;
+struct CoordinatorState;
 
 // Limits and deadline of the site's requests: small answers for the key and the account, larger
 // ones for the lists.
@@ -42,14 +44,19 @@ struct SiteAnswer {
   std::string body;
 };
 
-// What a failed periodic site job shows after it applied its failure under the state lock: the
-// snapshot when it dropped what was shown, and its line only for the first failure of a run.
-struct SiteFailure {
-  bool applied = false;
-  bool dropped = false;
-  bool reported_before = false;
+// The parts of a periodic site job's record that a failure touches.
+struct SiteJobRecord {
+  std::optional<async::Clock::time_point>* next_try = nullptr;
+  bool* failure_reported = nullptr;
+  bool shown = false;  // the job dropped something the snapshot showed
 };
-void report_site_failure(Coordinator& coordinator, const SiteFailure& failure,
+
+// A periodic site job failed. Under the state lock `drop` finds the job's record, only while it
+// still belongs to the key generation the request was sent with, and drops what the record showed;
+// the next try comes `retry` from now. Then the snapshot is published when something shown was
+// dropped, and `line` is logged for the first failure of a run only.
+void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
+                         const std::function<std::optional<SiteJobRecord>(CoordinatorState&)>& drop,
                          std::string_view line);
 
 // The answer, or why none came: "timed out" past the deadline, "cancelled" on the coordinator's

@@ -15,21 +15,25 @@ namespace kovra::runtime {
 
 namespace {
 
+// The record and the key are both still those of the request: an answer for a key replaced
+// meanwhile is dropped, even before the next pass resets the record.
+bool belongs_to(const CoordinatorState& s, std::uint64_t generation) {
+  const auto& watch = s.staff_watch;
+  return watch.loaded && watch.counter == generation && s.sign_in_key.sign_in_counter == generation;
+}
+
 void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
-  const auto now = c.clock().now();
-  const auto outcome = c.with_state([&](CoordinatorState& s) {
-    auto& watch = s.staff_watch;
-    if (!watch.loaded || watch.counter != generation) {
-      return SiteFailure{};
-    }
-    watch.next_fetch = now + c.config.site_refresh_retry;
-    const bool dropped = watch.staff.has_value();
-    watch.staff.reset();
-    const bool before = std::exchange(watch.failure_reported, true);
-    return SiteFailure{true, dropped, before};
-  });
   report_site_failure(
-      c, outcome,
+      c, c.config.site_refresh_retry,
+      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
+        if (!belongs_to(s, generation)) {
+          return std::nullopt;
+        }
+        auto& watch = s.staff_watch;
+        const bool shown = watch.staff.has_value();
+        watch.staff.reset();
+        return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, shown};
+      },
       fmt::format("community staff: the site did not answer ({}); asking again later", text));
 }
 
@@ -92,10 +96,10 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
   }
   const auto done = coordinator->clock().now();
   const bool stored = coordinator->with_state([&](CoordinatorState& s) {
-    auto& watch = s.staff_watch;
-    if (!watch.loaded || watch.counter != claimed->counter) {
+    if (!belongs_to(s, claimed->counter)) {
       return false;
     }
+    auto& watch = s.staff_watch;
     watch.staff = std::move(*list);
     watch.failure_reported = false;
     watch.next_fetch = done + coordinator->config.site_refresh_period;

@@ -87,6 +87,10 @@ void clear_news_store(NewsStore& store);
 struct GameRun {
   std::uint64_t run = 0;
   std::uint64_t started_unix = 0;
+  // Noted shortly after the start, so that only what the run itself left counts as its crash:
+  // none until noted, or when they could not be listed.
+  std::optional<std::vector<std::string>> dumps_before{};
+  std::optional<std::vector<std::uint32_t>> process_ids{};
   bool operator==(const GameRun&) const = default;
 };
 
@@ -122,6 +126,8 @@ struct CoordinatorState {
   std::uint64_t game_run_counter = 0;  // raised at each first sight of the game
   std::optional<GameRun> game_run;
   bool window_focused = true;
+  // Some readiness round has had a process list: until then nobody knows whether the game runs.
+  bool process_list_seen = false;
   std::optional<core::GameInstall> game_install;
   bool steam_api_present = false;
   // Kept by the readiness evaluation between its runs.
@@ -175,13 +181,23 @@ struct CoordinatorState {
   NewsStore news;
   bool news_loading = false;
   std::optional<async::Clock::time_point> news_loaded_at;
+  // Rounds the news and weather loops let pass while the game ran in the background; the end of
+  // the game (or the window's focus) gives them back. The played-time loop's forced flag is
+  // played_watch.refresh.
   bool news_round_held = false;
   bool weather_round_held = false;
   std::optional<ShowcaseTarget> weather_target;
   std::optional<AdmissionTarget> admission_target;
+  // The weather as taken: unset while weather_published is absent; then none or a weather, with
+  // the publishedAt of the world document it came from (0 when none came from a document).
   std::optional<core::Weather> weather_record;
-  std::optional<core::StatusReading> status_record;
+  std::optional<std::uint64_t> weather_published;
+  std::optional<core::StatusReading> status_record;  // absent: unset
   std::optional<core::AdmissionReading> admission_record;
+  // The last line each document's loop logged, so a line repeats only after it changed.
+  std::optional<std::string> weather_line;
+  std::optional<std::string> status_line;
+  std::optional<std::string> admission_line;
 
   PublishMemory publish_memory;
 };

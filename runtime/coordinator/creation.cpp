@@ -61,7 +61,9 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
   pending = PendingLaunch{.server_id = intent.server_id,
                           .started = started,
                           .started_unix = intent.started_unix,
-                          .outcome = LaunchOutcomeUnknown{}};
+                          .outcome = LaunchOutcomeUnknown{},
+                          .first_sight_from_launch = true,
+                          .restored = true};
   return pending;
 }
 

@@ -1,8 +1,11 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/community/admission_worker.h"
 #include "runtime/community/news_worker.h"
+#include "runtime/community/played_worker.h"
 #include "runtime/community/steam_watch.h"
+#include "runtime/community/weather_worker.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/readiness/catalog_worker.h"
 #include "runtime/readiness/live_servers_worker.h"
@@ -97,15 +100,17 @@ asio::awaitable<void> auto_update_round(std::shared_ptr<Coordinator> c) {
 asio::awaitable<void> news_round(std::shared_ptr<Coordinator> c) {
   co_await news_turn(std::move(c));
 }
-asio::awaitable<void> weather_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> weather_round(std::shared_ptr<Coordinator> c) {
+  co_await weather_once(std::move(c));
 }
-asio::awaitable<void> admission_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> admission_round(std::shared_ptr<Coordinator> c) {
+  co_await admission_once(std::move(c));
 }
 asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
-    std::shared_ptr<Coordinator>) {
-  co_return std::nullopt;
+    std::shared_ptr<Coordinator> c) {
+  auto round = played_round(std::move(c));
+  const auto due = co_await std::move(round);
+  co_return due;
 }
 
 asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> c) {

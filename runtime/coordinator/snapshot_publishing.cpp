@@ -61,7 +61,7 @@ void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
     watch.loaded = false;
     watch.entries.clear();
     watch.next_fetch.reset();
-    watch.fetched_once = false;
+    watch.failure_reported = false;
   }
   if (new_sign_in || watch.server_id != server_id) {
     watch.set = true;

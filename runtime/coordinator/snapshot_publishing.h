@@ -26,9 +26,15 @@ struct PlayedWatch {
   bool loaded = false;
   std::uint64_t loaded_counter = 0;
   std::vector<core::PlayedEntry> entries;
-  std::optional<async::Clock::time_point> next_fetch;
-  bool fetched_once = false;
-  bool refresh = false;
+  // When the last request started: it spaces requests out whatever forces them, across key and
+  // server changes too.
+  std::optional<async::Clock::time_point> last_fetch;
+  std::optional<async::Clock::time_point> next_fetch;  // set only after a failure
+  bool refresh = false;                                // fetch at the next round
+  bool failure_reported = false;  // the failure line was logged since the last good answer
+  // The readiness loop has listed the running programs once: until then nobody knows whether the
+  // game runs.
+  bool first_process_look = false;
 };
 
 // The staff list of the signed-in account, kept for one sign-in counter.

@@ -163,8 +163,17 @@ using LaunchOutcome = std::variant<LaunchOutcomeUnknown, LaunchEndedClean, core:
 struct PendingLaunch {
   std::string server_id;
   async::Clock::time_point started{};  // monotonic
-  std::uint64_t started_unix = 0;
+  std::uint64_t started_unix = 0;      // the journal's stamp, when `journaled`
   LaunchOutcome outcome;
+  // Rounds that listed the game during this launch: the first and the latest.
+  std::optional<async::Clock::time_point> first_seen{};
+  std::optional<async::Clock::time_point> last_seen{};
+  bool battleye_seen = false;  // some round listed the anti-cheat starter
+  // Rebuilt from the journal at start: the game may have been up since the launch already, so its
+  // first sight counts from the launch until a round with a process list has been seen.
+  bool first_sight_from_launch = false;
+  bool restored = false;
+  bool journaled = true;  // a journal with `started_unix` was written for this launch
 };
 
 // A launch whose outcome is known ends here: a clean end clears the launch problem, a problem

@@ -7,12 +7,28 @@
 #include "tests/support/coordinator_fixture.h"
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kovra::test {
 
 inline constexpr std::string_view kSiteKey = "k3y-0123456789abcdefghijklmnopqrstuv";
 inline constexpr std::string_view kOtherSiteKey = "other-0123456789abcdefghijklmnopqrst";
+
+// A listed server at a documentation address.
+inline core::Server listed_server(std::string id,
+                                  std::optional<std::string> showcase_key = std::nullopt) {
+  core::Server s;
+  s.id = std::move(id);
+  s.name = s.id;
+  s.host = "192.0.2.1";
+  s.port = 2302;
+  s.showcase_key = std::move(showcase_key);
+  return s;
+}
 
 class CommunityFixture : public CoordinatorFixture {
  public:
@@ -78,9 +94,28 @@ class CommunityFixture : public CoordinatorFixture {
     co_return true;
   }
 
+  // Lists these servers and shows `selected`.
+  void list_servers(std::vector<core::Server> servers, std::optional<std::string> selected) {
+    state([&](runtime::CoordinatorState& s) {
+      s.servers = std::move(servers);
+      s.settings.server_id = std::move(selected);
+    });
+  }
+
+  // Lines logged from here on are the test's own (creation logs its own).
+  void mark_log() { log_mark_ = log_lines().size(); }
+  std::vector<std::string> lines_since_mark() {
+    auto all = log_lines();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(log_mark_));
+    return all;
+  }
+
   bool signed_in() {
     return state([](const runtime::CoordinatorState& s) { return s.sign_in_key.key.has_value(); });
   }
+
+ private:
+  std::size_t log_mark_ = 0;
 };
 
 }  // namespace kovra::test

@@ -196,6 +196,9 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
         reading.state = core::AdmissionReading::NotAccepting{};
       }
       s.admission_record = reading;
+      // The round rests while the player plays in the background, so the record set here stays.
+      s.game_running = true;
+      s.window_focused = false;
     });
     f.start_run();
     settle(f);

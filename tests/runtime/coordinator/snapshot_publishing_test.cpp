@@ -309,12 +309,13 @@ TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackgroun
 
 TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
   f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.played_watch.set); });
-  change([](CoordinatorState& s) {
+  change([&](CoordinatorState& s) {
     s.sign_in_key.key = "key";
     s.played_watch.loaded = true;
     s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
     s.played_watch.entries = {{.server = "eu-1", .seconds = 3600, .last_seen = kNow}};
-    s.played_watch.fetched_once = true;
+    s.played_watch.last_fetch = f.rt.clock.now();
+    s.played_watch.failure_reported = true;
     s.played_watch.refresh = false;
   });
   publish();
@@ -325,11 +326,13 @@ TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
   publish();
   EXPECT_FALSE(shown().body.played);
   EXPECT_TRUE(take_wakes().played);
-  f.state([](const CoordinatorState& s) {
+  f.state([&](const CoordinatorState& s) {
     EXPECT_FALSE(s.played_watch.loaded);
     EXPECT_TRUE(s.played_watch.entries.empty());
-    EXPECT_FALSE(s.played_watch.fetched_once);
+    EXPECT_FALSE(s.played_watch.failure_reported);
     EXPECT_FALSE(s.played_watch.next_fetch);
+    // The spacing of requests outlives the sign-in.
+    EXPECT_EQ(s.played_watch.last_fetch, f.rt.clock.now());
     EXPECT_TRUE(s.played_watch.refresh);
     EXPECT_EQ(s.played_watch.counter, s.sign_in_key.sign_in_counter);
     EXPECT_EQ(s.played_watch.server_id, "eu-1");

@@ -1,0 +1,122 @@
+#include "runtime/community/played_worker.h"
+
+#include "core/catalog/instance_documents.h"
+#include "runtime/community/site_requests.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kovra::runtime {
+
+namespace {
+
+using TimePoint = async::Clock::time_point;
+
+// What step one of a round decided: wait (none: the idle look), or fetch with this key.
+struct PlayedDecision {
+  std::optional<TimePoint> wait_until;
+  std::optional<CurrentSigninKey> fetch;
+};
+
+PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
+  auto& watch = s.played_watch;
+  // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
+  if (s.game_running || s.pending_launch || !watch.first_process_look) {
+    return {};
+  }
+  auto key = current_signin_key(s.sign_in_key);
+  if (!key) {
+    watch.refresh = false;
+    watch.next_fetch.reset();
+    return {};
+  }
+  const bool wanted = watch.refresh || (watch.next_fetch && *watch.next_fetch <= now);
+  if (!wanted) {
+    return {.wait_until = watch.next_fetch, .fetch = std::nullopt};
+  }
+  if (watch.last_fetch && *watch.last_fetch + c.config.played_min_interval > now) {
+    return {.wait_until = *watch.last_fetch + c.config.played_min_interval, .fetch = std::nullopt};
+  }
+  watch.refresh = false;
+  watch.next_fetch.reset();
+  watch.last_fetch = now;
+  return {.wait_until = std::nullopt, .fetch = std::move(key)};
+}
+
+void played_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
+  report_site_failure(
+      c, c.config.played_period,
+      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
+        if (s.sign_in_key.sign_in_counter != generation) {
+          return std::nullopt;
+        }
+        auto& watch = s.played_watch;
+        watch.entries.clear();
+        return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, true};
+      },
+      fmt::format("time in the game: the site did not answer ({}); asking again later", text));
+}
+
+void played_fetched(Coordinator& c, std::uint64_t generation,
+                    std::vector<core::PlayedEntry> entries) {
+  const bool stored = c.with_state([&](CoordinatorState& s) {
+    if (s.sign_in_key.sign_in_counter != generation) {
+      return false;
+    }
+    auto& watch = s.played_watch;
+    watch.loaded = true;
+    watch.loaded_counter = generation;
+    watch.entries = std::move(entries);
+    watch.failure_reported = false;
+    return true;
+  });
+  if (stored) {
+    publish_snapshot(c);
+  }
+}
+
+}  // namespace
+
+asio::awaitable<std::optional<TimePoint>> played_round(std::shared_ptr<Coordinator> coordinator) {
+  const auto& site = coordinator->config.site_url;
+  if (!site) {
+    co_return std::nullopt;
+  }
+  const auto now = coordinator->clock().now();
+  auto decision =
+      coordinator->with_state([&](CoordinatorState& s) { return decide(*coordinator, s, now); });
+  if (!decision.fetch) {
+    co_return decision.wait_until;
+  }
+  const auto generation = decision.fetch->counter;
+  SiteRequest request{.address = core::played_api_path(*site),
+                      .key = std::move(decision.fetch->key),
+                      .body = std::nullopt,
+                      .limit = kPlayedAnswerLimit,
+                      .post = false,
+                      .deadline = kSiteRequestDeadline};
+  auto asking = site_request(coordinator, std::move(request));
+  auto answer = co_await std::move(asking);
+  if (!answer) {
+    played_failed(*coordinator, generation, answer.error());
+  } else {
+    auto read = core::read_played_answer(answer->status, answer->body);
+    if (std::holds_alternative<core::PlayedAnswer::SignedOut>(read.value)) {
+      co_await drop_rejected_key(coordinator, generation);
+    } else if (auto* entries = std::get_if<std::vector<core::PlayedEntry>>(&read.value)) {
+      played_fetched(*coordinator, generation, std::move(*entries));
+    } else {
+      played_failed(*coordinator, generation, fmt::format("HTTP {}", answer->status));
+    }
+  }
+  // The next round comes at once and works out the real wait.
+  co_return coordinator->clock().now();
+}
+
+}  // namespace kovra::runtime
