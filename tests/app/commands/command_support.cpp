@@ -52,8 +52,14 @@ std::shared_ptr<CallResult> CommandBed::call(const app::CommandTable& table, std
 
 app::CommandAnswer CommandBed::answer(std::string_view name, std::string_view args_json) {
   auto result = call(app::launcher_commands(), name, args_json);
-  f.rt.drain();
+  settle();
   return result->answer.value_or(app::CommandAnswer{false, "\"no answer\""});
+}
+
+void CommandBed::settle() {
+  do {
+    f.rt.drain();
+  } while (f.rt.pool.run_all() > 0);
 }
 
 app::CommandTable recording_table(std::shared_ptr<std::vector<RanCommand>> ran) {

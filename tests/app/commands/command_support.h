@@ -38,7 +38,9 @@ class CommandBed {
                                    std::string_view args_json);
   std::shared_ptr<CallResult> call_with(const app::CommandTable& table, std::string_view name,
                                         app::CommandArgs args);
-  // Calls and drains; the answer.
+  // Runs ready handlers and held blocking jobs until neither is left.
+  void settle();
+  // Calls and settles; the answer.
   app::CommandAnswer answer(std::string_view name, std::string_view args_json = "{}");
 
  private:
