@@ -38,11 +38,14 @@ void HttpsFake::start(const TestCert& cert) {
                              [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       recorded.headers.emplace(std::move(lower), value);
     }
-    const FakeReply reply = reply_for(request.path);
+    {
+      const std::lock_guard lock(mutex_);
+      requests_.push_back(recorded);
+      changed_.notify_all();
+    }
+    const FakeReply reply = reply_for(recorded);
     {
       std::unique_lock lock(mutex_);
-      requests_.push_back(std::move(recorded));
-      changed_.notify_all();
       if (reply.stall) {
         changed_.wait(lock, [&] { return stopping_; });
       } else if (reply.delay) {
@@ -111,10 +114,24 @@ void HttpsFake::set_default_reply(FakeReply reply) {
   default_reply_ = std::move(reply);
 }
 
-FakeReply HttpsFake::reply_for(const std::string& path) const {
+void HttpsFake::set_handler(const std::string& path, FakeHandler handler) {
   const std::lock_guard lock(mutex_);
-  const auto found = replies_.find(path);
-  return found == replies_.end() ? default_reply_ : found->second;
+  handlers_[path] = std::move(handler);
+}
+
+FakeReply HttpsFake::reply_for(const RecordedRequest& request) const {
+  FakeHandler handler;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = handlers_.find(request.path); found != handlers_.end()) {
+      handler = found->second;
+    } else {
+      const auto reply = replies_.find(request.path);
+      return reply == replies_.end() ? default_reply_ : reply->second;
+    }
+  }
+  // Outside the lock: a handler may wait for the test.
+  return handler(request);
 }
 
 std::vector<RecordedRequest> HttpsFake::requests() const {

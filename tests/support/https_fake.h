@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,10 @@ struct RecordedRequest {
   [[nodiscard]] std::optional<std::string> header(std::string_view lower_name) const;
 };
 
+// Computes the answer to one request on one path (a peer with rules of its own). It runs on the
+// server's thread and may block; whoever blocks it must let it go before the fake stops.
+using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
+
 // A local HTTPS server on 127.0.0.1 with a certificate issued by a test CA; answers every GET and
 // POST from its script and records each request.
 class HttpsFake {
@@ -94,6 +99,8 @@ class HttpsFake {
 
   void set_reply(const std::string& path, FakeReply reply);
   void set_default_reply(FakeReply reply);
+  // A handler for a path; it takes precedence over a scripted reply of the same path.
+  void set_handler(const std::string& path, FakeHandler handler);
 
   [[nodiscard]] std::vector<RecordedRequest> requests() const;
   // Waits until at least n requests have arrived (their handlers started); false at the time-out.
@@ -102,11 +109,12 @@ class HttpsFake {
 
  private:
   void start(const TestCert& cert);
-  FakeReply reply_for(const std::string& path) const;
+  FakeReply reply_for(const RecordedRequest& request) const;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<std::string, FakeReply> replies_;
+  std::map<std::string, FakeHandler> handlers_;
   FakeReply default_reply_;
   std::vector<RecordedRequest> requests_;
   bool stopping_ = false;

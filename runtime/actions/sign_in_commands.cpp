@@ -1,0 +1,189 @@
+#include "runtime/actions/sign_in_commands.h"
+
+#include "core/community/signin.h"
+#include "core/json/log_form.h"
+#include "runtime/community/signin_flow.h"
+#include "runtime/community/site_requests.h"
+#include "runtime/coordinator/sign_in_state.h"
+#include "runtime/coordinator/signin_attempts.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/preparations.h"
+#include "runtime/ops/program_starts.h"
+
+#include <fmt/format.h>
+#include <asio/this_coro.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace kovra::runtime {
+
+using core::Problem;
+
+namespace {
+
+Problem sign_in_failed(std::string detail) {
+  return core::action_failed_from_string(core::Action::SignIn, std::move(detail));
+}
+
+// A preparation's outcome: its value, or the problem the attempt ends with (no line of its own).
+template <class T>
+std::expected<T, Problem> prepared(std::optional<std::expected<T, std::string>> outcome) {
+  if (!outcome) {
+    return std::unexpected(sign_in_failed(std::string(kTimedOutText)));
+  }
+  if (!*outcome) {
+    return std::unexpected(sign_in_failed(std::move(outcome->error())));
+  }
+  return std::move(**outcome);
+}
+
+std::string_view bytes_of(const RandomBytes& random, std::size_t from) {
+  return {reinterpret_cast<const char*>(random.data()) + from, 32};
+}
+
+// An attempt that did not start: logged, and ended with FAILED unless a newer sign-in or a
+// sign-out stopped it meanwhile (then the problem is theirs to show and the answer is null).
+ActionResult not_started(Coordinator& coordinator, std::uint64_t attempt_id, Problem problem) {
+  coordinator.log_line(fmt::format("steam sign-in: not started: {}", core::log_form(problem)));
+  if (!signin_attempt_running(coordinator, attempt_id)) {
+    return {};
+  }
+  end_signin_attempt(coordinator, attempt_id, core::SignInProblem::Failed);
+  return std::unexpected(std::move(problem));
+}
+
+}  // namespace
+
+asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
+                                      core::Language language) {
+  if (!coordinator->config.site_url) {
+    co_return std::unexpected(sign_in_failed("no site in this build"));
+  }
+  const std::string site = *coordinator->config.site_url;
+  auto stop = std::make_shared<SigninAttempt>();
+
+  const std::optional<std::uint64_t> attempt_id =
+      coordinator->with_state([&](CoordinatorState& state) -> std::optional<std::uint64_t> {
+        auto& record = state.sign_in_key;
+        if (record.key) {
+          return std::nullopt;
+        }
+        close_pending_handle(record);
+        record.attempt_id += 1;
+        record.attempt = stop;
+        record.sign_in_problem.reset();
+        return record.attempt_id;
+      });
+  if (!attempt_id) {
+    co_return std::unexpected(sign_in_failed("already signed in"));
+  }
+  publish_snapshot(*coordinator);
+
+  auto drawing = retry_fill_random(coordinator->env, coordinator->platform);
+  auto drawn = co_await std::move(drawing);
+  auto random = prepared(std::move(drawn));
+  if (!random) {
+    co_return not_started(*coordinator, *attempt_id, std::move(random.error()));
+  }
+  std::string state = core::base64url_encode(bytes_of(*random, 0));
+  std::string verifier = core::base64url_encode(bytes_of(*random, 32));
+  random->fill(0);
+
+  auto binding = retry_bind_loopback_listener(coordinator->env, coordinator->platform);
+  auto bound = co_await std::move(binding);
+  auto listener = prepared(std::move(bound));
+  if (!listener) {
+    co_return not_started(*coordinator, *attempt_id, std::move(listener.error()));
+  }
+  const std::uint16_t port = (*listener)->port();
+  std::string start =
+      core::signin_start_path(site, port, state, core::pkce_code_challenge(verifier));
+
+  if (!signin_attempt_running(*coordinator, *attempt_id)) {
+    co_return ActionResult{};  // stopped meanwhile: the listener closes as it goes
+  }
+
+  auto opening =
+      retry_open_https_url_in_sign_in(coordinator->env, coordinator->platform, std::move(start));
+  const ActionOutcome outcome = co_await std::move(opening);
+  ActionResult opened = side_effect_answer(*coordinator, core::Action::SignIn, outcome);
+  if (!opened) {
+    listener->reset();
+    co_return not_started(*coordinator, *attempt_id, std::move(opened.error()));
+  }
+  coordinator->log_line("steam sign-in: browser opened");
+
+  SignInAttempt attempt;
+  attempt.state = std::move(state);
+  attempt.code_verifier = std::move(verifier);
+  attempt.site_url = site;
+  attempt.language = language;
+  attempt.attempt_id = *attempt_id;
+  attempt.port = port;
+  attempt.stop = std::move(stop);
+  attempt.listener = std::make_unique<platform::LoopbackListener>(std::move(**listener));
+  attempt.coordinator = coordinator;
+  const auto executor = co_await asio::this_coro::executor;
+  spawn_signin_flow(executor, std::move(attempt));
+  co_return ActionResult{};
+}
+
+asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator) {
+  auto locking = coordinator->signin_lock.lock();
+  std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(
+        core::action_failed_from_string(core::Action::SignOut, std::string(kTimedOutText)));
+  }
+  const auto now = coordinator->clock().now();
+  std::optional<std::string> old_key = coordinator->with_state([&](CoordinatorState& state) {
+    auto& record = state.sign_in_key;
+    close_pending_handle(record);
+    record.sign_in_problem.reset();
+    std::optional<std::string> key = std::exchange(record.key, std::nullopt);
+    set_signin_key(record, std::nullopt, now);
+    return key;
+  });
+  publish_snapshot(*coordinator);
+
+  auto removing = store_signin_key(coordinator, std::nullopt);
+  const std::expected<void, std::string> removed = co_await std::move(removing);
+  guard.reset();
+
+  const auto& site = coordinator->config.site_url;
+  if (old_key && site) {
+    SiteRequest request;
+    request.address = core::signin_logout_path(*site);
+    request.key = std::move(old_key);
+    request.post = true;
+    request.limit = kSiteLogoutLimit;
+    request.deadline = kSiteLogoutDeadline;
+    auto sending = site_request(coordinator, std::move(request));
+    const std::expected<SiteAnswer, std::string> answer = co_await std::move(sending);
+    std::string outcome;
+    if (!answer) {
+      outcome = "the site not reached: " + answer.error();
+    } else if (answer->status == 401 || answer->status == 204) {
+      outcome = "ended on the site";
+    } else {
+      outcome = fmt::format("the site answered HTTP {}", answer->status);
+    }
+    coordinator->log_line("steam sign-in: signed out, " + outcome);
+  }
+  if (!removed) {
+    co_return std::unexpected(
+        core::action_failed_from_string(core::Action::SignOut, removed.error()));
+  }
+  co_return ActionResult{};
+}
+
+}  // namespace kovra::runtime
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,267 @@
+#include "runtime/community/signin_flow.h"
+
+#include "core/community/signin.h"
+#include "runtime/async/latch.h"
+#include "runtime/async/race.h"
+#include "runtime/async/spawn.h"
+#include "runtime/community/site_requests.h"
+#include "runtime/community/staff_refresh.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/blocking_jobs.h"
+
+#include <fmt/format.h>
+
+#include <asio/this_coro.hpp>
+
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+using Connection = std::shared_ptr<platform::CallbackConnection>;
+
+constexpr std::string_view kNotBackInTimeLine =
+    "steam sign-in: the browser did not come back in time";
+constexpr std::string_view kAlreadyStoppedLine =
+    "steam sign-in: the browser came back for an attempt already stopped";
+
+std::string_view refusal_text(core::CallbackRefusal refusal) {
+  switch (refusal) {
+    case core::CallbackRefusal::Denied:
+      return "the player said no";
+    case core::CallbackRefusal::SiteError:
+      return "the site reported an error";
+    case core::CallbackRefusal::NotThisAttempt:
+      break;
+  }
+  return "the answer was not for this sign-in";
+}
+
+// The browser's wait is counted on the system's steady clock, which the callback server polls.
+std::chrono::steady_clock::time_point wait_deadline(Duration wait) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto room = std::chrono::steady_clock::time_point::max() - now;
+  const auto capped =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::min<Duration>(
+          std::max<Duration>(wait, Duration::zero()), std::chrono::duration_cast<Duration>(room)));
+  return now + capped;
+}
+
+// Shutting the coordinator down stops the browser wait too: the callback server would otherwise
+// keep its thread and the port for the rest of the wait.
+asio::awaitable<void> stop_on_cancel(async::CancelSignal cancel, async::Latch done,
+                                     std::shared_ptr<SigninAttempt> attempt) {
+  co_await async::detail::first_of(cancel.wait(), done.wait());
+  if (cancel.raised()) {
+    attempt->closed.store(true, std::memory_order_release);
+  }
+}
+
+// The result page, written once on the pool; the connection closes with it.
+asio::awaitable<void> answer_browser(std::shared_ptr<Coordinator> coordinator,
+                                     Connection connection, bool success, core::Language language) {
+  auto write = [connection = std::move(connection), success, language] {
+    platform::answer_sign_in_browser(std::move(*connection), success, language);
+  };
+  auto answering = async::run_job(coordinator->pool(), std::move(write));
+  const auto answered = co_await std::move(answering);
+  (void)answered;  // write errors change nothing: the outcome is in the snapshot
+}
+
+// What the browser wait ended with.
+struct BrowserWait {
+  enum class Kind : std::uint8_t { Came, Stopped, TimedOut, Failed } kind = Kind::Failed;
+  Connection connection;
+  std::string error;
+
+  static BrowserWait failed(std::string text) { return {Kind::Failed, nullptr, std::move(text)}; }
+};
+
+asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coordinator,
+                                              SignInAttempt& attempt) {
+  const auto deadline = wait_deadline(coordinator->config.signin_browser_wait);
+  std::shared_ptr<const std::atomic<bool>> stop(attempt.stop, &attempt.stop->closed);
+  SignInCallbackJob job{
+      .listener = std::move(attempt.listener),
+      .deadline = deadline,
+      .stop = stop,
+      .accepts = [state = attempt.state](
+                     std::string_view query) { return core::callback_state_matches(query, state); },
+      .limits = attempt.limits};
+  const async::Latch done;
+  const auto ex = co_await asio::this_coro::executor;
+  async::spawn(ex, stop_on_cancel(coordinator->cancel, done, attempt.stop),
+               [](std::exception_ptr) {});
+  auto serving = run_sign_in_callback_job(coordinator->env, std::move(job));
+  auto served = co_await std::move(serving);
+  done.set();
+  if (!served) {
+    co_return BrowserWait::failed(std::move(served.error()));
+  }
+  if (!*served) {
+    co_return BrowserWait::failed(std::move(served->error()));
+  }
+  if (**served) {
+    co_return BrowserWait{BrowserWait::Kind::Came, std::move(**served), {}};
+  }
+  const bool stopped = stop->load(std::memory_order_acquire);
+  co_return BrowserWait{
+      stopped ? BrowserWait::Kind::Stopped : BrowserWait::Kind::TimedOut, nullptr, {}};
+}
+
+// The code for a key: the key, or the failure text ("HTTP {}" when an answer held no key).
+asio::awaitable<std::expected<core::SigninKey, std::string>> exchange_code(
+    std::shared_ptr<Coordinator> coordinator, const SignInAttempt& attempt, std::string code) {
+  SiteRequest request{.address = core::signin_token_path(attempt.site_url),
+                      .key = std::nullopt,
+                      .body = core::token_request_body(code, attempt.code_verifier),
+                      .limit = kTokenAnswerLimit,
+                      .post = true,
+                      .deadline = kTokenExchangeDeadline};
+  auto asking = site_request(coordinator, std::move(request));
+  auto answer = co_await std::move(asking);
+  if (!answer) {
+    co_return std::unexpected(std::move(answer.error()));
+  }
+  auto key = core::read_key_answer(answer->status, answer->body);
+  if (!key) {
+    co_return std::unexpected(fmt::format("HTTP {}", answer->status));
+  }
+  co_return std::move(*key);
+}
+
+// Steps 6 to 8: the key kept in the file and the record while the attempt is still current.
+asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, SignInAttempt& attempt,
+                               Connection connection, std::string key) {
+  const auto ex = co_await asio::this_coro::executor;
+  auto locking = coordinator->signin_lock.lock();
+  auto guard = co_await std::move(locking);
+  const bool current =
+      guard.has_value() && signin_attempt_running(*coordinator, attempt.attempt_id);
+  if (!current) {
+    guard.reset();
+    auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+    co_await std::move(answering);
+    // A key not kept is ended on the site, so that no live key is left without a holder.
+    spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+    co_return;
+  }
+
+  auto storing = store_signin_key(coordinator, key);
+  const auto stored = co_await std::move(storing);
+  if (!stored) {
+    guard.reset();
+    auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+    co_await std::move(answering);
+    coordinator->log_line(fmt::format("steam sign-in: key not saved: {}", stored.error()));
+    end_signin_attempt(*coordinator, attempt.attempt_id, core::SignInProblem::Failed);
+    // A key not kept is ended on the site, so that no live key is left without a holder.
+    spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+    co_return;
+  }
+
+  const auto now = coordinator->clock().now();
+  const bool committed = coordinator->with_state([&](CoordinatorState& s) {
+    auto& record = s.sign_in_key;
+    if (!record.attempt || record.attempt_id != attempt.attempt_id) {
+      return false;
+    }
+    close_pending_handle(record);
+    record.sign_in_problem.reset();
+    set_signin_key(record, key, now);
+    return true;
+  });
+
+  if (committed) {
+    guard.reset();
+    auto answering = answer_browser(coordinator, std::move(connection), true, attempt.language);
+    co_await std::move(answering);
+    coordinator->log_line("steam sign-in: signed in");
+    publish_snapshot(*coordinator);
+    spawn_staff_refresh(coordinator, ex);
+    auto confirming = confirm_account(coordinator);
+    co_await std::move(confirming);
+    co_return;
+  }
+
+  // Stopped while the file was written: the file goes back to what the record holds now.
+  auto held = coordinator->with_state(
+      [](const CoordinatorState& s) { return clone_optional_text(s.sign_in_key.key); });
+  auto restoring = store_signin_key(coordinator, std::move(held));
+  const auto restored = co_await std::move(restoring);
+  if (!restored) {
+    coordinator->log_line(
+        fmt::format("steam sign-in: key file not restored: {}", restored.error()));
+  }
+  guard.reset();
+  auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+  co_await std::move(answering);
+  // A key not kept is ended on the site, so that no live key is left without a holder.
+  spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+}
+
+}  // namespace
+
+asio::awaitable<void> signin_flow(SignInAttempt attempt) {
+  auto coordinator = attempt.coordinator;
+  const auto id = attempt.attempt_id;
+
+  auto waiting = wait_for_browser(coordinator, attempt);
+  auto wait = co_await std::move(waiting);
+  switch (wait.kind) {
+    case BrowserWait::Kind::Stopped:
+      co_return;
+    case BrowserWait::Kind::TimedOut:
+      coordinator->log_line(kNotBackInTimeLine);
+      end_signin_attempt(*coordinator, id, std::nullopt);
+      co_return;
+    case BrowserWait::Kind::Failed:
+      coordinator->log_line(fmt::format("steam sign-in: port failed: {}", wait.error));
+      end_signin_attempt(*coordinator, id, core::SignInProblem::Failed);
+      co_return;
+    case BrowserWait::Kind::Came:
+      break;
+  }
+
+  auto code = core::parse_callback_query(wait.connection->query(), attempt.state);
+  if (!code) {
+    auto answering =
+        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+    co_await std::move(answering);
+    coordinator->log_line(fmt::format("steam sign-in: failed, {}", refusal_text(code.error())));
+    end_signin_attempt(*coordinator, id,
+                       code.error() == core::CallbackRefusal::Denied ? core::SignInProblem::Denied
+                                                                     : core::SignInProblem::Failed);
+    co_return;
+  }
+
+  if (!signin_attempt_running(*coordinator, id)) {
+    auto answering =
+        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+    co_await std::move(answering);
+    coordinator->log_line(kAlreadyStoppedLine);
+    co_return;
+  }
+
+  auto exchanging = exchange_code(coordinator, attempt, std::move(*code));
+  auto key = co_await std::move(exchanging);
+  if (!key) {
+    auto answering =
+        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+    co_await std::move(answering);
+    coordinator->log_line(fmt::format("steam sign-in: code not exchanged: {}", key.error()));
+    end_signin_attempt(*coordinator, id, core::SignInProblem::Failed);
+    co_return;
+  }
+
+  auto keeping = keep_key(coordinator, attempt, std::move(wait.connection), key->text());
+  co_await std::move(keeping);
+}
+
+void spawn_signin_flow(const asio::any_io_executor& ex, SignInAttempt attempt) {
+  async::spawn(ex, signin_flow(std::move(attempt)), [](std::exception_ptr) {});
+}
+
+}  // namespace kovra::runtime

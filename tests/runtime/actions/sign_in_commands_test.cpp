@@ -1,0 +1,349 @@
+#include "runtime/actions/sign_in_commands.h"
+
+#include "core/community/signin.h"
+#include "tests/runtime/actions/command_driver.h"
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace kovra::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Problem;
+
+constexpr std::string_view kKey = "k3y-that-must-never-be-logged";
+
+Problem sign_in_failed(std::string detail) {
+  return Problem{Problem::ActionFailed{core::Action::SignIn, std::move(detail)}};
+}
+
+class SignInCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.use_site();
+    // The sign-in task gives up on the browser at once, so it ends within the test.
+    f.config.signin_browser_wait = Duration::zero();
+  }
+
+  void sign_in_as_before() {
+    f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+    f.write("signin.key", "stored");
+  }
+  std::optional<core::SignInProblem> problem() {
+    return f.state([](const CoordinatorState& s) { return s.sign_in_key.sign_in_problem; });
+  }
+  std::uint64_t attempt_id() {
+    return f.state([](const CoordinatorState& s) { return s.sign_in_key.attempt_id; });
+  }
+  bool attempt_open() {
+    return f.state([](const CoordinatorState& s) { return s.sign_in_key.attempt != nullptr; });
+  }
+  std::vector<std::string> browser_starts() {
+    std::vector<std::string> out;
+    for (const auto& command : f.os.programs->spawned()) {
+      out.push_back(command.args.back());
+    }
+    return out;
+  }
+  // Runs until the sign-in task, whose browser wait ends at once, has ended the attempt.
+  void let_the_task_end() {
+    test::drive_until(
+        f, [this] { return f.logged("steam sign-in: the browser did not come back in time"); });
+  }
+
+  test::CoordinatorFixture f;
+};
+
+TEST_F(SignInCommands, WithoutASiteNothingIsTouched) {
+  f.config.site_url.reset();
+  f.create();
+  (void)f.new_log_lines();
+  const auto seen = f.snapshots().size();
+  EXPECT_EQ(test::run_to_end(f, sign_in(f.shared(), core::Language::En)),
+            std::unexpected(sign_in_failed("no site in this build")));
+  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(f.snapshots().size(), seen);
+  EXPECT_EQ(attempt_id(), 0u);
+}
+
+TEST_F(SignInCommands, WhileSignedInNothingIsTouched) {
+  f.create();
+  sign_in_as_before();
+  f.state([](CoordinatorState& s) { s.sign_in_key.sign_in_problem = core::SignInProblem::Denied; });
+  (void)f.new_log_lines();
+  EXPECT_EQ(test::run_to_end(f, sign_in(f.shared(), core::Language::En)),
+            std::unexpected(sign_in_failed("already signed in")));
+  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(problem(), core::SignInProblem::Denied);
+  EXPECT_EQ(attempt_id(), 0u);
+  EXPECT_TRUE(browser_starts().empty());
+}
+
+TEST_F(SignInCommands, TheStartAddressCarriesThePortStateAndChallengeOnly) {
+  f.create();
+  f.state([](CoordinatorState& s) { s.sign_in_key.sign_in_problem = core::SignInProblem::Failed; });
+  (void)f.new_log_lines();
+  EXPECT_TRUE(test::run_to_end(f, sign_in(f.shared(), core::Language::De)));
+  EXPECT_EQ(attempt_id(), 1u);
+  EXPECT_EQ(problem(), std::nullopt);
+  const auto starts = browser_starts();
+  ASSERT_EQ(starts.size(), 1u);
+  const std::regex shape(
+      "https://site\\.kovra\\.test/auth/launcher/start\\?port=([0-9]+)&state=([A-Za-z0-9_-]{43})"
+      "&code_challenge=([A-Za-z0-9_-]{43})&code_challenge_method=S256");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(starts[0], parts, shape)) << starts[0];
+  EXPECT_GE(std::stoi(parts[1].str()), 1024);
+  // The fake's random source gives the bytes 1, 2, 3, …: the state is made of the first 32 and
+  // the challenge of the verifier made of the last 32.
+  std::string first;
+  std::string last;
+  for (int i = 1; i <= 32; ++i) {
+    first.push_back(static_cast<char>(i));
+    last.push_back(static_cast<char>(i + 32));
+  }
+  EXPECT_EQ(parts[2].str(), core::base64url_encode(first));
+  EXPECT_EQ(parts[3].str(), core::pkce_code_challenge(core::base64url_encode(last)));
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"steam sign-in: browser opened"});
+  let_the_task_end();
+  EXPECT_FALSE(attempt_open());
+}
+
+TEST_F(SignInCommands, ABrowserThatCannotStartEndsTheAttemptAsFailed) {
+  test::starts_fail(f, "no browser");
+  f.create();
+  (void)f.new_log_lines();
+  EXPECT_EQ(test::run_to_end(f, sign_in(f.shared(), core::Language::En)),
+            std::unexpected(sign_in_failed("no browser")));
+  EXPECT_EQ(
+      f.new_log_lines(),
+      (std::vector<std::string>{
+          "SignIn failed: no browser",
+          "steam sign-in: not started: ActionFailed { action: SignIn, detail: \"no browser\" }"}));
+  EXPECT_EQ(problem(), core::SignInProblem::Failed);
+  EXPECT_FALSE(attempt_open());
+  EXPECT_EQ(f.last_snapshot().body.sign_in.problem, core::SignInProblem::Failed);
+}
+
+TEST_F(SignInCommands, ABrowserThatHangsTimesOutAfterTwentySeconds) {
+  f.create();
+  (void)f.new_log_lines();
+  auto run = f.rt.start(sign_in(f.shared(), core::Language::En));
+  f.rt.drain();
+  ASSERT_TRUE(f.rt.pool.run_next());  // random
+  f.rt.drain();
+  ASSERT_TRUE(f.rt.pool.run_next());  // listener
+  f.rt.drain();
+  f.rt.advance(20s);  // the browser start stays held
+  ASSERT_TRUE(run->done());
+  EXPECT_EQ(*run->value, std::unexpected(sign_in_failed("timed out")));
+  EXPECT_EQ(
+      f.new_log_lines(),
+      (std::vector<std::string>{
+          "SignIn failed: timed out",
+          "steam sign-in: not started: ActionFailed { action: SignIn, detail: \"timed out\" }"}));
+  EXPECT_EQ(problem(), core::SignInProblem::Failed);
+  f.rt.pool.run_all();
+  f.rt.drain();
+}
+
+TEST_F(SignInCommands, ARandomDrawPastItsLimitEndsTheAttemptWithoutAFailureLine) {
+  f.create();
+  (void)f.new_log_lines();
+  auto run = f.rt.start(sign_in(f.shared(), core::Language::En));
+  f.rt.drain();
+  f.rt.advance(10s);
+  ASSERT_TRUE(run->done());
+  EXPECT_EQ(*run->value, std::unexpected(sign_in_failed("timed out")));
+  EXPECT_EQ(
+      f.new_log_lines(),
+      (std::vector<std::string>{
+          "steam sign-in: not started: ActionFailed { action: SignIn, detail: \"timed out\" }"}));
+  EXPECT_EQ(problem(), core::SignInProblem::Failed);
+  EXPECT_TRUE(browser_starts().empty());
+  f.rt.pool.run_all();
+  f.rt.drain();
+}
+
+TEST_F(SignInCommands, ASecondSignInStopsTheFirstWhichNeverOpensTheBrowser) {
+  f.create();
+  (void)f.new_log_lines();
+  auto first = f.rt.start(sign_in(f.shared(), core::Language::En));
+  f.rt.drain();
+  EXPECT_EQ(attempt_id(), 1u);
+  auto second = f.rt.start(sign_in(f.shared(), core::Language::En));
+  f.rt.drain();
+  EXPECT_EQ(attempt_id(), 2u);
+  test::drive_to_end(f, *first);
+  test::drive_to_end(f, *second);
+  EXPECT_TRUE(*first->value);
+  EXPECT_TRUE(*second->value);
+  EXPECT_EQ(browser_starts().size(), 1u);
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"steam sign-in: browser opened"});
+  let_the_task_end();
+}
+
+TEST_F(SignInCommands, AnAttemptStoppedWhileItsBrowserHangsAnswersNullAndKeepsTheStoppersState) {
+  f.create();
+  auto run = f.rt.start(sign_in(f.shared(), core::Language::En));
+  f.rt.drain();
+  ASSERT_TRUE(f.rt.pool.run_next());
+  f.rt.drain();
+  ASSERT_TRUE(f.rt.pool.run_next());
+  f.rt.drain();
+  // Signed out meanwhile (no key: nothing is sent).
+  auto out = f.rt.start(sign_out(f.shared()));
+  test::drive_to_end(f, *out);
+  EXPECT_TRUE(*out->value);
+  f.rt.advance(20s);
+  ASSERT_TRUE(run->done());
+  EXPECT_TRUE(*run->value);
+  EXPECT_EQ(problem(), std::nullopt);
+  f.rt.pool.run_all();
+  f.rt.drain();
+}
+
+class SignOut : public SignInCommands {
+ protected:
+  void SetUp() override {
+    site = &f.data_host();
+    f.use_site(site->url("/site/"));
+  }
+  void answer(int status) {
+    site->set_reply("/site/auth/launcher/logout", test::FakeReply{}.with_status(status));
+  }
+
+  test::HttpsFake* site = nullptr;
+};
+
+TEST_F(SignOut, EndsTheKeyOnTheSiteAfterForgettingItAndRemovingTheFile) {
+  struct Case {
+    int status;
+    std::string outcome;
+  };
+  const Case cases[] = {{204, "ended on the site"},
+                        {401, "ended on the site"},
+                        {200, "the site answered HTTP 200"},
+                        {500, "the site answered HTTP 500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    test::CoordinatorFixture fresh;
+    auto& host = fresh.data_host();
+    fresh.use_site(host.url("/site/"));
+    host.set_reply("/site/auth/launcher/logout", test::FakeReply{}.with_status(c.status));
+    fresh.create();
+    fresh.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+    fresh.write("signin.key", "stored");
+    (void)fresh.new_log_lines();
+    EXPECT_TRUE(test::run_to_end(fresh, sign_out(fresh.shared())));
+    EXPECT_EQ(fresh.new_log_lines(),
+              std::vector<std::string>{"steam sign-in: signed out, " + c.outcome});
+    EXPECT_FALSE(fresh.exists("signin.key"));
+    EXPECT_EQ(fresh.last_snapshot().body.sign_in.state, core::SignInState::SignedOut);
+    const auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/site/auth/launcher/logout");
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer " + std::string(kKey));
+  }
+}
+
+TEST_F(SignOut, AnUnreachableSiteIsLoggedAndStillSignsOut) {
+  f.use_site("https://127.0.0.1:1/site/");
+  f.create();
+  sign_in_as_before();
+  (void)f.new_log_lines();
+  EXPECT_TRUE(test::run_to_end(f, sign_out(f.shared())));
+  const auto lines = f.new_log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("steam sign-in: signed out, the site not reached: "))
+      << lines[0];
+  EXPECT_FALSE(f.exists("signin.key"));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.sign_in_key.key.has_value(); }));
+}
+
+TEST_F(SignOut, ASiteThatStallsIsGivenTenSeconds) {
+  answer(200);
+  site->set_reply("/site/auth/launcher/logout", test::FakeReply{}.with_stall());
+  f.create();
+  sign_in_as_before();
+  (void)f.new_log_lines();
+  auto run = f.rt.start(sign_out(f.shared()));
+  for (int i = 0; i < 50 && !site->wait_for_requests(1, 0ms); ++i) {
+    f.rt.drain();
+    (void)f.rt.pool.run_next();
+    f.rt.io.restart();
+    const auto guard = asio::make_work_guard(f.rt.io);
+    (void)f.rt.io.run_one_for(100ms);
+  }
+  ASSERT_TRUE(site->wait_for_requests(1));
+  EXPECT_FALSE(f.exists("signin.key"));
+  f.rt.advance(10s);
+  test::drive_to_end(f, *run);
+  EXPECT_TRUE(*run->value);
+  EXPECT_EQ(f.new_log_lines(),
+            std::vector<std::string>{"steam sign-in: signed out, the site not reached: timed out"});
+}
+
+TEST_F(SignOut, WhileSignedOutNothingIsSentButAStrayKeyFileGoes) {
+  f.create();
+  f.write("signin.key", "stray");
+  (void)f.new_log_lines();
+  EXPECT_TRUE(test::run_to_end(f, sign_out(f.shared())));
+  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_TRUE(site->requests().empty());
+  EXPECT_FALSE(f.exists("signin.key"));
+}
+
+TEST_F(SignOut, AKeyFileThatCannotBeRemovedIsAnsweredAfterTheRequestWithoutAFailureLine) {
+  answer(204);
+  f.create();
+  f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+  std::filesystem::create_directories(f.data_dir() / "signin.key" / "inside");
+  (void)f.new_log_lines();
+  const ActionResult answered = test::run_to_end(f, sign_out(f.shared()));
+  ASSERT_FALSE(answered);
+  const auto* failed = std::get_if<Problem::ActionFailed>(&answered.error().value);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->action, core::Action::SignOut);
+  EXPECT_EQ(f.new_log_lines(),
+            std::vector<std::string>{"steam sign-in: signed out, ended on the site"});
+  EXPECT_EQ(site->requests().size(), 1u);
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.sign_in_key.key.has_value(); }));
+}
+
+TEST_F(SignOut, StopsARunningAttemptAndClearsItsProblem) {
+  f.create();
+  f.state([](CoordinatorState& s) {
+    s.sign_in_key.attempt_id = 4;
+    s.sign_in_key.attempt = std::make_shared<SigninAttempt>();
+    s.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
+  });
+  auto attempt = f.state([](const CoordinatorState& s) { return s.sign_in_key.attempt; });
+  EXPECT_TRUE(test::run_to_end(f, sign_out(f.shared())));
+  EXPECT_TRUE(attempt->closed.load());
+  EXPECT_FALSE(attempt_open());
+  EXPECT_EQ(problem(), std::nullopt);
+}
+
+TEST_F(SignOut, TheKeyNeverReachesTheLog) {
+  f.use_site("https://127.0.0.1:1/site/");
+  f.create();
+  sign_in_as_before();
+  std::filesystem::remove(f.data_dir() / "signin.key");
+  std::filesystem::create_directories(f.data_dir() / "signin.key" / "inside");
+  (void)test::run_to_end(f, sign_out(f.shared()));
+  for (const auto& line : f.log_lines()) {
+    EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kovra::runtime
