@@ -3,15 +3,18 @@
 #include "app/commands/shell_commands.h"
 #include "app/commands/voice_native.h"
 #include "core/json/value.h"
+#include "runtime/actions/battleye_relay.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/actions/fix_commands.h"
+#include "runtime/actions/link_commands.h"
 #include "runtime/actions/mod_files_commands.h"
 #include "runtime/actions/mods_download.h"
+#include "runtime/actions/news_commands.h"
 #include "runtime/actions/server_choice.h"
 #include "runtime/actions/settings_commands.h"
+#include "runtime/actions/sign_in_commands.h"
 #include "runtime/actions/steam_commands.h"
 #include "runtime/async/spawn.h"
-#include "runtime/community/checkup.h"
-#include "runtime/community/news_marks.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
 #include "runtime/launch/vpn_bypass_setting.h"
@@ -133,23 +136,34 @@ CommandTable build_launcher_commands() {
       coordinator_action<std::string>("open_workshop", {"modId", K::Text}, runtime::open_workshop));
   t.push_back(coordinator_action<std::string>("check_mod_files", {"modId", K::Text},
                                               runtime::check_mod_files));
-  t.push_back(coordinator_action("check_connection", runtime::run_checkup));
+  t.push_back(coordinator_action("check_connection", runtime::check_connection));
+  t.push_back(
+      coordinator_action<core::Fix>("fix_as_admin", {"fix", K::Fix}, runtime::fix_as_admin));
   t.push_back(coordinator_action<std::string>("redownload_mod", {"modId", K::Text},
                                               runtime::redownload_mod));
+  t.push_back(coordinator_action("open_config", runtime::open_config));
+  t.push_back(coordinator_action<core::Discord>("open_community", {"place", K::Discord},
+                                                runtime::open_community));
   t.push_back(coordinator_action("validate_game", runtime::validate_game));
   t.push_back(coordinator_action("open_downloads", runtime::open_downloads));
+  t.push_back(coordinator_action("open_log", runtime::open_log));
   t.push_back(
       coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update));
   t.push_back(coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay));
   t.push_back(
       coordinator_action<bool>("set_vpn_bypass", {"on", K::Boolean}, runtime::set_vpn_bypass));
-  t.push_back(task("mark_news_read", kCoordinator, {{"ids", K::TextList}},
-                   [](ShellValues v, DecodedArgs a) -> asio::awaitable<CommandAnswer> {
-                     auto marking = runtime::mark_posts_read(std::move(v.c),
-                                                             a.get<std::vector<std::string>>(0));
-                     co_await std::move(marking);
-                     co_return null_answer();
+  t.push_back(coordinator_action<bool>("set_battleye_relay", {"on", K::Boolean},
+                                       runtime::set_battleye_relay));
+  t.push_back(coordinator_action<std::vector<std::string>>("mark_news_read", {"ids", K::TextList},
+                                                           runtime::mark_news_read));
+  t.push_back(task("open_news", kCoordinator, {{"id", K::Text}, {"language", K::Language}},
+                   [](ShellValues v, DecodedArgs a) {
+                     return action(runtime::open_news(std::move(v.c), a.get<std::string>(0),
+                                                      a.get<core::Language>(1)));
                    }));
+  t.push_back(
+      coordinator_action<core::Language>("sign_in", {"language", K::Language}, runtime::sign_in));
+  t.push_back(coordinator_action("sign_out", runtime::sign_out));
 
   // The native voice commands.
   const auto state = kVoiceState;

@@ -155,9 +155,7 @@ const std::vector<Row>& rows() {
 }
 
 // Commands whose bodies are still being built elsewhere; the table leaves them out until then.
-const std::vector<std::string_view> kPending = {
-    "fix_as_admin", "open_config",        "open_community", "open_log", "install_update",
-    "check_update", "set_battleye_relay", "open_news",      "sign_in",  "sign_out"};
+const std::vector<std::string_view> kPending = {"install_update", "check_update"};
 
 bool pending(std::string_view name) {
   return std::find(kPending.begin(), kPending.end(), name) != kPending.end();
