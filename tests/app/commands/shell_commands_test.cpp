@@ -51,6 +51,23 @@ TEST_F(ShellCommandsTest, RefreshWakesReadinessLiveServersAndSteamWatchForOneMor
   EXPECT_EQ(c().rounds(runtime::LoopId::News), news);
 }
 
+TEST_F(ShellCommandsTest, RefreshDuringASteamWatchPassGivesOneMorePassRightAfter) {
+  bed.f.start_run();
+  bed.settle();
+  const auto first = c().rounds(runtime::LoopId::SteamWatch);
+  // The period starts a pass, which waits on its blocking reads.
+  bed.f.rt.advance(30s);
+  ASSERT_EQ(c().rounds(runtime::LoopId::SteamWatch), first + 1);
+  ASSERT_GT(bed.f.rt.pool.pending(), 0u);
+  auto refreshed = bed.call(app::launcher_commands(), "refresh", "{}");
+  EXPECT_EQ(refreshed->answer, kNull);
+  bed.f.rt.drain();
+  EXPECT_EQ(c().rounds(runtime::LoopId::SteamWatch), first + 1);
+  // The pass ends, and the next one follows without waiting for the period.
+  bed.settle();
+  EXPECT_EQ(c().rounds(runtime::LoopId::SteamWatch), first + 2);
+}
+
 TEST_F(ShellCommandsTest, RefreshNewsWakesTheNewsLoopUnlessTooSoonOrLoading) {
   struct Row {
     std::string_view args;
