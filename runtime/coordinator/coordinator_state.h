@@ -165,6 +165,8 @@ struct CoordinatorState {
   bool update_installing = false;
   std::uint64_t install_count = 0;  // raised as each install starts
   bool update_install_failed = false;
+  // When the automatic update loop checks next; none: at once.
+  std::optional<async::Clock::time_point> next_update_check;
 
   // Community.
   SignInRecord sign_in_key;

@@ -100,6 +100,8 @@ std::shared_ptr<Coordinator> Coordinator::create(
   state.battleye_relay_managed = relay.managed;
 
   state.catalog_fetch_enabled = config.catalog_url.has_value() && !config.document_keys.empty();
+  // Until the catalog loop has verified a catalog, the kept one may be out of date.
+  state.catalog_outdated = state.catalog_fetch_enabled;
   state.launcher_version = config.version;
   state.self_update = config.updater != nullptr;
 

@@ -3,6 +3,9 @@
 #include "runtime/async/waits.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/readiness/catalog_worker.h"
+#include "runtime/readiness/live_servers_worker.h"
+#include "runtime/readiness/update_worker.h"
 
 #include <algorithm>
 #include <utility>
@@ -74,17 +77,21 @@ Duration admission_period(const Coordinator& coordinator, const CoordinatorState
 asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator>) {
   co_return;
 }
-asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator> c) {
+  auto round = run_live_servers_round(std::move(c));
+  co_await std::move(round);
 }
 asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator> c) {
   co_await steam_watch_once(std::move(c));
 }
-asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator>) {
-  co_return true;
+asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator> c) {
+  auto round = run_catalog_round(std::move(c));
+  const bool good = co_await std::move(round);
+  co_return good;
 }
-asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinator>, bool) {
-  co_return std::nullopt;
+asio::awaitable<void> auto_update_round(std::shared_ptr<Coordinator> c) {
+  auto round = run_auto_update_round(std::move(c));
+  co_await std::move(round);
 }
 asio::awaitable<void> news_round(std::shared_ptr<Coordinator>) {
   co_return;
@@ -123,6 +130,9 @@ asio::awaitable<void> steam_watch_loop(std::shared_ptr<Coordinator> c) {
 }
 
 asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> c) {
+  if (!catalog_worker_enabled(c->config)) {
+    co_return;
+  }
   for (;;) {
     c->count_round(LoopId::Catalog);
     const bool good = co_await catalog_round(c);
@@ -135,19 +145,13 @@ asio::awaitable<void> catalog_loop(std::shared_ptr<Coordinator> c) {
 }
 
 asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
-  auto next_check = c->clock().now();
+  if (!c->config.updater) {
+    co_return;
+  }
   for (;;) {
     c->count_round(LoopId::AutoUpdate);
-    const bool due = c->clock().now() >= next_check;
-    const auto checked = co_await auto_update_round(c, due);
-    if (due) {
-      // A build without an updater looks again after a full period, like after a good check.
-      const bool failed = checked.has_value() && !*checked;
-      next_check = c->clock().now() +
-                   (failed ? c->config.update_check_retry : c->config.update_check_period);
-    }
-    const auto until_due = std::max(Duration::zero(), next_check - c->clock().now());
-    const auto period = std::min<Duration>(kAutoUpdateLookPeriod, until_due);
+    co_await auto_update_round(c);
+    const auto period = auto_update_pause(*c);
     const auto result = co_await pause(c, period);
     if (result == WaitResult::Cancelled) {
       co_return;

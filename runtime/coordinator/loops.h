@@ -22,8 +22,9 @@ class Coordinator;
 struct CoordinatorState;
 
 // Joins the nine loops, in this order: readiness, live servers, Steam watcher, catalog, automatic
-// update and mods request, news, weather, admission, played time and sign-in key. Ends when all
-// nine have ended.
+// update, news, weather, admission, played time and sign-in key. Ends when all nine have ended;
+// the catalog loop ends at once in a build without a catalog address or trusted key, the
+// automatic update loop in a build without an updater.
 asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> coordinator);
 
 asio::awaitable<void> readiness_loop(std::shared_ptr<Coordinator> coordinator);
@@ -42,10 +43,9 @@ asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator> coordinato
 asio::awaitable<void> steam_watch_round(std::shared_ptr<Coordinator> coordinator);
 // True when the round ended without an error.
 asio::awaitable<bool> catalog_round(std::shared_ptr<Coordinator> coordinator);
-// With `check_due`, checks for a launcher update: whether the check succeeded, none when no check
-// ran (this build does not update itself). Also makes the automatic mods request.
-asio::awaitable<std::optional<bool>> auto_update_round(std::shared_ptr<Coordinator> coordinator,
-                                                       bool check_due);
+// Checks for a launcher update when the check is due, then installs one without asking when
+// allowed.
+asio::awaitable<void> auto_update_round(std::shared_ptr<Coordinator> coordinator);
 asio::awaitable<void> news_round(std::shared_ptr<Coordinator> coordinator);
 asio::awaitable<void> weather_round(std::shared_ptr<Coordinator> coordinator);
 asio::awaitable<void> admission_round(std::shared_ptr<Coordinator> coordinator);

@@ -263,13 +263,18 @@ TEST(CoordinatorCreation, ConfigurationDecidesCatalogFetchAndSelfUpdate) {
   with.create();
   with.state([](const CoordinatorState& s) {
     EXPECT_TRUE(s.catalog_fetch_enabled);
+    // No catalog verified yet in this run.
+    EXPECT_TRUE(s.catalog_outdated);
     EXPECT_TRUE(s.self_update);
   });
 
   CoordinatorFixture keyless;
   keyless.data_host();
   keyless.create();
-  keyless.state([](const CoordinatorState& s) { EXPECT_FALSE(s.catalog_fetch_enabled); });
+  keyless.state([](const CoordinatorState& s) {
+    EXPECT_FALSE(s.catalog_fetch_enabled);
+    EXPECT_FALSE(s.catalog_outdated);
+  });
 }
 
 }  // namespace

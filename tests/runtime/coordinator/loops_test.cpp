@@ -26,6 +26,11 @@ void settle(CoordinatorFixture& f) {
   } while (f.rt.pool.run_all() > 0);
 }
 
+// The fixture's build has no catalog address and no updater: those two loops end at once.
+bool ends_at_once(LoopId loop) {
+  return loop == LoopId::Catalog || loop == LoopId::AutoUpdate;
+}
+
 std::vector<std::uint64_t> all_rounds(const Coordinator& c) {
   std::vector<std::uint64_t> out;
   for (const auto id : kAllLoops) {
@@ -49,9 +54,13 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
   auto& c = *f.create();
   const auto run = f.start_run();
   settle(f);
-  // Every loop has run; none is running again before its period or a wake.
-  for (const auto rounds : all_rounds(c)) {
-    EXPECT_GE(rounds, 1u);
+  // Every loop has run, or ended at once; none is running again before its period or a wake.
+  for (const auto loop : kAllLoops) {
+    if (ends_at_once(loop)) {
+      EXPECT_EQ(c.rounds(loop), 0u);
+    } else {
+      EXPECT_GE(c.rounds(loop), 1u);
+    }
   }
   const auto first = all_rounds(c);
   settle(f);
@@ -61,7 +70,7 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
                      &c.wake_weather, &c.wake_admission, &c.wake_played}) {
     EXPECT_EQ(wake->waiters(), 1u);
   }
-  EXPECT_EQ(f.rt.clock.sleepers(), 9u);
+  EXPECT_EQ(f.rt.clock.sleepers(), 7u);
 }
 
 TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
@@ -70,10 +79,11 @@ TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
     std::chrono::seconds period;
   };
   const std::vector<Row> rows = {
-      {LoopId::Readiness, 3s},  {LoopId::LiveServers, 20s}, {LoopId::SteamWatch, 30s},
-      {LoopId::Catalog, 3600s}, {LoopId::AutoUpdate, 30s},  {LoopId::News, 1800s},
-      {LoopId::Weather, 60s},   {LoopId::Admission, 30s},   {LoopId::PlayedSignin, 3600s},
+      {LoopId::Readiness, 3s},       {LoopId::LiveServers, 20s}, {LoopId::SteamWatch, 30s},
+      {LoopId::News, 1800s},         {LoopId::Weather, 60s},     {LoopId::Admission, 30s},
+      {LoopId::PlayedSignin, 3600s},
   };
+  // The catalog and update loops' pauses depend on their rounds: their own tests cover them.
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.loop));
     CoordinatorFixture f;
@@ -106,8 +116,7 @@ TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
   for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch}) {
     EXPECT_EQ(c.rounds(loop), 2u);
   }
-  for (const auto loop :
-       {LoopId::Catalog, LoopId::AutoUpdate, LoopId::News, LoopId::Weather, LoopId::Admission}) {
+  for (const auto loop : {LoopId::News, LoopId::Weather, LoopId::Admission}) {
     EXPECT_EQ(c.rounds(loop), 1u);
   }
   // The round after the wake waits its full period again.
@@ -174,6 +183,9 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CoordinatorFixture f;
+    // Every publish looks at the admission target, which this test leaves stale on purpose: the
+    // live-servers round, which publishes, stays out of the way.
+    f.config.live_servers_period = std::chrono::hours(1);
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
       s.servers = {server("eu-1"), server("ru-2")};
@@ -225,6 +237,8 @@ TEST(CoordinatorLoops, CancelBeforeTheRunStartsEndsAfterOneRoundEach) {
     // raised too, the wait picks either, so that loop may take one more round before it ends.
     if (loop == LoopId::PlayedSignin) {
       EXPECT_LE(c.rounds(loop), 2u);
+    } else if (ends_at_once(loop)) {
+      EXPECT_EQ(c.rounds(loop), 0u);
     } else {
       EXPECT_EQ(c.rounds(loop), 1u) << static_cast<int>(loop);
     }

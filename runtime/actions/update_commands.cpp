@@ -1,0 +1,208 @@
+#include "runtime/actions/update_commands.h"
+
+#include "core/json/log_form.h"
+#include "core/launch/play_gate.h"
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/update_state.h"
+#include "runtime/steam/mods_request.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+using core::Action;
+using core::Problem;
+
+// The updater's operations as tasks that keep the updater alive: a check abandoned at the cancel
+// signal may still be running after its caller has gone.
+asio::awaitable<UpdateCheckOutcome> updater_check(std::shared_ptr<LauncherUpdater> updater) {
+  auto checking = updater->check();
+  auto outcome = co_await std::move(checking);
+  co_return outcome;
+}
+
+using InstallOutcome = std::expected<std::unique_ptr<PreparedInstall>, std::string>;
+
+asio::awaitable<InstallOutcome> updater_install(std::shared_ptr<LauncherUpdater> updater,
+                                                std::string version) {
+  auto installing = updater->install(std::move(version));
+  auto outcome = co_await std::move(installing);
+  co_return outcome;
+}
+
+Problem update_failed(std::string detail) {
+  return core::action_failed_from_string(Action::UpdateLauncher, std::move(detail));
+}
+
+// Download, a second look at the running programs, and the install step on the blocking pool.
+asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> c,
+                                                   std::shared_ptr<LauncherUpdater> updater,
+                                                   std::string version) {
+  // The download is never cut short by the launcher closing: only its own limit ends it.
+  const async::CancelSignal never;
+  auto download = updater_install(std::move(updater), version);
+  auto racing = async::run_or_cancel(c->clock(), never, kUpdateInstallLimit, std::move(download));
+  auto raced = co_await std::move(racing);
+  if (!raced.has_value()) {
+    co_return std::unexpected(update_failed(std::string(kTimedOutText)));
+  }
+  InstallOutcome prepared = std::move(raced.get());
+  if (!prepared) {
+    co_return std::unexpected(update_failed(std::move(prepared.error())));
+  }
+  // The package is dropped unrun when the game may have started meanwhile.
+  auto listing = list_running_programs(*c);
+  const std::expected<bool, Problem> running = co_await std::move(listing);
+  if (!running) {
+    co_return std::unexpected(running.error());
+  }
+  if (*running) {
+    co_return std::unexpected(Problem(Problem::Running{}));
+  }
+  c->log_line(fmt::format("launcher update: installing {}", version));
+  std::shared_ptr<PreparedInstall> step = std::move(*prepared);
+  auto job = [step] { return step->run(); };
+  auto running_step = async::run_job(c->pool(), std::move(job));
+  async::JobResult<std::string> ended = co_await std::move(running_step);
+  if (!ended) {
+    co_return std::unexpected(update_failed(std::move(ended.error())));
+  }
+  // The step returns only when installing failed; without a text it ended without error.
+  if (!ended->empty()) {
+    co_return std::unexpected(update_failed(std::move(*ended)));
+  }
+  co_return ActionResult{};
+}
+
+// Whether the install may start: the version to install, or the refusal with whether to log it.
+struct InstallRefusal {
+  Problem problem;
+  bool logged = false;
+};
+
+std::expected<std::string, InstallRefusal> start_install(const Coordinator& c,
+                                                         CoordinatorState& state, bool automatic,
+                                                         bool game_running) {
+  if (automatic && !auto_install_candidate(state)) {
+    return std::unexpected(InstallRefusal{Problem(Problem::Changed{}), false});
+  }
+  auto gate = core::install_update_gate(state.available_update, state.pending_launch.has_value(),
+                                        game_running);
+  if (!gate) {
+    c.log_line(fmt::format("launcher update: not installed: {}", core::log_form(gate.error())));
+    return std::unexpected(InstallRefusal{std::move(gate.error()), true});
+  }
+  state.attempted_update = *gate;
+  state.update_install_failed = false;
+  state.update_installing = true;
+  ++state.install_count;
+  return std::move(*gate);
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(
+    std::shared_ptr<Coordinator> c) {
+  auto updater = c->config.updater;
+  if (!updater) {
+    co_return std::unexpected(action_failed_static(*c, Action::CheckUpdate, kNoUpdaterText));
+  }
+  auto locking = c->update_check_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+
+  c->with_state([](CoordinatorState& state) { state.update_checking = true; });
+  publish_snapshot(*c);
+
+  auto check = updater_check(std::move(updater));
+  auto racing = async::run_or_cancel(c->clock(), c->cancel, kUpdateCheckLimit, std::move(check));
+  auto raced = co_await std::move(racing);
+  using Kind = async::Raced<UpdateCheckOutcome>::Kind;
+  if (raced.kind() == Kind::Cancelled) {
+    c->with_state([](CoordinatorState& state) { state.update_checking = false; });
+    co_return UpdateCheckEnd{.cancelled = true, .failure = std::nullopt};
+  }
+  UpdateCheckOutcome outcome = raced.has_value()
+                                   ? std::move(raced.get())
+                                   : UpdateCheckOutcome(std::unexpect, std::string(kTimedOutText));
+  std::optional<std::string> failure = record_update_check(*c, std::move(outcome));
+  const auto next =
+      c->clock().now() + (failure ? c->config.update_check_retry : c->config.update_check_period);
+  c->with_state([&](CoordinatorState& state) {
+    state.update_checking = false;
+    state.next_update_check = next;
+  });
+  publish_snapshot(*c);
+  co_return UpdateCheckEnd{.cancelled = false, .failure = std::move(failure)};
+}
+
+asio::awaitable<ActionResult> install_launcher_update(std::shared_ptr<Coordinator> c,
+                                                      bool automatic) {
+  auto updater = c->config.updater;
+  if (!updater) {
+    co_return std::unexpected(action_failed_static(*c, Action::UpdateLauncher, kNoUpdaterText));
+  }
+  auto locking = c->process_lock.lock();
+  const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+
+  auto listing = list_running_programs(*c);
+  const std::expected<bool, Problem> running = co_await std::move(listing);
+  if (!running) {
+    co_return std::unexpected(running.error());
+  }
+  auto started = c->with_state(
+      [&](CoordinatorState& state) { return start_install(*c, state, automatic, *running); });
+  if (!started) {
+    co_return std::unexpected(std::move(started.error().problem));
+  }
+  const std::string version = std::move(*started);
+  publish_snapshot(*c);
+  c->log_line(fmt::format("launcher update: downloading {}{}", version,
+                          automatic ? " (installs updates by itself)" : ""));
+
+  auto stopping = stop_mods_request(c);
+  co_await std::move(stopping);
+
+  auto installing = download_and_install(c, std::move(updater), version);
+  ActionResult result = co_await std::move(installing);
+
+  // The game getting in the way is no failure of the install.
+  const bool failed = !result && !result.error().is<Problem::Running>();
+  c->with_state([&](CoordinatorState& state) {
+    state.update_installing = false;
+    state.update_install_failed = failed;
+  });
+  publish_snapshot(*c);
+  if (!result) {
+    c->log_line(fmt::format("launcher update: install failed: {}", core::log_form(result.error())));
+  }
+  co_return result;
+}
+
+asio::awaitable<ActionResult> check_update(std::shared_ptr<Coordinator> coordinator) {
+  auto checking = check_launcher_update(coordinator);
+  auto ended = co_await std::move(checking);
+  if (!ended) {
+    co_return std::unexpected(std::move(ended.error()));
+  }
+  if (ended->failure) {
+    co_return std::unexpected(
+        action_failed(*coordinator, Action::CheckUpdate, std::move(*ended->failure)));
+  }
+  co_return ActionResult{};
+}
+
+asio::awaitable<ActionResult> install_update(std::shared_ptr<Coordinator> coordinator) {
+  auto installing = install_launcher_update(std::move(coordinator), false);
+  auto result = co_await std::move(installing);
+  co_return result;
+}
+
+}  // namespace kovra::runtime

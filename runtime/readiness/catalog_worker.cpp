@@ -1,0 +1,117 @@
+#include "runtime/readiness/catalog_worker.h"
+
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/ops/document_jobs.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+constexpr std::string_view kNotOnHostText = "not on the CDN";
+
+CatalogRoundResult fetch_failed(std::string text) {
+  return PassportFetchStatus{PassportFetchStatus::FetchFailed{std::move(text)}};
+}
+
+// The fetches' outcome: the download to judge, or the round's failure. The catalog's own error
+// comes first, then the signature's, then a missing document.
+std::expected<platform::SignedFile, CatalogRoundResult> downloaded_pair(
+    std::expected<OptionalDocument, std::string> body,
+    std::expected<OptionalDocument, std::string> signature) {
+  if (!body) {
+    return std::unexpected(fetch_failed(std::move(body.error())));
+  }
+  if (!signature) {
+    return std::unexpected(fetch_failed(std::move(signature.error())));
+  }
+  if (!*body || !*signature) {
+    return std::unexpected(fetch_failed(std::string(kNotOnHostText)));
+  }
+  return platform::SignedFile{std::move(**body), std::move(**signature)};
+}
+
+asio::awaitable<CatalogRoundResult> fetch_and_store(std::shared_ptr<Coordinator> c) {
+  const std::string& catalog_url = *c->config.catalog_url;
+  const std::string signature_url = fmt::format("{}.sig", catalog_url);
+  auto body = fetch_document(*c, catalog_url, kCatalogBodyLimit);
+  auto signature = fetch_document(*c, signature_url, kSignatureBodyLimit);
+  auto both = fetch_with_signature(std::move(body), std::move(signature));
+  auto fetched = co_await std::move(both);
+  auto download = downloaded_pair(std::move(fetched.first), std::move(fetched.second));
+  if (!download) {
+    co_return std::move(download.error());
+  }
+  auto storing = retry_store_catalog(c, std::move(*download));
+  std::optional<CatalogStoreResult> stored = co_await std::move(storing);
+  if (!stored) {
+    co_return fetch_failed(std::string(kTimedOutText));
+  }
+  co_return std::move(*stored);
+}
+
+}  // namespace
+
+bool catalog_worker_enabled(const CoordinatorConfig& config) {
+  return config.catalog_url.has_value() && !config.document_keys.empty();
+}
+
+bool catalog_round_good(const CatalogRoundResult& result) {
+  return !std::holds_alternative<PassportFetchStatus>(result);
+}
+
+bool apply_catalog_flags(CoordinatorState& state, const CatalogRoundResult& result) {
+  const bool good = catalog_round_good(result);
+  bool newer = state.catalog_newer_format;
+  if (good) {
+    newer = false;
+  } else if (std::holds_alternative<PassportFetchStatus::NewerFormat>(
+                 std::get<PassportFetchStatus>(result).value)) {
+    newer = true;
+  }
+  const bool changed = good == state.catalog_outdated || newer != state.catalog_newer_format;
+  state.catalog_outdated = !good;
+  state.catalog_newer_format = newer;
+  return changed;
+}
+
+std::optional<std::string> catalog_round_line(const CatalogRoundResult& result, bool changed) {
+  if (const auto* stored = std::get_if<CatalogStored>(&result)) {
+    return fmt::format("catalog: downloaded revision {}", stored->revision);
+  }
+  if (!changed) {
+    return std::nullopt;
+  }
+  if (const auto* status = std::get_if<PassportFetchStatus>(&result)) {
+    return fmt::format("catalog: not fetched from the CDN: {}", display_text(*status));
+  }
+  return std::string("catalog: up to date with the CDN");
+}
+
+asio::awaitable<bool> run_catalog_round(std::shared_ptr<Coordinator> coordinator) {
+  auto fetching = fetch_and_store(coordinator);
+  const CatalogRoundResult result = co_await std::move(fetching);
+  const bool good = catalog_round_good(result);
+  const bool changed = coordinator->with_state(
+      [&](CoordinatorState& state) { return apply_catalog_flags(state, result); });
+  if (auto line = catalog_round_line(result, changed)) {
+    coordinator->log_line(*line);
+  }
+  if (std::holds_alternative<CatalogStored>(result)) {
+    // The list is rebuilt from the kept file; a failed reload is the next readiness round's.
+    co_await await_blocking_job(coordinator);
+  }
+  if (changed || good) {
+    publish_snapshot(*coordinator);
+    coordinator->wake.signal();
+  }
+  co_return good;
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,69 @@
+#include "runtime/readiness/update_worker.h"
+
+#include "runtime/actions/update_commands.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/update_state.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+bool check_due(const CoordinatorState& state, async::Clock::time_point now) {
+  return !state.next_update_check || *state.next_update_check <= now;
+}
+
+// Reasons that only postpone the install (no candidate, the game running, no process list) are
+// silent: the next round tries again.
+asio::awaitable<void> automatic_install(std::shared_ptr<Coordinator> c) {
+  if (!auto_install_candidate_locked(*c)) {
+    co_return;
+  }
+  auto listing = list_running_programs(*c);
+  const std::expected<bool, core::Problem> running = co_await std::move(listing);
+  if (!running || *running) {
+    co_return;
+  }
+  auto installing = install_launcher_update(std::move(c), true);
+  const ActionResult ended = co_await std::move(installing);
+  (void)ended;  // the install keeps its outcome in the state and the log
+}
+
+}  // namespace
+
+async::Clock::duration auto_update_wait(async::Clock::time_point now,
+                                        std::optional<async::Clock::time_point> next_check) {
+  if (!next_check || *next_check <= now) {
+    return async::Clock::duration::zero();
+  }
+  return std::min<async::Clock::duration>(kAutoUpdateLookPeriod, *next_check - now);
+}
+
+asio::awaitable<void> run_auto_update_round(std::shared_ptr<Coordinator> coordinator) {
+  if (!coordinator->config.updater) {
+    co_return;
+  }
+  const auto now = coordinator->clock().now();
+  const bool due =
+      coordinator->with_state([&](const CoordinatorState& state) { return check_due(state, now); });
+  if (due) {
+    auto checking = check_launcher_update(coordinator);
+    const auto ended = co_await std::move(checking);
+    (void)ended;  // recorded in the state; a cancelled check leaves the next one due
+  }
+  auto installing = automatic_install(std::move(coordinator));
+  co_await std::move(installing);
+}
+
+async::Clock::duration auto_update_pause(const Coordinator& coordinator) {
+  const auto now = coordinator.clock().now();
+  return coordinator.with_state([&](const CoordinatorState& state) {
+    return auto_update_wait(now, state.next_update_check);
+  });
+}
+
+}  // namespace kovra::runtime
