@@ -14,6 +14,7 @@
 #include "runtime/actions/settings_commands.h"
 #include "runtime/actions/sign_in_commands.h"
 #include "runtime/actions/steam_commands.h"
+#include "runtime/actions/update_commands.h"
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
@@ -147,6 +148,8 @@ CommandTable build_launcher_commands() {
   t.push_back(coordinator_action("validate_game", runtime::validate_game));
   t.push_back(coordinator_action("open_downloads", runtime::open_downloads));
   t.push_back(coordinator_action("open_log", runtime::open_log));
+  t.push_back(coordinator_action("install_update", runtime::install_update));
+  t.push_back(coordinator_action("check_update", runtime::check_update));
   t.push_back(
       coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update));
   t.push_back(coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay));

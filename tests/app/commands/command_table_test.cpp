@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -154,21 +153,13 @@ const std::vector<Row>& rows() {
   return r;
 }
 
-// Commands whose bodies are still being built elsewhere; the table leaves them out until then.
-const std::vector<std::string_view> kPending = {"install_update", "check_update"};
-
-bool pending(std::string_view name) {
-  return std::find(kPending.begin(), kPending.end(), name) != kPending.end();
-}
-
 TEST(CommandTable, HoldsEveryCommandOfTheContractOnce) {
   std::vector<std::string_view> names;
   for (const auto& spec : app::launcher_commands())
     names.push_back(spec.name);
   std::vector<std::string_view> expected;
   for (const Row& row : rows())
-    if (!pending(row.name))
-      expected.push_back(row.name);
+    expected.push_back(row.name);
   EXPECT_EQ(names, expected);
 }
 
@@ -188,8 +179,6 @@ class CommandTableTest : public ::testing::Test {
 
 TEST_F(CommandTableTest, EveryCommandRunsItsBodyWithItsDecodedArguments) {
   for (const Row& row : rows()) {
-    if (pending(row.name))
-      continue;
     SCOPED_TRACE(row.name);
     ran->clear();
     auto result = call(row.name, row.good_args);
@@ -206,7 +195,7 @@ TEST_F(CommandTableTest, EveryCommandRunsItsBodyWithItsDecodedArguments) {
 
 TEST_F(CommandTableTest, AMissingOrMistypedArgumentRefusesAndRunsNothing) {
   for (const Row& row : rows()) {
-    if (row.required_key.empty() || pending(row.name))
+    if (row.required_key.empty())
       continue;
     SCOPED_TRACE(row.name);
     ran->clear();
@@ -293,8 +282,6 @@ TEST_F(CommandTableTest, EdgeCallsOfTheContract) {
        "id"},
   };
   for (const Edge& e : edges) {
-    if (pending(e.name))
-      continue;
     SCOPED_TRACE(fmt::format("{} {}", e.name, e.args));
     ran->clear();
     auto result = call(e.name, e.args);
