@@ -23,6 +23,8 @@ inline constexpr int kBackgroundBlue = 6;
 // The page's origin keys its local storage, so it never changes between versions.
 inline constexpr std::string_view kPageScheme = "kovra";
 inline constexpr std::string_view kPageOrigin = "kovra://localhost";
+// The scheme of the news covers; the page asks "cover://localhost/" and a cover's name.
+inline constexpr std::string_view kCoverScheme = "cover";
 inline constexpr std::string_view kPageAddress = "kovra://localhost/index.html";
 
 // The page's stored data lives in this folder of the data folder.

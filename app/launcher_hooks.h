@@ -3,7 +3,8 @@
 // What the window asks of the launcher behind it. Setup makes it once the coordinator exists;
 // before that the window takes no command (none can arrive: the page loads after setup).
 
-#include "core/json/value.h"
+#include "app/commands/command_call.h"
+#include "app/commands/cover_scheme.h"
 
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@ using CommandReply = std::function<void(bool ok, std::string json)>;
 class LauncherHooks {
  public:
   virtual ~LauncherHooks() = default;
-  virtual void invoke(const std::string& cmd, core::json::Value args, CommandReply reply) = 0;
+  virtual void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) = 0;
+  // Answers a request of the `cover` scheme for `path`, later and from any thread, exactly once.
+  virtual void serve_cover(std::string path, CoverRespond respond) = 0;
   // The main window gained or lost the focus.
   virtual void window_focus_changed(bool focused) = 0;
 };

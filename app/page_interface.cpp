@@ -18,7 +18,8 @@ std::string_view page_interface_script() {
   const stringify = JSON.stringify;
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
-  const isArray = Array.isArray;
+  const isBytesView = ArrayBuffer.isView;
+  const BytesBuffer = ArrayBuffer;
   const listeners = new Map();
 
   const answer = (text) => {
@@ -28,12 +29,11 @@ std::string_view page_interface_script() {
   };
   const invoke = (cmd, args) => {
     if (typeof cmd !== 'string') return Promise.reject('the command name is not a text');
-    const given = args === undefined ? {} : args;
-    if (typeof given !== 'object' || given === null || isArray(given))
-      return Promise.reject('the arguments are not an object');
     let text;
     try {
-      text = stringify({ cmd, args: given });
+      // Bytes are not JSON: the launcher is told they came, and refuses them by name.
+      if (args instanceof BytesBuffer || isBytesView(args)) text = stringify({ cmd, bytes: true });
+      else text = stringify({ cmd, args: args === undefined ? {} : args });
     } catch (e) {
       return Promise.reject(String(e));
     }

@@ -1,10 +1,10 @@
 #include "app/setup.h"
 
 #include "app/app_identity.h"
+#include "app/commands/command_table.h"
 #include "app/shell_window_port.h"
 #include "app/tray.h"
 #include "app/update/launcher_updater.h"
-#include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "platform/system/clock.h"
 #include "platform/system/context.h"
@@ -41,23 +41,39 @@ struct Runtime {
 
 class CoordinatorHooks final : public LauncherHooks {
  public:
-  explicit CoordinatorHooks(std::shared_ptr<runtime::Coordinator> coordinator)
-      : coordinator_(std::move(coordinator)) {}
+  explicit CoordinatorHooks(ShellValues values) : values_(std::move(values)) {}
 
-  void invoke(const std::string& cmd, core::json::Value, CommandReply reply) override {
-    if (cmd == "get_snapshot")
-      return reply(true, core::snapshot_to_json(runtime::current_snapshot(*coordinator_)));
-    std::string text;
-    core::json::append_json_string(text, fmt::format("Command {} not found", cmd));
-    reply(false, std::move(text));
+  void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
+    invoke_command(launcher_commands(), values_, cmd, std::move(args),
+                   Responder([reply = std::move(reply)](CommandAnswer answer) {
+                     reply(answer.ok, std::move(answer.json));
+                   }));
+  }
+
+  void serve_cover(std::string path, CoverRespond respond) override {
+    app::serve_cover(values_.tasks, std::move(path), values_.c, std::move(respond));
   }
 
   void window_focus_changed(bool focused) override {
-    runtime::set_window_focus(*coordinator_, focused);
+    runtime::set_window_focus(*values_.c, focused);
   }
 
  private:
-  std::shared_ptr<runtime::Coordinator> coordinator_;
+  ShellValues values_;
+};
+
+// The window as the commands see it: the tray's language, while window and tray exist.
+class WindowHandle final : public ShellHandle {
+ public:
+  explicit WindowHandle(std::weak_ptr<Shell> shell) : shell_(std::move(shell)) {}
+  void set_tray_language(core::Language language) override {
+    if (auto shell = shell_.lock())
+      if (Tray* tray = shell->tray())
+        tray->set_language(language);
+  }
+
+ private:
+  std::weak_ptr<Shell> shell_;
 };
 
 std::function<void(std::exception_ptr)> log_escape(std::shared_ptr<runtime::Coordinator> c,
@@ -76,9 +92,12 @@ std::function<void(std::exception_ptr)> log_escape(std::shared_ptr<runtime::Coor
 
 }  // namespace
 
-std::unique_ptr<LauncherHooks> coordinator_hooks(
-    std::shared_ptr<runtime::Coordinator> coordinator) {
-  return std::make_unique<CoordinatorHooks>(std::move(coordinator));
+std::unique_ptr<LauncherHooks> coordinator_hooks(ShellValues values) {
+  return std::make_unique<CoordinatorHooks>(std::move(values));
+}
+
+std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<Shell> shell) {
+  return std::make_shared<WindowHandle>(std::move(shell));
 }
 
 std::expected<std::filesystem::path, std::string> resolve_data_dir() {
@@ -112,7 +131,10 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
   auto coordinator = runtime::Coordinator::create(
       *platform, runtime::compiled_coordinator_config(make_updater), env);
 
-  shell->set_hooks(coordinator_hooks(coordinator));
+  shell->set_hooks(coordinator_hooks({.c = coordinator,
+                                      .app = window_handle(shell),
+                                      .state = std::make_shared<VoiceNativeState>(),
+                                      .tasks = rt->workers.get_executor()}));
   shell->on_refusal([platform = *platform](const std::string& what) {
     platform->log_line(fmt::format("window: refused the {}", what));
   });

@@ -3,6 +3,7 @@
 // The launcher behind the window: the platform context, the coordinator, the tray and the two
 // long-running tasks. Everything of the coordinator that the window program touches is here.
 
+#include "app/commands/command_table.h"
 #include "app/shell.h"
 
 #include <expected>
@@ -17,10 +18,12 @@ class Coordinator;
 
 namespace kovra::app {
 
-// The page's commands and the window's focus, answered by the coordinator. Until the command
-// table exists only `get_snapshot` answers; any other name is refused as not found.
-[[nodiscard]] std::unique_ptr<LauncherHooks> coordinator_hooks(
-    std::shared_ptr<runtime::Coordinator> coordinator);
+// The page's commands through the command table, the covers and the window's focus, answered by
+// the coordinator with the values the shell supplies.
+[[nodiscard]] std::unique_ptr<LauncherHooks> coordinator_hooks(ShellValues values);
+
+// The window as the commands reach it (the tray's language).
+[[nodiscard]] std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<Shell> shell);
 
 // The user's data folder joined with the application's identifier ("$XDG_DATA_HOME/
 // com.halbrek.kovralauncher"); a failure when the system gives no absolute folder.

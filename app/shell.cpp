@@ -59,6 +59,27 @@ class PendingReply {
   WebKitScriptMessageReply* reply_;
 };
 
+// Hands one cover answer to the view; runs on the window's thread.
+void finish_cover(WebKitURISchemeRequest* request, const CoverResponse& answer) {
+  GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status),
+                                        answer.status == 200 ? "OK" : "Not Found");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (name == "Content-Type")
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
 // A message of the page interface: one JSON object as text.
 std::optional<core::json::Object> message_object(JSCValue* message) {
   if (!jsc_value_is_string(message))
@@ -183,6 +204,12 @@ void Shell::build(GtkApplication* app) {
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  // News covers: drawn into canvases by the page, so they are served with CORS.
+  const std::string cover(kCoverScheme);
+  webkit_web_context_register_uri_scheme(context_, cover.c_str(), &Shell::on_cover_request, this,
+                                         nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, cover.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, cover.c_str());
 
   content_ = webkit_user_content_manager_new();
   const std::string origin_pattern = fmt::format("{}/*", kPageOrigin);
@@ -396,12 +423,12 @@ void Shell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
   const auto* name = member<std::string>(object, "cmd");
   if (!name)
     return pending->send(error_reply("a command is an object with a name"));
-  core::json::Value args = core::json::Object{};
-  if (auto it = object->find("args"); it != object->end()) {
-    if (!it->second.is_object())
-      return pending->send(error_reply("the arguments of a command are an object"));
+  // Arguments that are not an object are handed on as they came: they carry no keys.
+  CommandArgs args = core::json::Value(core::json::Object{});
+  if (const auto* bytes = member<bool>(object, "bytes"); bytes && *bytes)
+    args = BytesPayload{};
+  else if (auto it = object->find("args"); it != object->end())
     args = std::move(it->second);
-  }
   if (!hooks_)
     return pending->send(error_reply("the launcher is not ready"));
   std::weak_ptr<Shell> weak = weak_from_this();
@@ -488,6 +515,22 @@ void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void Shell::on_cover_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  std::string path = cover_request_path(uri ? uri : "");
+  if (!shell->hooks_)
+    return finish_cover(request, CoverResponse{});
+  // The request stays referenced until its answer, which the launcher gives from another thread.
+  g_object_ref(request);
+  shell->hooks_->serve_cover(std::move(path), [request](CoverResponse response) {
+    post([request, response = std::move(response)] {
+      finish_cover(request, response);
+      g_object_unref(request);
+    });
+  });
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

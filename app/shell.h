@@ -80,6 +80,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   static gboolean on_window_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_cover_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);

@@ -98,10 +98,37 @@ std::optional<std::string> read_news_cover(const fs::path& data_dir, std::string
   auto file = cover_file(data_dir, key);
   if (!file)
     return std::nullopt;
-  auto bytes = read_file_limited(*file, kCoverReadLimit);
-  if (!bytes || !*bytes || (*bytes)->size() > kCoverReadLimit)
+  // Whatever sits under the name in the covers folder is opened as the page asks: a link could
+  // lead out of the folder, and a FIFO or device would hold the reading thread long past the read's
+  // limit. Only a regular file itself is served.
+  const int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
     return std::nullopt;
-  return std::move(**bytes);
+  struct stat info{};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string out;
+    char buffer[65536];
+    bool failed = false;
+    // One byte past the limit tells a file that is too long.
+    while (out.size() <= kCoverReadLimit) {
+      const auto want = std::min<std::size_t>(sizeof buffer, kCoverReadLimit + 1 - out.size());
+      const ssize_t got = ::read(fd, buffer, want);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+      if (got == 0)
+        break;
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!failed && out.size() <= kCoverReadLimit)
+      bytes = std::move(out);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 bool cover_is_cached(const fs::path& data_dir, std::string_view key) {

@@ -20,7 +20,7 @@ struct Answer {
 
 Answer ask(LauncherHooks& hooks, const std::string& cmd) {
   std::optional<Answer> answer;
-  hooks.invoke(cmd, core::json::Object{},
+  hooks.invoke(cmd, core::json::Value(core::json::Object{}),
                [&](bool ok, std::string json) { answer = Answer{ok, std::move(json)}; });
   EXPECT_TRUE(answer.has_value()) << cmd << " is answered at once";
   return answer.value_or(Answer{});
@@ -28,7 +28,8 @@ Answer ask(LauncherHooks& hooks, const std::string& cmd) {
 
 TEST(CoordinatorHooks, AnswerTheSnapshotAndRefuseOtherNames) {
   test::CoordinatorFixture f;
-  auto hooks = coordinator_hooks(f.create());
+  auto hooks = coordinator_hooks(
+      {.c = f.create(), .app = nullptr, .state = nullptr, .tasks = f.rt.io.get_executor()});
   const auto snapshot = ask(*hooks, "get_snapshot");
   EXPECT_TRUE(snapshot.ok);
   EXPECT_EQ(snapshot.json, core::snapshot_to_json(runtime::current_snapshot(f.coordinator())));
@@ -45,7 +46,8 @@ TEST(CoordinatorHooks, AnswerTheSnapshotAndRefuseOtherNames) {
 
 TEST(CoordinatorHooks, PassTheWindowFocusOn) {
   test::CoordinatorFixture f;
-  auto hooks = coordinator_hooks(f.create());
+  auto hooks = coordinator_hooks(
+      {.c = f.create(), .app = nullptr, .state = nullptr, .tasks = f.rt.io.get_executor()});
   hooks->window_focus_changed(false);
   EXPECT_FALSE(f.state([](const auto& s) { return s.window_focused; }));
   hooks->window_focus_changed(true);

@@ -3,14 +3,24 @@
 
 #include "app/shell.h"
 #include "app/app_identity.h"
+#include "app/commands/cover_scheme.h"
 #include "app/embedded.h"
 #include "app/page_policy.h"
+#include "app/setup.h"
 #include "app/shell_window_port.h"
 #include "app/tray.h"
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
+#include "platform/system/clock.h"
+#include "platform/system/context.h"
+#include "runtime/async/blocking_pool.h"
+#include "runtime/async/clock.h"
+#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/coordinator.h"
 
 #include <gtest/gtest.h>
+
+#include <asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <array>
@@ -47,13 +57,42 @@ bool spin_until(const std::function<bool()>& condition, std::chrono::millisecond
   return held;
 }
 
+// A red picture of 2 by 2 pixels.
+const std::string_view kTinyPng(
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00"
+    "\x02\x08\x06\x00\x00\x00\x72\xB6\x0D\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF"
+    "\xC0\xF0\x1F\x84\x19\x60\x0C\x00\x47\xCA\x07\xF9\x67\x59\x6E\xB7\x00\x00\x00\x00\x49\x45\x4E"
+    "\x44\xAE\x42\x60\x82",
+    74);
+
 class FakeHooks : public LauncherHooks {
  public:
-  void invoke(const std::string& cmd, core::json::Value, CommandReply reply) override {
+  void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
     if (cmd == "get_snapshot")
       return reply(true, R"({"seq":7,"note":"first"})");
+    if (cmd == "echo") {
+      if (std::holds_alternative<BytesPayload>(args))
+        return reply(true, "\"bytes\"");
+      return reply(true, core::json::to_text(std::get<core::json::Value>(args),
+                                             core::json::Layout::Compact));
+    }
     reply(false, "\"Command " + cmd + " not found\"");
   }
+  // Answers from another thread, as the launcher's tasks do.
+  void serve_cover(std::string path, CoverRespond respond) override {
+    covers_asked.push_back(path);
+    std::thread([path, respond = std::move(respond)] {
+      respond(path == "/abc-0123456789abcdef"
+                  ? CoverResponse{200,
+                                  {{"X-Content-Type-Options", "nosniff"},
+                                   {"Content-Type", "image/png"},
+                                   {"Cache-Control", "max-age=86400, immutable"},
+                                   {"Access-Control-Allow-Origin", "*"}},
+                                  std::string(kTinyPng)}
+                  : cover_refused());
+    }).detach();
+  }
+  std::vector<std::string> covers_asked;
   void window_focus_changed(bool focused) override { focus.push_back(focused); }
   std::vector<bool> focus;
 };
@@ -334,17 +373,21 @@ TEST_F(ShellTest, ThePageInterfaceIsFrozenAndAnswersCommands) {
   EXPECT_EQ(run("try { await window.__KOVRA__.invoke('nothing', {}); return 'answered'; } "
                 "catch (e) { return e; }"),
             "\"Command nothing not found\"");
-  EXPECT_EQ(run("try { await window.__KOVRA__.invoke('get_snapshot', [1]); return 'answered'; } "
-                "catch (e) { return typeof e; }"),
-            "\"string\"");
+  // Arguments reach the launcher as they were given; bytes are marked as such.
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('echo', [1]);"), "[1]");
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('echo');"), "{}");
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('echo', {a: 'b'});"), R"({"a":"b"})");
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('echo', new Uint8Array([1, 2]));"),
+            "\"bytes\"");
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('echo', new ArrayBuffer(4));"), "\"bytes\"");
   EXPECT_EQ(run("return window.__KOVRA__.coverSrc('a b/c');"), "\"cover://localhost/a%20b%2Fc\"");
 }
 
 TEST_F(ShellTest, MessagesThatAreNoCommandAreRefused) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
-  for (const char* message : {"'not json'", "JSON.stringify({args: {}})", "JSON.stringify([1])",
-                              "JSON.stringify({cmd: 'get_snapshot', args: 5})", "{cmd: 1}"}) {
+  for (const char* message :
+       {"'not json'", "JSON.stringify({args: {}})", "JSON.stringify([1])", "{cmd: 1}"}) {
     EXPECT_EQ(run(std::string("return JSON.parse(await window.webkit.messageHandlers.kovra."
                               "postMessage(") +
                   message + ")).ok;"),
@@ -361,6 +404,66 @@ TEST_F(ShellTest, WindowOperationsAnswerThePage) {
   EXPECT_EQ(run("try { await window.__KOVRA__.window.startResizeDragging('up'); return 'done'; } "
                 "catch (e) { return 'refused'; }"),
             "\"refused\"");
+}
+
+TEST_F(ShellTest, CoversLoadIntoACanvasThatStaysReadable) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  const std::string load =
+      "const img = new Image(); img.crossOrigin = 'anonymous'; img.src = src; "
+      "try { await img.decode(); } catch (e) { return 'not loaded'; } "
+      "const canvas = document.createElement('canvas'); canvas.width = 2; canvas.height = 2; "
+      "const g = canvas.getContext('2d'); g.drawImage(img, 0, 0); "
+      "return Array.from(g.getImageData(0, 0, 1, 1).data);";
+  EXPECT_EQ(
+      run("const src = window.__KOVRA__.coverSrc('abc-0123456789abcdef') + '?v=2#x'; " + load),
+      "[255,0,0,255]");
+  EXPECT_EQ(run("const src = window.__KOVRA__.coverSrc('abc-0000000000000000'); " + load),
+            "\"not loaded\"");
+  EXPECT_EQ(hooks_->covers_asked,
+            (std::vector<std::string>{"/abc-0123456789abcdef", "/abc-0000000000000000"}));
+}
+
+TEST_F(ShellTest, CommandsReachTheCommandTableThroughThePageInterface) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  // A coordinator as setup makes one, without its loops.
+  runtime::async::SteadyClock clock;
+  const auto wall = platform::system_wall_clock();
+  runtime::async::ThreadBlockingPool pool;
+  auto platform = platform::init_logs_and_http(dirs_.path() / "launcher");
+  ASSERT_TRUE(platform.has_value());
+  auto coordinator = runtime::Coordinator::create(*platform, runtime::compiled_coordinator_config(),
+                                                  {clock, *wall, pool});
+  asio::thread_pool tasks(1);
+  shell_->set_hooks(coordinator_hooks({.c = coordinator,
+                                       .app = nullptr,
+                                       .state = std::make_shared<VoiceNativeState>(),
+                                       .tasks = tasks.get_executor()}));
+  const auto refusal = [&](const std::string& call) {
+    return run("try { await window.__KOVRA__.invoke(" + call +
+               "); return 'answered'; } catch (e) { return e; }");
+  };
+  // Inline, on the window's thread.
+  EXPECT_EQ(run("return (await window.__KOVRA__.invoke('get_snapshot')).seq;"), "1");
+  EXPECT_EQ(run("return await window.__KOVRA__.invoke('voice_native_supported');"), "false");
+  // A task on the coordinator's runtime, answered on the window's thread.
+  EXPECT_EQ(run("const r = await window.__KOVRA__.invoke('voice_native_list_devices', {}); "
+                "return [r.inputs, r.outputs, Object.keys(r).length];"),
+            "[[],[],2]");
+  EXPECT_EQ(refusal("'voice_native_connect', {url: 'u', token: 't', muted: false, "
+                    "deafened: false, inputDevice: '', outputDevice: '', volumes: {}}"),
+            "\"native voice backend is Linux-only\"");
+  EXPECT_EQ(refusal("'Launch'"), "\"Command Launch not found\"");
+  EXPECT_EQ(refusal("'voice_native_set_volume', {identity: 'a', pct: 50.5}"),
+            "\"invalid args `pct` for command `voice_native_set_volume`: invalid type: floating "
+            "point `50.5`, expected u16\"");
+  EXPECT_EQ(refusal("'voice_native_set_mute', new Uint8Array([1])"),
+            "\"invalid args `muted` for command `voice_native_set_mute`: command "
+            "voice_native_set_mute expected a value for key muted but the IPC call used a bytes "
+            "payload\"");
+  tasks.join();
+  shell_->set_hooks(nullptr);
 }
 
 TEST_F(ShellTest, FocusChangesReachTheLauncher) {
