@@ -3,6 +3,7 @@
 #include "runtime/async/waits.h"
 #include "runtime/community/steam_watch.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/readiness/readiness_round.h"
 
 #include <algorithm>
 #include <utility>
@@ -71,8 +72,8 @@ Duration admission_period(const Coordinator& coordinator, const CoordinatorState
                                  : coordinator.config.admission_period;
 }
 
-asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator> c) {
+  co_await run_readiness_round(std::move(c));
 }
 asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator>) {
   co_return;

@@ -32,6 +32,10 @@ struct GameRunStep {
                                         const std::optional<std::vector<std::string>>& processes,
                                         std::uint64_t unix_now);
 
+// The record of a round without a server: the list's problem, NO_SERVERS without one, and a
+// launcher update when the catalog is in a format this build does not read.
+[[nodiscard]] core::Readiness no_server_record(const std::optional<core::ConfigError>& error);
+
 // The round; reports nothing.
 asio::awaitable<void> run_readiness_round(std::shared_ptr<Coordinator> coordinator);
 

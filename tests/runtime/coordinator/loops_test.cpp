@@ -174,9 +174,12 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CoordinatorFixture f;
+    // Listed in the file: the readiness round reloads the list from it.
+    f.write("servers.json",
+            R"({"servers": [{"id": "eu-1", "name": "eu-1", "host": "192.0.2.1", "port": 2302},
+                            {"id": "ru-2", "name": "ru-2", "host": "192.0.2.1", "port": 2302}]})");
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {server("eu-1"), server("ru-2")};
       s.settings.server_id = "eu-1";
       s.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
       core::AdmissionReading reading;
