@@ -9,6 +9,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/readiness/catalog_worker.h"
 #include "runtime/readiness/live_servers_worker.h"
+#include "runtime/readiness/readiness_round.h"
 #include "runtime/readiness/update_worker.h"
 
 #include <algorithm>
@@ -78,8 +79,8 @@ Duration admission_period(const Coordinator& coordinator, const CoordinatorState
                                  : coordinator.config.admission_period;
 }
 
-asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator>) {
-  co_return;
+asio::awaitable<void> readiness_round(std::shared_ptr<Coordinator> c) {
+  co_await run_readiness_round(std::move(c));
 }
 asio::awaitable<void> live_servers_round(std::shared_ptr<Coordinator> c) {
   auto round = run_live_servers_round(std::move(c));

@@ -184,6 +184,17 @@ core::Snapshot current_snapshot(const Coordinator& coordinator) {
   return coordinator.snapshot_channel.borrow();
 }
 
+void release_held_rounds(Coordinator& coordinator, CoordinatorState& state) {
+  if (state.news_round_held) {
+    state.news_round_held = false;
+    coordinator.wake_news.signal();
+  }
+  if (state.weather_round_held) {
+    state.weather_round_held = false;
+    coordinator.wake_weather.signal();
+  }
+}
+
 void set_window_focus(Coordinator& coordinator, bool focused) {
   const bool changed = coordinator.with_state([&](CoordinatorState& state) {
     const bool differs = state.window_focused != focused;
@@ -200,16 +211,8 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
     coordinator.wake_live_servers.signal();
     // Rounds the news and weather loops skipped while the player played in the background run now.
     coordinator.with_state([&](CoordinatorState& state) {
-      if (!state.game_running) {
-        return;
-      }
-      if (state.news_round_held) {
-        state.news_round_held = false;
-        coordinator.wake_news.signal();
-      }
-      if (state.weather_round_held) {
-        state.weather_round_held = false;
-        coordinator.wake_weather.signal();
+      if (state.game_running) {
+        release_held_rounds(coordinator, state);
       }
     });
   } else {

@@ -17,6 +17,7 @@
 namespace kovra::runtime {
 
 class Coordinator;
+struct CoordinatorState;
 
 // The played time of the signed-in account, kept for one sign-in counter and server.
 struct PlayedWatch {
@@ -67,5 +68,9 @@ void publish_snapshot(Coordinator& coordinator);
 [[nodiscard]] core::Snapshot current_snapshot(const Coordinator& coordinator);
 
 void set_window_focus(Coordinator& coordinator, bool focused);
+
+// The news and weather rounds let pass while the game ran in the background run now: clears their
+// held flags and wakes the loops that had one. The caller holds the state lock.
+void release_held_rounds(Coordinator& coordinator, CoordinatorState& state);
 
 }  // namespace kovra::runtime

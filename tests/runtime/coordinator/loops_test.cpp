@@ -186,9 +186,12 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
     // Every publish looks at the admission target, which this test leaves stale on purpose: the
     // live-servers round, which publishes, stays out of the way.
     f.config.live_servers_period = std::chrono::hours(1);
+    // Listed in the file: the readiness round reloads the list from it.
+    f.write("servers.json",
+            R"({"servers": [{"id": "eu-1", "name": "eu-1", "host": "192.0.2.1", "port": 2302},
+                            {"id": "ru-2", "name": "ru-2", "host": "192.0.2.1", "port": 2302}]})");
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {server("eu-1"), server("ru-2")};
       s.settings.server_id = "eu-1";
       s.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
       core::AdmissionReading reading;
