@@ -48,9 +48,11 @@ asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, LoopId id, Rou
                                   PeriodOf period_of, async::WakeSignal wake) {
   for (;;) {
     c->count_round(id);
-    co_await round(c);
+    auto running = round(c);
+    co_await std::move(running);
     const auto period = c->with_state([&](const CoordinatorState& s) { return period_of(*c, s); });
-    const auto result = co_await between_rounds(c, period, wake);
+    auto waiting = between_rounds(c, period, wake);
+    const auto result = co_await std::move(waiting);
     if (result == WaitResult::Cancelled) {
       co_return;
     }
@@ -189,12 +191,19 @@ asio::awaitable<void> admission_loop(std::shared_ptr<Coordinator> c) {
 }
 
 asio::awaitable<void> played_signin_loop(std::shared_ptr<Coordinator> c) {
+  // Played time comes from the community site: a build without one never asks.
+  if (!c->config.site_url) {
+    co_return;
+  }
   for (;;) {
     c->count_round(LoopId::PlayedSignin);
-    const auto due = co_await played_signin_round(c);
+    auto round = played_signin_round(c);
+    const auto due = co_await std::move(round);
     const Duration period =
         due ? std::max(Duration::zero(), *due - c->clock().now()) : Duration(kPlayedIdlePeriod);
-    const auto result = co_await between_rounds(c, period, c->wake_played);
+    // Built before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+    auto waiting = between_rounds(c, period, c->wake_played);
+    const auto result = co_await std::move(waiting);
     if (result == WaitResult::Cancelled) {
       co_return;
     }

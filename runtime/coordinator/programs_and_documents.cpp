@@ -78,7 +78,9 @@ asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinato
   auto job = [coordinator = std::move(coordinator)]() mutable {
     reload_server_list_job(std::move(coordinator));
   };
-  auto ended = co_await async::run_job(pool, std::move(job));
+  // Built before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+  auto running = async::run_job(pool, std::move(job));
+  auto ended = co_await std::move(running);
   (void)ended;  // an abnormal end leaves the state as it was
 }
 

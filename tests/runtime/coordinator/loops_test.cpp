@@ -27,8 +27,9 @@ void settle(CoordinatorFixture& f) {
 }
 
 // The fixture's build has no catalog address and no updater: those two loops end at once.
+// Without a catalog, an updater or a site (the fixture's configuration).
 bool ends_at_once(LoopId loop) {
-  return loop == LoopId::Catalog || loop == LoopId::AutoUpdate;
+  return loop == LoopId::Catalog || loop == LoopId::AutoUpdate || loop == LoopId::PlayedSignin;
 }
 
 std::vector<std::uint64_t> all_rounds(const Coordinator& c) {
@@ -67,10 +68,11 @@ TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
   EXPECT_EQ(all_rounds(c), first);
   EXPECT_FALSE(run->done());
   for (auto* wake : {&c.wake, &c.wake_live_servers, &c.wake_steam_watch, &c.wake_news,
-                     &c.wake_weather, &c.wake_admission, &c.wake_played}) {
+                     &c.wake_weather, &c.wake_admission}) {
     EXPECT_EQ(wake->waiters(), 1u);
   }
-  EXPECT_EQ(f.rt.clock.sleepers(), 7u);
+  EXPECT_EQ(c.wake_played.waiters(), 0u);
+  EXPECT_EQ(f.rt.clock.sleepers(), 6u);
 }
 
 TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
@@ -87,6 +89,7 @@ TEST(CoordinatorLoops, EachLoopWaitsItsPeriod) {
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.loop));
     CoordinatorFixture f;
+    f.use_site();  // the played-time loop runs only with a site
     auto& c = *f.create();
     f.start_run();
     settle(f);
@@ -128,6 +131,7 @@ TEST(CoordinatorLoops, WakeDuringARoundStartsTheNextRoundAtOnceAndCoalesces) {
 
 TEST(CoordinatorLoops, WakeWhileWaitingEndsTheWait) {
   CoordinatorFixture f;
+  f.use_site();  // the played-time loop runs only with a site
   auto& c = *f.create();
   f.start_run();
   f.rt.advance(1s);

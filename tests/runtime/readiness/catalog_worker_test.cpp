@@ -27,6 +27,12 @@ constexpr std::string_view kCatalogPath = "/launcher/kovra/catalog.json";
 constexpr std::string_view kSignaturePath = "/launcher/kovra/catalog.json.sig";
 
 // A coordinator with a local data host as its catalog address and the test's key trusted.
+asio::awaitable<bool> catalog_loop_alone(std::shared_ptr<Coordinator> c) {
+  auto loop = catalog_loop(std::move(c));
+  co_await std::move(loop);
+  co_return true;
+}
+
 struct CatalogBed {
   CatalogBed() { f.data_host(); }
 
@@ -289,7 +295,8 @@ TEST_F(CatalogRound, CheckThatDoesNotFinishInTenSecondsTimesOut) {
 TEST_F(CatalogRound, LoopPausesAnHourAfterAGoodRoundAndFiveMinutesAfterAFailedOne) {
   serve(signer.catalog(10, {"eu-1"}));
   auto& c = *f.create();
-  f.start_run();
+  // The catalog loop alone: the other loops' rounds would share the manual clock and pool.
+  const auto loop = f.rt.start(catalog_loop_alone(f.shared()));
   settle_until([&] { return !flags().outdated; }, 0s);
   EXPECT_EQ(c.rounds(LoopId::Catalog), 1u);
   f.rt.advance(3600s - 1ms);
@@ -304,6 +311,8 @@ TEST_F(CatalogRound, LoopPausesAnHourAfterAGoodRoundAndFiveMinutesAfterAFailedOn
   EXPECT_EQ(c.rounds(LoopId::Catalog), 3u);
   // The third round's two requests end before the test does.
   settle_until([&] { return f.data_host().requests().size() == 6; }, 0s);
+  c.cancel.raise();
+  settle_until([&] { return loop->done(); }, 0s);
 }
 
 }  // namespace
