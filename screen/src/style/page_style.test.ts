@@ -153,4 +153,89 @@ describe('the style in Chromium', () => {
     expect(m.polish).toBe(0);
     expect(m.display).toBe(3);
   }, 60_000);
+
+  it('places the home blocks on the stage and lets wrapped details push them', async () => {
+    const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+    try {
+      await page.goto(origin);
+      const boxes = await page.evaluate(() => {
+        const root = document.documentElement;
+        root.classList.add('started');
+        const stage = document.createElement('div');
+        stage.className = 'stage';
+        const names = ['logo', 'nav', 'callsign', 'dwin', 'clock', 'cells', 'play', 'server', 'reason'];
+        for (const name of names) {
+          const block = document.createElement('div');
+          block.className = `stage-${name}`;
+          block.style.minWidth = '10px';
+          block.style.minHeight = '20px';
+          stage.appendChild(block);
+        }
+        document.body.appendChild(stage);
+        const read = () =>
+          Object.fromEntries(
+            names.map((name) => {
+              const r = stage.querySelector(`.stage-${name}`)!.getBoundingClientRect();
+              return [name, { left: r.left, top: r.top, right: r.right, bottom: r.bottom, height: r.height }];
+            }),
+          );
+        const atRest = read();
+        root.style.setProperty('--chk-rise', '20px');
+        const risen = read();
+        return { atRest, risen };
+      });
+      const near = (value: number) => expect.closeTo(value, 1);
+      expect(boxes.atRest).toMatchObject({
+        logo: { left: near(41.6), top: near(64), height: near(32) },
+        nav: { left: near(126.09), top: near(64) },
+        callsign: { right: near(1600 - 41.6), top: near(64) },
+        dwin: { left: near(41.6), top: near(128), height: near(216) },
+        clock: { left: near(41.6), top: near(408) },
+        cells: { left: near(1068.8), right: near(1558.4), bottom: near(448) },
+        play: { left: near(1068.8), top: near(472), right: near(1558.4), height: near(112) },
+        server: { left: near(1068.8), top: near(608) },
+        reason: { left: near(1068.8), top: near(648) },
+      });
+      expect(boxes.risen).toMatchObject({
+        dwin: { top: near(128), height: near(196) },
+        clock: { top: near(388) },
+        cells: { bottom: near(448) },
+      });
+    } finally {
+      await page.close();
+    }
+  }, 60_000);
+
+  it('hides the stage before boot and the scene blocks behind an open screen', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+    try {
+      await page.goto(origin);
+      const seen = await page.evaluate(() => {
+        const root = document.documentElement;
+        const stage = document.createElement('div');
+        stage.className = 'stage';
+        stage.innerHTML = '<div class="stage-play"></div><div class="stage-logo"></div><div class="skip"></div>';
+        document.body.appendChild(stage);
+        const look = (sel: string) => {
+          const style = getComputedStyle(stage.querySelector(sel)!);
+          return `${style.visibility} ${style.opacity} ${style.display} ${style.zIndex}`;
+        };
+        const before = look('.stage-play');
+        root.classList.add('started', 'reduced-ui');
+        const home = look('.stage-play');
+        const skipAtRest = look('.skip');
+        root.classList.add('on-screen', 'entry');
+        return { before, home, skipAtRest, play: look('.stage-play'), logo: look('.stage-logo'), skip: look('.skip') };
+      });
+      expect(seen.before).toMatch(/^hidden /);
+      expect(seen.home).toBe('visible 1 block auto');
+      expect(seen.skipAtRest).toMatch(/ none /);
+      expect(seen.play).toMatch(/^hidden 0 /);
+      expect(seen.logo).toBe('visible 1 flex 4');
+      expect(seen.skip).toMatch(/ block 6$/);
+    } finally {
+      await page.close();
+    }
+  }, 60_000);
 });
+
