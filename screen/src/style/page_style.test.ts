@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 const SCREEN = join(__dirname, '..', '..');
@@ -58,6 +58,17 @@ afterAll(async () => {
   if (out) await rm(out, { recursive: true, force: true });
 });
 
+// Opens the built page at a window size and hands it to `use`.
+async function onPage<T>(width: number, height: number, use: (page: Page) => Promise<T>): Promise<T> {
+  const page = await browser.newPage({ viewport: { width, height } });
+  try {
+    await page.goto(origin);
+    return await use(page);
+  } finally {
+    await page.close();
+  }
+}
+
 function styleSheets(page: string): string {
   return [...page.matchAll(/<style[^>]*>([\s\S]*?)<\/style>/g)].map((m) => m[1]).join('\n');
 }
@@ -99,40 +110,32 @@ describe('the built page', () => {
 });
 
 describe('the style in Chromium', () => {
-  async function measure(width: number, height: number) {
-    const page = await browser.newPage({ viewport: { width, height } });
-    try {
-      await page.goto(origin);
-      return await page.evaluate(async () => {
-        const probe = (cls: string, text = 'KOVRA') => {
+  function measure(width: number, height: number) {
+    return onPage(width, height, (page) =>
+      page.evaluate(async () => {
+        const probe = (set: (el: HTMLElement) => void) => {
           const el = document.createElement('div');
-          el.className = cls;
-          el.textContent = text;
+          set(el);
+          el.textContent = 'KOVRA';
           document.body.appendChild(el);
-          return getComputedStyle(el).fontSize;
+          return getComputedStyle(el);
         };
+        const size = (cls: string) => probe((el) => (el.className = cls)).fontSize;
         const faces = async (font: string, text: string) => (await document.fonts.load(font, text)).length;
         return {
           body: getComputedStyle(document.body).fontSize,
-          label: probe('lbl'),
-          value: probe('s-val'),
-          card: probe('s-card'),
-          title: probe('s-title'),
-          ui: (() => {
-            const el = document.createElement('div');
-            el.style.fontFamily = 'var(--font-ui)';
-            document.body.appendChild(el);
-            return getComputedStyle(el).fontFamily;
-          })(),
+          label: size('lbl'),
+          value: size('s-val'),
+          card: size('s-card'),
+          title: size('s-title'),
+          ui: probe((el) => (el.style.fontFamily = 'var(--font-ui)')).fontFamily,
           latin: await faces("400 14px 'Martian Mono'", 'KOVRA 0123456789'),
           cyrillic: await faces("500 14px 'Martian Mono'", 'ИгратьЁёҐ'),
           polish: await faces("400 14px 'Martian Mono'", 'ł'),
           display: await faces("800 48px 'Roboto Flex'", 'KOVRA Играть łř'),
         };
-      });
-    } finally {
-      await page.close();
-    }
+      }),
+    );
   }
 
   it('keeps the text floors at the minimum window width', async () => {
@@ -155,10 +158,8 @@ describe('the style in Chromium', () => {
   }, 60_000);
 
   it('places the home blocks on the stage and lets wrapped details push them', async () => {
-    const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-    try {
-      await page.goto(origin);
-      const boxes = await page.evaluate(() => {
+    const boxes = await onPage(1600, 900, (page) =>
+      page.evaluate(() => {
         const root = document.documentElement;
         root.classList.add('started');
         const stage = document.createElement('div');
@@ -181,36 +182,31 @@ describe('the style in Chromium', () => {
           );
         const atRest = read();
         root.style.setProperty('--chk-rise', '20px');
-        const risen = read();
-        return { atRest, risen };
-      });
-      const near = (value: number) => expect.closeTo(value, 1);
-      expect(boxes.atRest).toMatchObject({
-        logo: { left: near(41.6), top: near(64), height: near(32) },
-        nav: { left: near(126.09), top: near(64) },
-        callsign: { right: near(1600 - 41.6), top: near(64) },
-        dwin: { left: near(41.6), top: near(128), height: near(216) },
-        clock: { left: near(41.6), top: near(408) },
-        cells: { left: near(1068.8), right: near(1558.4), bottom: near(448) },
-        play: { left: near(1068.8), top: near(472), right: near(1558.4), height: near(112) },
-        server: { left: near(1068.8), top: near(608) },
-        reason: { left: near(1068.8), top: near(648) },
-      });
-      expect(boxes.risen).toMatchObject({
-        dwin: { top: near(128), height: near(196) },
-        clock: { top: near(388) },
-        cells: { bottom: near(448) },
-      });
-    } finally {
-      await page.close();
-    }
+        return { atRest, risen: read() };
+      }),
+    );
+    const near = (value: number) => expect.closeTo(value, 1);
+    expect(boxes.atRest).toMatchObject({
+      logo: { left: near(41.6), top: near(64), height: near(32) },
+      nav: { left: near(126.09), top: near(64) },
+      callsign: { right: near(1600 - 41.6), top: near(64) },
+      dwin: { left: near(41.6), top: near(128), height: near(216) },
+      clock: { left: near(41.6), top: near(408) },
+      cells: { left: near(1068.8), right: near(1558.4), bottom: near(448) },
+      play: { left: near(1068.8), top: near(472), right: near(1558.4), height: near(112) },
+      server: { left: near(1068.8), top: near(608) },
+      reason: { left: near(1068.8), top: near(648) },
+    });
+    expect(boxes.risen).toMatchObject({
+      dwin: { top: near(128), height: near(196) },
+      clock: { top: near(388) },
+      cells: { bottom: near(448) },
+    });
   }, 60_000);
 
   it('hides the stage before boot and the scene blocks behind an open screen', async () => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-    try {
-      await page.goto(origin);
-      const seen = await page.evaluate(() => {
+    const seen = await onPage(1280, 720, (page) =>
+      page.evaluate(() => {
         const root = document.documentElement;
         const stage = document.createElement('div');
         stage.className = 'stage';
@@ -226,16 +222,13 @@ describe('the style in Chromium', () => {
         const skipAtRest = look('.skip');
         root.classList.add('on-screen', 'entry');
         return { before, home, skipAtRest, play: look('.stage-play'), logo: look('.stage-logo'), skip: look('.skip') };
-      });
-      expect(seen.before).toMatch(/^hidden /);
-      expect(seen.home).toBe('visible 1 block auto');
-      expect(seen.skipAtRest).toMatch(/ none /);
-      expect(seen.play).toMatch(/^hidden 0 /);
-      expect(seen.logo).toBe('visible 1 flex 4');
-      expect(seen.skip).toMatch(/ block 6$/);
-    } finally {
-      await page.close();
-    }
+      }),
+    );
+    expect(seen.before).toMatch(/^hidden /);
+    expect(seen.home).toBe('visible 1 block auto');
+    expect(seen.skipAtRest).toMatch(/ none /);
+    expect(seen.play).toMatch(/^hidden 0 /);
+    expect(seen.logo).toBe('visible 1 flex 4');
+    expect(seen.skip).toMatch(/ block 6$/);
   }, 60_000);
 });
-
