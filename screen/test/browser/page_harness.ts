@@ -2,7 +2,7 @@
 // or without the fake shell, the snapshot fixtures, and the folder that keeps screenshots.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 import { installFakeShell, type FakeRecord, type FakeShellOptions } from './fake_shell';
 
@@ -11,8 +11,17 @@ export type { FakeShellOptions, FakeRecord };
 const SCREEN = fileURLToPath(new URL('../..', import.meta.url));
 export const ARTIFACTS = `${SCREEN}test-artifacts/`;
 
-export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({
+// One browser and one context per test file (a context costs about as much as a page load);
+// each test opens pages of its own in it.
+export interface Browsing {
+  browser: Browser;
+  context: BrowserContext;
+  open(o?: OpenOptions): Promise<Page>;
+  close(): Promise<void>;
+}
+
+export async function startBrowser(locale = 'en-US'): Promise<Browsing> {
+  const browser = await chromium.launch({
     executablePath: process.env.KOVRA_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: [
@@ -23,6 +32,13 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-gpu',
     ],
   });
+  const context = await browser.newContext({ locale });
+  return {
+    browser,
+    context,
+    open: (o = {}) => openPage(context, o),
+    close: () => browser.close(),
+  };
 }
 
 // The back end's own snapshot forms (the C++ tests keep them), so a fixture has every key the
@@ -50,19 +66,14 @@ export interface OpenOptions {
   query?: string;
   // Absent: the page runs without the launcher's interface.
   shell?: FakeShellOptions;
-  // Language the browser prefers (the page's detected language).
-  locale?: string;
   reducedMotion?: 'reduce' | 'no-preference';
 }
 
-export async function openPage(browser: Browser, o: OpenOptions = {}): Promise<Page> {
-  const context = await browser.newContext({
-    viewport: { width: o.width ?? 1280, height: o.height ?? 720 },
-    locale: o.locale ?? 'en-US',
-    reducedMotion: o.reducedMotion ?? 'reduce',
-  });
-  if (o.shell) await context.addInitScript(installFakeShell, o.shell);
+export async function openPage(context: BrowserContext, o: OpenOptions = {}): Promise<Page> {
   const page = await context.newPage();
+  await page.setViewportSize({ width: o.width ?? 1280, height: o.height ?? 720 });
+  await page.emulateMedia({ reducedMotion: o.reducedMotion ?? 'reduce' });
+  if (o.shell) await page.addInitScript(installFakeShell, o.shell);
   await page.goto(`${inject('pageUrl')}${o.query ?? ''}`);
   return page;
 }
