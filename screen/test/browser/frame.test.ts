@@ -2,7 +2,7 @@
 // the style promises, the window buttons and F11, the language list's failure road, and a page
 // opened without the launcher.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { TEXTS } from '../../src/texts';
 import { booted, fakeRecord, screenshot, startBrowser, withLanguage, type Browsing, type OpenOptions } from './page_harness';
 
@@ -145,6 +145,79 @@ describe('without the launcher', () => {
     await page.locator('#bar-maximize').click();
     await page.keyboard.press('F11');
     expect(await page.evaluate(() => document.documentElement.classList.contains('win-max'))).toBe(false);
+    await page.close();
+  });
+});
+
+describe('screens', () => {
+  it('the nav opens a screen over a veil, keeps itself above it, and Escape returns the focus', async () => {
+    const page = await open({ shell: { snapshot: withLanguage('en') } });
+    await page.locator('#nav-news').focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('screen-title');
+    expect(await page.evaluate(() => document.documentElement.dataset.screen)).toBe('news');
+    expect(await page.locator('#nav-news').getAttribute('aria-current')).toBe('page');
+    // The nav stays clickable above the veil.
+    const onTop = await page.evaluate(() => {
+      const r = document.getElementById('nav-mods')!.getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.id;
+    });
+    expect(onTop).toBe('nav-mods');
+    await screenshot(page, 'frame-1280x720-en-news');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('nav-news');
+    expect(await page.evaluate(() => document.documentElement.classList.contains('on-screen'))).toBe(false);
+    await page.close();
+  });
+
+  it('help opens settings, and the settings button goes back home', async () => {
+    const page = await open({ shell: { snapshot: withLanguage('en') } });
+    await page.locator('#bar-help').click();
+    await expect.poll(() => page.locator('#screen-title').textContent()).toBe(TEXTS.en.bar.settings);
+    expect(await page.locator('#bar-settings').getAttribute('aria-pressed')).toBe('true');
+    await page.locator('#bar-settings').click();
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.screen)).toBe('home');
+    await page.close();
+  });
+
+  it('opens on the screen and showcase state of the address', async () => {
+    const page = await open({
+      query: '?screen=settings&state=diag-crash',
+      shell: { snapshot: withLanguage('en') },
+      reducedMotion: 'no-preference',
+    });
+    const meta = await page.evaluate(() => (window as unknown as { __meta: () => Record<string, unknown> }).__meta());
+    expect(meta).toMatchObject({ state: 'crashed', case: 'fast', entryMode: 'off' });
+    expect(await page.evaluate(() => document.documentElement.dataset.screen)).toBe('settings');
+    await page.close();
+  });
+});
+
+describe('local storage', () => {
+  it('a page whose storage refuses boots with the full entry and writes nothing', async () => {
+    const page = await browsing.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await page.addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', {
+        get() {
+          throw new DOMException('denied', 'SecurityError');
+        },
+      });
+    });
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(inject('pageUrl'));
+    await booted(page);
+    const meta = await page.evaluate(() => (window as unknown as { __meta: () => Record<string, unknown> }).__meta());
+    expect(meta).toMatchObject({ entryMode: 'full', reduced: false });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('keeps the shown language', async () => {
+    const page = await open({ shell: { snapshot: withLanguage('uk') } });
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('launcher.lang'))).toBe('uk');
     await page.close();
   });
 });
