@@ -8,6 +8,7 @@ export interface FrameStore {
   // The text of the last failed command, or null.
   readonly error: string | null;
   readonly news: { readonly posts: readonly { readonly unread: boolean }[] } | null;
+  readonly snapshot: { readonly resting: boolean } | null;
   connect(): unknown;
   setLanguage(language: Language): Promise<boolean>;
   openCommunity(place: 'INVITE' | 'SUPPORT'): Promise<boolean>;

@@ -50,7 +50,9 @@ export function measureFrames(clock: ProbeClock, ms: number, split = 0): Promise
 }
 
 function visibleText(doc: Document): string {
-  return doc.body?.innerText ?? '';
+  // innerText is the rendered text; a document without layout only has textContent.
+  const body = doc.body;
+  return body ? (body.innerText ?? body.textContent ?? '') : '';
 }
 
 function textOf(doc: Document, id: string): string | null {
