@@ -4,7 +4,16 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { TEXTS } from '../../src/texts';
-import { booted, fakeRecord, screenshot, startBrowser, withLanguage, type Browsing, type OpenOptions } from './page_harness';
+import {
+  booted,
+  fakeRecord,
+  screenshot,
+  snapshotFixture,
+  startBrowser,
+  withLanguage,
+  type Browsing,
+  type OpenOptions,
+} from './page_harness';
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -218,6 +227,22 @@ describe('local storage', () => {
   it('keeps the shown language', async () => {
     const page = await open({ shell: { snapshot: withLanguage('uk') } });
     await expect.poll(() => page.evaluate(() => localStorage.getItem('launcher.lang'))).toBe('uk');
+    await page.close();
+  });
+});
+
+describe('nav', () => {
+  it('marks news while a post is unread and follows later snapshots', async () => {
+    const full = snapshotFixture('full', (s) => (s.seq = 4));
+    const page = await open({ shell: { snapshot: full } });
+    await expect.poll(() => page.locator('#nav-news').getAttribute('class')).toContain('dot');
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('uk');
+    const read = snapshotFixture('full', (s) => {
+      s.seq = 5;
+      for (const post of (s.news as { posts: { unread: boolean }[] }).posts) post.unread = false;
+    });
+    await page.evaluate((s) => window.__fake?.emit('snapshot', s), read);
+    await expect.poll(() => page.locator('#nav-news').getAttribute('class')).not.toContain('dot');
     await page.close();
   });
 });
