@@ -135,8 +135,20 @@ describe('language list', () => {
     await page.close();
   });
 
-  it('a chosen language stays when the launcher takes it', async () => {
+  it('Escape and Tab close the list; a chosen language stays when the launcher takes it', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
+    const focused = () => page.evaluate(() => document.activeElement?.id);
+    await page.locator('#lang-button').click();
+    await expect.poll(focused).toBe('lang-list');
+    await page.keyboard.press('Escape');
+    expect(await page.locator('#lang-list').count()).toBe(0);
+    expect(await focused()).toBe('lang-button');
+    await page.keyboard.press('Enter');
+    await expect.poll(focused).toBe('lang-list');
+    await page.keyboard.press('End');
+    expect(await page.locator('#lang-list li.active').getAttribute('id')).toBe('lang-opt-uk');
+    await page.keyboard.press('Tab');
+    expect(await page.locator('#lang-list').count()).toBe(0);
     await page.locator('#lang-button').click();
     await page.locator('#lang-opt-de').click();
     await page.waitForFunction(() => document.documentElement.lang === 'de');
