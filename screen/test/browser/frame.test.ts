@@ -105,12 +105,22 @@ describe('window buttons', () => {
     await page.close();
   });
 
-  it('a resize edge starts a resize in its direction', async () => {
+  it('a resize edge starts a resize in its direction; the empty bar drags the window', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
-    await page.mouse.move(1279, 719);
-    await page.mouse.down();
-    await page.mouse.up();
-    expect((await fakeRecord(page)).window).toEqual(['startResizeDragging south-east']);
+    for (const [x, y] of [
+      [1279, 719],
+      [640, 1],
+      [640, 20],
+    ]) {
+      await page.mouse.move(x!, y!);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    expect((await fakeRecord(page)).window).toEqual([
+      'startResizeDragging south-east',
+      'startResizeDragging north',
+      'startDragging',
+    ]);
     await page.close();
   });
 });
