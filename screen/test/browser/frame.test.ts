@@ -201,6 +201,17 @@ describe('screens', () => {
     await page.close();
   });
 
+  it('Escape closes a language list opened at start and stays on the screen', async () => {
+    const page = await open({ query: '?screen=news&langlist=1', shell: { snapshot: withLanguage('en') } });
+    expect(await page.locator('#lang-list').count()).toBe(1);
+    await page.keyboard.press('Escape');
+    expect(await page.locator('#lang-list').count()).toBe(0);
+    expect(await page.evaluate(() => document.documentElement.dataset.screen)).toBe('news');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.screen)).toBe('home');
+    await page.close();
+  });
+
   it('help opens settings, and the settings button goes back home', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
     await page.locator('#bar-help').click();
