@@ -208,6 +208,8 @@ describe('the style in Chromium', () => {
     const seen = await onPage(1280, 720, (page) =>
       page.evaluate(() => {
         const root = document.documentElement;
+        // The booted page marks its root itself; start from a root without the marks.
+        root.classList.remove('started', 'reduced-ui', 'on-screen', 'entry');
         const stage = document.createElement('div');
         stage.className = 'stage';
         stage.innerHTML = '<div class="stage-play"></div><div class="stage-logo"></div><div class="skip"></div>';
