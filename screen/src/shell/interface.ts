@@ -44,12 +44,5 @@ export interface ShellInterface {
   window: ShellWindow;
 }
 
-declare global {
-  interface Window {
-    __KOVRA__?: ShellInterface;
-  }
-}
-
-export function shell_interface(): ShellInterface | null {
-  return typeof window !== 'undefined' && window.__KOVRA__ ? window.__KOVRA__ : null;
-}
+// The accessor lives with the bridge, the one module that reaches the launcher's object.
+export { shellInterface as shell_interface } from '../bridge/bridge';

@@ -1,0 +1,46 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import type { ShellInterface } from '../shell/interface';
+import { coverAddress, invoke, listen, NO_SHELL, shellWindow } from './bridge';
+
+function install(shell: Partial<ShellInterface>) {
+  Object.defineProperty(window, '__KOVRA__', { value: shell, configurable: true });
+}
+
+afterEach(() => {
+  Reflect.deleteProperty(window, '__KOVRA__');
+});
+
+describe('bridge', () => {
+  it('fails at once without the launcher', async () => {
+    await expect(invoke('get_snapshot')).rejects.toBe(NO_SHELL);
+    await expect(listen('snapshot', () => {})).rejects.toBe(NO_SHELL);
+    expect(coverAddress('a.jpg')).toBeNull();
+    expect(shellWindow()).toBeNull();
+  });
+
+  it('passes the command with an empty argument record when it takes none', async () => {
+    const seen: unknown[] = [];
+    install({ invoke: (cmd, args) => (seen.push([cmd, args]), Promise.resolve(7 as never)) });
+    await expect(invoke('launch')).resolves.toBe(7);
+    expect(seen).toEqual([['launch', {}]]);
+  });
+
+  it('turns a shell that throws into a rejected promise', async () => {
+    install({
+      invoke: () => {
+        throw 'broken';
+      },
+      listen: () => {
+        throw 'broken';
+      },
+    });
+    await expect(invoke('launch')).rejects.toBe('broken');
+    await expect(listen('snapshot', () => {})).rejects.toBe('broken');
+  });
+
+  it('asks the launcher for cover addresses', () => {
+    install({ coverSrc: (id) => `cover://localhost/${encodeURIComponent(id)}` });
+    expect(coverAddress('a b.jpg')).toBe('cover://localhost/a%20b.jpg');
+  });
+});

@@ -1,0 +1,67 @@
+// The page's only road to the launcher. The window program defines a frozen `window.__KOVRA__`
+// before any page script runs; in a plain browser it is absent, and then every call here fails at
+// once instead of waiting for an answer that never comes.
+
+import type { EventHandler, ShellInterface, ShellWindow } from '../shell/interface';
+
+declare global {
+  interface Window {
+    __KOVRA__?: ShellInterface;
+  }
+}
+
+// What the page reads when the launcher is not there; it is not a problem record, so the store
+// shows it as its generic failure text.
+export const NO_SHELL = 'the launcher interface is not available';
+
+export function shellInterface(): ShellInterface | null {
+  return typeof window !== 'undefined' && window.__KOVRA__ ? window.__KOVRA__ : null;
+}
+
+// The calls the store and the voice client make; tests hand the store a fake of their own.
+export interface Bridge {
+  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  // Resolves once the handler is in place, with the function that removes it again.
+  listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<() => void>;
+}
+
+// A shell that throws instead of rejecting still gives a rejected promise.
+function viaShell<T>(call: (shell: ShellInterface) => Promise<T>): Promise<T> {
+  const shell = shellInterface();
+  if (!shell) return Promise.reject(NO_SHELL);
+  try {
+    return call(shell);
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return viaShell((shell) => shell.invoke<T>(cmd, args));
+}
+
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<() => void> {
+  return viaShell((shell) => shell.listen<T>(event, handler));
+}
+
+// Stops a listener given the function that `listen` resolved with.
+export function unlisten(stop: () => void): void {
+  try {
+    stop();
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+// The address under which the launcher serves a cached news cover; null without the launcher.
+export function coverAddress(id: string): string | null {
+  const shell = shellInterface();
+  return shell ? shell.coverSrc(id) : null;
+}
+
+// The window operations of the title bar; null without the launcher.
+export function shellWindow(): ShellWindow | null {
+  return shellInterface()?.window ?? null;
+}
+
+export const shellBridge: Bridge = { invoke, listen };

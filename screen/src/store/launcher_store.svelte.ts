@@ -1,0 +1,588 @@
+// The page's one store of the launcher's state: the newest snapshot, the values the views derive
+// from it, and every command a view may send. A failed command becomes one held error that the
+// views show as a sentence; nothing here ever renders a value as HTML.
+
+import { untrack } from 'svelte';
+import { shellBridge, type Bridge } from '../bridge/bridge';
+import { newer_snapshot } from '../shell/latest_snapshot';
+import {
+  commandErrorText,
+  detectLanguage,
+  normalizeLanguage,
+  TEXTS,
+  type Fix,
+  type Language,
+  type ModsBy,
+  type ModsJob,
+  type ModsJobItem,
+  type Texts,
+} from '../texts';
+import type {
+  A2sInfo,
+  Checkup,
+  LinkSummary,
+  ModCheck,
+  ModEntry,
+  NewsState,
+  Readiness,
+  ServerEntry,
+  Settings,
+  SignIn,
+  Snapshot,
+  VpnBypass,
+} from './snapshot';
+import { freshClock, type ClockRebase, type WorldClock } from './world_clock';
+
+export type CommunityPlace = 'INVITE' | 'SUPPORT';
+
+export interface KnownSize {
+  got: number;
+  total: number;
+}
+
+export interface StoreDeps {
+  bridge: Bridge;
+  rebaseClock: ClockRebase;
+  now: () => number;
+  preferredLanguages: () => readonly string[];
+}
+
+// Seconds the page counts down, on its own, from the moment the restart warning turns on.
+export const RESTART_COUNTDOWN_SECS = 15;
+
+export const PLACEHOLDER_READINESS: Readonly<Readiness> = Object.freeze<Readiness>({
+  server_id: '',
+  state: 'BOOTING',
+  notice: { code: 'READY' },
+  mods: [],
+  server: null,
+  mods_incomplete: false,
+  client_version: null,
+  version_unchecked: false,
+  steam_login_unchecked: false,
+  passport: { kind: 'NONE' },
+});
+
+export const PLACEHOLDER_MODS_JOB: Readonly<ModsJob> = Object.freeze<ModsJob>({
+  supported: false,
+  running: false,
+  items: [],
+  problem: null,
+  steam_starting: false,
+});
+
+function browserLanguages(): readonly string[] {
+  if (typeof navigator === 'undefined') return [];
+  if (navigator.languages && navigator.languages.length > 0) return navigator.languages;
+  return navigator.language ? [navigator.language] : [];
+}
+
+const DEFAULT_DEPS: StoreDeps = {
+  bridge: shellBridge,
+  rebaseClock: (_previous, worldTime, now) => freshClock(worldTime, now),
+  now: () => Date.now(),
+  preferredLanguages: browserLanguages,
+};
+
+function isProblemValue(value: unknown): boolean {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    typeof (value as { code?: unknown }).code === 'string'
+  );
+}
+
+// Field by field, as the launcher writes its records: a new answer of the server is any change.
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const ka = Object.keys(a);
+  const kb = Object.keys(b);
+  if (ka.length !== kb.length) return false;
+  const rb = b as Record<string, unknown>;
+  const ra = a as Record<string, unknown>;
+  return ka.every((k) => Object.prototype.hasOwnProperty.call(rb, k) && sameValue(ra[k], rb[k]));
+}
+
+function sizeOf(item: ModsJobItem): KnownSize | null {
+  return item.total > 0 ? { got: Math.min(item.downloaded, item.total), total: item.total } : null;
+}
+
+export class LauncherStore {
+  snapshot: Snapshot | null = $state.raw(null);
+  clock: WorldClock | null = $state.raw(null);
+  answeredAt = $state(0);
+  restartWarningAt = $state(0);
+  knownSizes: ReadonlyMap<string, KnownSize> = $state.raw(new Map());
+  #failure: { value: unknown } | null = $state.raw(null);
+  #connected = false;
+  #stopFollower: (() => void) | null = null;
+  readonly #deps: StoreDeps;
+
+  constructor(deps: Partial<StoreDeps> = {}) {
+    this.#deps = { ...DEFAULT_DEPS, ...deps };
+  }
+
+  get connected(): boolean {
+    return this.#connected;
+  }
+
+  // ---- derived values ----
+
+  get settings(): Settings | null {
+    return this.snapshot?.settings ?? null;
+  }
+
+  get lang(): Language {
+    const chosen = this.settings?.language;
+    return chosen ? normalizeLanguage(chosen) : detectLanguage(this.#deps.preferredLanguages());
+  }
+
+  get t(): Texts {
+    return TEXTS[this.lang];
+  }
+
+  get chosenLang(): Language | null {
+    return this.settings?.language ?? null;
+  }
+
+  get servers(): ServerEntry[] {
+    return this.snapshot?.servers ?? [];
+  }
+
+  get server(): ServerEntry | null {
+    const id = this.settings?.server_id;
+    return this.servers.find((s) => s.id === id) ?? null;
+  }
+
+  get profileName(): string | null {
+    return this.settings?.profile_name ?? null;
+  }
+
+  get ready(): Readiness {
+    const readiness = this.snapshot?.readiness;
+    const id = this.server?.id ?? '';
+    return readiness && readiness.server_id === id ? readiness : PLACEHOLDER_READINESS;
+  }
+
+  get mods(): ModEntry[] {
+    return this.ready.mods;
+  }
+
+  get modsReady(): number {
+    return this.ready.mods.filter((m) => m.state === 'READY').length;
+  }
+
+  get modsBy(): ModsBy {
+    const ready = this.ready;
+    if (ready.passport.kind !== 'ACCEPTED') return 'UNSIGNED';
+    const settings = this.settings;
+    const missing = ready.mods.some((m) => m.state === 'MISSING');
+    if (settings && (settings.auto_download_mods === false || (settings.mods_consent !== true && missing)))
+      return 'ASK';
+    const pending = ready.mods.some(
+      (m) =>
+        m.state === 'MISSING' ||
+        m.state === 'DOWNLOADING' ||
+        m.state === 'UPDATE_PENDING' ||
+        m.state === 'UNKNOWN',
+    );
+    return pending ? 'LAUNCHER' : 'MISMATCH';
+  }
+
+  get modsJob(): ModsJob {
+    return this.snapshot?.mods_job ?? PLACEHOLDER_MODS_JOB;
+  }
+
+  get modsPercent(): number | null {
+    const items = (this.snapshot?.mods_job?.items ?? []).filter((i) => i.phase !== 'FAILED');
+    let got = 0;
+    let total = 0;
+    for (const item of items) {
+      const size = sizeOf(item) ?? this.knownSizes.get(item.id) ?? null;
+      if (!size) {
+        if (item.phase === 'DONE') continue;
+        return null;
+      }
+      total += size.total;
+      got += item.phase === 'DONE' ? size.total : size.got;
+    }
+    return total > 0 ? Math.min(100, Math.floor((got * 100) / total)) : null;
+  }
+
+  progressOf(id: string): ModsJobItem | null {
+    return this.snapshot?.mods_job?.items.find((i) => i.id === id) ?? null;
+  }
+
+  get news(): NewsState | null {
+    return this.snapshot?.news ?? null;
+  }
+
+  get signIn(): SignIn | null {
+    return this.snapshot?.sign_in ?? null;
+  }
+
+  // The held failure as the user reads it, or null.
+  get error(): string | null {
+    const failure = this.#failure;
+    if (!failure) return null;
+    return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
+  }
+
+  // The held failure as the command gave it.
+  get errorValue(): unknown {
+    return this.#failure?.value ?? null;
+  }
+
+  get antivirus(): boolean {
+    return this.snapshot?.launch_problem?.code === 'ANTIVIRUS_BLOCKED';
+  }
+
+  get autoRestartSteam(): boolean {
+    return this.settings?.steam_restart_auto ?? false;
+  }
+
+  // Seconds left before the automatic Steam restart, or null while no warning is on.
+  restartIn(now: number = this.#deps.now()): number | null {
+    if (this.restartWarningAt === 0) return null;
+    return Math.max(0, Math.ceil(RESTART_COUNTDOWN_SECS - (now - this.restartWarningAt) / 1000));
+  }
+
+  get restartOffer(): boolean {
+    const snap = this.snapshot;
+    const settings = this.settings;
+    if (!snap || !settings) return false;
+    const job = this.modsJob;
+    if (
+      settings.steam_restart_auto === true ||
+      snap.steam_restarting ||
+      snap.steam_restart_warning ||
+      this.ready.notice.code !== 'MODS_UPDATE_PENDING' ||
+      job.running ||
+      job.steam_starting
+    )
+      return false;
+    return !job.supported || job.items.length > 0 || job.problem !== null;
+  }
+
+  get autoDownloadMods(): boolean {
+    return this.settings?.auto_download_mods ?? true;
+  }
+
+  get modCheck(): ModCheck | null {
+    return this.snapshot?.mod_check ?? null;
+  }
+
+  get lastLink(): LinkSummary | null {
+    return this.snapshot?.last_link ?? null;
+  }
+
+  get checkup(): Checkup | null {
+    return this.snapshot?.checkup ?? null;
+  }
+
+  get autoUpdate(): boolean {
+    return this.settings?.auto_update ?? false;
+  }
+
+  get ruRelay(): boolean {
+    return this.settings?.ru_relay ?? false;
+  }
+
+  get ruRelayAvailable(): boolean {
+    return this.snapshot?.launcher?.ru_relay_available ?? false;
+  }
+
+  get battleyeRelaySupported(): boolean {
+    return this.snapshot?.launcher?.battleye_relay_supported ?? false;
+  }
+
+  get battleyeRelayActive(): boolean {
+    return this.snapshot?.launcher?.battleye_relay_active ?? false;
+  }
+
+  get battleyeRelayManaged(): boolean {
+    return this.snapshot?.launcher?.battleye_relay_managed ?? false;
+  }
+
+  get vpnBypass(): boolean {
+    return this.settings?.vpn_bypass ?? false;
+  }
+
+  get vpnBypassSupported(): boolean {
+    return this.snapshot?.launcher?.vpn_bypass_supported ?? false;
+  }
+
+  get vpnBypassState(): VpnBypass | null {
+    return this.snapshot?.launcher?.vpn_bypass ?? null;
+  }
+
+  // ---- connecting and receiving ----
+
+  // Starts following the launcher; only the first call does anything. Resolves once the first
+  // snapshot was asked for (or the attempt failed); never rejects.
+  async connect(): Promise<void> {
+    if (this.#connected) return;
+    this.#connected = true;
+    const { bridge } = this.#deps;
+    const listening = bridge.listen<unknown>('snapshot', (envelope) => this.receive(envelope.payload));
+    this.#followLanguage();
+    try {
+      await listening;
+    } catch (e) {
+      // Without the listener, an answer to get_snapshot would be the last snapshot ever seen.
+      this.#fail(e);
+      return;
+    }
+    try {
+      this.receive(await bridge.invoke<unknown>('get_snapshot'));
+    } catch (e) {
+      this.#fail(e);
+    }
+  }
+
+  // The one step every snapshot passes, whichever road it came by.
+  receive(got: unknown): void {
+    const held = this.snapshot;
+    const next = newer_snapshot<Snapshot>(held, got);
+    if (!next) return;
+    const now = this.#deps.now();
+
+    if (!next.steam_restart_warning) this.restartWarningAt = 0;
+    else if (!held?.steam_restart_warning) this.restartWarningAt = now;
+
+    const job = next.mods_job;
+    if (!job || !job.running) {
+      if (this.knownSizes.size > 0) this.knownSizes = new Map();
+    } else {
+      const sizes = new Map(this.knownSizes);
+      for (const item of job.items) {
+        const size = sizeOf(item);
+        if (size) sizes.set(item.id, size);
+      }
+      this.knownSizes = sizes;
+    }
+
+    const before: A2sInfo | null = held?.readiness?.server ?? null;
+    const after: A2sInfo | null = next.readiness?.server ?? null;
+    if (!after) {
+      this.clock = null;
+    } else if (!sameValue(before, after)) {
+      this.answeredAt = now;
+      const sameServer = held !== null && held.settings?.server_id === next.settings?.server_id;
+      const previous = sameServer ? untrack(() => this.clock) : null;
+      this.clock = this.#deps.rebaseClock(previous, after.world_time ?? null, now);
+    }
+
+    this.snapshot = next;
+  }
+
+  // Tells the tray the shown language now and on every change; the tray is a nicety, so its
+  // failures are dropped silently.
+  #followLanguage(): void {
+    const { bridge } = this.#deps;
+    const send = (language: Language) => {
+      bridge.invoke('set_tray_language', { language }).catch(() => {});
+    };
+    let sent = untrack(() => this.lang);
+    send(sent);
+    this.#stopFollower = $effect.root(() => {
+      $effect(() => {
+        const language = this.lang;
+        if (language === sent) return;
+        sent = language;
+        send(language);
+      });
+    });
+  }
+
+  // Only for tests that make many stores: stops the language follower.
+  dispose(): void {
+    this.#stopFollower?.();
+    this.#stopFollower = null;
+  }
+
+  // ---- failures ----
+
+  #fail(value: unknown): void {
+    if (!isProblemValue(value)) console.error(value);
+    this.#failure = { value };
+  }
+
+  clearError(): void {
+    this.#failure = null;
+  }
+
+  // Clears the held error, sends the command, and tells whether it worked. No busy flag and no
+  // queue: views that must not send twice guard themselves.
+  async #wrap(cmd: string, args: Record<string, unknown> = {}): Promise<boolean> {
+    this.#failure = null;
+    try {
+      await this.#deps.bridge.invoke(cmd, args);
+      return true;
+    } catch (e) {
+      this.#fail(e);
+      return false;
+    }
+  }
+
+  // ---- commands ----
+
+  async refreshNews(force = false): Promise<void> {
+    try {
+      await this.#deps.bridge.invoke('refresh_news', { force });
+    } catch {
+      // The news loop tries again on its own.
+    }
+  }
+
+  markNewsRead(ids: string[]) {
+    return this.#wrap('mark_news_read', { ids });
+  }
+  openNews(id: string) {
+    return this.#wrap('open_news', { id, language: this.lang });
+  }
+  startSignIn() {
+    return this.#wrap('sign_in', { language: this.lang });
+  }
+  signOut() {
+    return this.#wrap('sign_out');
+  }
+  selectServer(id: string) {
+    return this.#wrap('select_server', { id });
+  }
+  setProfileName(name: string | null) {
+    return this.#wrap('set_profile_name', { name });
+  }
+  // null clears the user's choice, so that the system's language applies again.
+  setLanguage(language: Language | null) {
+    return this.#wrap('set_language', { language });
+  }
+  launch() {
+    return this.#wrap('launch');
+  }
+  startSteam() {
+    return this.#wrap('start_steam');
+  }
+  restartSteam() {
+    return this.#wrap('restart_steam');
+  }
+  declineSteamRestart() {
+    return this.#wrap('decline_steam_restart');
+  }
+  setAutoRestartSteam(on: boolean) {
+    return this.#wrap('set_auto_restart_steam', { on });
+  }
+  downloadMods() {
+    return this.#wrap('download_mods');
+  }
+  setAutoDownloadMods(on: boolean) {
+    return this.#wrap('set_auto_download_mods', { on });
+  }
+  openWorkshop(modId: string) {
+    return this.#wrap('open_workshop', { modId });
+  }
+  checkConnection() {
+    return this.#wrap('check_connection');
+  }
+  fixAsAdmin(fix: Fix) {
+    return this.#wrap('fix_as_admin', { fix });
+  }
+  checkModFiles(modId: string) {
+    return this.#wrap('check_mod_files', { modId });
+  }
+  redownloadMod(modId: string) {
+    return this.#wrap('redownload_mod', { modId });
+  }
+  openCommunity(place: CommunityPlace) {
+    return this.#wrap('open_community', { place });
+  }
+  validateGame() {
+    return this.#wrap('validate_game');
+  }
+  openDownloads() {
+    return this.#wrap('open_downloads');
+  }
+  openLog() {
+    return this.#wrap('open_log');
+  }
+  // Offered by no view; kept so that the command surface stays complete.
+  openConfig() {
+    return this.#wrap('open_config');
+  }
+  installUpdate() {
+    return this.#wrap('install_update');
+  }
+  checkUpdate() {
+    return this.#wrap('check_update');
+  }
+  setAutoUpdate(on: boolean) {
+    return this.#wrap('set_auto_update', { on });
+  }
+  setRuRelay(on: boolean) {
+    return this.#wrap('set_ru_relay', { on });
+  }
+  setBattleyeRelay(on: boolean) {
+    return this.#wrap('set_battleye_relay', { on });
+  }
+  setVpnBypass(on: boolean) {
+    return this.#wrap('set_vpn_bypass', { on });
+  }
+
+  // Copies the diagnostics report: true when it reached the clipboard, the report text itself
+  // when no way to copy worked (so the caller can show it), null when the launcher gave none.
+  async copyDiagnostics(): Promise<true | string | null> {
+    this.#failure = null;
+    let report: unknown;
+    try {
+      report = await this.#deps.bridge.invoke('get_diagnostics');
+    } catch (e) {
+      this.#fail(e);
+      return null;
+    }
+    if (typeof report !== 'string') {
+      this.#fail(report);
+      return null;
+    }
+    return (await copyText(report)) ? true : report;
+  }
+}
+
+async function copyText(text: string): Promise<boolean> {
+  try {
+    const clipboard = typeof navigator !== 'undefined' ? navigator.clipboard : undefined;
+    if (clipboard && typeof clipboard.writeText === 'function') {
+      await clipboard.writeText(text);
+      return true;
+    }
+  } catch {
+    // The web view may refuse the clipboard; the selection copy below may still work.
+  }
+  return copyBySelection(text);
+}
+
+function copyBySelection(text: string): boolean {
+  if (typeof document === 'undefined' || !document.body) return false;
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.readOnly = true;
+  area.setAttribute('aria-hidden', 'true');
+  area.tabIndex = -1;
+  area.style.position = 'fixed';
+  area.style.top = '0';
+  area.style.left = '0';
+  area.style.width = '1px';
+  area.style.height = '1px';
+  area.style.opacity = '0';
+  area.style.pointerEvents = 'none';
+  try {
+    document.body.appendChild(area);
+    area.select();
+    return document.execCommand('copy') === true;
+  } catch {
+    return false;
+  } finally {
+    area.remove();
+  }
+}
