@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { HOME_TEXTS, TEXTS, formatClockTime } from '../texts';
-import { freshClock } from '../map/world_clock';
+import { freshClock } from '../store/world_clock';
 import { measureKey, tryOn } from './home_screen';
 import { NOW, homeSnapshot, homeTexts, readyReadiness } from './home_fixtures';
 
@@ -11,7 +11,7 @@ const tx = homeTexts;
 describe('display texts', () => {
   it('shows the world clock with its phase and the next turn', () => {
     // 17:01 at ×4 by day: sunset at 17:34 is 34 game minutes (8.5 real ones, rounded up) away.
-    const clock = freshClock({ minute: 1020, day_speed_x10: 40, night_speed_x10: 20 }, NOW - 15000);
+    const clock = freshClock({ minute: 1020, day_speed_x10: 40, night_speed_x10: 20 }, NOW - 15000)!;
     const got = tx({}, { clock });
     expect(got.clock).toBe('17:01');
     expect(got['clock-s']).toBe('00');

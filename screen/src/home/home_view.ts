@@ -80,7 +80,7 @@ export interface HomeReadiness {
 }
 
 export interface HomeSnapshot {
-  launcher: { diagnostics: boolean; self_update: boolean; update: string | null; installing: boolean };
+  launcher: { diagnostics: boolean; self_update: boolean; update: string | null; installing: boolean } | null;
   config_error: ConfigError | null;
   servers: readonly { id: string }[];
   launch_problem: Problem | null;
@@ -154,7 +154,7 @@ export function deriveHomeView(input: HomeInputs): HomeView {
   const launchProblem = S?.launch_problem ?? null;
   const restarting = S?.steam_restarting ?? false;
   const warning = S?.steam_restart_warning ?? false;
-  const installing = S?.launcher.installing ?? false;
+  const installing = S?.launcher?.installing ?? false;
   const serverCount = S?.servers.length ?? 0;
   const modsNotice = MODS_NOTICES.has(R.notice.code);
 
@@ -268,7 +268,7 @@ export function deriveHomeView(input: HomeInputs): HomeView {
   const why = reason();
   const diagnose =
     why !== '' &&
-    (S?.launcher.diagnostics ?? false) &&
+    (S?.launcher?.diagnostics ?? false) &&
     ((launchProblem !== null && DIAGNOSED_LAUNCH_FAILURES.has(launchProblem.code)) ||
       (R.state === 'SERVER_UNAVAILABLE' && R.notice.code !== 'SERVER_CLOSED') ||
       R.notice.code === 'SERVER_UNREACHABLE');

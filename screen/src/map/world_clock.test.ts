@@ -5,17 +5,17 @@ import {
   clockMinute,
   dayPhase,
   formatGameDuration,
-  freshClock,
   nextTurn,
   rebaseClock,
   type WorldClock,
 } from './world_clock';
+import { freshClock } from '../store/world_clock';
 
 const MINUTE = 60000;
 const T0 = 1_700_000_000_000;
 
 function clock(minute: number, day = 40, night = 20, at = T0): WorldClock {
-  return freshClock({ minute, day_speed_x10: day, night_speed_x10: night }, at);
+  return freshClock({ minute, day_speed_x10: day, night_speed_x10: night }, at)!;
 }
 
 describe('sun model', () => {

@@ -2,23 +2,10 @@
 // speed and night factor; between reports the page carries the time forward itself, and because
 // the game runs its clock at another speed by night, it needs to know when the sun rises and sets.
 
-export interface WorldTime {
-  minute: number;
-  day_speed_x10: number;
-  night_speed_x10: number;
-}
+import { freshClock, type WorldClock } from '../store/world_clock';
+import type { WorldTime } from '../store/snapshot';
 
-export interface WorldClock {
-  // Game minute of the day at `at`, fractional, 0 ≤ minute < 1440.
-  minute: number;
-  // Game minutes per real minute while the sun is up, and while it is down.
-  daySpeed: number;
-  nightSpeed: number;
-  // Real Unix time in milliseconds.
-  at: number;
-  // The minute the server last reported.
-  sent: number;
-}
+export type { WorldClock };
 
 export type DayPhase = 'dawn' | 'day' | 'dusk' | 'night';
 
@@ -88,17 +75,6 @@ function speedAt(clock: WorldClock, minute: number): number {
   return daylight(minute) ? clock.daySpeed : clock.nightSpeed;
 }
 
-export function freshClock(time: WorldTime, now: number): WorldClock {
-  const daySpeed = time.day_speed_x10 / 10;
-  return {
-    minute: wrap(time.minute),
-    daySpeed,
-    nightSpeed: (daySpeed * time.night_speed_x10) / 10,
-    at: now,
-    sent: time.minute,
-  };
-}
-
 const MAX_STEPS = 10000;
 
 export function clockMinute(clock: WorldClock, now: number): number {
@@ -123,8 +99,8 @@ export function rebaseClock(
   time: WorldTime | null | undefined,
   now: number,
 ): WorldClock | null {
-  if (!time) return null;
-  const fresh = freshClock(time, now);
+  const fresh = freshClock(time ?? null, now);
+  if (!fresh) return null;
   if (
     !previous ||
     previous.daySpeed !== fresh.daySpeed ||
