@@ -1,0 +1,133 @@
+// Whether the window is maximized or full screen, as the title bar shows it. The shell answers
+// asynchronously; reads may arrive out of order and the last to arrive wins.
+
+import type { ShellInterface, ShellWindow } from '../shell/interface';
+
+export interface WindowFlags {
+  maximized: boolean;
+  fullscreen: boolean;
+}
+
+// A burst of resize notifications is read once, this long after the last one.
+export const RESIZE_SETTLE_MS = 80;
+// The window manager may finish a maximize after the call returns: read again this much later.
+export const CHANGE_SETTLE_MS = 140;
+
+export class WindowState {
+  private resizeTimer: ReturnType<typeof setTimeout> | null = null;
+  private changeTimers = new Set<ReturnType<typeof setTimeout>>();
+  private stops: (() => void)[] = [];
+
+  constructor(
+    private readonly shell: ShellInterface | null,
+    private readonly set: (flags: WindowFlags) => void,
+  ) {}
+
+  get present(): boolean {
+    return this.shell !== null;
+  }
+
+  // At mount: read once, follow resizes and the "window-state" event.
+  start(): void {
+    const shell = this.shell;
+    if (!shell) return;
+    this.read();
+    try {
+      this.stops.push(shell.window.onResized(() => this.resized()));
+    } catch {
+      // Without resize notifications the title bar still reads after its own changes.
+    }
+    const handler = (e: { payload: unknown }) => {
+      const p = e.payload as Partial<WindowFlags> | null;
+      if (p && typeof p.maximized === 'boolean' && typeof p.fullscreen === 'boolean')
+        this.set({ maximized: p.maximized, fullscreen: p.fullscreen });
+    };
+    let stopped = false;
+    shell
+      .listen('window-state', handler)
+      .then((unlisten) => {
+        if (stopped) unlisten();
+        else this.stops.push(unlisten);
+      })
+      .catch(() => {});
+    this.stops.push(() => {
+      stopped = true;
+    });
+  }
+
+  stop(): void {
+    for (const s of this.stops.splice(0)) s();
+    if (this.resizeTimer !== null) clearTimeout(this.resizeTimer);
+    this.resizeTimer = null;
+    for (const t of this.changeTimers) clearTimeout(t);
+    this.changeTimers.clear();
+  }
+
+  resized(): void {
+    if (this.resizeTimer !== null) clearTimeout(this.resizeTimer);
+    this.resizeTimer = setTimeout(() => {
+      this.resizeTimer = null;
+      this.read();
+    }, RESIZE_SETTLE_MS);
+  }
+
+  // Maximize or restore: leaves full screen first when in it.
+  async toggleMaximize(fullscreen: boolean): Promise<void> {
+    const w = this.shell?.window;
+    if (!w) return;
+    await this.change(() => (fullscreen ? w.setFullscreen(false) : w.toggleMaximize()));
+  }
+
+  async toggleFullscreen(fullscreen: boolean): Promise<void> {
+    const w = this.shell?.window;
+    if (!w) return;
+    await this.change(() => w.setFullscreen(!fullscreen));
+  }
+
+  minimize(): void {
+    this.call((w) => w.minimize());
+  }
+
+  close(): void {
+    this.call((w) => w.close());
+  }
+
+  private call(op: (w: ShellWindow) => Promise<unknown>): void {
+    const w = this.shell?.window;
+    if (!w) return;
+    try {
+      op(w).catch(() => {});
+    } catch {
+      // A failing window operation changes nothing the page shows.
+    }
+  }
+
+  private async change(op: () => Promise<unknown>): Promise<void> {
+    try {
+      await op();
+    } catch {
+      // The reads below show whatever the window really did.
+    }
+    this.read();
+    const t = setTimeout(() => {
+      this.changeTimers.delete(t);
+      this.read();
+    }, CHANGE_SETTLE_MS);
+    this.changeTimers.add(t);
+  }
+
+  read(): void {
+    const w = this.shell?.window;
+    if (!w) return;
+    let both: Promise<[boolean, boolean]>;
+    try {
+      both = Promise.all([w.isMaximized(), w.isFullscreen()]);
+    } catch {
+      return;
+    }
+    both.then(
+      ([maximized, fullscreen]) => this.set({ maximized: maximized === true, fullscreen: fullscreen === true }),
+      () => {},
+    );
+  }
+}
