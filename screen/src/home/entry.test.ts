@@ -1,20 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { Entry, entryMode, entryMoments, makePlan, marksTime, sceneTime, type EntryMode } from './entry';
-
-describe('entryMode', () => {
-  it.each([
-    [{ reduced: true, home: true, entry: 'full', seen: null }, 'off'],
-    [{ reduced: false, home: false, entry: 'full', seen: null }, 'off'],
-    [{ reduced: false, home: true, entry: 'off', seen: null }, 'off'],
-    [{ reduced: false, home: true, entry: 'full', seen: '1' }, 'full'],
-    [{ reduced: false, home: true, entry: null, seen: '1' }, 'short'],
-    [{ reduced: false, home: true, entry: 'short', seen: '1' }, 'short'],
-    [{ reduced: false, home: true, entry: 'short', seen: null }, 'full'],
-    [{ reduced: false, home: true, entry: 'bogus', seen: '0' }, 'full'],
-  ])('%o gives %s', (start, mode) => {
-    expect(entryMode(start)).toBe(mode);
-  });
-});
+import type { EntryMode } from '../frame/screen_state.svelte';
+import { Entry, entryMoments, makePlan, marksTime, sceneTime } from './entry';
 
 const round = (n: number | null | undefined) => (n == null ? n : Math.round(n * 1000) / 1000);
 

@@ -1,24 +1,7 @@
 // The home screen's opening sequence. It runs in scene time, a clock of its own that the map scene
 // draws from, and its length follows how fast the selected server answers.
 
-export type EntryMode = 'full' | 'short' | 'off';
-
-export interface EntryStart {
-  // The system prefers reduced motion, or the still map is on.
-  reduced: boolean;
-  // The page opens on the home screen.
-  home: boolean;
-  // Local storage "launcher.entry" and "launcher.entry.seen"; null when absent or unreadable.
-  entry: string | null;
-  seen: string | null;
-}
-
-export function entryMode(start: EntryStart): EntryMode {
-  if (start.reduced || !start.home) return 'off';
-  if (start.entry === 'off') return 'off';
-  if (start.entry === 'full') return 'full';
-  return start.seen === '1' ? 'short' : 'full';
-}
+import type { EntryMode } from '../frame/screen_state.svelte';
 
 export function entrySpeed(mode: EntryMode): number {
   return mode === 'short' ? 2.5 : 1;

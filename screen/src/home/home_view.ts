@@ -14,7 +14,9 @@ import {
   type Weather,
 } from '../texts';
 
-export type Tone = 'ok' | 'wait' | 'busy' | 'bad';
+import type { Tone } from '../frame/screen_state.svelte';
+
+export type { Tone };
 
 export interface Row {
   tone: Tone;
