@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import { ScreenState } from '../frame/screen_state.svelte';
 import { LauncherStore } from '../store';
-import { readinessFixture, snapshotFixture } from '../store/fixtures';
+import { readinessFixture, settingsFixture, snapshotFixture } from '../store/fixtures';
 import { rebaseClock } from '../map/world_clock';
 import { HOME_TEXTS } from '../texts';
 import { Entry } from './entry';
@@ -89,7 +89,7 @@ describe('homeUpdate', () => {
     push({});
     expect(frame(1).remeasure).toBe(true);
     expect(frame(1.5).remeasure).toBe(false);
-    push({ settings: { ...snapshotFixture(0).settings, language: 'ru' } });
+    push({ settings: settingsFixture({ language: 'ru' }) });
     expect(frame(2).remeasure).toBe(true);
   });
 
