@@ -1,0 +1,234 @@
+// The built page's style sheet: fonts inlined and admitted by the page's policy, and the stage
+// units and text floors as Chromium computes them.
+import { execFile } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+const SCREEN = join(__dirname, '..', '..');
+const FONT_FILES = [
+  '@fontsource-variable/martian-mono/files/martian-mono-latin-standard-normal.woff2',
+  '@fontsource-variable/martian-mono/files/martian-mono-cyrillic-standard-normal.woff2',
+  '@fontsource-variable/roboto-flex/files/roboto-flex-latin-standard-normal.woff2',
+  '@fontsource-variable/roboto-flex/files/roboto-flex-latin-ext-standard-normal.woff2',
+  '@fontsource-variable/roboto-flex/files/roboto-flex-cyrillic-standard-normal.woff2',
+];
+
+let out = '';
+let html = '';
+let server: Server;
+let origin = '';
+let browser: Browser;
+
+beforeAll(async () => {
+  out = await mkdtemp(join(tmpdir(), 'kovra-page-'));
+  await promisify(execFile)('npm', ['run', 'build'], {
+    cwd: SCREEN,
+    env: { ...process.env, KOVRA_PAGE_OUT: out },
+  });
+  html = await readFile(join(out, 'index.html'), 'utf8');
+  server = createServer((_req, res) => {
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    res.end(html);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-gpu',
+    ],
+  });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise<void>((resolve) => (server ? server.close(() => resolve()) : resolve()));
+  if (out) await rm(out, { recursive: true, force: true });
+});
+
+// Opens the built page at a window size and hands it to `use`.
+async function onPage<T>(width: number, height: number, use: (page: Page) => Promise<T>): Promise<T> {
+  const page = await browser.newPage({ viewport: { width, height } });
+  try {
+    await page.goto(origin);
+    return await use(page);
+  } finally {
+    await page.close();
+  }
+}
+
+function styleSheets(page: string): string {
+  return [...page.matchAll(/<style[^>]*>([\s\S]*?)<\/style>/g)].map((m) => m[1]).join('\n');
+}
+
+describe('the built page', () => {
+  it('carries every font file inline, whole', () => {
+    const inlined = [...html.matchAll(/url\(["']?data:font\/woff2;base64,([A-Za-z0-9+/=]+)["']?\)/g)].map(
+      (m) => m[1],
+    );
+    const expected = FONT_FILES.map((f) =>
+      readFileSync(join(SCREEN, 'node_modules', f)).toString('base64'),
+    );
+    expect(inlined.sort()).toEqual(expected.sort());
+  });
+
+  it('loads nothing from a font address of its own', () => {
+    const faces = styleSheets(html).match(/@font-face\s*{[^}]*}/g) ?? [];
+    expect(faces).toHaveLength(FONT_FILES.length);
+    for (const face of faces) {
+      expect(face).toMatch(/font-display:\s*block/);
+      expect(face).not.toMatch(/url\((?!["']?data:)/);
+    }
+  });
+
+  it('lets its own policy admit the inlined fonts and the inline sheet', () => {
+    const policy = /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)?.[1] ?? '';
+    const directive = (name: string) =>
+      policy
+        .split(';')
+        .map((d) => d.trim())
+        .find((d) => d.startsWith(`${name} `)) ?? '';
+    expect(directive('font-src').split(/\s+/)).toContain('data:');
+    expect(directive('style-src').split(/\s+/)).toContain("'unsafe-inline'");
+  });
+
+  it('has no media queries: the layout only scales', () => {
+    expect(styleSheets(html)).not.toMatch(/@media/);
+  });
+});
+
+describe('the style in Chromium', () => {
+  function measure(width: number, height: number) {
+    return onPage(width, height, (page) =>
+      page.evaluate(async () => {
+        const probe = (set: (el: HTMLElement) => void) => {
+          const el = document.createElement('div');
+          set(el);
+          el.textContent = 'KOVRA';
+          document.body.appendChild(el);
+          return getComputedStyle(el);
+        };
+        const size = (cls: string) => probe((el) => (el.className = cls)).fontSize;
+        const faces = async (font: string, text: string) => (await document.fonts.load(font, text)).length;
+        return {
+          body: getComputedStyle(document.body).fontSize,
+          label: size('lbl'),
+          value: size('s-val'),
+          card: size('s-card'),
+          title: size('s-title'),
+          ui: probe((el) => (el.style.fontFamily = 'var(--font-ui)')).fontFamily,
+          latin: await faces("400 14px 'Martian Mono'", 'KOVRA 0123456789'),
+          cyrillic: await faces("500 14px 'Martian Mono'", 'ИгратьЁёҐ'),
+          polish: await faces("400 14px 'Martian Mono'", 'ł'),
+          display: await faces("800 48px 'Roboto Flex'", 'KOVRA Играть łř'),
+        };
+      }),
+    );
+  }
+
+  it('keeps the text floors at the minimum window width', async () => {
+    const m = await measure(1280, 720);
+    expect(m).toMatchObject({ body: '11px', label: '10px', value: '12px', card: '17.6px', title: '32px' });
+  }, 60_000);
+
+  it('scales with the window width', async () => {
+    const m = await measure(1920, 1080);
+    expect(m).toMatchObject({ body: '15px', card: '26.4px', title: '48px' });
+  }, 60_000);
+
+  it('draws Latin-1 and Cyrillic in the interface face and leaves other Latin letters to the system', async () => {
+    const m = await measure(1280, 720);
+    expect(m.ui).toContain('Martian Mono');
+    expect(m.latin).toBe(1);
+    expect(m.cyrillic).toBe(1);
+    expect(m.polish).toBe(0);
+    expect(m.display).toBe(3);
+  }, 60_000);
+
+  it('places the home blocks on the stage and lets wrapped details push them', async () => {
+    const boxes = await onPage(1600, 900, (page) =>
+      page.evaluate(() => {
+        const root = document.documentElement;
+        root.classList.add('started');
+        const stage = document.createElement('div');
+        stage.className = 'stage';
+        const names = ['logo', 'nav', 'callsign', 'dwin', 'clock', 'cells', 'play', 'server', 'reason'];
+        for (const name of names) {
+          const block = document.createElement('div');
+          block.className = `stage-${name}`;
+          block.style.minWidth = '10px';
+          block.style.minHeight = '20px';
+          stage.appendChild(block);
+        }
+        document.body.appendChild(stage);
+        const read = () =>
+          Object.fromEntries(
+            names.map((name) => {
+              const r = stage.querySelector(`.stage-${name}`)!.getBoundingClientRect();
+              return [name, { left: r.left, top: r.top, right: r.right, bottom: r.bottom, height: r.height }];
+            }),
+          );
+        const atRest = read();
+        root.style.setProperty('--chk-rise', '20px');
+        return { atRest, risen: read() };
+      }),
+    );
+    const near = (value: number) => expect.closeTo(value, 1);
+    expect(boxes.atRest).toMatchObject({
+      logo: { left: near(41.6), top: near(64), height: near(32) },
+      nav: { left: near(126.09), top: near(64) },
+      callsign: { right: near(1600 - 41.6), top: near(64) },
+      dwin: { left: near(41.6), top: near(128), height: near(216) },
+      clock: { left: near(41.6), top: near(408) },
+      cells: { left: near(1068.8), right: near(1558.4), bottom: near(448) },
+      play: { left: near(1068.8), top: near(472), right: near(1558.4), height: near(112) },
+      server: { left: near(1068.8), top: near(608) },
+      reason: { left: near(1068.8), top: near(648) },
+    });
+    expect(boxes.risen).toMatchObject({
+      dwin: { top: near(128), height: near(196) },
+      clock: { top: near(388) },
+      cells: { bottom: near(448) },
+    });
+  }, 60_000);
+
+  it('hides the stage before boot and the scene blocks behind an open screen', async () => {
+    const seen = await onPage(1280, 720, (page) =>
+      page.evaluate(() => {
+        const root = document.documentElement;
+        const stage = document.createElement('div');
+        stage.className = 'stage';
+        stage.innerHTML = '<div class="stage-play"></div><div class="stage-logo"></div><div class="skip"></div>';
+        document.body.appendChild(stage);
+        const look = (sel: string) => {
+          const style = getComputedStyle(stage.querySelector(sel)!);
+          return `${style.visibility} ${style.opacity} ${style.display} ${style.zIndex}`;
+        };
+        const before = look('.stage-play');
+        root.classList.add('started', 'reduced-ui');
+        const home = look('.stage-play');
+        const skipAtRest = look('.skip');
+        root.classList.add('on-screen', 'entry');
+        return { before, home, skipAtRest, play: look('.stage-play'), logo: look('.stage-logo'), skip: look('.skip') };
+      }),
+    );
+    expect(seen.before).toMatch(/^hidden /);
+    expect(seen.home).toBe('visible 1 block auto');
+    expect(seen.skipAtRest).toMatch(/ none /);
+    expect(seen.play).toMatch(/^hidden 0 /);
+    expect(seen.logo).toBe('visible 1 flex 4');
+    expect(seen.skip).toMatch(/ block 6$/);
+  }, 60_000);
+});
