@@ -9,6 +9,7 @@ import type { Entry } from './entry';
 import { displayMode, deriveHomeView, type Copied, type DisplayMode, type HomeView } from './home_view';
 import { displayTexts, homeFlags, measureKey, tryOn, worldMinute } from './home_screen';
 import { homeInputsOf } from './home_source';
+import { frameColour } from './frame_colour';
 
 // Seconds between the selected server's answers.
 export const ANSWER_CADENCE = 3;
@@ -132,6 +133,8 @@ export function homeUpdate(input: HomeUpdateInput, lastMeasureKey: { key: string
   screen.t = t;
   screen.rest = rest;
   screen.entry = !rest;
+  // The scene's overlay lifts and times the frame; its colour and dash follow the home view.
+  screen.frame = { ...screen.frame, show: screen.frame.show || rest, col: frameColour(flags.tones, mode), dash: view.silent };
 
   const key = measureKey(screen.lang, tx);
   const remeasure = key !== lastMeasureKey.key;
