@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
-import { ScreenState } from '../frame/screen_state.svelte';
 import { LauncherStore } from '../store';
 import { readinessFixture, settingsFixture, snapshotFixture } from '../store/fixtures';
 import { rebaseClock } from '../map/world_clock';
 import { HOME_TEXTS } from '../texts';
 import { Entry } from './entry';
+import { homeScreen } from './home_harness';
 import { HomeTrack, homeUpdate } from './home_update';
 
 const idle: Bridge = {
@@ -17,16 +17,7 @@ const idle: Bridge = {
 function setup(mode: 'full' | 'short' | 'off' = 'full') {
   let now = 1_765_000_000_000;
   const store = new LauncherStore({ bridge: idle, now: () => now, rebaseClock });
-  const screen = new ScreenState({
-    screen: 'home',
-    state: 'ready',
-    case: 'none',
-    reduced: false,
-    light: false,
-    entryMode: mode,
-    tier: 'gpu',
-    lang: 'en',
-  });
+  const screen = homeScreen(mode);
   const entry = new Entry(mode);
   const track = new HomeTrack();
   const measured = { key: '' };
