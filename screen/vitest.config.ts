@@ -2,14 +2,35 @@ import { defineConfig, mergeConfig } from 'vitest/config';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import viteConfig from './vite.config';
 
+// Two projects: the page's logic in node or jsdom, and the browser tests, which drive the built
+// page in Chromium and so need one build first (`--project unit` runs the quick ones alone).
 export default mergeConfig(
   viteConfig,
   defineConfig({
     // Components under test run Svelte's browser build in jsdom.
     plugins: [svelteTesting({ autoCleanup: false })],
     test: {
-      include: ['src/**/*.test.ts', 'scripts/**/*.test.ts'],
-      environment: 'node',
+      projects: [
+        {
+          extends: true,
+          test: {
+            name: 'unit',
+            include: ['src/**/*.test.ts', 'scripts/**/*.test.ts'],
+            environment: 'node',
+          },
+        },
+        {
+          extends: true,
+          test: {
+            name: 'browser',
+            include: ['test/browser/**/*.test.ts'],
+            environment: 'node',
+            globalSetup: ['test/browser/global_setup.ts'],
+            testTimeout: 30_000,
+            hookTimeout: 60_000,
+          },
+        },
+      ],
     },
   }),
 );

@@ -1,6 +1,7 @@
 import './style/index.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
+import { startPage } from './frame/page_start';
 
 const target = document.getElementById('app');
-if (target) mount(App, { target });
+if (target) mount(App, { target, props: { start: startPage() } });

@@ -231,4 +231,46 @@ describe('the style in Chromium', () => {
     expect(seen.logo).toBe('visible 1 flex 4');
     expect(seen.skip).toMatch(/ block 6$/);
   }, 60_000);
+
+  it('scrolls only the marked areas', async () => {
+    const seen = await onPage(1280, 720, async (page) =>
+      page.evaluate(() => {
+        const tall = document.createElement('div');
+        tall.style.height = '5000px';
+        document.body.appendChild(tall);
+        window.scrollTo(0, 1000);
+        const area = document.createElement('div');
+        area.className = 's-scroll';
+        area.style.height = '100px';
+        area.style.width = '200px';
+        area.innerHTML = '<div style="height: 1000px"></div>';
+        document.body.prepend(area);
+        area.scrollTop = 300;
+        return { page: window.scrollY, area: area.scrollTop };
+      }),
+    );
+    expect(seen).toEqual({ page: 0, area: 300 });
+  }, 60_000);
+
+  it('rings keyboard focus in the guard colour and a field from inside', async () => {
+    const rings = await onPage(1280, 720, async (page) => {
+      await page.evaluate(() => {
+        document.body.insertAdjacentHTML(
+          'afterbegin',
+          '<button class="btn" id="b">go</button><input class="field" id="f" aria-invalid="true" />',
+        );
+      });
+      await page.keyboard.press('Tab');
+      const button = await page.evaluate(() => {
+        const s = getComputedStyle(document.getElementById('b')!);
+        return `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor} ${s.outlineOffset}`;
+      });
+      await page.keyboard.press('Tab');
+      const field = await page.evaluate(() => getComputedStyle(document.getElementById('f')!).boxShadow);
+      return { button, field };
+    });
+    expect(rings.button).toBe('solid 2px rgb(143, 219, 255) 3px');
+    expect(rings.field).toBe('rgb(255, 42, 60) 0px 0px 0px 2px inset');
+  }, 60_000);
 });
+

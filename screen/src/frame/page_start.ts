@@ -1,0 +1,53 @@
+// Page start: read the address's options, the stored keys and the motion preference once, and
+// make the page-wide state that the app shell boots with.
+
+import { shellInterface } from '../bridge/bridge';
+import type { ShellInterface } from '../shell/interface';
+import { Layout } from './layout';
+import { Navigation } from './navigation';
+import type { SceneHooks } from './ports';
+import { readQuery, showcase, type QueryOptions } from './query';
+import { ScreenState, entryModeAtLoad } from './screen_state.svelte';
+import { STORAGE_KEYS, readStored } from './storage';
+
+export interface PageStart {
+  query: QueryOptions;
+  state: ScreenState;
+  nav: Navigation;
+  layout: Layout;
+  shell: ShellInterface | null;
+  hooks: SceneHooks;
+}
+
+function systemReducedMotion(win: Window): boolean {
+  try {
+    return win.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
+  } catch {
+    return false;
+  }
+}
+
+export function startPage(hooks: SceneHooks = {}, win: Window = window): PageStart {
+  const query = readQuery(win.location.search);
+  const light = readStored(STORAGE_KEYS.light) === '1';
+  const reduced = light || systemReducedMotion(win);
+  const shown = showcase(query.screen, query.label);
+  const state = new ScreenState({
+    screen: query.screen,
+    state: shown.state,
+    case: shown.case,
+    reduced,
+    light,
+    entryMode: entryModeAtLoad(
+      reduced,
+      query.screen,
+      readStored(STORAGE_KEYS.entry),
+      readStored(STORAGE_KEYS.entrySeen),
+    ),
+    innerWidth: win.innerWidth,
+    innerHeight: win.innerHeight,
+  });
+  const nav = new Navigation(state, { skipEntry: () => hooks.skipEntry?.() });
+  const layout = new Layout((h) => (state.viewH = h), win.document, win);
+  return { query, state, nav, layout, shell: shellInterface(), hooks };
+}

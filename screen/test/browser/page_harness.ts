@@ -1,0 +1,96 @@
+// What every browser test file shares: one Chromium per file, a page opened on the built page with
+// or without the fake shell, the snapshot fixtures, and the folder that keeps screenshots.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { inject } from 'vitest';
+import { installFakeShell, type FakeRecord, type FakeShellOptions } from './fake_shell';
+
+export type { FakeShellOptions, FakeRecord };
+
+const SCREEN = fileURLToPath(new URL('../..', import.meta.url));
+export const ARTIFACTS = `${SCREEN}test-artifacts/`;
+
+// One browser and one context per test file (a context costs about as much as a page load);
+// each test opens pages of its own in it.
+export interface Browsing {
+  browser: Browser;
+  context: BrowserContext;
+  open(o?: OpenOptions): Promise<Page>;
+  close(): Promise<void>;
+}
+
+export async function startBrowser(locale = 'en-US'): Promise<Browsing> {
+  const browser = await chromium.launch({
+    executablePath: process.env.KOVRA_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-gpu',
+    ],
+  });
+  const context = await browser.newContext({ locale });
+  return {
+    browser,
+    context,
+    open: (o = {}) => openPage(context, o),
+    close: () => browser.close(),
+  };
+}
+
+// The back end's own snapshot forms (the C++ tests keep them), so a fixture has every key the
+// launcher really sends.
+const SNAPSHOTS = fileURLToPath(new URL('../../../tests/data/snapshot/', import.meta.url));
+
+export type Snapshot = Record<string, unknown> & { seq: number; settings: Record<string, unknown> };
+
+export function snapshotFixture(name: 'empty' | 'full', change?: (s: Snapshot) => void): Snapshot {
+  const s = JSON.parse(readFileSync(`${SNAPSHOTS}${name}.json`, 'utf8')) as Snapshot;
+  change?.(s);
+  return s;
+}
+
+export function withLanguage(language: string | null, seq = 1): Snapshot {
+  return snapshotFixture('empty', (s) => {
+    s.seq = seq;
+    s.settings.language = language;
+  });
+}
+
+export interface OpenOptions {
+  width?: number;
+  height?: number;
+  query?: string;
+  // Absent: the page runs without the launcher's interface.
+  shell?: FakeShellOptions;
+  reducedMotion?: 'reduce' | 'no-preference';
+}
+
+export async function openPage(context: BrowserContext, o: OpenOptions = {}): Promise<Page> {
+  const page = await context.newPage();
+  await page.setViewportSize({ width: o.width ?? 1280, height: o.height ?? 720 });
+  await page.emulateMedia({ reducedMotion: o.reducedMotion ?? 'reduce' });
+  if (o.shell) await page.addInitScript(installFakeShell, o.shell);
+  await page.goto(`${inject('pageUrl')}${o.query ?? ''}`);
+  return page;
+}
+
+// Resolves once the page has booted (`__ready`).
+export async function booted(page: Page): Promise<void> {
+  await page.waitForFunction(() => (window as unknown as { __ready?: boolean }).__ready === true);
+}
+
+export function fakeRecord(page: Page): Promise<FakeRecord> {
+  return page.evaluate(() => {
+    const f = window.__fake;
+    return { calls: [...(f?.calls ?? [])], window: [...(f?.window ?? [])] };
+  });
+}
+
+export async function screenshot(page: Page, name: string): Promise<void> {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  await page.screenshot({ path: `${ARTIFACTS}${name}.png` });
+}
