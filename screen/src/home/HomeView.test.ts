@@ -9,20 +9,24 @@ import HomeView from './HomeView.svelte';
 
 const home = HOME_TEXTS.en;
 
+const unbind: (() => void)[] = [];
+
 afterEach(() => {
+  for (const u of unbind.splice(0)) u();
   cleanup();
   vi.useRealTimers();
 });
 
 async function mount(options: Parameters<typeof homeHarness>[0] = {}) {
   const h = homeHarness(options);
-  let skipped = 0;
   h.push();
-  render(HomeView, {
-    props: { screen: h.screen, store: h.store, actions: h.actions, skipEntry: () => (skipped += 1) },
-  });
+  render(HomeView, { props: { screen: h.screen, store: h.store, actions: h.actions } });
+  // The frame passes the page's keys and presses to the home.
+  const onKey = (e: KeyboardEvent) => h.home.hooks.onKey?.(e);
+  window.addEventListener('keydown', onKey);
+  unbind.push(() => window.removeEventListener('keydown', onKey));
   await tick();
-  return { ...h, skipped: () => skipped };
+  return h;
 }
 
 // Lets settled promises run without moving the fake clock.
@@ -108,11 +112,13 @@ describe('Enter and play', () => {
   it('only skips the entry with Enter while it plays', async () => {
     const h = await mount({ rest: false });
     h.sent.length = 0;
+    expect(h.screen.rest).toBe(false);
     const event = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
     document.body.dispatchEvent(event);
-    expect(h.skipped()).toBe(1);
+    expect(h.home.entry.skippedAt).not.toBeNull();
     expect(event.defaultPrevented).toBe(true);
     expect(commands(h.sent)).toEqual([]);
+    expect(h.screen.rest).toBe(true);
   });
 
   it('sends nothing for a second press while the launch is in flight', async () => {

@@ -1,14 +1,14 @@
-// A home view wired as the page wires it, over a fake launcher that records every command, for
-// the component tests.
+// A home view wired as the page wires it, over a fake launcher that records every command and a
+// hand-driven clock, for the component tests.
 
 import type { Bridge } from '../bridge/bridge';
 import { ScreenState, type EntryMode } from '../frame/screen_state.svelte';
+import type { LoopHost } from '../map/frame_loop';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore, type Snapshot } from '../store';
 import { snapshotFixture } from '../store/fixtures';
-import { HomeActions, type HomeNav, type Timers } from './actions';
-import { Entry } from './entry';
-import { HomeTrack, homeUpdate } from './home_update';
+import type { HomeNav, Timers } from './actions';
+import { createHome } from './home_scene';
 
 export interface Sent {
   cmd: string;
@@ -40,46 +40,45 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
     },
     listen: () => new Promise(() => {}),
   };
-  let now = 1_765_000_000_000;
-  const store = new LauncherStore({ bridge, now: () => now, rebaseClock });
+  let clock = 0;
+  const store = new LauncherStore({ bridge, now: () => Date.now(), rebaseClock });
   const screen = homeScreen(options.rest === false ? 'full' : 'off');
-  const entry = new Entry(screen.entryMode);
-  const track = new HomeTrack();
   const went: string[] = [];
   const nav: HomeNav = {
     go: (s) => void went.push(s),
     openSupport: () => void went.push('support'),
   };
-  const measured = { key: '' };
-  let r = 0;
-  const update = () => {
-    homeUpdate({ store, screen, entry, track, r, now, timeZone: 'UTC' }, measured);
+  // Frames only run when the test asks for one.
+  const host: LoopHost = {
+    now: () => clock,
+    requestFrame: () => 0,
+    cancelFrame: () => {},
+    setTimer: () => 0,
+    clearTimer: () => {},
+    hidden: () => false,
+    report: () => {},
   };
-  const actions = new HomeActions(store, nav, options.timers, (copied) => {
-    track.copied = copied;
-    update();
-  });
+  const layout = { dirty: false, value: { play: { x: 0, y: 0, w: 0, h: 0 }, dwin: { x: 0, y: 0 }, count: 0 }, measure() {} };
+  const home = createHome({ store, page: screen, nav, layout, host, timers: options.timers, timeZone: 'UTC' });
+  const update = () => home.requestFrames(true);
   let seq = 0;
   return {
     store,
     screen,
-    entry,
-    track,
-    actions,
+    home,
+    actions: home.actions,
     sent,
     went,
     answers,
     update,
-    // Moves both clocks on by `seconds`.
+    // Moves the page clock on by `seconds` and draws a frame.
     advance(seconds: number) {
-      r += seconds;
-      now += seconds * 1000;
+      clock += seconds * 1000;
       update();
     },
     push(over: Partial<Snapshot> = {}) {
       store.receive(snapshotFixture(++seq, over));
       update();
     },
-    skips: 0,
   };
 }

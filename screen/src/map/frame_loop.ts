@@ -49,7 +49,7 @@ export class FrameLoop<F> {
   private painterSeq = 0;
   private frameId: number | null = null;
   private timerId: number | null = null;
-  private readonly start: number;
+  private start: number;
   private lastPainted = -Infinity;
   private lastKey: string | null = null;
   private readonly reported = new Set<string>();
@@ -78,6 +78,11 @@ export class FrameLoop<F> {
     this.running = true;
     if (force) this.tick(true);
     else this.scheduleFrame();
+  }
+
+  // Real time starts again at zero.
+  resetClock(): void {
+    this.start = this.host.now();
   }
 
   stop(): void {
