@@ -5,6 +5,7 @@
 import type { PageStart } from '../frame/page_start';
 import type { LauncherStore } from '../store';
 import { createHome, type Home } from './home_scene';
+import { installHomeInspection } from './inspect_home';
 
 export function startHome(start: PageStart, store: LauncherStore, win: Window = window): Home {
   const motion = win.matchMedia?.('(prefers-reduced-motion: reduce)');
@@ -16,5 +17,6 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
     systemReduced: () => motion?.matches ?? false,
   });
   Object.assign(start.hooks, home.hooks);
+  installHomeInspection(win);
   return home;
 }

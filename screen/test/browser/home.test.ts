@@ -79,28 +79,16 @@ function fixture(mode: string, lang: string): Snapshot {
   });
 }
 
-// Texts cut by their box, and pairs of home blocks whose boxes overlap.
+interface Measure {
+  clipped: string[];
+  overlaps: string[];
+}
+
+// The page's own measure hook: texts cut by their box and home blocks that overlap.
 function measureHome(page: Page) {
   return page.evaluate(() => {
-    const clipped: string[] = [];
-    for (const el of document.querySelectorAll<HTMLElement>('[data-unit] *')) {
-      if (el.children.length > 0 || !el.textContent?.trim()) continue;
-      const style = getComputedStyle(el);
-      if (style.overflow === 'visible' && style.textOverflow !== 'ellipsis') continue;
-      if (el.scrollWidth > el.clientWidth + 1) clipped.push(el.textContent.trim());
-    }
-    const blocks = [...document.querySelectorAll<HTMLElement>('[data-unit]')]
-      .map((el) => ({ name: el.dataset.unit!, r: el.getBoundingClientRect() }))
-      .filter((b) => b.r.width > 0 && b.r.height > 0);
-    const overlaps: string[] = [];
-    for (let i = 0; i < blocks.length; i += 1)
-      for (let j = i + 1; j < blocks.length; j += 1) {
-        const a = blocks[i]!.r;
-        const b = blocks[j]!.r;
-        if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
-          overlaps.push(`${blocks[i]!.name} × ${blocks[j]!.name}`);
-      }
-    return { clipped, overlaps, home: document.querySelector('#play') !== null };
+    const w = window as unknown as { __measure?: () => Measure };
+    return { home: document.querySelector('#play') !== null, measure: w.__measure?.() ?? null };
   });
 }
 
@@ -129,9 +117,9 @@ describe('home screenshots', () => {
           await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
           await page.waitForFunction(() => (document.querySelector('#play')?.textContent ?? '').trim() !== '');
           await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
-          const measured = await measureHome(page);
-          expect(measured.clipped).toEqual([]);
-          expect(measured.overlaps).toEqual([]);
+          const { measure } = await measureHome(page);
+          expect(measure?.clipped).toEqual([]);
+          expect(measure?.overlaps).toEqual([]);
           await page.close();
         });
 });
