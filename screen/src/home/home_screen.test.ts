@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { HOME_TEXTS, TEXTS, formatClockTime } from '../texts';
+import { HOME_TEXTS, LANGUAGES, TEXTS, formatClockTime } from '../texts';
+import { frameColour } from './frame_colour';
 import { freshClock } from '../store/world_clock';
 import { measureKey, tryOn } from './home_screen';
 import { NOW, homeSnapshot, homeTexts, readyReadiness } from './home_fixtures';
@@ -61,5 +62,29 @@ describe('tryOn', () => {
     [10, 13.2, false, false],
   ])('silent since %s at %s with motion %s pulses: %s', (since, r, motion, on) => {
     expect(tryOn(since, r, motion)).toBe(on);
+  });
+});
+
+describe('every language', () => {
+  it.each(LANGUAGES)('%s has every display text of a silent server', (lang) => {
+    const ready = readyReadiness({ state: 'SERVER_UNAVAILABLE', notice: { code: 'SERVER_UNAVAILABLE' }, server: null });
+    const got = tx({ lang, ready }, { silentSince: 0 });
+    for (const key of ['play', 'dayz', 'mods', 'server', 'why', 'fix', 'phase', 'nav-home', 'steam', 'enter', 'skip'])
+      expect(got[key], key).not.toBe('');
+    expect(got.lang).toBe(lang.toUpperCase());
+  });
+});
+
+describe('frameColour', () => {
+  const ok = { dayz: 'ok', mods: 'ok', server: 'ok' } as const;
+  it.each([
+    [{ ...ok, server: 'bad' }, 'ready', 'target'],
+    [{ ...ok, mods: 'wait' }, 'ready', 'dim'],
+    [ok, 'ready', 'ink'],
+    [ok, 'blocked', 'target'],
+    [ok, 'silent', 'target'],
+    [ok, 'running', 'dim'],
+  ] as const)('%o in mode %s is %s', (tones, mode, colour) => {
+    expect(frameColour(tones, mode)).toBe(colour);
   });
 });
