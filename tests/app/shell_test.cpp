@@ -205,6 +205,17 @@ TEST_F(ShellTest, ThePageAsksForTheSnapshotAndTakesOnlyNewerOnes) {
   EXPECT_TRUE(wait_for_seq("seq 12"));
 }
 
+// The faces are inline data: addresses; both policies must let the web view load them.
+TEST_F(ShellTest, TheEmbeddedFontsLoadUnderTheServedPolicy) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  const auto faces = run(
+      "const load = (font) => document.fonts.load(font, 'KOVRA Ёё').then("
+      "  (faces) => faces.map((f) => f.status).join(' '));"
+      "return Promise.all([load(\"400 14px 'Martian Mono'\"), load(\"800 48px 'Roboto Flex'\")]);");
+  EXPECT_EQ(faces.value_or(""), R"(["loaded loaded","loaded loaded"])");
+}
+
 std::vector<std::string> directives(std::string_view policy) {
   std::vector<std::string> out;
   for (size_t at = 0; at < policy.size();) {

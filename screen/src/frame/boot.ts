@@ -93,7 +93,7 @@ export async function boot(ctx: BootContext): Promise<() => void> {
   };
   if (typeof ResizeObserver !== 'undefined') {
     const watcher = new ResizeObserver(redrawIfStill);
-    for (const el of doc.querySelectorAll('#checks, #checks *, [data-home-block], [data-unit], [data-room]'))
+    for (const el of doc.querySelectorAll('[data-unit="checks"] *, [data-home-block], [data-unit], [data-room]'))
       watcher.observe(el);
     stops.push(() => watcher.disconnect());
   }

@@ -22,8 +22,11 @@ export interface StageLayout {
 export const PLAY_BOX: StageBox = { x: 1068.8, y: 472, w: 489.6, h: 112 };
 export const DWIN_CORNER = { x: 402.8, y: 344 };
 
-// Status value texts carry this attribute (the home view's status cells).
-export const CHECK_VALUE_SELECTOR = '[data-chk-value]';
+// The home blocks are marked with `data-unit`; the status cells' value texts are their `.value`
+// (or anything marked `data-chk-value`).
+export const CHECK_VALUE_SELECTOR = '[data-unit="checks"] .value, [data-chk-value]';
+const PLAY_SELECTOR = '[data-unit="play"], #play';
+const DWIN_SELECTOR = '[data-unit="dwin"], #dwin';
 
 // Extra height of the wrapped status texts: the largest (lines − 1) × line height.
 export function checksRise(texts: readonly { height: number; lineHeight: number }[]): number {
@@ -68,8 +71,8 @@ export class Layout {
       this.doc.documentElement.style.setProperty('--chk-rise', rise);
     }
     const unit = width > 0 ? width / 1600 : 1;
-    const play = this.box('play', unit);
-    const dwin = this.box('dwin', unit);
+    const play = this.box(PLAY_SELECTOR, unit);
+    const dwin = this.box(DWIN_SELECTOR, unit);
     this.value = {
       play: play ?? { ...PLAY_BOX },
       dwin: dwin ? { x: dwin.x + dwin.w, y: dwin.y + dwin.h } : { ...DWIN_CORNER },
@@ -78,8 +81,8 @@ export class Layout {
     for (const l of this.listeners) l(this.value);
   }
 
-  private box(id: string, unit: number): StageBox | null {
-    const el = this.doc.getElementById(id);
+  private box(selector: string, unit: number): StageBox | null {
+    const el = this.doc.querySelector(selector);
     if (!el) return null;
     const r = el.getBoundingClientRect();
     if (r.width === 0 && r.height === 0) return null;

@@ -32,6 +32,7 @@ export function startPage(hooks: SceneHooks = {}, win: Window = window): PageSta
   const light = readStored(STORAGE_KEYS.light) === '1';
   const reduced = light || systemReducedMotion(win);
   const shown = showcase(query.screen, query.label);
+  const renderer = hooks.probeRenderer?.();
   const state = new ScreenState({
     screen: query.screen,
     state: shown.state,
@@ -44,9 +45,12 @@ export function startPage(hooks: SceneHooks = {}, win: Window = window): PageSta
       readStored(STORAGE_KEYS.entry),
       readStored(STORAGE_KEYS.entrySeen),
     ),
+    tier: renderer?.tier,
+    renderer: renderer?.renderer,
     innerWidth: win.innerWidth,
     innerHeight: win.innerHeight,
   });
+  hooks.planEntry?.(state);
   const nav = new Navigation(state, { skipEntry: () => hooks.skipEntry?.() });
   const layout = new Layout((h) => (state.viewH = h), win.document, win);
   return { query, state, nav, layout, shell: shellInterface(), hooks };

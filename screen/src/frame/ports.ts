@@ -2,6 +2,7 @@
 // the frame draws and boots with whatever is plugged in, and does without what is not.
 
 import type { Language } from '../texts';
+import type { ScreenState, Tier } from './screen_state.svelte';
 
 export interface FrameStore {
   readonly lang: Language;
@@ -17,6 +18,10 @@ export interface FrameStore {
 // The map scene's and the home view's steps of the boot and their listeners. Every member is
 // optional: until they exist the boot waits for the fonts only and draws nothing.
 export interface SceneHooks {
+  // At page start: the map renderer's tier and its description.
+  probeRenderer?(): { tier: Tier; renderer: string };
+  // At page start, once the screen state exists: the first entry plan.
+  planEntry?(page: ScreenState): void;
   // Read the colour tokens from the style sheet.
   readColours?(): void;
   // Load the map picture; a rejection stops the boot after the store is connected.

@@ -32,7 +32,7 @@ describe('probe frame measure', () => {
 
 describe('probe report', () => {
   function setup(entryMode: 'full' | 'off') {
-    document.body.innerHTML = '<p id="play">PLAY</p><p id="why">Пример и пример</p><div class="map-layer"></div>';
+    document.body.innerHTML = '<p id="play">PLAY</p><p data-testid="clock">12:00</p><p id="why">Пример и пример</p><div class="map-layer"></div>';
     document.documentElement.classList.add('look');
     const page = new ScreenState({ screen: 'home', state: 'ready', case: 'fast', reduced: false, light: false, entryMode });
     const visited: string[] = [];
@@ -76,7 +76,8 @@ describe('probe report', () => {
     expect((report.entry as { frames: number }).frames).toBe(50);
     expect((report.rest as { frames: number }).frames).toBe(300);
     expect((report.main as Record<string, unknown>).play).toBe('PLAY');
-    expect((report.main as Record<string, unknown>).clock).toBeNull();
+    expect((report.main as Record<string, unknown>).clock).toBe('12:00');
+    expect((report.main as Record<string, unknown>).fix).toBeNull();
     expect(Object.keys(report.screens as object)).toEqual(['news', 'mods', 'voice', 'settings', 'home']);
     const sent = invoke.mock.calls.find(([cmd]) => cmd === 'probe') as unknown as [string, { report: string }];
     expect(JSON.parse(sent[1].report)).toEqual(JSON.parse(JSON.stringify(report)));

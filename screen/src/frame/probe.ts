@@ -55,8 +55,9 @@ function visibleText(doc: Document): string {
   return body ? (body.innerText ?? body.textContent ?? '') : '';
 }
 
+// The home view's elements carry their name as id or as test id.
 function textOf(doc: Document, id: string): string | null {
-  const el = doc.getElementById(id);
+  const el = doc.getElementById(id) ?? doc.querySelector(`[data-testid="${id}"]`);
   return el ? (el.textContent ?? '').trim() : null;
 }
 

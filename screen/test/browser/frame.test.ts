@@ -4,7 +4,16 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { TEXTS } from '../../src/texts';
-import { booted, fakeRecord, screenshot, startBrowser, withLanguage, type Browsing, type OpenOptions } from './page_harness';
+import {
+  booted,
+  fakeRecord,
+  screenshot,
+  snapshotFixture,
+  startBrowser,
+  withLanguage,
+  type Browsing,
+  type OpenOptions,
+} from './page_harness';
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -96,12 +105,22 @@ describe('window buttons', () => {
     await page.close();
   });
 
-  it('a resize edge starts a resize in its direction', async () => {
+  it('a resize edge starts a resize in its direction; the empty bar drags the window', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
-    await page.mouse.move(1279, 719);
-    await page.mouse.down();
-    await page.mouse.up();
-    expect((await fakeRecord(page)).window).toEqual(['startResizeDragging south-east']);
+    for (const [x, y] of [
+      [1279, 719],
+      [640, 1],
+      [640, 20],
+    ]) {
+      await page.mouse.move(x!, y!);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    expect((await fakeRecord(page)).window).toEqual([
+      'startResizeDragging south-east',
+      'startResizeDragging north',
+      'startDragging',
+    ]);
     await page.close();
   });
 });
@@ -126,8 +145,20 @@ describe('language list', () => {
     await page.close();
   });
 
-  it('a chosen language stays when the launcher takes it', async () => {
+  it('Escape and Tab close the list; a chosen language stays when the launcher takes it', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
+    const focused = () => page.evaluate(() => document.activeElement?.id);
+    await page.locator('#lang-button').click();
+    await expect.poll(focused).toBe('lang-list');
+    await page.keyboard.press('Escape');
+    expect(await page.locator('#lang-list').count()).toBe(0);
+    expect(await focused()).toBe('lang-button');
+    await page.keyboard.press('Enter');
+    await expect.poll(focused).toBe('lang-list');
+    await page.keyboard.press('End');
+    expect(await page.locator('#lang-list li.active').getAttribute('id')).toBe('lang-opt-uk');
+    await page.keyboard.press('Tab');
+    expect(await page.locator('#lang-list').count()).toBe(0);
     await page.locator('#lang-button').click();
     await page.locator('#lang-opt-de').click();
     await page.waitForFunction(() => document.documentElement.lang === 'de');
@@ -167,6 +198,17 @@ describe('screens', () => {
     await page.keyboard.press('Escape');
     await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('nav-news');
     expect(await page.evaluate(() => document.documentElement.classList.contains('on-screen'))).toBe(false);
+    await page.close();
+  });
+
+  it('Escape closes a language list opened at start and stays on the screen', async () => {
+    const page = await open({ query: '?screen=news&langlist=1', shell: { snapshot: withLanguage('en') } });
+    expect(await page.locator('#lang-list').count()).toBe(1);
+    await page.keyboard.press('Escape');
+    expect(await page.locator('#lang-list').count()).toBe(0);
+    expect(await page.evaluate(() => document.documentElement.dataset.screen)).toBe('news');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.screen)).toBe('home');
     await page.close();
   });
 
@@ -218,6 +260,22 @@ describe('local storage', () => {
   it('keeps the shown language', async () => {
     const page = await open({ shell: { snapshot: withLanguage('uk') } });
     await expect.poll(() => page.evaluate(() => localStorage.getItem('launcher.lang'))).toBe('uk');
+    await page.close();
+  });
+});
+
+describe('nav', () => {
+  it('marks news while a post is unread and follows later snapshots', async () => {
+    const full = snapshotFixture('full', (s) => (s.seq = 4));
+    const page = await open({ shell: { snapshot: full } });
+    await expect.poll(() => page.locator('#nav-news').getAttribute('class')).toContain('dot');
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('uk');
+    const read = snapshotFixture('full', (s) => {
+      s.seq = 5;
+      for (const post of (s.news as { posts: { unread: boolean }[] }).posts) post.unread = false;
+    });
+    await page.evaluate((s) => window.__fake?.emit('snapshot', s), read);
+    await expect.poll(() => page.locator('#nav-news').getAttribute('class')).not.toContain('dot');
     await page.close();
   });
 });
