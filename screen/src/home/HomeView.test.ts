@@ -176,3 +176,31 @@ describe('copy diagnostics', () => {
     Reflect.deleteProperty(navigator, 'clipboard');
   });
 });
+
+describe('Steam restart for mod updates', () => {
+  const pending = {
+    state: 'MODS_NOT_READY',
+    notice: { code: 'MODS_UPDATE_PENDING', count: 1 },
+    mods: [{ id: '1', name: 'm', state: 'UPDATE_PENDING', local: null, server: null, workshop: null }],
+  } as const;
+
+  it('does nothing from the restarting button, and gives play the focus once ready', async () => {
+    const h = await mount();
+    h.push({ readiness: { ...h.store.ready, ...pending }, mods_job: { ...h.store.modsJob, supported: false } });
+    await tick();
+    const fix = dom.getByRole('button', { name: TEXTS.en.fix.restartSteam });
+    fix.focus();
+    await fireEvent.click(fix);
+    expect(commands(h.sent)).toContain('restart_steam');
+    h.push({ readiness: { ...h.store.ready, ...pending }, steam_restarting: true });
+    await tick();
+    h.sent.length = 0;
+    const busy = dom.getByRole('button', { name: home.fixes.restarting });
+    expect(busy.getAttribute('aria-disabled')).toBe('true');
+    await fireEvent.click(busy);
+    expect(commands(h.sent)).toEqual([]);
+    h.push({ readiness: { ...h.store.ready, state: 'READY', notice: { code: 'READY' }, mods: [] } });
+    await tick();
+    expect(document.activeElement).toBe(dom.getByTestId('play'));
+  });
+});
