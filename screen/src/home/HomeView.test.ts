@@ -2,6 +2,8 @@
 import { cleanup, fireEvent, render, screen as dom } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Readiness } from '../store';
+import { modFixture } from '../store/fixtures';
 import { HOME_TEXTS, TEXTS } from '../texts';
 import { CLIPBOARD_UNAVAILABLE } from './home_view';
 import { homeHarness } from './home_harness';
@@ -178,11 +180,11 @@ describe('copy diagnostics', () => {
 });
 
 describe('Steam restart for mod updates', () => {
-  const pending = {
+  const pending: Partial<Readiness> = {
     state: 'MODS_NOT_READY',
     notice: { code: 'MODS_UPDATE_PENDING', count: 1 },
-    mods: [{ id: '1', name: 'm', state: 'UPDATE_PENDING', local: null, server: null, workshop: null }],
-  } as const;
+    mods: [modFixture('1', 'UPDATE_PENDING')],
+  };
 
   it('does nothing from the restarting button, and gives play the focus once ready', async () => {
     const h = await mount();
