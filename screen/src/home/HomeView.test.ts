@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen as dom } from '@testing-library/svel
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Readiness } from '../store';
-import { modFixture } from '../store/fixtures';
+import { modFixture, settingsFixture } from '../store/fixtures';
 import { HOME_TEXTS, TEXTS } from '../texts';
 import { CLIPBOARD_UNAVAILABLE } from './home_view';
 import { homeHarness } from './home_harness';
@@ -204,5 +204,21 @@ describe('Steam restart for mod updates', () => {
     h.push({ readiness: { ...h.store.ready, state: 'READY', notice: { code: 'READY' }, mods: [] } });
     await tick();
     expect(document.activeElement).toBe(dom.getByTestId('play'));
+  });
+});
+
+describe('outside names', () => {
+  it('shows a callsign and a server name with markup as plain text', async () => {
+    const h = await mount();
+    const markup = '<img src=x onerror="window.hit=1">';
+    h.push({
+      settings: settingsFixture({ profile_name: markup }),
+      servers: [{ id: 'alpha', name: markup }],
+      readiness: { ...h.store.ready, state: 'SERVER_UNAVAILABLE', notice: { code: 'SERVER_UNAVAILABLE' }, server: null },
+    });
+    await tick();
+    expect(dom.getByTestId('callsign').textContent).toBe(markup);
+    expect(document.getElementById('why')?.textContent).toContain(markup);
+    expect(document.querySelector('[data-testid="home"] img')).toBeNull();
   });
 });
