@@ -1,4 +1,5 @@
 import { defineConfig, mergeConfig } from 'vitest/config';
+import { svelteTesting } from '@testing-library/svelte/vite';
 import viteConfig from './vite.config';
 
 // Two projects: the page's logic in node or jsdom, and the browser tests, which drive the built
@@ -6,6 +7,8 @@ import viteConfig from './vite.config';
 export default mergeConfig(
   viteConfig,
   defineConfig({
+    // Components under test run Svelte's browser build in jsdom.
+    plugins: [svelteTesting({ autoCleanup: false })],
     test: {
       projects: [
         {

@@ -1,0 +1,84 @@
+// A home view wired as the page wires it, over a fake launcher that records every command and a
+// hand-driven clock, for the component tests.
+
+import type { Bridge } from '../bridge/bridge';
+import { ScreenState, type EntryMode } from '../frame/screen_state.svelte';
+import type { LoopHost } from '../map/frame_loop';
+import { rebaseClock } from '../map/world_clock';
+import { LauncherStore, type Snapshot } from '../store';
+import { snapshotFixture } from '../store/fixtures';
+import type { HomeNav, Timers } from './actions';
+import { createHome } from './home_scene';
+
+export interface Sent {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+// The screen state of a page opened on home with the GPU map, in English.
+export function homeScreen(entryMode: EntryMode): ScreenState {
+  return new ScreenState({
+    screen: 'home',
+    state: 'ready',
+    case: 'none',
+    reduced: false,
+    light: false,
+    entryMode,
+    tier: 'gpu',
+    lang: 'en',
+  });
+}
+
+export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
+  const sent: Sent[] = [];
+  const answers = new Map<string, () => Promise<unknown>>();
+  const bridge: Bridge = {
+    invoke<T>(cmd: string, args: Record<string, unknown> = {}) {
+      sent.push({ cmd, args });
+      const answer = answers.get(cmd);
+      return (answer ? answer() : Promise.resolve(null)) as Promise<T>;
+    },
+    listen: () => new Promise(() => {}),
+  };
+  let clock = 0;
+  const store = new LauncherStore({ bridge, now: () => Date.now(), rebaseClock });
+  const screen = homeScreen(options.rest === false ? 'full' : 'off');
+  const went: string[] = [];
+  const nav: HomeNav = {
+    go: (s) => void went.push(s),
+    openSupport: () => void went.push('support'),
+  };
+  // Frames only run when the test asks for one.
+  const host: LoopHost = {
+    now: () => clock,
+    requestFrame: () => 0,
+    cancelFrame: () => {},
+    setTimer: () => 0,
+    clearTimer: () => {},
+    hidden: () => false,
+    report: () => {},
+  };
+  const layout = { dirty: false, value: { play: { x: 0, y: 0, w: 0, h: 0 }, dwin: { x: 0, y: 0 }, count: 0 }, measure() {} };
+  const home = createHome({ store, page: screen, nav, layout, host, timers: options.timers, timeZone: 'UTC' });
+  const update = () => home.requestFrames(true);
+  let seq = 0;
+  return {
+    store,
+    screen,
+    home,
+    actions: home.actions,
+    sent,
+    went,
+    answers,
+    update,
+    // Moves the page clock on by `seconds` and draws a frame.
+    advance(seconds: number) {
+      clock += seconds * 1000;
+      update();
+    },
+    push(over: Partial<Snapshot> = {}) {
+      store.receive(snapshotFixture(++seq, over));
+      update();
+    },
+  };
+}

@@ -1,0 +1,57 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import { readinessFixture } from '../store/fixtures';
+import { homeHarness } from './home_harness';
+
+afterEach(() => localStorage.clear());
+
+describe('createHome', () => {
+  it('ends the entry when the still map is switched on, and remembers the switch', () => {
+    const h = homeHarness({ rest: false });
+    h.push();
+    h.advance(0.5);
+    expect(h.screen.rest).toBe(false);
+    h.home.setLight(true);
+    expect(h.screen.reduced).toBe(true);
+    expect(h.screen.rest).toBe(true);
+    expect(localStorage.getItem('launcher.light')).toBe('1');
+  });
+
+  it('marks the entry seen once the home first reaches rest', () => {
+    const h = homeHarness({ rest: false });
+    h.push();
+    h.advance(1);
+    expect(localStorage.getItem('launcher.entry.seen')).toBeNull();
+    h.advance(5);
+    expect(h.screen.rest).toBe(true);
+    expect(localStorage.getItem('launcher.entry.seen')).toBe('1');
+  });
+
+  it('skips the entry on a pointer press outside the controls only', () => {
+    const h = homeHarness({ rest: false });
+    h.push();
+    h.advance(0.2);
+    const button = document.createElement('button');
+    document.body.append(button);
+    const press = (target: Element) => {
+      const event = new MouseEvent('pointerdown', { bubbles: true });
+      target.addEventListener('pointerdown', (e) => h.home.hooks.onPointer?.(e as PointerEvent), { once: true });
+      target.dispatchEvent(event);
+    };
+    press(button);
+    expect(h.home.entry.skippedAt).toBeNull();
+    press(document.body);
+    expect(h.home.entry.skippedAt).toBeCloseTo(0.2, 9);
+    button.remove();
+  });
+
+  it('plans the entry from the first answer', () => {
+    const h = homeHarness({ rest: false });
+    h.advance(0.5);
+    h.push({ readiness: readinessFixture() });
+    h.advance(0.5);
+    expect(h.home.entry.plan.L).toBeCloseTo(2.6, 9);
+    expect(h.home.hooks.meta?.()).toMatchObject({ speed: 1, entryMode: 'full' });
+    expect(h.home.hooks.entryWindowMs?.()).toBeCloseTo(4050, 6);
+  });
+});

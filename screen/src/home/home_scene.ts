@@ -1,0 +1,174 @@
+// The home view plugged into the page frame: the frame loop that runs the home update every
+// frame, the entry with its skips, the keys of the home, and the still-map switch.
+
+import { tick } from 'svelte';
+import type { Layout } from '../frame/layout';
+import type { SceneHooks } from '../frame/ports';
+import type { ScreenState } from '../frame/screen_state.svelte';
+import { STORAGE_KEYS, writeStored } from '../frame/storage';
+import { FrameLoop, browserLoopHost, homeCovered, type LoopHost, type Painter } from '../map/frame_loop';
+import type { LauncherStore } from '../store';
+import { HomeActions, browserTimers, enterPlays, keySkips, pointerSkips, type HomeNav, type Timers } from './actions';
+import { Entry } from './entry';
+import { HomeTrack, homeUpdate, type FrameFacts } from './home_update';
+
+// What the painters receive on every painted frame.
+export interface HomeFrame {
+  t: number;
+  s: FrameFacts;
+  rest: boolean;
+  lang: string;
+  covered: boolean;
+  layoutSeq: number;
+}
+
+export interface HomeDeps {
+  store: LauncherStore;
+  page: ScreenState;
+  nav: HomeNav;
+  layout: Pick<Layout, 'measure' | 'value'> & { dirty: boolean };
+  host?: LoopHost;
+  timers?: Timers;
+  // The system prefers reduced motion.
+  systemReduced?: () => boolean;
+  timeZone?: string;
+}
+
+export interface Home {
+  hooks: SceneHooks;
+  actions: HomeActions;
+  entry: Entry;
+  track: HomeTrack;
+  loop: FrameLoop<HomeFrame>;
+  addFramePainter(order: number, painter: Painter<HomeFrame>): () => void;
+  requestFrames(force?: boolean): void;
+  skipEntry(): void;
+  setLight(on?: boolean): void;
+}
+
+export function createHome(deps: HomeDeps): Home {
+  const { store, page, nav, layout } = deps;
+  const host = deps.host ?? browserLoopHost(window);
+  const systemReduced = deps.systemReduced ?? (() => false);
+  const entry = new Entry(page.entryMode, () => writeStored(STORAGE_KEYS.entrySeen, '1'));
+  const track = new HomeTrack();
+  const measured = { key: '' };
+  let r = 0;
+  let shownScreen = page.screen;
+  let switchedAt = host.now();
+
+  const model = {
+    update(now: number) {
+      r = now;
+      if (page.screen !== shownScreen) {
+        shownScreen = page.screen;
+        switchedAt = host.now();
+      }
+      const result = homeUpdate(
+        { store, screen: page, entry, track, r, now: Date.now(), timeZone: deps.timeZone },
+        measured,
+      );
+      if (result.remeasure) {
+        layout.dirty = true;
+        // The new texts are in the document once Svelte has applied them.
+        void tick().then(() => {
+          if (layout.dirty) layout.measure();
+        });
+      }
+      const still = page.reduced || page.tier === 'none';
+      const covered = homeCovered({
+        rest: page.rest,
+        home: page.screen === 'home',
+        reduced: page.reduced,
+        sinceSwitch: host.now() - switchedAt,
+      });
+      const s = result.facts;
+      const frame: HomeFrame = {
+        t: page.t,
+        s,
+        rest: page.rest,
+        lang: page.lang,
+        covered,
+        layoutSeq: layout.value.count,
+      };
+      const key = [frame.layoutSeq, page.lang, s.mode, s.silent, s.answered, s.noServer, page.rest, page.tier].join('|');
+      return {
+        frame,
+        resting: store.snapshot?.resting ?? false,
+        still,
+        rest: page.rest,
+        covered,
+        key,
+      };
+    },
+  };
+  const loop = new FrameLoop<HomeFrame>(host, model);
+
+  const actions = new HomeActions(store, nav, deps.timers ?? browserTimers, (copied) => {
+    track.copied = copied;
+    loop.requestFrames(true);
+  });
+
+  function skipEntry(): void {
+    if (!page.rest && entry.skip(r)) loop.requestFrames(true);
+  }
+
+  function setLight(on?: boolean): void {
+    if (on !== undefined) {
+      page.light = on;
+      writeStored(STORAGE_KEYS.light, on ? '1' : '0');
+    }
+    const reduced = page.light || systemReduced();
+    if (reduced !== page.reduced) {
+      page.reduced = reduced;
+      // A change of motion ends an entry that was not skipped yet.
+      entry.skip(r);
+    }
+    loop.requestFrames(true);
+  }
+
+  const hooks: SceneHooks = {
+    startLoop: () => loop.requestFrames(),
+    stopLoop: () => loop.stop(),
+    redraw: () => loop.requestFrames(true),
+    resetClock: () => loop.resetClock(),
+    draw: (_t, warm) => {
+      if (!warm) loop.requestFrames(true);
+    },
+    onKey: (event) => {
+      if (page.screen === 'home' && keySkips(event, page.rest)) {
+        // During the entry a key only ends it.
+        event.preventDefault();
+        skipEntry();
+      } else if (enterPlays(event, { rest: page.rest, home: page.screen === 'home' })) {
+        event.preventDefault();
+        void actions.play(page.playOn);
+      }
+    },
+    onPointer: (event) => {
+      if (pointerSkips(event, page.rest)) skipEntry();
+    },
+    setLight,
+    skipEntry,
+    still: () => page.reduced || page.tier === 'none',
+    meta: () => ({
+      plan: { ...entry.plan },
+      moments: entry.moments(),
+      speed: entry.speed,
+      entryMode: entry.mode,
+    }),
+    entryWindowMs: () => (entry.canPlay(page.reduced, page.tier) ? (entry.plan.E / entry.speed) * 1000 : 0),
+  };
+
+  return {
+    hooks,
+    actions,
+    entry,
+    track,
+    loop,
+    addFramePainter: (order, painter) => loop.addFramePainter(order, painter),
+    requestFrames: (force = false) => loop.requestFrames(force),
+    skipEntry,
+    setLight,
+  };
+}

@@ -1,0 +1,162 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FrameLoop, homeCovered, type LoopHost, type TickFacts } from './frame_loop';
+
+// Display frames every 16 ms on the fake clock.
+const FRAME_MS = 16;
+
+function setup(facts: Partial<TickFacts<number>> = {}) {
+  const state = { hidden: false, fail: false, facts: { resting: false, still: false, rest: false, covered: false, key: 'k', ...facts } };
+  const reports: string[] = [];
+  const host: LoopHost = {
+    now: () => Date.now(),
+    requestFrame: (cb) => setTimeout(cb, FRAME_MS) as unknown as number,
+    cancelFrame: (id) => clearTimeout(id),
+    setTimer: (cb, ms) => setTimeout(cb, ms) as unknown as number,
+    clearTimer: (id) => clearTimeout(id),
+    hidden: () => state.hidden,
+    report: (message) => reports.push(message),
+  };
+  const updates: number[] = [];
+  const painted: number[] = [];
+  const loop = new FrameLoop<number>(host, {
+    update(r) {
+      if (state.fail) throw new TypeError('bad snapshot');
+      updates.push(r);
+      return { frame: r, ...state.facts };
+    },
+  });
+  loop.addFramePainter(0, (r) => painted.push(r));
+  return { state, loop, updates, painted, reports };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('frame loop scheduling', () => {
+  it('ticks and paints on every display frame while the scene moves', () => {
+    const { loop, updates, painted } = setup();
+    loop.requestFrames();
+    vi.advanceTimersByTime(160);
+    expect(updates).toHaveLength(10);
+    expect(painted).toEqual(updates);
+  });
+
+  it('schedules nothing while the page is hidden, and starts again when asked', () => {
+    const { state, loop, updates } = setup();
+    loop.requestFrames();
+    vi.advanceTimersByTime(32);
+    state.hidden = true;
+    vi.advanceTimersByTime(16);
+    const seen = updates.length;
+    vi.advanceTimersByTime(5000);
+    expect(updates).toHaveLength(seen);
+    expect(loop.pending).toBe(false);
+    state.hidden = false;
+    loop.requestFrames();
+    vi.advanceTimersByTime(32);
+    expect(updates.length).toBe(seen + 2);
+  });
+
+  it('only updates the model once a second while the game runs', () => {
+    const { loop, updates, painted } = setup({ resting: true });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 3000);
+    expect(updates).toHaveLength(4);
+    expect(painted).toHaveLength(0);
+  });
+
+  it('ticks four times a second when static at rest and paints only what changed', () => {
+    const { state, loop, updates, painted } = setup({ still: true, rest: true });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 1000);
+    expect(updates).toHaveLength(5);
+    expect(painted).toHaveLength(1);
+    state.facts.key = 'other';
+    vi.advanceTimersByTime(250);
+    expect(painted).toHaveLength(2);
+    loop.requestFrames(true);
+    expect(painted).toHaveLength(3);
+  });
+
+  it('paints a covered frame at most every 29 ms', () => {
+    const { loop, updates, painted } = setup({ covered: true, rest: true });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 12);
+    expect(updates).toHaveLength(12);
+    expect(painted).toHaveLength(6);
+  });
+
+  it('paints a covered static frame only when its key changed', () => {
+    const { state, loop, painted } = setup({ covered: true, rest: true, still: true });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 1000);
+    expect(painted).toHaveLength(1);
+    state.facts.key = 'switched';
+    vi.advanceTimersByTime(250);
+    expect(painted).toHaveLength(2);
+  });
+
+  it('keeps a single tick pending however often it is restarted', () => {
+    const { loop, updates } = setup();
+    loop.requestFrames();
+    loop.requestFrames();
+    loop.requestFrames();
+    vi.advanceTimersByTime(16);
+    expect(updates).toHaveLength(1);
+  });
+});
+
+describe('frame loop painters and failures', () => {
+  it('runs painters by order and stops calling a removed one', () => {
+    const { loop } = setup();
+    const calls: string[] = [];
+    loop.addFramePainter(2, () => calls.push('overlay'));
+    const remove = loop.addFramePainter(1, () => calls.push('optic'));
+    loop.addFramePainter(0, () => calls.push('map'));
+    loop.requestFrames(true);
+    expect(calls).toEqual(['map', 'optic', 'overlay']);
+    remove();
+    calls.length = 0;
+    loop.requestFrames(true);
+    expect(calls).toEqual(['map', 'overlay']);
+  });
+
+  it('survives a failing painter and reports each kind of failure once', () => {
+    const { loop, painted, reports } = setup();
+    loop.addFramePainter(-1, () => {
+      throw new Error('no context');
+    });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 5);
+    expect(painted).toHaveLength(5);
+    expect(reports).toEqual(['frame loop: painter -1 failed']);
+  });
+
+  it('keeps ticking after the model update throws', () => {
+    const { state, loop, updates, painted, reports } = setup();
+    state.fail = true;
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 3);
+    expect(painted).toHaveLength(0);
+    state.fail = false;
+    vi.advanceTimersByTime(16 * 2);
+    expect(updates).toHaveLength(2);
+    expect(reports).toEqual(['frame loop: the model update failed']);
+  });
+});
+
+describe('homeCovered', () => {
+  it.each([
+    [{ rest: true, home: false, reduced: false, sinceSwitch: 219 }, false],
+    [{ rest: true, home: false, reduced: false, sinceSwitch: 220 }, true],
+    [{ rest: true, home: false, reduced: true, sinceSwitch: 0 }, true],
+    [{ rest: false, home: false, reduced: true, sinceSwitch: 500 }, false],
+    [{ rest: true, home: true, reduced: true, sinceSwitch: 500 }, false],
+  ])('%o is %s', (p, covered) => {
+    expect(homeCovered(p)).toBe(covered);
+  });
+});

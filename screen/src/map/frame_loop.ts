@@ -1,0 +1,204 @@
+// The page's frame loop: one scheduled tick at a time that updates the home view model and runs
+// the scene's painters, slowing down or pausing whenever nothing on screen needs to move.
+
+export interface LoopHost {
+  // Milliseconds on a monotonic clock.
+  now(): number;
+  requestFrame(callback: () => void): number;
+  cancelFrame(id: number): void;
+  setTimer(callback: () => void, ms: number): number;
+  clearTimer(id: number): void;
+  hidden(): boolean;
+  report(message: string, error: unknown): void;
+}
+
+// What the model tells the loop after each update.
+export interface TickFacts<F> {
+  frame: F;
+  // The launched game runs and the window lacks the focus.
+  resting: boolean;
+  // Reduced motion or the still tier: nothing moves by itself.
+  still: boolean;
+  // The scene time reached the entry's end.
+  rest: boolean;
+  // Another screen covers the home view.
+  covered: boolean;
+  // What a static or covered frame shows; painting is skipped while it stays the same.
+  key: string;
+}
+
+export interface LoopModel<F> {
+  // Updates the home view model and the screen state for real time `r` (seconds).
+  update(r: number): TickFacts<F>;
+}
+
+export type Painter<F> = (frame: F) => void;
+
+export const RESTING_MS = 1000;
+export const STILL_MS = 250;
+export const COVERED_MIN_MS = 29;
+
+interface Entry<F> {
+  order: number;
+  seq: number;
+  paint: Painter<F>;
+}
+
+export class FrameLoop<F> {
+  private painters: Entry<F>[] = [];
+  private painterSeq = 0;
+  private frameId: number | null = null;
+  private timerId: number | null = null;
+  private start: number;
+  private lastPainted = -Infinity;
+  private lastKey: string | null = null;
+  private readonly reported = new Set<string>();
+  private running = false;
+
+  constructor(
+    private readonly host: LoopHost,
+    private readonly model: LoopModel<F>,
+  ) {
+    this.start = host.now();
+  }
+
+  // Painters run in ascending order, those of one order in the order they were added.
+  addFramePainter(order: number, paint: Painter<F>): () => void {
+    const entry = { order, seq: this.painterSeq++, paint };
+    this.painters.push(entry);
+    this.painters.sort((a, b) => a.order - b.order || a.seq - b.seq);
+    return () => {
+      this.painters = this.painters.filter((p) => p !== entry);
+    };
+  }
+
+  // Drops the pending tick and starts again: with `force`, one painted frame at once.
+  requestFrames(force = false): void {
+    this.cancel();
+    this.running = true;
+    if (force) this.tick(true);
+    else this.scheduleFrame();
+  }
+
+  // Real time starts again at zero.
+  resetClock(): void {
+    this.start = this.host.now();
+  }
+
+  stop(): void {
+    this.cancel();
+    this.running = false;
+  }
+
+  get pending(): boolean {
+    return this.frameId !== null || this.timerId !== null;
+  }
+
+  private cancel(): void {
+    if (this.frameId !== null) this.host.cancelFrame(this.frameId);
+    if (this.timerId !== null) this.host.clearTimer(this.timerId);
+    this.frameId = null;
+    this.timerId = null;
+  }
+
+  private scheduleFrame(): void {
+    this.frameId = this.host.requestFrame(() => {
+      this.frameId = null;
+      this.tick(false);
+    });
+  }
+
+  private scheduleTimer(ms: number): void {
+    this.timerId = this.host.setTimer(() => {
+      this.timerId = null;
+      this.tick(false);
+    }, ms);
+  }
+
+  // One error of each kind reaches the console; the loop itself never dies of one.
+  private fail(where: string, error: unknown): void {
+    const kind = `${where}: ${error instanceof Error ? `${error.name}: ${error.message}` : String(error)}`;
+    if (this.reported.has(kind)) return;
+    this.reported.add(kind);
+    this.host.report(`frame loop: ${where} failed`, error);
+  }
+
+  private tick(force: boolean): void {
+    if (!this.running) return;
+    const now = this.host.now();
+    let facts: TickFacts<F> | null = null;
+    try {
+      facts = this.model.update((now - this.start) / 1000);
+    } catch (error) {
+      this.fail('the model update', error);
+    }
+    if (facts !== null && !facts.resting && this.shouldPaint(facts, now, force)) {
+      this.lastPainted = now;
+      this.lastKey = facts.key;
+      for (const { order, paint } of this.painters.slice()) {
+        try {
+          paint(facts.frame);
+        } catch (error) {
+          this.fail(`painter ${order}`, error);
+        }
+      }
+    }
+    this.scheduleNext(facts);
+  }
+
+  private shouldPaint(facts: TickFacts<F>, now: number, force: boolean): boolean {
+    if (force) return true;
+    const changed = facts.key !== this.lastKey;
+    if (facts.covered) {
+      if (now - this.lastPainted < COVERED_MIN_MS) return false;
+      return !facts.still || changed;
+    }
+    if (facts.still && facts.rest) return changed;
+    return true;
+  }
+
+  private scheduleNext(facts: TickFacts<F> | null): void {
+    if (this.host.hidden()) return;
+    if (facts?.resting) this.scheduleTimer(RESTING_MS);
+    else if (facts?.still && facts.rest) this.scheduleTimer(STILL_MS);
+    else this.scheduleFrame();
+  }
+}
+
+// Covered: at rest on another screen, from 220 ms after the switch (at once under reduced motion),
+// so the home view can still finish drawing what the switch left half done.
+export function homeCovered(p: {
+  rest: boolean;
+  home: boolean;
+  reduced: boolean;
+  // Milliseconds since the screen last changed.
+  sinceSwitch: number;
+}): boolean {
+  return p.rest && !p.home && (p.reduced || p.sinceSwitch >= 220);
+}
+
+// The page's own restart triggers: the page shown again and the window focused.
+export function bindRestartTriggers(loop: { requestFrames(force?: boolean): void }, win: Window): () => void {
+  const onVisible = () => {
+    if (!win.document.hidden) loop.requestFrames();
+  };
+  const onFocus = () => loop.requestFrames();
+  win.document.addEventListener('visibilitychange', onVisible);
+  win.addEventListener('focus', onFocus);
+  return () => {
+    win.document.removeEventListener('visibilitychange', onVisible);
+    win.removeEventListener('focus', onFocus);
+  };
+}
+
+export function browserLoopHost(win: Window): LoopHost {
+  return {
+    now: () => win.performance.now(),
+    requestFrame: (cb) => win.requestAnimationFrame(() => cb()),
+    cancelFrame: (id) => win.cancelAnimationFrame(id),
+    setTimer: (cb, ms) => win.setTimeout(cb, ms),
+    clearTimer: (id) => win.clearTimeout(id),
+    hidden: () => win.document.hidden,
+    report: (message, error) => console.error(message, error),
+  };
+}
