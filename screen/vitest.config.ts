@@ -17,6 +17,8 @@ export default mergeConfig(
             name: 'unit',
             include: ['src/**/*.test.ts', 'scripts/**/*.test.ts'],
             environment: 'node',
+            // Mounting a component in jsdom can take seconds on a loaded machine.
+            testTimeout: 30_000,
           },
         },
         {

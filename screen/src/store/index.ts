@@ -1,5 +1,6 @@
 // The page's one launcher store, made when the page's script loads; the boot connects it.
 
+import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from './launcher_store.svelte';
 
 export {
@@ -13,4 +14,4 @@ export type * from './snapshot';
 export { freshClock } from './world_clock';
 export type { ClockRebase, WorldClock } from './world_clock';
 
-export const launcher = new LauncherStore();
+export const launcher = new LauncherStore({ rebaseClock });

@@ -12,6 +12,7 @@ import type { TestProject } from 'vitest/node';
 declare module 'vitest' {
   export interface ProvidedContext {
     pageUrl: string;
+    pageFile: string;
   }
 }
 
@@ -37,6 +38,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
   const address = server.address();
   if (address === null || typeof address === 'string') throw new Error('the page server has no port');
   project.provide('pageUrl', `http://127.0.0.1:${address.port}/`);
+  project.provide('pageFile', join(out, 'index.html'));
   return async () => {
     await new Promise<void>((resolve) => server.close(() => resolve()));
     await rm(out, { recursive: true, force: true });

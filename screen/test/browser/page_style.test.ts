@@ -1,15 +1,10 @@
 // The built page's style sheet: fonts inlined and admitted by the page's policy, and the stage
 // units and text floors as Chromium computes them.
-import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 
 const SCREEN = join(__dirname, '..', '..');
 const FONT_FILES = [
@@ -20,25 +15,14 @@ const FONT_FILES = [
   '@fontsource-variable/roboto-flex/files/roboto-flex-cyrillic-standard-normal.woff2',
 ];
 
-let out = '';
 let html = '';
-let server: Server;
 let origin = '';
 let browser: Browser;
 
+// The page is built once per run by the browser tests' global setup.
 beforeAll(async () => {
-  out = await mkdtemp(join(tmpdir(), 'kovra-page-'));
-  await promisify(execFile)('npm', ['run', 'build'], {
-    cwd: SCREEN,
-    env: { ...process.env, KOVRA_PAGE_OUT: out },
-  });
-  html = await readFile(join(out, 'index.html'), 'utf8');
-  server = createServer((_req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    res.end(html);
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  html = await readFile(inject('pageFile'), 'utf8');
+  origin = inject('pageUrl');
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -50,12 +34,10 @@ beforeAll(async () => {
       '--disable-gpu',
     ],
   });
-}, 120_000);
+});
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise<void>((resolve) => (server ? server.close(() => resolve()) : resolve()));
-  if (out) await rm(out, { recursive: true, force: true });
 });
 
 // Opens the built page at a window size and hands it to `use`.
