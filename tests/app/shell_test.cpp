@@ -171,8 +171,9 @@ class ShellTest : public ::testing::Test {
   }
 
   std::string shown_seq() {
-    return run("const p = document.querySelector('[data-testid=seq]'); "
-               "return p ? p.textContent : null;")
+    // The page's inspection hook tells which snapshot the page holds once it has booted.
+    return run("const m = window.__meta; "
+               "return m && m().seq !== null ? 'seq ' + m().seq : null;")
         .value_or("");
   }
 
@@ -585,7 +586,10 @@ TEST_F(StorageStep, DISABLED_Write) {
   ASSERT_FALSE(storage_dir().empty());
   open(embedded_page(), storage_dir());
   ASSERT_TRUE(wait_for_seq("seq 7"));
-  ASSERT_EQ(run("localStorage.setItem('kovra-kept', 'yes'); return localStorage.length;"), "1");
+  // The page keeps keys of its own there too.
+  ASSERT_EQ(run("localStorage.setItem('kovra-kept', 'yes'); "
+                "return localStorage.getItem('kovra-kept');"),
+            "\"yes\"");
   // The launcher ends like this: the window goes, the web view's processes end, the process exits
   // without waiting for anything else.
   shell_.reset();

@@ -9,9 +9,17 @@ export interface PageHooks {
   __probeReport?: unknown;
 }
 
-export function installInspection(state: ScreenState, hooks: SceneHooks, win: Window = window): void {
+// `seq` reads the sequence number of the snapshot the page holds, so that a driver can wait for
+// the page to have taken a snapshot it sent.
+export function installInspection(
+  state: ScreenState,
+  hooks: SceneHooks,
+  win: Window = window,
+  seq: () => number | null = () => null,
+): void {
   const page = win as unknown as PageHooks;
   page.__meta = () => ({
+    seq: seq(),
     state: state.state,
     case: state.case,
     tier: state.tier,
