@@ -95,17 +95,11 @@ asio::awaitable<std::optional<TimePoint>> played_round(std::shared_ptr<Coordinat
     co_return decision.wait_until;
   }
   const auto generation = decision.fetch->counter;
-  SiteRequest request{.address = core::played_api_path(*site),
-                      .key = std::move(decision.fetch->key),
-                      .body = std::nullopt,
-                      .limit = kPlayedAnswerLimit,
-                      .post = false,
-                      .deadline = kSiteRequestDeadline};
-  auto asking = site_request(coordinator, std::move(request));
+  auto asking = authorized_site_get(
+      coordinator, core::played_api_path(*site), std::move(decision.fetch->key), kPlayedAnswerLimit,
+      [&](const std::string& why) { played_failed(*coordinator, generation, why); });
   auto answer = co_await std::move(asking);
-  if (!answer) {
-    played_failed(*coordinator, generation, answer.error());
-  } else {
+  if (answer) {
     auto read = core::read_played_answer(answer->status, answer->body);
     if (std::holds_alternative<core::PlayedAnswer::SignedOut>(read.value)) {
       co_await drop_rejected_key(coordinator, generation);
