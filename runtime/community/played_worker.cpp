@@ -27,7 +27,7 @@ struct PlayedDecision {
 PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
   auto& watch = s.played_watch;
   // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
-  if (s.game_running || s.pending_launch || !watch.first_process_look) {
+  if (s.game_running || s.pending_launch || !s.process_list_seen) {
     return {};
   }
   auto key = current_signin_key(s.sign_in_key);
@@ -95,17 +95,11 @@ asio::awaitable<std::optional<TimePoint>> played_round(std::shared_ptr<Coordinat
     co_return decision.wait_until;
   }
   const auto generation = decision.fetch->counter;
-  SiteRequest request{.address = core::played_api_path(*site),
-                      .key = std::move(decision.fetch->key),
-                      .body = std::nullopt,
-                      .limit = kPlayedAnswerLimit,
-                      .post = false,
-                      .deadline = kSiteRequestDeadline};
-  auto asking = site_request(coordinator, std::move(request));
+  auto asking = authorized_site_get(
+      coordinator, core::played_api_path(*site), std::move(decision.fetch->key), kPlayedAnswerLimit,
+      [&](const std::string& why) { played_failed(*coordinator, generation, why); });
   auto answer = co_await std::move(asking);
-  if (!answer) {
-    played_failed(*coordinator, generation, answer.error());
-  } else {
+  if (answer) {
     auto read = core::read_played_answer(answer->status, answer->body);
     if (std::holds_alternative<core::PlayedAnswer::SignedOut>(read.value)) {
       co_await drop_rejected_key(coordinator, generation);

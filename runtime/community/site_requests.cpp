@@ -135,6 +135,24 @@ asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
   co_return std::unexpected(std::string("cancelled"));
 }
 
+asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
+    std::shared_ptr<Coordinator> coordinator, std::string address, std::string key,
+    std::uint64_t limit, std::function<void(const std::string&)> failed) {
+  SiteRequest request{.address = std::move(address),
+                      .key = std::move(key),
+                      .body = std::nullopt,
+                      .limit = limit,
+                      .post = false,
+                      .deadline = kSiteRequestDeadline};
+  auto asking = site_request(std::move(coordinator), std::move(request));
+  auto answer = co_await std::move(asking);
+  if (!answer) {
+    failed(answer.error());
+    co_return std::nullopt;
+  }
+  co_return std::move(*answer);
+}
+
 asio::awaitable<std::expected<void, std::string>> store_signin_key(
     std::shared_ptr<Coordinator> coordinator, std::optional<std::string> key) {
   auto job = run_store_signin_key_job(coordinator->env, coordinator->platform, std::move(key));
@@ -190,16 +208,12 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
   if (!claimed) {
     co_return;
   }
-  SiteRequest request{.address = core::auth_me_path(*site),
-                      .key = std::move(claimed->key),
-                      .body = std::nullopt,
-                      .limit = kSiteSmallAnswerLimit,
-                      .post = false,
-                      .deadline = kSiteRequestDeadline};
-  auto asking = site_request(coordinator, std::move(request));
+  const auto generation = claimed->counter;
+  auto asking = authorized_site_get(
+      coordinator, core::auth_me_path(*site), std::move(claimed->key), kSiteSmallAnswerLimit,
+      [&](const std::string&) { confirmation_failed(*coordinator, generation); });
   const auto answer = co_await std::move(asking);
   if (!answer) {
-    confirmation_failed(*coordinator, claimed->counter);
     co_return;
   }
   auto read = core::read_signin_answer(answer->status, answer->body);

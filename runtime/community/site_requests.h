@@ -64,6 +64,12 @@ void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
 [[nodiscard]] asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
     std::shared_ptr<Coordinator> coordinator, SiteRequest request);
 
+// A GET of the site with the key as bearer, under the site's deadline. When no answer came,
+// `failed` is given why and the result is none.
+[[nodiscard]] asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
+    std::shared_ptr<Coordinator> coordinator, std::string address, std::string key,
+    std::uint64_t limit, std::function<void(const std::string&)> failed);
+
 // Writes "signin.key", or removes it without a key (a missing file is no error). The error's
 // display text when it fails.
 [[nodiscard]] asio::awaitable<std::expected<void, std::string>> store_signin_key(

@@ -72,16 +72,12 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
   if (!claimed) {
     co_return;
   }
-  SiteRequest request{.address = core::staff_api_path(*site),
-                      .key = std::move(claimed->key),
-                      .body = std::nullopt,
-                      .limit = kSiteListAnswerLimit,
-                      .post = false,
-                      .deadline = kSiteRequestDeadline};
-  auto asking = site_request(coordinator, std::move(request));
+  const auto generation = claimed->counter;
+  auto asking = authorized_site_get(
+      coordinator, core::staff_api_path(*site), std::move(claimed->key), kSiteListAnswerLimit,
+      [&](const std::string& why) { staff_failed(*coordinator, generation, why); });
   const auto answer = co_await std::move(asking);
   if (!answer) {
-    staff_failed(*coordinator, claimed->counter, answer.error());
     co_return;
   }
   auto read = core::read_staff_document(answer->status, answer->body);

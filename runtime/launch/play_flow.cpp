@@ -20,10 +20,6 @@
 #include <variant>
 #include <vector>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 namespace {
@@ -376,5 +372,3 @@ asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

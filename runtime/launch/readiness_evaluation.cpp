@@ -155,10 +155,6 @@ std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods
   return out;
 }
 
-// g++ 12 with the thread sanitizer takes this frame's own operator delete for a mismatch with its
-// operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<ReadinessOutcome> evaluate_readiness(
     std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
     std::optional<std::vector<std::string>> processes, core::Server server,
@@ -379,6 +375,5 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
                        .mods = collect_launch_mods(mod_list, installed),
                        .arguments = core::game_launch_arguments(target, profile_name)};
 }
-#pragma GCC diagnostic pop
 
 }  // namespace kovra::runtime

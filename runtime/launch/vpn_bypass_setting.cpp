@@ -10,10 +10,6 @@
 #include <variant>
 #include <vector>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 namespace {
@@ -135,5 +131,3 @@ asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordi
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

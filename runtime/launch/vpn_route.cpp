@@ -3,6 +3,7 @@
 #include "core/json/log_form.h"
 #include "platform/storage/vpn_routes_file.h"
 #include "platform/system/admin_actions.h"
+#include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
@@ -103,20 +104,9 @@ asio::awaitable<AdminOutcome> change_route_as_admin(std::shared_ptr<Coordinator>
   }
   auto changing = run_route_change_job(coordinator->env, coordinator->platform, std::move(change));
   auto result = co_await std::move(changing);
-  if (!result) {
-    co_return AdminOutcome{AdminOutcome::Failed{std::move(result.error())}};
-  }
-  if (std::holds_alternative<AdminOutcome::Unfinished>(result->outcome.value)) {
-    // The flag stays until the elevated process ends; a waiter on the pool clears it then.
-    admin->keep_running();
-    if (auto process = std::move(result->still_running)) {
-      coordinator->pool().submit([process = std::move(process)] {
-        platform::AdminResult{{}, process}.wait_until_ended();
-        end_admin_action();
-      });
-    }
-  }
-  co_return std::move(result->outcome);
+  AdminOutcome outcome = admin_outcome_of(result);
+  release_admin_flag(*coordinator, std::move(*admin), result);
+  co_return outcome;
 }
 
 asio::awaitable<core::RouteRecord> read_route_record(std::shared_ptr<Coordinator> coordinator) {

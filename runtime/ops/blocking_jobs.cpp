@@ -227,13 +227,6 @@ asio::awaitable<JobOutcome<std::optional<std::string>>> run_read_hosts_job(async
   return on_pool(env.pool, [ctx = std::move(ctx)] { return platform::read_hosts_file(*ctx); });
 }
 
-asio::awaitable<JobOutcome<platform::AdminResult>> run_relay_hosts_job(async::AsyncEnv env,
-                                                                       ContextRef ctx, bool on) {
-  return on_pool(env.pool, [ctx = std::move(ctx), on] {
-    return platform::set_battleye_relay_hosts(*ctx, on);
-  });
-}
-
 asio::awaitable<JobOutcome<std::expected<void, std::string>>> run_store_signin_key_job(
     async::AsyncEnv env, ContextRef ctx, std::optional<std::string> key) {
   return on_pool(env.pool, [ctx = std::move(ctx), key = std::move(key)] {

@@ -116,9 +116,6 @@ run_forget_workshop_item_job(async::AsyncEnv env, ContextRef ctx, core::GameInst
     async::AsyncEnv env, std::shared_ptr<platform::WorkshopHelper> helper);
 [[nodiscard]] asio::awaitable<JobOutcome<std::optional<std::string>>> run_read_hosts_job(
     async::AsyncEnv env, ContextRef ctx);
-// On: the build's relay address; off: the relay lines taken out.
-[[nodiscard]] asio::awaitable<JobOutcome<platform::AdminResult>> run_relay_hosts_job(
-    async::AsyncEnv env, ContextRef ctx, bool on);
 [[nodiscard]] asio::awaitable<JobOutcome<std::expected<void, std::string>>>
 run_store_signin_key_job(async::AsyncEnv env, ContextRef ctx, std::optional<std::string> key);
 

@@ -5,6 +5,7 @@
 // the manual pool.
 
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/listed_server.h"
 
 #include <chrono>
 #include <cstddef>
@@ -17,18 +18,6 @@ namespace kovra::test {
 
 inline constexpr std::string_view kSiteKey = "k3y-0123456789abcdefghijklmnopqrstuv";
 inline constexpr std::string_view kOtherSiteKey = "other-0123456789abcdefghijklmnopqrst";
-
-// A listed server at a documentation address.
-inline core::Server listed_server(std::string id,
-                                  std::optional<std::string> showcase_key = std::nullopt) {
-  core::Server s;
-  s.id = std::move(id);
-  s.name = s.id;
-  s.host = "192.0.2.1";
-  s.port = 2302;
-  s.showcase_key = std::move(showcase_key);
-  return s;
-}
 
 class CommunityFixture : public CoordinatorFixture {
  public:

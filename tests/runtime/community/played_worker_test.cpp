@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/readiness/readiness_round.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct PlayedRig {
     f.state([](CoordinatorState& s) {
       s.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
       s.settings.server_id = "eu-1";
-      s.played_watch.first_process_look = true;
+      s.process_list_seen = true;
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -109,7 +110,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
   const std::vector<Row> rows = {
       {"game running", [](CoordinatorState& s) { s.game_running = true; }},
       {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }},
-      {"no first look", [](CoordinatorState& s) { s.played_watch.first_process_look = false; }},
+      {"no first look", [](CoordinatorState& s) { s.process_list_seen = false; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,6 +122,26 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
     EXPECT_EQ(t.requests(), 0u);
     EXPECT_TRUE(t.watch().refresh);  // still wanted once the game has gone
   }
+}
+
+// The flag the loop waits for is the one the readiness round sets with its first process list.
+TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
+  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  create();
+  f.state([](CoordinatorState& s) { s.process_list_seen = false; });
+  EXPECT_EQ(round(), std::nullopt);
+  EXPECT_EQ(requests(), 0u);
+
+  (void)f.coordinator().wake_played.try_consume();
+  const std::optional<std::vector<std::string>> processes{{"steam.exe"}};
+  f.state([&](CoordinatorState& s) {
+    (void)step_game_run(f.coordinator(), s, processes, test::CoordinatorFixture::kStartUnix);
+  });
+  EXPECT_TRUE(f.coordinator().wake_played.try_consume());
+  EXPECT_EQ(round(), now());
+  EXPECT_EQ(requests(), 1u);
+  EXPECT_EQ(f.last_snapshot().body.played,
+            (core::Played{3600, test::CoordinatorFixture::kStartUnix}));
 }
 
 TEST_F(PlayedTest, SignedOutAsksNothingAndForgetsWhatWasWanted) {

@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/listed_server.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,6 @@ std::vector<std::uint64_t> all_rounds(const Coordinator& c) {
     out.push_back(c.rounds(id));
   }
   return out;
-}
-
-core::Server server(std::string id, std::optional<std::string> showcase_key = std::nullopt) {
-  core::Server s;
-  s.id = std::move(id);
-  s.name = s.id;
-  s.host = "192.0.2.1";
-  s.port = 2302;
-  s.showcase_key = std::move(showcase_key);
-  return s;
 }
 
 TEST(CoordinatorLoops, EveryLoopRunsOneRoundAndWaits) {
@@ -314,7 +305,7 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     f.config.data_base_url = base;
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {server("eu-1", row.showcase_key)};
+      s.servers = {test::listed_server("eu-1", row.showcase_key)};
       s.weather_target = row.stored;
       s.game_running = row.resting;
       s.window_focused = !row.resting;

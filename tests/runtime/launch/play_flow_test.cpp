@@ -27,6 +27,17 @@ using core::ReadinessState;
 using test::ReadinessFixture;
 using Answer = std::expected<void, Problem>;
 
+using Spawn = std::function<std::expected<void, platform::PlatformError>(const platform::Command&)>;
+
+// Every program start fails with this system error code (2: not found; 225 and 226: the
+// antivirus blocked it).
+Spawn failing_start(int code, std::string text) {
+  return [code, text = std::move(text)](
+             const platform::Command&) -> std::expected<void, platform::PlatformError> {
+    return std::unexpected(platform::PlatformError{platform::ErrorKind::Other, code, text, {}, {}});
+  };
+}
+
 // A server whose one mod is installed and current: nothing blocks the launch.
 class Play : public ::testing::Test {
  protected:
@@ -192,11 +203,7 @@ TEST_F(Play, NotReadyAnswersTheNoticeAndMarksNothing) {
 
 TEST_F(Play, FailedStartAnswersActionFailedAndUndoesTheLaunch) {
   fx.create();
-  fx.f.os.programs->on_spawn =
-      [](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-    return std::unexpected(
-        platform::PlatformError{platform::ErrorKind::Other, 2, "not found", {}, {}});
-  };
+  fx.f.os.programs->on_spawn = failing_start(2, "not found");
   const Answer answer = play_once();
   ASSERT_FALSE(answer);
   const auto* failed = std::get_if<Problem::ActionFailed>(&answer.error().value);
@@ -214,11 +221,7 @@ TEST_F(Play, FailedStartAnswersActionFailedAndUndoesTheLaunch) {
 
 TEST_F(Play, AntivirusBlockAnswersSuccessAndSetsTheLaunchProblem) {
   fx.create();
-  fx.f.os.programs->on_spawn =
-      [](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-    return std::unexpected(
-        platform::PlatformError{platform::ErrorKind::Other, 225, "virus", {}, {}});
-  };
+  fx.f.os.programs->on_spawn = failing_start(225, "virus");
   const Answer answer = play_once();
   ASSERT_TRUE(answer);
   state([&](const CoordinatorState& s) {
@@ -311,17 +314,8 @@ TEST_F(Play, RouteStepRunsOnlyWithTheBypassOnAndNeverStopsTheLaunch) {
 
 // Every ending of the flow, with what it leaves behind and whether the readiness loop is woken.
 TEST_F(Play, AnswerTable) {
-  using Spawn =
-      std::function<std::expected<void, platform::PlatformError>(const platform::Command&)>;
-  const Spawn refuse =
-      [](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-    return std::unexpected(
-        platform::PlatformError{platform::ErrorKind::Other, 2, "not found", {}, {}});
-  };
-  const Spawn block = [](const platform::Command&) -> std::expected<void, platform::PlatformError> {
-    return std::unexpected(
-        platform::PlatformError{platform::ErrorKind::Other, 226, "virus", {}, {}});
-  };
+  const Spawn refuse = failing_start(2, "not found");
+  const Spawn block = failing_start(226, "virus");
   struct Row {
     const char* name;
     std::function<void(CoordinatorState&)> given;

@@ -269,10 +269,6 @@ class ReadinessFixture {
   std::atomic<int> details_requests{0};
 
  private:
-  // g++ 12 at -O2 takes the inlined frame's own operator delete for a mismatch with its operator
-  // new when the coroutine is defined in a header.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
   static asio::awaitable<Evaluated> run(std::shared_ptr<runtime::Coordinator> coordinator,
                                         std::optional<std::string> profile,
                                         std::optional<std::vector<std::string>> processes,
@@ -285,7 +281,6 @@ class ReadinessFixture {
     out.outcome = co_await std::move(evaluation);
     co_return out;
   }
-#pragma GCC diagnostic pop
 };
 
 }  // namespace kovra::test
