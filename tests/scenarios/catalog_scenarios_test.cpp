@@ -82,8 +82,16 @@ TEST(CatalogScenario, RolledBackOrExpiredCatalogIsRefusedAndTheStoredOneKept) {
       .revision = 6, .expires_at = unix_now() - 60, .servers = {{.id = "late-1"}}};
   host.serve_catalog(expired);
   run_steps(h, {{.what = "the expired catalog is refused",
-                 .keys = {{"catalog_outdated", "true"}, {"servers.0.id", R"("eu-1")"}},
-                 .log_lines = {"catalog: not fetched from the CDN: catalog: Expired"}}});
+                 .keys = {{"catalog_outdated", "true"}, {"servers.0.id", R"("eu-1")"}}}});
+  // The first refusal is logged; a fetch that fell between the host's two files is refused for
+  // its signature, and the expiry then follows without a line of its own.
+  ASSERT_TRUE(Harness::poll(
+      [&] { return !h.log_lines_starting("catalog: not fetched from the CDN: catalog: ").empty(); },
+      20s));
+  const auto refused = h.log_lines_starting("catalog: not fetched from the CDN: catalog: ");
+  EXPECT_TRUE(refused.front().ends_with("Expired") ||
+              refused.front().ends_with("SignatureMismatch"))
+      << refused.front();
   EXPECT_EQ(h.read("catalog.json"), stored);
   EXPECT_EQ(h.read("catalog.json.sig"), stored_sig);
 

@@ -39,20 +39,21 @@ std::string DataHostPeer::catalog_text(const CatalogDocument& catalog) const {
 void DataHostPeer::serve_catalog(const CatalogDocument& catalog) {
   std::string body = catalog_text(catalog);
   std::string sig = sign(body);
-  serve(kCatalogPath, std::move(body));
-  serve(kCatalogSignaturePath, std::move(sig));
+  // Both at once: a fetch between the two would pair the new body with the old signature.
+  script({{std::string(kCatalogPath), FakeReply{}.with_body(std::move(body))},
+          {std::string(kCatalogSignaturePath), FakeReply{}.with_body(std::move(sig))}});
 }
 
 void DataHostPeer::serve(std::string_view path, std::string body) {
-  script(path, FakeReply{}.with_body(std::move(body)));
+  script({{std::string(path), FakeReply{}.with_body(std::move(body))}});
 }
 
 void DataHostPeer::serve_status(std::string_view path, int status) {
-  script(path, FakeReply{}.with_status(status));
+  script({{std::string(path), FakeReply{}.with_status(status)}});
 }
 
 void DataHostPeer::stall(std::string_view path) {
-  script(path, FakeReply{}.with_stall());
+  script({{std::string(path), FakeReply{}.with_stall()}});
 }
 
 void DataHostPeer::set_down(bool down) {
@@ -72,13 +73,14 @@ std::size_t DataHostPeer::requests_for(std::string_view path) const {
   return n;
 }
 
-void DataHostPeer::script(std::string_view path, FakeReply reply) {
+void DataHostPeer::script(std::vector<std::pair<std::string, FakeReply>> replies) {
   {
     std::lock_guard lock(mutex_);
-    replies_.insert_or_assign(std::string(path), std::move(reply));
+    for (auto& [path, reply] : replies)
+      replies_.insert_or_assign(path, std::move(reply));
   }
-  fake_.set_handler(std::string(path),
-                    [this](const RecordedRequest& request) { return answer(request); });
+  for (const auto& [path, reply] : replies)
+    fake_.set_handler(path, [this](const RecordedRequest& request) { return answer(request); });
 }
 
 FakeReply DataHostPeer::answer(const RecordedRequest& request) const {

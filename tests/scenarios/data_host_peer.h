@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kovra::test::scenario {
@@ -74,7 +75,7 @@ class DataHostPeer {
 
  private:
   FakeReply answer(const RecordedRequest& request) const;
-  void script(std::string_view path, FakeReply reply);
+  void script(std::vector<std::pair<std::string, FakeReply>> replies);
 
   core::testing::TestSigner signer_;
   mutable std::mutex mutex_;

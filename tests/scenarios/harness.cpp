@@ -19,7 +19,9 @@
 
 #include <asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <fstream>
@@ -38,6 +40,107 @@ constexpr auto kPollPause = 20ms;
 class NoWindow final : public app::ShellHandle {
  public:
   void set_tray_language(core::Language) override {}
+};
+
+// This system's program starts, but the Steam Web API's tool answered by the scenario.
+class ScenarioPrograms final : public platform::Programs {
+ public:
+  ScenarioPrograms(std::shared_ptr<const platform::Programs> system,
+                   std::function<std::optional<platform::ToolRun>(const platform::Command&)> curl)
+      : system_(std::move(system)), curl_(std::move(curl)) {}
+
+  std::expected<void, platform::PlatformError> spawn_detached(
+      const platform::Command& command) const override {
+    return system_->spawn_detached(command);
+  }
+  std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override {
+    if (command.program.filename() == "curl") {
+      // curl's own code for "could not connect".
+      return curl_ ? curl_(command) : std::optional<platform::ToolRun>(platform::ToolRun{7, ""});
+    }
+    return system_->run_hidden(command);
+  }
+  std::expected<platform::PipedChild, platform::PlatformError> start_piped(
+      const platform::Command& command,
+      std::span<const platform::EnvironmentEntry> extra_env) const override {
+    return system_->start_piped(command, extra_env);
+  }
+  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override {
+    return system_->current_program();
+  }
+
+ private:
+  std::shared_ptr<const platform::Programs> system_;
+  std::function<std::optional<platform::ToolRun>(const platform::Command&)> curl_;
+};
+
+// The first argument of a process, or none when it has gone.
+std::optional<std::string> first_argument(const std::filesystem::path& proc_dir) {
+  std::ifstream in(proc_dir / "cmdline", std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::string first;
+  std::getline(in, first, '\0');
+  return first;
+}
+
+// This system's process list, without the Steam and game stand-ins of other scenarios that run
+// beside this one: a process of such a name counts only when its program or its working folder
+// lies in this scenario's temporary folder.
+class ScenarioProcesses final : public platform::Processes {
+ public:
+  ScenarioProcesses(std::shared_ptr<const platform::Processes> system, std::filesystem::path root)
+      : system_(std::move(system)), root_(std::move(root)) {}
+
+  std::optional<std::vector<std::string>> running_images() const override {
+    auto entries = snapshot();
+    if (!entries)
+      return std::nullopt;
+    std::vector<std::string> names;
+    for (auto& entry : *entries)
+      names.push_back(std::move(entry.image));
+    return names;
+  }
+
+  std::optional<std::vector<platform::ProcessEntry>> snapshot() const override {
+    auto entries = system_->snapshot();
+    if (!entries)
+      return entries;
+    std::erase_if(*entries, [&](const platform::ProcessEntry& entry) {
+      return watched(entry.image) && !ours(entry.pid);
+    });
+    return entries;
+  }
+
+  std::vector<platform::WindowEntry> top_level_windows() const override {
+    return system_->top_level_windows();
+  }
+
+ private:
+  static bool watched(std::string_view image) {
+    for (const std::string_view name : {"steam.exe", "dayz_x64.exe", "dayz_be.exe"})
+      if (image.size() == name.size() &&
+          std::equal(image.begin(), image.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+          }))
+        return true;
+    return false;
+  }
+
+  bool ours(std::uint32_t pid) const {
+    const std::filesystem::path proc = std::filesystem::path("/proc") / std::to_string(pid);
+    std::error_code ec;
+    const auto cwd = std::filesystem::read_symlink(proc / "cwd", ec);
+    const auto first = first_argument(proc);
+    const auto inside = [&](const std::filesystem::path& path) {
+      const auto rel = path.lexically_relative(root_);
+      return !rel.empty() && *rel.begin() != "..";
+    };
+    return (!ec && inside(cwd)) || (first && inside(*first));
+  }
+
+  std::shared_ptr<const platform::Processes> system_;
+  std::filesystem::path root_;
 };
 
 }  // namespace
@@ -200,6 +303,8 @@ void Harness::start() {
   os->services = windows.service_control;
   os->event_log = windows.event_log;
   os->elevation = windows.elevation;
+  os->programs = std::make_shared<ScenarioPrograms>(os->programs, on_curl);
+  os->processes = std::make_shared<ScenarioProcesses>(os->processes, dir.path());
 
   auto log = platform::open_log_writer(data_dir() / "logs", run_->wall);
   ASSERT_TRUE(log.has_value()) << "the log could not start";

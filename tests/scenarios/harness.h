@@ -13,6 +13,7 @@
 
 #include "app/commands/command_call.h"
 #include "core/json/value.h"
+#include "platform/os/os_services.h"
 #include "runtime/coordinator/coordinator_config.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +68,9 @@ class Harness {
   std::optional<std::filesystem::path> steam_dir;
   // Names the HTTP client sends elsewhere ("host:443:127.0.0.1:<port>").
   std::vector<std::string> http_connect_to;
+  // Answers the launcher's runs of "curl" (Steam's Web API); every other program runs for real.
+  // Without it curl fails as it does offline, so no scenario reaches outside this computer.
+  std::function<std::optional<platform::ToolRun>(const platform::Command&)> on_curl;
 
   // The test CA every local HTTPS peer's certificate comes from; the launcher's client trusts it.
   [[nodiscard]] const TestCa& ca();
