@@ -1,4 +1,5 @@
-// Choosing a server and playing on it: Steam, the game and the server's mods brought into order,
+// Choosing a server and playing on it: Steam, the game and the server's mods brought into order
+// (the mods downloaded by the launcher's download helper, this program started again),
 // the game started through the anti-cheat starter, its run watched and the launch journal cleared.
 
 #include "tests/scenarios/game_server_peer.h"
@@ -59,11 +60,15 @@ TEST(PlayScenario, MissingModsThenReadyThenPlayTheGameSeenAndTheJournalCleared) 
                     {"readiness.server.players", "12"}},
            .log_lines = {"readiness eu-2: ModsNotReady, notice ModsMissing { count: 1 }"},
            .files = {"settings.json"}},
-          {.what = "Steam has the mod: ready",
-           .act = [&](Harness&) { b.steam.install({kModA}); },
+          {.what = "the mods are downloaded through the download helper and Steam: ready",
+           .act = [](Harness& hh) { EXPECT_EQ(hh.call("download_mods").json, "null"); },
            .keys = {{"readiness.state", R"("READY")"},
                     {"readiness.mods.0.state", R"("READY")"},
-                    {"readiness.mods.0.local", R"("5550001")"}}},
+                    {"readiness.mods.0.local", R"("5550001")"},
+                    {"mods_job.running", "false"},
+                    {"mods_job.problem", "null"}},
+           .log_lines = {"asking Steam for 1 mod(s)"},
+           .limit = 30s},
           {.what = "play: the game starts and is seen",
            .act = [](Harness& hh) { EXPECT_EQ(hh.call("launch").json, "null"); },
            .keys = {{"game_running", "true"}, {"readiness.state", R"("RUNNING")"}},
