@@ -1,5 +1,7 @@
 #include "tests/scenarios/steam_helper_child.h"
 
+#include "tests/scenarios/steam_peer.h"
+
 #include "core/steam/helper_protocol.h"
 #include "platform/steam/helper_mode.h"
 #include "platform/steam/steam_api.h"
@@ -17,12 +19,6 @@
 namespace kovra::test::scenario {
 
 namespace {
-
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Steam's side of the helper's conversation: between two passes it subscribes what was asked for,
 // and puts every requested item into the Workshop folder and its manifest.
@@ -54,20 +50,16 @@ class SteamAtWork final : public platform::HelperIo {
 
  private:
   void install(std::uint64_t item) {
-    const auto content = steam_dir_ / fmt::format("steamapps/workshop/content/221100/{}", item);
-    write_file(content / "addons/mod.pbo", "pbo");
-    write_file(content / "meta.cpp", fmt::format("name = \"Mod {}\";\n", item));
-    std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
-    for (const auto id : installed_)
-      manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"{}\"\n\t\t}}\n", id,
-                              kDownloadedManifest);
-    manifest += "\t}\n}\n";
-    write_file(steam_dir_ / "steamapps/workshop/appworkshop_221100.acf", manifest);
+    installed_mods_.push_back({.id = item,
+                               .name = fmt::format("Mod {}", item),
+                               .manifest = std::string(kDownloadedManifest)});
+    write_workshop_items(steam_dir_, installed_mods_);
   }
 
   std::unique_ptr<platform::HelperIo> io_;
   std::filesystem::path steam_dir_;
   std::set<std::uint64_t> installed_;
+  std::vector<WorkshopMod> installed_mods_;
 };
 
 }  // namespace

@@ -13,12 +13,6 @@ namespace kovra::test::scenario {
 
 namespace {
 
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The version resource of the game's executable, as far as the launcher reads it: UTF-16 texts.
 std::string executable_with_version(std::string_view version) {
   std::string out = "MZ";
@@ -32,17 +26,37 @@ std::string executable_with_version(std::string_view version) {
 
 }  // namespace
 
+void write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_workshop_items(const std::filesystem::path& steam_dir,
+                          const std::vector<WorkshopMod>& mods) {
+  std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
+  for (const auto& mod : mods) {
+    manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"{}\"\n\t\t}}\n", mod.id,
+                            mod.manifest);
+    const auto content = steam_dir / fmt::format("steamapps/workshop/content/221100/{}", mod.id);
+    write_fixture_file(content / "addons/mod.pbo", "pbo");
+    write_fixture_file(content / "meta.cpp", fmt::format("name = \"{}\";\n", mod.name));
+  }
+  manifest += "\t}\n}\n";
+  write_fixture_file(steam_dir / "steamapps/workshop/appworkshop_221100.acf", manifest);
+}
+
 SteamPeer::SteamPeer(Harness& h) : folder_(h.dir / "steam") {
   // "steam.exe" is a program that waits, so that a process of that name can run.
   std::filesystem::create_directories(folder_);
   std::filesystem::create_symlink("/bin/sleep", folder_ / "steam.exe");
-  write_file(folder_ / "steam_api64.dll", "");
-  write_file(folder_ / "steamapps/appmanifest_221100.acf",
-             "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
-             "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
+  write_fixture_file(folder_ / "steam_api64.dll", "");
+  write_fixture_file(folder_ / "steamapps/appmanifest_221100.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
+                     "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
   set_game(Game::StaysUp);
-  write_file(game_dir() / "DayZ_x64.exe", executable_with_version(kGameVersion));
-  write_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
+  write_fixture_file(game_dir() / "DayZ_x64.exe", executable_with_version(kGameVersion));
+  write_fixture_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
   h.windows.registry->set(
       platform::RegistryRoot::CurrentUser, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
       platform::RegistryValue{platform::kRegDword, std::string("\x07\0\0\0", 4)});
@@ -113,7 +127,7 @@ void SteamPeer::set_game(Game behaviour) {
       break;
   }
   const auto starter = game_dir() / "DayZ_BE.exe";
-  write_file(starter, "#!/bin/bash\n" + body + "\n");
+  write_fixture_file(starter, "#!/bin/bash\n" + body + "\n");
   std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
 }
 
@@ -124,16 +138,7 @@ void SteamPeer::publish(const std::vector<WorkshopMod>& mods) {
 
 void SteamPeer::install(const std::vector<WorkshopMod>& mods) {
   installed_.insert(installed_.end(), mods.begin(), mods.end());
-  std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
-  for (const auto& mod : installed_) {
-    manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"{}\"\n\t\t}}\n", mod.id,
-                            mod.manifest);
-    const auto content = folder_ / fmt::format("steamapps/workshop/content/221100/{}", mod.id);
-    write_file(content / "addons/mod.pbo", "pbo");
-    write_file(content / "meta.cpp", fmt::format("name = \"{}\";\n", mod.name));
-  }
-  manifest += "\t}\n}\n";
-  write_file(folder_ / "steamapps/workshop/appworkshop_221100.acf", manifest);
+  write_workshop_items(folder_, installed_);
 }
 
 }  // namespace kovra::test::scenario

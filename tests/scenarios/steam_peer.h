@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra::test::scenario {
@@ -25,6 +26,14 @@ struct WorkshopMod {
   std::string name{};
   std::string manifest = "5550001";  // the content version Steam holds and the Web API reports
 };
+
+// Writes a file of the fixture, its folders created.
+void write_fixture_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The Workshop folder holding these mods (content and "meta.cpp") and a manifest listing them, as
+// Steam leaves it after downloading them.
+void write_workshop_items(const std::filesystem::path& steam_dir,
+                          const std::vector<WorkshopMod>& mods);
 
 class SteamPeer {
  public:
