@@ -1,0 +1,144 @@
+#include "tests/scenarios/steam_peer.h"
+
+#include "tests/scenarios/harness.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+namespace kovra::test::scenario {
+
+namespace {
+
+// The version resource of the game's executable, as far as the launcher reads it: UTF-16 texts.
+std::string executable_with_version(std::string_view version) {
+  std::string out = "MZ";
+  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
+    for (const char c : text)
+      out += {c, '\0'};
+    out.append(2, '\0');
+  }
+  return out;
+}
+
+}  // namespace
+
+void write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_workshop_items(const std::filesystem::path& steam_dir,
+                          const std::vector<WorkshopMod>& mods) {
+  std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
+  for (const auto& mod : mods) {
+    manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"{}\"\n\t\t}}\n", mod.id,
+                            mod.manifest);
+    const auto content = steam_dir / fmt::format("steamapps/workshop/content/221100/{}", mod.id);
+    write_fixture_file(content / "addons/mod.pbo", "pbo");
+    write_fixture_file(content / "meta.cpp", fmt::format("name = \"{}\";\n", mod.name));
+  }
+  manifest += "\t}\n}\n";
+  write_fixture_file(steam_dir / "steamapps/workshop/appworkshop_221100.acf", manifest);
+}
+
+SteamPeer::SteamPeer(Harness& h) : folder_(h.dir / "steam") {
+  // "steam.exe" is a program that waits, so that a process of that name can run.
+  std::filesystem::create_directories(folder_);
+  std::filesystem::create_symlink("/bin/sleep", folder_ / "steam.exe");
+  write_fixture_file(folder_ / "steam_api64.dll", "");
+  write_fixture_file(folder_ / "steamapps/appmanifest_221100.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
+                     "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
+  set_game(Game::StaysUp);
+  write_fixture_file(game_dir() / "DayZ_x64.exe", executable_with_version(kGameVersion));
+  write_fixture_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
+  h.windows.registry->set(
+      platform::RegistryRoot::CurrentUser, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
+      platform::RegistryValue{platform::kRegDword, std::string("\x07\0\0\0", 4)});
+  h.steam_dir = folder_;
+  h.on_curl = [mutex = mutex_, published = published_](const platform::Command&) {
+    std::lock_guard lock(*mutex);
+    std::vector<std::string> parts;
+    for (const auto& mod : *published)
+      parts.push_back(fmt::format(R"({{"publishedfileid":"{}","result":1,"hcontent_file":"{}",)"
+                                  R"("time_updated":1700000000}})",
+                                  mod.id, mod.manifest));
+    return std::optional<platform::ToolRun>(platform::ToolRun{
+        0, fmt::format(R"({{"response":{{"result":1,"publishedfiledetails":[{}]}}}})",
+                       fmt::join(parts, ","))});
+  };
+}
+
+SteamPeer::~SteamPeer() {
+  stop();
+  end_game();
+}
+
+void SteamPeer::end_game() {
+  // Only the games the launcher started from this fixture: their working folder is its game folder.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::error_code link_ec;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", link_ec) != game_dir())
+      continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string first;
+    std::getline(in, first, '\0');
+    if (first == "DayZ_x64.exe")
+      ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+  }
+}
+
+std::filesystem::path SteamPeer::game_dir() const {
+  return folder_ / "steamapps/common/DayZ";
+}
+
+void SteamPeer::start() {
+  if (!process_)
+    process_ =
+        std::make_unique<Program>(std::vector<std::string>{(folder_ / "steam.exe").string(), "600"},
+                                  EnvChanges{}, folder_ / "steam.out");
+}
+
+void SteamPeer::stop() {
+  process_.reset();
+}
+
+void SteamPeer::set_game(Game behaviour) {
+  // The anti-cheat starter hands over to a process that the system lists as the game.
+  std::string body;
+  switch (behaviour) {
+    case Game::StaysUp:
+      body = "exec -a DayZ_x64.exe /bin/sleep 300";
+      break;
+    case Game::ExitsEarly:
+      body = "exec -a DayZ_x64.exe /bin/sleep 1";
+      break;
+    case Game::Crashes:
+      body = "exec -a DayZ_x64.exe /bin/bash -c 'sleep 1; kill -SEGV $$'";
+      break;
+  }
+  const auto starter = game_dir() / "DayZ_BE.exe";
+  write_fixture_file(starter, "#!/bin/bash\n" + body + "\n");
+  std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
+}
+
+void SteamPeer::publish(const std::vector<WorkshopMod>& mods) {
+  std::lock_guard lock(*mutex_);
+  *published_ = mods;
+}
+
+void SteamPeer::install(const std::vector<WorkshopMod>& mods) {
+  installed_.insert(installed_.end(), mods.begin(), mods.end());
+  write_workshop_items(folder_, installed_);
+}
+
+}  // namespace kovra::test::scenario
