@@ -40,7 +40,7 @@ constexpr int kCommandsPerRound = 12;
 // How long the child watches a launch that shows no game before it gives the launch up (and
 // removes its journal). A journal taken over after a restart is dated in whole seconds, so it may
 // be given up to a second sooner.
-constexpr int kWatchSeconds = 4;
+constexpr int kWatchSeconds = 2;
 constexpr auto kJournalKeptFor = std::chrono::seconds(kWatchSeconds - 1);
 
 // The child with a pipe to its standard input and one from its standard output.
