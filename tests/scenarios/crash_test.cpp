@@ -7,6 +7,7 @@
 #include "core/records/state_files.h"
 #include "platform/storage/stored_records.h"
 #include "tests/runtime/launch/readiness_fixture.h"
+#include "tests/scenarios/steam_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/udp_game_server_fake.h"
 
@@ -222,17 +223,7 @@ struct Saved {
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("steam/steam.exe", "");
-    dir.write("steam/steam_api64.dll", "");
-    dir.write("steam/steamapps/appmanifest_221100.acf",
-              "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
-              "\t\"StateFlags\"\t\"4\"\n}\n");
-    dir.write("steam/steamapps/common/DayZ/DayZ_BE.exe", "MZ");
-    dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe",
-              "MZ" + ReadinessFixture::product_version(ReadinessFixture::kGameVersion));
-    dir.write("steam/steamapps/common/DayZ/BattlEye/BEClient_x64.dll", "");
-    dir.write("steam/steamapps/workshop/appworkshop_221100.acf",
-              "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n\t}\n}\n");
+    (void)scenario::write_steam_folder(dir);
     servers = fmt::format(
         R"({{"servers":[{{"id":"eu-1","name":"EU 1","host":"127.0.0.1","port":2302,"query_port":{0}}},)"
         R"({{"id":"eu-2","name":"EU 2","host":"127.0.0.1","port":2402,"query_port":{0}}}]}})",

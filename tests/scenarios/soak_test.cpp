@@ -8,6 +8,7 @@
 #include "tests/runtime/launch/readiness_fixture.h"
 #include "tests/scenarios/data_host_peer.h"
 #include "tests/scenarios/harness.h"
+#include "tests/scenarios/steam_folder.h"
 #include "tests/support/process_usage.h"
 #include "tests/support/udp_game_server_fake.h"
 
@@ -33,19 +34,6 @@ std::chrono::seconds soak_length() {
   return std::chrono::seconds(seconds > 0 ? seconds : 120);
 }
 
-// A player's Steam folder with the game installed.
-void steam_folder(Harness& h) {
-  h.dir.write("steam/steam.exe", "");
-  h.dir.write("steam/steam_api64.dll", "");
-  h.dir.write("steam/steamapps/appmanifest_221100.acf",
-              "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
-              "\t\"StateFlags\"\t\"4\"\n}\n");
-  h.dir.write("steam/steamapps/common/DayZ/DayZ_BE.exe", "MZ");
-  h.dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe",
-              "MZ" + ReadinessFixture::product_version(ReadinessFixture::kGameVersion));
-  h.steam_dir = h.dir / "steam";
-}
-
 constexpr std::array<std::pair<LoopId, std::string_view>, runtime::kLoopCount> kLoops = {{
     {LoopId::Readiness, "readiness"},
     {LoopId::LiveServers, "live servers"},
@@ -64,7 +52,7 @@ TEST(Soak, EveryLoopAtShortPeriodsWithTheDataHostFlapping) {
   UdpGameServerFake silent{GameServerScript{}.with_silence()};
   Harness h;
   DataHostPeer host(h);
-  steam_folder(h);
+  h.steam_dir = write_steam_folder(h.dir);
   host.serve_catalog({.revision = 3,
                       .servers = {{.id = "eu-1", .query_port = answering.port()},
                                   {.id = "eu-2", .port = 2402, .query_port = silent.port()}}});
