@@ -9,12 +9,11 @@
 //   build/bench/idle_cost
 
 #include "runtime/coordinator/coordinator.h"
-#include "tests/runtime/launch/readiness_fixture.h"
 #include "tests/scenarios/data_host_peer.h"
+#include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_folder.h"
 #include "tests/support/process_usage.h"
-#include "tests/support/udp_game_server_fake.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,13 +53,13 @@ runtime::CoordinatorConfig real_periods(const runtime::CoordinatorConfig& peers)
 
 int main() {
   const auto length = idle_length();
-  test::UdpGameServerFake eu1{test::ReadinessFixture::script({})};
-  test::UdpGameServerFake eu2{test::ReadinessFixture::script({})};
+  const test::scenario::GameServerPeer eu1;
+  const test::scenario::GameServerPeer eu2;
   test::scenario::Harness h;
   test::scenario::DataHostPeer host(h);
   host.serve_catalog({.revision = 1,
-                      .servers = {{.id = "eu-1", .query_port = eu1.port()},
-                                  {.id = "eu-2", .port = 2402, .query_port = eu2.port()}}});
+                      .servers = {{.id = "eu-1", .query_port = eu1.query_port()},
+                                  {.id = "eu-2", .port = 2402, .query_port = eu2.query_port()}}});
   h.steam_dir = test::scenario::write_steam_folder(h.dir);
   h.config = real_periods(h.config);
 

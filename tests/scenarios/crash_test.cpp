@@ -6,10 +6,9 @@
 #include "core/records/settings.h"
 #include "core/records/state_files.h"
 #include "platform/storage/stored_records.h"
-#include "tests/runtime/launch/readiness_fixture.h"
+#include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/steam_folder.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/udp_game_server_fake.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -227,7 +226,7 @@ class CrashTest : public ::testing::Test {
     servers = fmt::format(
         R"({{"servers":[{{"id":"eu-1","name":"EU 1","host":"127.0.0.1","port":2302,"query_port":{0}}},)"
         R"({{"id":"eu-2","name":"EU 2","host":"127.0.0.1","port":2402,"query_port":{0}}}]}})",
-        game_server.port());
+        game_server.query_port());
     dir.write("data/servers.json", servers);
   }
 
@@ -278,7 +277,7 @@ class CrashTest : public ::testing::Test {
           << entry.path();
   }
 
-  UdpGameServerFake game_server{ReadinessFixture::script({})};
+  const scenario::GameServerPeer game_server;
   TempDir dir;
   std::string servers;
 };

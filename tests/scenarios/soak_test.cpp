@@ -5,12 +5,11 @@
 // include the peers, which run in this process too.
 
 #include "runtime/coordinator/coordinator.h"
-#include "tests/runtime/launch/readiness_fixture.h"
 #include "tests/scenarios/data_host_peer.h"
+#include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_folder.h"
 #include "tests/support/process_usage.h"
-#include "tests/support/udp_game_server_fake.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -48,14 +47,15 @@ constexpr std::array<std::pair<LoopId, std::string_view>, runtime::kLoopCount> k
 
 TEST(Soak, EveryLoopAtShortPeriodsWithTheDataHostFlapping) {
   const auto length = soak_length();
-  UdpGameServerFake answering{ReadinessFixture::script({})};
-  UdpGameServerFake silent{GameServerScript{}.with_silence()};
+  const GameServerPeer answering;
+  const GameServerPeer silent({.silent = true});
   Harness h;
   DataHostPeer host(h);
   h.steam_dir = write_steam_folder(h.dir);
-  host.serve_catalog({.revision = 3,
-                      .servers = {{.id = "eu-1", .query_port = answering.port()},
-                                  {.id = "eu-2", .port = 2402, .query_port = silent.port()}}});
+  host.serve_catalog(
+      {.revision = 3,
+       .servers = {{.id = "eu-1", .query_port = answering.query_port()},
+                   {.id = "eu-2", .port = 2402, .query_port = silent.query_port()}}});
   h.start();
   ASSERT_TRUE(h.wait_for_key("servers.1.id", R"("eu-2")"));
   ASSERT_EQ(h.call("select_server", R"({"id":"eu-1"})").json, "null");
