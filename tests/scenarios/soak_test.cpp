@@ -108,7 +108,7 @@ TEST(Soak, EveryLoopAtShortPeriodsWithTheDataHostFlapping) {
       "loop rounds:\n%s"
       "resident memory: %s at the start, %s after the warm-up, %s at the end (%s since the "
       "warm-up), %s at the most\n"
-      "open descriptors: %d at the start, %d after the warm-up, %d at the end\n"
+      "open descriptors: %d at the start, %d after the warm-up, %d at the end (%s)\n"
       "threads: %d at the start, %d at the end\n"
       "processor: %.2f %% of one core over the run, the peers included\n",
       seconds, flaps, choices, rounds.c_str(),
@@ -119,8 +119,8 @@ TEST(Soak, EveryLoopAtShortPeriodsWithTheDataHostFlapping) {
                 static_cast<std::int64_t>(settled.resident_bytes))
           .c_str(),
       mebibytes(static_cast<std::int64_t>(peak)).c_str(), first.open_descriptors,
-      settled.open_descriptors, last.open_descriptors, first.threads, last.threads,
-      cpu_share_of_one_core(first, last));
+      settled.open_descriptors, last.open_descriptors, descriptor_kinds().c_str(), first.threads,
+      last.threads, cpu_share_of_one_core(first, last));
 
   for (const auto loop : {LoopId::Readiness, LoopId::LiveServers, LoopId::SteamWatch,
                           LoopId::Catalog, LoopId::Weather, LoopId::Admission})

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace kovra::test {
 
@@ -42,6 +44,26 @@ ProcessUsage process_usage() {
     };
     out.cpu_time = micros(usage.ru_utime) + micros(usage.ru_stime);
   }
+  return out;
+}
+
+std::string descriptor_kinds() {
+  std::map<std::string, int> kinds;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code unreadable;
+    std::string target = std::filesystem::read_symlink(it->path(), unreadable).string();
+    if (unreadable)
+      continue;
+    for (const std::string_view kind : {"socket", "pipe"})
+      if (target.starts_with(std::string(kind) + ":"))
+        target = kind;
+    ++kinds[target];
+  }
+  std::string out;
+  for (const auto& [kind, count] : kinds)
+    out += fmt::format("{}{} {}", out.empty() ? "" : ", ", kind, count);
   return out;
 }
 

@@ -19,6 +19,10 @@ struct ProcessUsage {
 
 [[nodiscard]] ProcessUsage process_usage();
 
+// The open descriptors by what they lead to: "socket", "pipe", "anon_inode:[eventfd]", or the
+// file's path; with their counts, as "socket 12, pipe 4, …".
+[[nodiscard]] std::string descriptor_kinds();
+
 // The processor time between two readings as a share of one core, in percent.
 [[nodiscard]] double cpu_share_of_one_core(const ProcessUsage& from, const ProcessUsage& to);
 
