@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,21 @@ constexpr auto kLimit = 60s;  // generous: a loaded machine; a passing run takes
 
 std::string line(std::string_view text) {
   return std::string(core::kHelperMarker) + std::string(text) + "\n";
+}
+
+// The exit code of a child of this process (or an orphan it took in), or 128 plus the signal that
+// ended it; none when it outlives the limit.
+std::optional<int> wait_for(pid_t pid) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0)
+    return std::nullopt;
+  pollfd p{pidfd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(kLimit / 1ms)) > 0;
+  ::close(pidfd);
+  int status = 0;
+  if (!ended || ::waitpid(pid, &status, 0) != pid)
+    return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // What the parent holds of the child's pipes when the child starts: an end the parent has already
@@ -72,7 +89,6 @@ class HelperChild {
     ::close(out[1]);
     if (pid_ < 0)
       throw std::runtime_error("no child");
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
 
   HelperChild(const HelperChild&) = delete;
@@ -85,8 +101,6 @@ class HelperChild {
     }
     close_input();
     close_output();
-    if (pidfd_ >= 0)
-      ::close(pidfd_);
   }
 
   void close_input() { close_fd(input_); }
@@ -114,15 +128,10 @@ class HelperChild {
     return all;
   }
 
-  // The exit code, or 128 plus the signal that ended the child; none when it outlives the limit.
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
   std::optional<int> wait() {
-    pollfd p{pidfd_, POLLIN, 0};
-    if (pidfd_ < 0 || ::poll(&p, 1, static_cast<int>(kLimit / 1ms)) <= 0)
-      return std::nullopt;
-    int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_)
-      return std::nullopt;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    code_ = wait_for(pid_);
     return code_;
   }
 
@@ -141,7 +150,6 @@ class HelperChild {
   }
 
   pid_t pid_ = -1;
-  int pidfd_ = -1;
   int input_ = -1;
   int output_ = -1;
   std::optional<int> code_;
@@ -227,6 +235,39 @@ TEST_F(WorkshopHelperProcess, AHelperWhoseParentIsGoneEndsWithOneNotBySigpipe) {
   HelperChild child({KOVRA_FAKE_STEAM_HELPER, "--workshop-helper", steam().string(), "42"},
                     home().string(), End::Closed, End::Closed);
   EXPECT_EQ(child.wait(), 1) << "141 is the end by SIGPIPE";
+}
+
+TEST_F(WorkshopHelperProcess, AHelperWhoseParentDiesEndsWithOne) {
+  dir_.write("steam/steam_api64.dll", "MZ");
+  // The test takes in the orphan, so it can see how the helper ended after its parent.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t parent = ::fork();
+  if (parent == 0) {
+    // The parent: starts the helper, waits for its first line, tells the helper's id and dies
+    // without closing anything itself.
+    HelperChild child({KOVRA_FAKE_STEAM_HELPER, "--workshop-helper", steam().string(), "42"},
+                      home().string(), End::Held, End::Held);
+    const bool ready = child.read_line() == line("ready");
+    const pid_t helper = child.pid();
+    (void)::write(report[1], &helper, sizeof helper);
+    ::_exit(ready ? 0 : 1);
+  }
+  ::close(report[1]);
+  pid_t helper = -1;
+  const bool told = ::read(report[0], &helper, sizeof helper) == sizeof helper;
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(parent, &status, 0);
+  std::optional<int> code;
+  if (told) {
+    code = wait_for(helper);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper said ready";
+  EXPECT_EQ(code, 1) << "128 and more is an end by a signal";
 }
 
 }  // namespace
