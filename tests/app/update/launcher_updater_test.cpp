@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -286,8 +287,10 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
 class SelfUpdateEndToEnd : public LauncherUpdaterTest {
  public:
   SelfUpdateEndToEnd() {
-    std::ifstream in(KOVRA_UPDATE_MARKER, std::ios::binary);
-    package.assign(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(KOVRA_UPDATE_MARKER, std::ios::binary | std::ios::ate);
+    package.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(package.data(), static_cast<std::streamsize>(package.size()));
     std::filesystem::copy_file(KOVRA_SCRIPTED_CHILD, program());
     std::filesystem::permissions(program(), std::filesystem::perms(0755));
     old_program = install_dir.read("kovra");
