@@ -28,11 +28,7 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-struct Release {
-  std::string version;
-  std::string url;
-  std::string signature;
-};
+using Release = UpdateRelease;
 
 // "scheme://host…": what the manifest address must look like for a build to update itself.
 bool reads_as_url(std::string_view text) {
@@ -184,8 +180,7 @@ class Updater final : public runtime::LauncherUpdater {
     if (auto verified = verify_package(*options_, release, answer->body); !verified) {
       co_return Result(std::unexpect, std::move(verified.error()));
     }
-    co_return Result(
-        std::make_unique<PackageInstall>(options_, std::move(release), std::move(answer->body)));
+    co_return Result(make_prepared_install(options_, std::move(release), std::move(answer->body)));
   }
 
  private:
@@ -290,6 +285,12 @@ std::expected<void, std::string> UpdaterOptions::start_detached(
 void UpdaterOptions::end_now() {
   std::fflush(nullptr);
   std::_Exit(0);
+}
+
+std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
+    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release, std::string package) {
+  return std::make_unique<PackageInstall>(std::move(options), std::move(release),
+                                          std::move(package));
 }
 
 std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(UpdaterOptions options) {

@@ -37,6 +37,18 @@ struct UpdaterOptions {
   static void end_now();
 };
 
+// A release as the manifest offers it.
+struct UpdateRelease {
+  std::string version;
+  std::string url;
+  std::string signature;  // base64 of the package's minisign signature file
+};
+
+// The install step for a downloaded package, as `install` gives it. Its `run` verifies the package
+// once more before anything is written.
+[[nodiscard]] std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
+    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release, std::string package);
+
 // The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise.
 [[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
     UpdaterOptions options);

@@ -190,6 +190,9 @@ class LoadedLibrary {
 class LibraryLoader {
  public:
   virtual ~LibraryLoader() = default;
+  // Whether this system can load Steam's client library at all; when not, the helper reports the
+  // facility as missing before it looks for the file.
+  [[nodiscard]] virtual bool supported() const = 0;
   // Loads the library at the absolute path, its own dependencies taken only from its folder and the
   // system folder. The library stays loaded for the life of the process.
   [[nodiscard]] virtual std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(

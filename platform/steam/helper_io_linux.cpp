@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/steam/helper_mode.h"
 
@@ -13,26 +15,27 @@ namespace kovra::platform {
 
 namespace {
 
+constexpr std::size_t kReadPiece = 64;
+
 class StandardHelperIo final : public HelperIo {
  public:
-  StandardHelperIo() : ended_(std::make_shared<std::atomic<bool>>(false)) {
+  explicit StandardHelperIo(WatchStarter start)
+      : start_(std::move(start)), ended_(std::make_shared<std::atomic<bool>>(false)) {
     // A parent that went away must not end the helper by a signal on its next line.
     ::signal(SIGPIPE, SIG_IGN);
-    try {
-      std::thread([ended = ended_] {
-        char buffer[256];
-        for (;;) {
-          const ssize_t got = ::read(0, buffer, sizeof buffer);
-          if (got > 0 || (got < 0 && errno == EINTR))
-            continue;
-          break;
-        }
-        ended->store(true);
-      }).detach();
-    } catch (const std::system_error&) {
-      // Without a watcher the stop could never be seen; stop at the first pass instead.
-      ended_->store(true);
-    }
+  }
+
+  bool start_input_watch() override {
+    return start_([ended = ended_] {
+      char buffer[kReadPiece];
+      for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got > 0 || (got < 0 && errno == EINTR))
+          continue;
+        break;
+      }
+      ended->store(true);
+    });
   }
 
   void write_line(std::string_view line) override {
@@ -54,13 +57,23 @@ class StandardHelperIo final : public HelperIo {
   void pause(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 
  private:
+  WatchStarter start_;
   std::shared_ptr<std::atomic<bool>> ended_;
 };
 
+bool start_thread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<HelperIo> standard_helper_io() {
-  return std::make_unique<StandardHelperIo>();
+std::unique_ptr<HelperIo> standard_helper_io(WatchStarter start) {
+  return std::make_unique<StandardHelperIo>(start ? std::move(start) : WatchStarter(start_thread));
 }
 
 }  // namespace kovra::platform

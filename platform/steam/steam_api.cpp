@@ -79,7 +79,8 @@ std::expected<SteamApi, core::ModsJobProblem> load_steam_api(const OsServices& o
                                                              std::uint32_t app_id) {
   const fs::path path = steam_dir / "steam_api64.dll";
   std::error_code ec;
-  if (!path.is_absolute() || !fs::is_regular_file(path, ec))
+  if (!os.steam_library->supported() || !steam_dir.is_absolute() ||
+      !fs::is_directory(steam_dir, ec) || !fs::is_regular_file(path, ec))
     return std::unexpected(core::ModsJobProblem::Unsupported{});
   auto loaded = os.steam_library->load(path);
   if (!loaded)

@@ -98,7 +98,9 @@ struct CallCompleted {
 [[nodiscard]] core::SteamEvent decode_subscribe_result(
     std::span<const std::uint8_t, kSubscribeResultSize> bytes);
 
-// Loads "steam_api64.dll" from the Steam folder and starts it for the app.
+// Loads "steam_api64.dll" from the Steam folder and starts it for the app. Unsupported, before any
+// load, when the system has no loader for it or the folder is not an absolute path of an existing
+// folder holding the file.
 [[nodiscard]] std::expected<SteamApi, core::ModsJobProblem> load_steam_api(
     const OsServices& os, const std::filesystem::path& steam_dir, std::uint32_t app_id);
 

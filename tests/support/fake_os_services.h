@@ -101,7 +101,11 @@ class FakeLibrary final : public platform::LoadedLibrary {
 
 class FakeLibraryLoader final : public platform::LibraryLoader {
  public:
+  // Off: the system cannot load the library at all, as on Linux.
+  bool can_load = true;
   std::map<std::filesystem::path, std::shared_ptr<FakeLibrary>> libraries;
+
+  bool supported() const override { return can_load; }
   [[nodiscard]] std::vector<std::filesystem::path> loads() const;
 
   std::expected<std::shared_ptr<platform::LoadedLibrary>, PlatformError> load(

@@ -49,6 +49,7 @@ std::int32_t fake_get_pipe() {
   return g_script.pipe;
 }
 void fake_run_frame(std::int32_t) {
+  ++g_script.frames_run;
   g_frame = g_script.frames.empty() ? std::vector<FakeCallback>{} : g_script.frames.front();
   if (!g_script.frames.empty())
     g_script.frames.pop_front();
@@ -98,6 +99,7 @@ bool fake_download(void* ugc, std::uint64_t item, bool high) {
   if (ugc != &g_ugc_object)
     return false;
   g_script.downloads.emplace_back(item, high);
+  g_script.download_frames.push_back(g_script.frames_run);
   return true;
 }
 std::uint32_t fake_item_state(void* ugc, std::uint64_t item) {

@@ -47,6 +47,8 @@ struct FakeSteamScript {
   std::vector<std::string> calls;  // start-up calls and accessors, in order
   std::vector<std::uint64_t> subscribed;
   std::vector<std::pair<std::uint64_t, bool>> downloads;
+  int frames_run = 0;
+  std::vector<int> download_frames;  // `frames_run` at each download request
   std::vector<std::int32_t> expected_callbacks;
   int frees = 0;
   int shutdowns = 0;

@@ -377,12 +377,10 @@ class LinuxPrograms final : public Programs {
     return child;
   }
 
+  // The kernel's name for the running file, not the path it was started from: a program started
+  // through it runs this very code even after an update replaced the file on disk.
   std::expected<fs::path, PlatformError> current_program() const override {
-    std::error_code ec;
-    fs::path path = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-      return std::unexpected(PlatformError::from_errno(ec.value()));
-    return path;
+    return fs::path("/proc/self/exe");
   }
 };
 
@@ -442,6 +440,7 @@ class LinuxPlaces final : public SystemPlaces {
 // as missing here.
 class LinuxLibraryLoader final : public LibraryLoader {
  public:
+  bool supported() const override { return false; }
   std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(
       const fs::path&) const override {
     return std::unexpected(PlatformError::of(

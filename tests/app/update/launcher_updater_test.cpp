@@ -1,7 +1,9 @@
 #include "app/update/launcher_updater.h"
 
 #include "tests/core/crypto/minisign_signer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/https_fake.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certs.h"
 
@@ -13,7 +15,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +41,7 @@ class LauncherUpdaterTest : public ::testing::Test {
   test::TempDir dir;
   std::vector<std::filesystem::path> started;
   int ended = 0;
+  std::string package = kPackage;  // what the package address serves
 
   UpdaterOptions options() {
     UpdaterOptions o;
@@ -60,12 +66,14 @@ class LauncherUpdaterTest : public ::testing::Test {
   // The manifest offering `version` with the package signed for `signed_for`.
   void offer(std::string_view version, std::string_view signed_for = "",
              std::string_view path = kPackagePath) {
-    const std::string comment =
-        "timestamp:1\tversion:" + std::string(signed_for.empty() ? version : signed_for);
-    fake.set_reply(std::string(kManifestPath),
-                   test::FakeReply{}.with_body(
-                       manifest(version, fake.url(path), signer.sign_file(kPackage, comment))));
-    fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_body(kPackage));
+    fake.set_reply(
+        std::string(kManifestPath),
+        test::FakeReply{}.with_body(manifest(
+            version, fake.url(path), signature(signed_for.empty() ? version : signed_for))));
+    fake.set_reply(std::string(kPackagePath), test::FakeReply{}.with_body(package));
+  }
+  std::string signature(std::string_view version) const {
+    return signer.sign_file(package, "timestamp:1\tversion:" + std::string(version));
   }
 
   template <class T>
@@ -272,6 +280,93 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
       << missing.error();
+}
+
+// A test install: a small program standing in for the launcher, replaced by the package from the
+// local fake, which is another small program that notes its start beside itself.
+class SelfUpdateEndToEnd : public LauncherUpdaterTest {
+ public:
+  SelfUpdateEndToEnd() {
+    std::ifstream in(KOVRA_UPDATE_MARKER, std::ios::binary | std::ios::ate);
+    package.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(package.data(), static_cast<std::streamsize>(package.size()));
+    std::filesystem::copy_file(KOVRA_SCRIPTED_CHILD, program());
+    std::filesystem::permissions(program(), std::filesystem::perms(0755));
+    old_program = install_dir.read("kovra");
+  }
+
+  [[nodiscard]] std::filesystem::path program() const { return install_dir / "kovra"; }
+
+  UpdaterOptions install_options() {
+    UpdaterOptions o = options();
+    o.program = program();
+    o.start_program = UpdaterOptions::start_detached;
+    return o;
+  }
+
+  test::TempDir install_dir;
+  std::string old_program;
+};
+
+TEST_F(SelfUpdateEndToEnd, ASignedUpdateReplacesTheProgramAndStartsIt) {
+  ASSERT_FALSE(package.empty());
+  offer("0.2.0");
+  const auto checked = check(install_options());
+  ASSERT_TRUE(checked.has_value()) << checked.error();
+  ASSERT_EQ(*checked, std::optional<std::string>("0.2.0"));
+  auto installed = install(install_options(), **checked);
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(install_dir.read("kovra"), old_program) << "nothing on disk before the step runs";
+
+  EXPECT_EQ((*installed)->run(), "the launcher did not end after starting its new version");
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(install_dir.read("kovra"), package);
+  struct stat st{};
+  ASSERT_EQ(::stat(program().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755U);
+  ASSERT_TRUE(
+      test::wait_until([&] { return std::filesystem::exists(install_dir / "started"); }, 60s))
+      << "the new program did not start";
+  EXPECT_TRUE(install_dir.read("started").starts_with("kovra ")) << install_dir.read("started");
+}
+
+TEST_F(SelfUpdateEndToEnd, AReadOnlyInstallStaysUntouched) {
+  offer("0.2.0");
+  auto installed = install(install_options());
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  std::filesystem::permissions(install_dir.path(), std::filesystem::perms(0555));
+  std::string text;
+  {
+    test::WithoutFileAccessOverride as_a_user;
+    text = (*installed)->run();
+  }
+  std::filesystem::permissions(install_dir.path(), std::filesystem::perms(0755));
+  EXPECT_EQ(text, "the program folder cannot be written");
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(install_dir.list(), std::vector<std::string>{"kovra"});
+  EXPECT_EQ(install_dir.read("kovra"), old_program);
+}
+
+TEST_F(SelfUpdateEndToEnd, TheStepRefusesAPackageThatChangedAfterItsVerification) {
+  offer("0.2.0");
+  auto installed = install(install_options());
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  const auto options = std::make_shared<const UpdaterOptions>(install_options());
+  const UpdateRelease release{"0.2.0", fake.url(kPackagePath), signature("0.2.0")};
+
+  std::string changed = package;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x01);
+  EXPECT_EQ(make_prepared_install(options, release, changed)->run(),
+            "the update package does not match its signature");
+
+  const UpdateRelease other_version{"0.2.0", release.url, signature("0.1.9")};
+  EXPECT_EQ(make_prepared_install(options, other_version, package)->run(),
+            "the update signature is not for version 0.2.0");
+
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(install_dir.list(), std::vector<std::string>{"kovra"});
+  EXPECT_EQ(install_dir.read("kovra"), old_program);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <functional>
+
 #include "platform/steam/helper_mode.h"
 #include "tests/support/fake_steam_library.h"
 #include "tests/support/temp_dir.h"
@@ -167,12 +171,23 @@ TEST(SteamRecords, DecodedFromLittleEndianBytes) {
 class ScriptedIo final : public HelperIo {
  public:
   std::vector<std::string> lines;
+  std::vector<int> line_passes;       // the pass each line was written in; 0 before the first
   int passes_before_input_ends = -1;  // never
   int pauses = 0;
+  bool watcher_starts = true;
+  int watch_starts = 0;
 
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
+  bool start_input_watch() override {
+    ++watch_starts;
+    return watcher_starts;
+  }
+  void write_line(std::string_view line) override {
+    lines.emplace_back(line);
+    line_passes.push_back(checks_);
+  }
   bool input_ended() override {
-    return passes_before_input_ends >= 0 && checks_++ >= passes_before_input_ends;
+    const int pass = checks_++;
+    return passes_before_input_ends >= 0 && pass >= passes_before_input_ends;
   }
   void pause(std::chrono::milliseconds duration) override {
     EXPECT_EQ(duration, std::chrono::milliseconds(500));
@@ -261,6 +276,168 @@ TEST_F(HelperModeTest, FailedItemsGetOneErrorLine) {
 TEST_F(HelperModeTest, NoIdsIsDoneAtOnce) {
   EXPECT_EQ(run({}, {"abc"}), 0);
   EXPECT_EQ(io.lines, (std::vector<std::string>{line("ready"), line("done")}));
+}
+
+TEST_F(HelperModeTest, ASystemWithoutTheLoaderIsUnsupportedThoughTheFileIsThere) {
+  os.steam_library->can_load = false;
+  EXPECT_EQ(run({}, {"5"}), 3);
+  EXPECT_EQ(io.lines, std::vector<std::string>{line("fail unsupported")});
+  EXPECT_TRUE(os.steam_library->loads().empty());
+}
+
+TEST_F(HelperModeTest, WithoutItsInputWatcherTheHelperEndsBeforeSteamAndSilently) {
+  io.watcher_starts = false;
+  EXPECT_EQ(run({}, {"5"}), kHelperWatcherExit);
+  EXPECT_TRUE(io.lines.empty());
+  EXPECT_TRUE(os.steam_library->loads().empty());
+  EXPECT_NE(kHelperWatcherExit, 0);
+
+  // The process's own streams end the same way when no thread can be made for the watcher.
+  struct sigaction before{};
+  ::sigaction(SIGPIPE, nullptr, &before);
+  auto standard = standard_helper_io([](std::function<void()>) { return false; });
+  const std::vector<std::string_view> args = {steam, "5"};
+  EXPECT_EQ(run_workshop_helper(*os.services(), args, *standard), kHelperWatcherExit);
+  ::sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_TRUE(os.steam_library->loads().empty());
+}
+
+// Whole runs through the fake library: exit code and every line.
+TEST_F(HelperModeTest, RunsToTheirCodesAndLines) {
+  struct Row {
+    std::string name;
+    std::function<void(FakeSteamScript&)> script;
+    std::vector<std::string_view> ids;
+    int passes_before_input_ends = -1;
+    int code = 0;
+    std::vector<std::string> lines;
+  };
+  const auto installed_ok = [](FakeSteamScript& s, std::uint64_t id, int pass) {
+    s.states[id] = {0x5};
+    s.frames.resize(static_cast<std::size_t>(pass));
+    s.frames.back().push_back(test::download_result(221100, id, 1));
+  };
+  const std::vector<Row> rows = {
+      {"only the decimal ids count",
+       [&](FakeSteamScript& s) {
+         installed_ok(s, 12, 1);
+         s.frames.back().push_back(test::download_result(221100, 13, 1));
+         s.states[13] = {0x5};
+       },
+       {"12", "+13", "-14", "x", "", "++15", "1 6"},
+       -1,
+       0,
+       {line("ready"), line("item 12 5 0 0"), line("item 13 5 0 0"), line("done")}},
+      {"no id at all", [](FakeSteamScript&) {}, {"abc"}, -1, 0, {line("ready"), line("done")}},
+      {"no id and the input already ended", [](FakeSteamScript&) {}, {}, 0, 1, {line("ready")}},
+      {"an id given twice is asked and reported once",
+       [](FakeSteamScript& s) {
+         s.states[5] = {0x0};
+         s.states[7] = {0x0};
+       },
+       {"5", "7", "005", "5"},
+       1,
+       1,
+       {line("ready"), line("item 5 0 0 0"), line("item 7 0 0 0")}},
+      {"a refused subscription fails only its item",
+       [&](FakeSteamScript& s) {
+         s.refuse_subscription = {6};
+         installed_ok(s, 7, 2);
+       },
+       {"6", "7"},
+       -1,
+       0,
+       {line("ready"), line("error 6 2"), line("item 7 5 0 0"), line("done")}},
+      {"an installed item is asked once and done when Steam says so",
+       [&](FakeSteamScript& s) { installed_ok(s, 5, 3); },
+       {"5"},
+       -1,
+       0,
+       {line("ready"), line("item 5 5 0 0"), line("done")}},
+      {"a failed item gets no second error, an unchanged item no second line",
+       [](FakeSteamScript& s) {
+         s.refuse_subscription = {6};
+         s.states[7] = {0x11, 0x11, 0x5};
+         s.frames = {{},
+                     {test::download_result(221100, 6, 9), test::download_result(221100, 7, 1)}};
+       },
+       {"6", "7"},
+       -1,
+       0,
+       {line("ready"), line("error 6 2"), line("item 7 17 0 0"), line("item 7 5 0 0"),
+        line("done")}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeSteamScript script;
+    row.script(script);
+    io = ScriptedIo{};
+    io.passes_before_input_ends = row.passes_before_input_ends;
+    EXPECT_EQ(run(script, row.ids), row.code);
+    EXPECT_EQ(io.lines, row.lines);
+  }
+}
+
+TEST_F(HelperModeTest, OnlyTheFirst256IdsAreTaken) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 300; ++i)
+    texts.push_back(std::to_string(i));
+  const std::vector<std::string_view> ids(texts.begin(), texts.end());
+  io.passes_before_input_ends = 1;
+  EXPECT_EQ(run({}, ids), 1);
+  const auto& subscribed = test::fake_steam().subscribed;
+  ASSERT_EQ(subscribed.size(), 256U);
+  EXPECT_EQ(subscribed.front(), 1U);
+  EXPECT_EQ(subscribed.back(), 256U);
+}
+
+// A subscription that never shows waits 40 passes after its request; a download that never starts
+// is asked again after 120 quiet passes, three times in all, and given up 120 passes later.
+TEST_F(HelperModeTest, StuckItemsTimeOutInTheirPass) {
+  struct Row {
+    std::string name;
+    std::uint32_t state = 0;
+    std::vector<std::uint64_t> subscribed;
+    std::vector<int> download_passes;
+    int error_pass = 0;
+  };
+  const std::vector<Row> rows = {
+      {"never subscribed", 0x0, {5}, {}, 41},
+      {"never downloading", 0x1, {}, {1, 122, 243}, 364},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeSteamScript script;
+    script.states[5] = {row.state};
+    io = ScriptedIo{};
+    EXPECT_EQ(run(script, {"5"}), 0);
+    EXPECT_EQ(test::fake_steam().subscribed, row.subscribed);
+    EXPECT_EQ(test::fake_steam().download_frames, row.download_passes);
+    const std::string item = "item 5 " + std::to_string(row.state) + " 0 0";
+    EXPECT_EQ(io.lines, (std::vector<std::string>{line("ready"), line(item), line("error 5 16"),
+                                                  line("done")}));
+    EXPECT_EQ(io.line_passes, (std::vector<int>{0, 1, row.error_pass, row.error_pass}));
+  }
+}
+
+TEST_F(HelperModeTest, OnlyTenSignedOutPassesInARowEndTheHelper) {
+  FakeSteamScript script;
+  script.states[5] = {0x11};
+  script.logged_on = {false};
+  EXPECT_EQ(run(script, {"5"}), 2);
+  EXPECT_EQ(io.lines, (std::vector<std::string>{line("ready"), line("item 5 17 0 0"),
+                                                line("fail signed-out")}));
+  EXPECT_EQ(io.line_passes.back(), 10);
+
+  script.logged_on.assign(9, false);
+  script.logged_on.push_back(true);
+  script.logged_on.insert(script.logged_on.end(), 9, false);
+  script.logged_on.push_back(true);
+  io = ScriptedIo{};
+  io.passes_before_input_ends = 25;
+  EXPECT_EQ(run(script, {"5"}), 1);
+  EXPECT_EQ(io.lines, (std::vector<std::string>{line("ready"), line("item 5 17 0 0")}));
+  EXPECT_EQ(test::fake_steam().shutdowns, 1);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The new version in the self-update tests: started, it writes "started" beside itself (through a
+// temporary name, so a reader never sees half of it) and ends.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+int main() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec)
+    return 2;
+  const auto folder = self.parent_path();
+  {
+    std::ofstream out(folder / "started.part", std::ios::binary | std::ios::trunc);
+    out << self.filename().string() << ' ' << ::getpid() << '\n';
+    if (!out.flush())
+      return 3;
+  }
+  std::filesystem::rename(folder / "started.part", folder / "started", ec);
+  return ec ? 4 : 0;
+}
