@@ -27,6 +27,7 @@ class SteamAtWork final : public platform::HelperIo {
   SteamAtWork(std::unique_ptr<platform::HelperIo> io, std::filesystem::path steam_dir)
       : io_(std::move(io)), steam_dir_(std::move(steam_dir)) {}
 
+  bool start_input_watch() override { return io_->start_input_watch(); }
   void write_line(std::string_view line) override { io_->write_line(line); }
   bool input_ended() override { return io_->input_ended(); }
 
