@@ -4,8 +4,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+
+#include <array>
 #include <charconv>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace kovra::test {
@@ -146,7 +152,12 @@ struct SitePeer::Pages {
   }
 };
 
-SitePeer::SitePeer(const TestCa& ca) : host_(ca), site_(host_), pages_(std::make_shared<Pages>()) {
+SitePeer::SitePeer(const TestCa& ca, std::string host_name)
+    : host_name_(std::move(host_name)),
+      cert_(ca.issue_server_cert("DNS:" + host_name_ + ",IP:127.0.0.1")),
+      host_(cert_),
+      site_(host_),
+      pages_(std::make_shared<Pages>()) {
   site_.set_me(R"({"format":1,"signedIn":true,"steamId":")" + std::to_string(kSteamId) +
                R"(","name":")" + std::string(kPlayerName) + R"("})");
   site_.set_game(R"({"format":1,"game":{"servers":[]}})");
@@ -160,6 +171,14 @@ SitePeer::SitePeer(const TestCa& ca) : host_(ca), site_(host_), pages_(std::make
 SitePeer::~SitePeer() {
   const std::lock_guard lock(pages_->mutex);
   pages_->closing = true;
+}
+
+std::string SitePeer::base_url() const {
+  return "https://" + host_name_ + site_.path("");
+}
+
+std::string SitePeer::connect_to() const {
+  return host_name_ + ":443:127.0.0.1:" + std::to_string(host_.port());
 }
 
 void SitePeer::set_consent(SiteConsent consent) {
@@ -187,9 +206,65 @@ std::vector<StartVisit> SitePeer::start_visits() const {
   return pages_->visits;
 }
 
-BrowserStandIn::BrowserStandIn(const TestCa& ca) : ca_pem_(ca.pem()) {}
+namespace {
+
+// Written into the pipe by the stand-in itself to end its reader.
+constexpr std::string_view kStopLine = "stop";
+
+// The variables by which the desktop's opener picks a desktop of its own instead of $BROWSER.
+constexpr std::array<const char*, 8> kDesktopVariables = {"DISPLAY",
+                                                          "WAYLAND_DISPLAY",
+                                                          "XDG_CURRENT_DESKTOP",
+                                                          "DESKTOP_SESSION",
+                                                          "KDE_FULL_SESSION",
+                                                          "KDE_SESSION_VERSION",
+                                                          "GNOME_DESKTOP_SESSION_ID",
+                                                          "MATE_DESKTOP_SESSION_ID"};
+
+}  // namespace
+
+BrowserStandIn::BrowserStandIn(const TestCa& ca, const std::filesystem::path& folder)
+    : ca_pem_(ca.pem()), pipe_(folder / "browser.pipe") {
+  std::filesystem::create_directories(folder);
+  if (::mkfifo(pipe_.c_str(), 0600) != 0) {
+    throw std::runtime_error("browser stand-in: no pipe at " + pipe_.string());
+  }
+  const auto script = folder / "browser.sh";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << pipe_.string() << "'\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  // The launcher's program starts inherit this process's environment.
+  for (const char* name : kDesktopVariables) {
+    ::unsetenv(name);
+  }
+  ::setenv("BROWSER", script.c_str(), 1);
+  reader_ = std::thread([this] { take_addresses(); });
+}
+
+void BrowserStandIn::take_addresses() {
+  for (;;) {
+    // Blocks until a writer comes; its end of the output ends this round.
+    std::ifstream in(pipe_);
+    for (std::string line; std::getline(in, line);) {
+      if (line == kStopLine) {
+        return;
+      }
+      if (!line.empty()) {
+        open(line);
+      }
+    }
+  }
+}
 
 BrowserStandIn::~BrowserStandIn() {
+  {
+    std::ofstream out(pipe_);
+    out << kStopLine << '\n';
+  }
+  reader_.join();
+  ::unsetenv("BROWSER");
   std::vector<std::thread> threads;
   {
     const std::lock_guard lock(mutex_);
@@ -198,6 +273,11 @@ BrowserStandIn::~BrowserStandIn() {
   for (auto& thread : threads) {
     thread.join();
   }
+}
+
+void BrowserStandIn::route(std::string host_name, std::uint16_t port) {
+  const std::lock_guard lock(mutex_);
+  routes_.insert_or_assign(std::move(host_name), port);
 }
 
 void BrowserStandIn::set_following(bool on) {
@@ -240,15 +320,24 @@ std::optional<BrowserVisit> BrowserStandIn::wait_for_visit(
 
 BrowserVisit BrowserStandIn::visit(const std::string& address) const {
   BrowserVisit out{.address = address};
-  const auto site = split_address(address);
+  auto site = split_address(address);
+  if (site && site->host != "127.0.0.1") {
+    const std::lock_guard lock(mutex_);
+    const auto routed = routes_.find(site->host);
+    if (routed == routes_.end()) {
+      site.reset();
+    } else {
+      site->port = routed->second;
+    }
+  }
   // Only this machine is ever visited: the scenarios' peers all listen on loopback.
-  if (!site || site->scheme != "https" || site->host != "127.0.0.1") {
+  if (!site || site->scheme != "https") {
     out.error = "not an https address on this machine";
     return out;
   }
   out.followed = true;
 
-  httplib::SSLClient client(site->host, site->port);
+  httplib::SSLClient client("127.0.0.1", site->port);
   X509_STORE* store = X509_STORE_new();
   BIO* bio = BIO_new_mem_buf(ca_pem_.data(), static_cast<int>(ca_pem_.size()));
   X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
@@ -258,7 +347,8 @@ BrowserVisit BrowserStandIn::visit(const std::string& address) const {
   client.set_ca_cert_store(store);  // the client owns it now
   client.enable_server_certificate_verification(true);
   client.set_follow_location(false);
-  const auto answer = client.Get(site->target);
+  const httplib::Headers named{{"Host", site->host}};
+  const auto answer = client.Get(site->target.c_str(), named);
   if (!answer) {
     out.error = "the site was not reached: " + httplib::to_string(answer.error());
     return out;
@@ -286,75 +376,6 @@ BrowserVisit BrowserStandIn::visit(const std::string& address) const {
   out.callback_status = page->status;
   out.page = page->body;
   return out;
-}
-
-namespace {
-
-class BrowserPlaces final : public platform::SystemPlaces {
- public:
-  explicit BrowserPlaces(std::shared_ptr<const platform::SystemPlaces> inner)
-      : inner_(std::move(inner)) {}
-
-  std::optional<std::filesystem::path> system_tool(std::string_view name) const override {
-    return inner_->system_tool(name);
-  }
-  std::optional<platform::Command> open_with_handler(std::string_view target) const override {
-    return platform::Command{std::string(kBrowserProgram), {std::string(target)}, std::nullopt};
-  }
-  std::optional<platform::Command> open_in_text_editor(
-      const std::filesystem::path& file) const override {
-    return open_with_handler(file.string());
-  }
-  std::filesystem::path hosts_file() const override { return inner_->hosts_file(); }
-  std::filesystem::path default_steam_dir() const override { return inner_->default_steam_dir(); }
-  std::expected<void, platform::PlatformError> fill_random(
-      std::span<std::uint8_t> buffer) const override {
-    return inner_->fill_random(buffer);
-  }
-
- private:
-  std::shared_ptr<const platform::SystemPlaces> inner_;
-};
-
-class BrowserPrograms final : public platform::Programs {
- public:
-  BrowserPrograms(std::shared_ptr<const platform::Programs> inner,
-                  std::shared_ptr<BrowserStandIn> browser)
-      : inner_(std::move(inner)), browser_(std::move(browser)) {}
-
-  std::expected<void, platform::PlatformError> spawn_detached(
-      const platform::Command& command) const override {
-    if (command.program == kBrowserProgram && command.args.size() == 1) {
-      browser_->open(command.args.front());
-      return {};
-    }
-    return inner_->spawn_detached(command);
-  }
-  std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override {
-    return inner_->run_hidden(command);
-  }
-  std::expected<platform::PipedChild, platform::PlatformError> start_piped(
-      const platform::Command& command,
-      std::span<const platform::EnvironmentEntry> extra_env) const override {
-    return inner_->start_piped(command, extra_env);
-  }
-  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override {
-    return inner_->current_program();
-  }
-
- private:
-  std::shared_ptr<const platform::Programs> inner_;
-  std::shared_ptr<BrowserStandIn> browser_;
-};
-
-}  // namespace
-
-std::shared_ptr<const platform::OsServices> with_browser(
-    std::shared_ptr<const platform::OsServices> inner, std::shared_ptr<BrowserStandIn> browser) {
-  auto os = std::make_shared<platform::OsServices>(*inner);
-  os->places = std::make_shared<BrowserPlaces>(inner->places);
-  os->programs = std::make_shared<BrowserPrograms>(inner->programs, std::move(browser));
-  return os;
 }
 
 }  // namespace kovra::test

@@ -8,18 +8,18 @@
 // the browser back to the launcher's callback with a one-time code bound to the challenge (or
 // with the player's refusal).
 //
-// BrowserStandIn is the system's browser: the launcher's openings reach it through with_browser(),
-// and it follows an https address on this machine to the site, takes the site's redirect to the
-// launcher's callback server and reads the page the launcher shows there.
+// BrowserStandIn is the system's browser: the launcher opens an address the way it does on this
+// system (the desktop's opener, which hands it to the program named by $BROWSER when no desktop
+// runs), a small script hands it on to the stand-in, and the stand-in follows an https address on
+// this machine to the site, takes the site's redirect to the launcher's callback server and reads
+// the page the launcher shows there.
 //
 //   SitePeer site(ca);
-//   auto browser = std::make_shared<BrowserStandIn>(ca);
+//   BrowserStandIn browser(ca, folder);  // before the launcher starts
 //   config.site_url = site.base_url();
-//   auto os = with_browser(system_services, browser);
 //   ... sign_in ...
-//   const auto visit = browser->wait_for_visit(1);
+//   const auto visit = browser.wait_for_visit(1);
 
-#include "platform/os/os_services.h"
 #include "tests/support/https_fake.h"
 #include "tests/support/site_fake.h"
 #include "tests/support/test_certs.h"
@@ -28,6 +28,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,15 +59,19 @@ class SitePeer {
   static constexpr std::uint64_t kSteamId = 76561197960287930ULL;
   static constexpr std::string_view kPlayerName = "Rook";
 
-  // The site on its own host; "auth/me" confirms kSteamId under kPlayerName, "api/game" and
-  // "api/staff" answer empty lists until set.
-  explicit SitePeer(const TestCa& ca);
+  // The site on its own host, named `host_name` (on port 443, as the launcher opens only such
+  // addresses in the browser) and served on loopback; "auth/me" confirms kSteamId under
+  // kPlayerName, "api/game" and "api/staff" answer empty lists until set.
+  explicit SitePeer(const TestCa& ca, std::string host_name = "site.kovra.test");
   SitePeer(const SitePeer&) = delete;
   SitePeer& operator=(const SitePeer&) = delete;
   ~SitePeer();
 
-  // "https://127.0.0.1:<port>/site/"
-  [[nodiscard]] std::string base_url() const { return site_.base_url(); }
+  // "https://<host name>/site/"
+  [[nodiscard]] std::string base_url() const;
+  [[nodiscard]] const std::string& host_name() const { return host_name_; }
+  // Where the name leads, for the launcher's client ("<host name>:443:127.0.0.1:<port>").
+  [[nodiscard]] std::string connect_to() const;
   [[nodiscard]] HttpsFake& host() { return host_; }
   // The keyed rules, for keys, scripts, holds and counts.
   [[nodiscard]] SiteFake& rules() { return site_; }
@@ -82,6 +88,8 @@ class SitePeer {
  private:
   struct Pages;
 
+  std::string host_name_;
+  TestCert cert_;
   HttpsFake host_;
   SiteFake site_;
   std::shared_ptr<Pages> pages_;
@@ -100,12 +108,17 @@ struct BrowserVisit {
 
 class BrowserStandIn {
  public:
-  // Trusts the certificates of `ca`, as the launcher's own client does.
-  explicit BrowserStandIn(const TestCa& ca);
+  // Trusts the certificates of `ca`, as the launcher's own client does, and becomes this process's
+  // browser: the hand-off script and its pipe go into `folder`, and the environment that programs
+  // started from here inherit names the script as the browser and no desktop.
+  BrowserStandIn(const TestCa& ca, const std::filesystem::path& folder);
   BrowserStandIn(const BrowserStandIn&) = delete;
   BrowserStandIn& operator=(const BrowserStandIn&) = delete;
-  // Waits for the visits under way.
+  // Stops taking addresses and waits for the visits under way.
   ~BrowserStandIn();
+
+  // Sends the browser for `host_name` to the local port, as a name resolved to this machine.
+  void route(std::string host_name, std::uint16_t port);
 
   // While off, openings are only recorded (the player has not looked at the browser yet); the
   // test follows them later with follow().
@@ -124,22 +137,18 @@ class BrowserStandIn {
 
  private:
   BrowserVisit visit(const std::string& address) const;
+  void take_addresses();
 
   std::string ca_pem_;
+  std::filesystem::path pipe_;
+  std::thread reader_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool following_ = true;
+  std::map<std::string, std::uint16_t, std::less<>> routes_;
   std::vector<std::string> opened_;
   std::vector<BrowserVisit> visits_;
   std::vector<std::thread> threads_;
 };
-
-// The program name under which openings reach the browser stand-in.
-inline constexpr std::string_view kBrowserProgram = "/kovra-test/browser";
-
-// `inner` with the browser as the handler of every opened address and file: the places name the
-// stand-in, and its starts go to `browser`; every other start and service is `inner`'s.
-[[nodiscard]] std::shared_ptr<const platform::OsServices> with_browser(
-    std::shared_ptr<const platform::OsServices> inner, std::shared_ptr<BrowserStandIn> browser);
 
 }  // namespace kovra::test
