@@ -27,7 +27,7 @@ struct PlayedDecision {
 PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
   auto& watch = s.played_watch;
   // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
-  if (s.game_running || s.pending_launch || !watch.first_process_look) {
+  if (s.game_running || s.pending_launch || !s.process_list_seen) {
     return {};
   }
   auto key = current_signin_key(s.sign_in_key);

@@ -35,7 +35,7 @@ struct PlayedRig {
     f.state([](CoordinatorState& s) {
       s.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
       s.settings.server_id = "eu-1";
-      s.played_watch.first_process_look = true;
+      s.process_list_seen = true;
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -109,7 +109,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
   const std::vector<Row> rows = {
       {"game running", [](CoordinatorState& s) { s.game_running = true; }},
       {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }},
-      {"no first look", [](CoordinatorState& s) { s.played_watch.first_process_look = false; }},
+      {"no first look", [](CoordinatorState& s) { s.process_list_seen = false; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
