@@ -3,6 +3,7 @@
 // a launch that was under way when the launcher went is taken up again from its journal.
 
 #include "tests/scenarios/harness.h"
+#include "tests/scenarios/scenario_steps.h"
 #include "tests/support/programs.h"
 
 #include <gtest/gtest.h>
@@ -47,28 +48,6 @@ constexpr std::string_view kChosenFile = R"({
   "vpn_bypass": false
 }
 )";
-
-using Keys = std::vector<std::pair<std::string, std::string>>;
-using Texts = std::vector<std::string>;
-
-// One row of a scenario's table: what is done, then what must be seen.
-Step step(std::string what, std::function<void(Harness&)> act, Keys keys, Texts log_lines = {},
-          Texts files = {}, Texts absent_files = {}) {
-  Step s;
-  s.what = std::move(what);
-  s.act = std::move(act);
-  s.keys = std::move(keys);
-  s.log_lines = std::move(log_lines);
-  s.files = std::move(files);
-  s.absent_files = std::move(absent_files);
-  return s;
-}
-
-void expect_null_answer(Harness& h, std::string_view name, std::string_view args) {
-  const auto answer = h.call(name, args);
-  EXPECT_TRUE(answer.ok) << name << " " << args << ": " << answer.json;
-  EXPECT_EQ(answer.json, "null") << name << " " << args;
-}
 
 TEST(RestartScenario, SettingsChangesSurviveARestart) {
   Harness h;

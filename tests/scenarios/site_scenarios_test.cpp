@@ -4,6 +4,7 @@
 
 #include "core/community/signin_page.h"
 #include "tests/scenarios/harness.h"
+#include "tests/scenarios/scenario_steps.h"
 #include "tests/scenarios/site_peer.h"
 
 #include <gtest/gtest.h>
@@ -30,27 +31,6 @@ constexpr std::string_view kConfirmedAccount =
 constexpr std::string_view kPlayed = R"({"last_seen":1767261600,"seconds":7260})";
 constexpr std::string_view kStaff =
     R"({"actions":["kick","ban"],"categories":["moderator"],"superadmin":false})";
-
-using Keys = std::vector<std::pair<std::string, std::string>>;
-using Texts = std::vector<std::string>;
-
-Step step(std::string what, std::function<void(Harness&)> act, Keys keys, Texts log_lines = {},
-          Texts files = {}, Texts absent_files = {}) {
-  Step s;
-  s.what = std::move(what);
-  s.act = std::move(act);
-  s.keys = std::move(keys);
-  s.log_lines = std::move(log_lines);
-  s.files = std::move(files);
-  s.absent_files = std::move(absent_files);
-  return s;
-}
-
-void expect_null_answer(Harness& h, std::string_view name, std::string_view args = "{}") {
-  const auto answer = h.call(name, args);
-  EXPECT_TRUE(answer.ok) << name << " " << args << ": " << answer.json;
-  EXPECT_EQ(answer.json, "null") << name << " " << args;
-}
 
 // A launcher of this build with a community site, and the player's browser.
 struct SiteScenario {
