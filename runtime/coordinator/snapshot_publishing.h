@@ -33,9 +33,6 @@ struct PlayedWatch {
   std::optional<async::Clock::time_point> next_fetch;  // set only after a failure
   bool refresh = false;                                // fetch at the next round
   bool failure_reported = false;  // the failure line was logged since the last good answer
-  // The readiness loop has listed the running programs once: until then nobody knows whether the
-  // game runs.
-  bool first_process_look = false;
 };
 
 // The staff list of the signed-in account, kept for one sign-in counter.

@@ -31,7 +31,7 @@ void HttpsFake::start(const TestCert& cert) {
   server_->set_keep_alive_timeout(1);
 
   const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-    RecordedRequest recorded{request.method, request.path, request.body, {}};
+    RecordedRequest recorded{request.method, request.path, request.body, {}, request.target};
     for (const auto& [name, value] : request.headers) {
       std::string lower = name;
       std::ranges::transform(lower, lower.begin(),

@@ -73,6 +73,7 @@ struct RecordedRequest {
   std::string path;
   std::string body;
   std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string target;                               // the path with its query, as sent
 
   // The first value of a header, or none.
   [[nodiscard]] std::optional<std::string> header(std::string_view lower_name) const;
