@@ -107,6 +107,11 @@ TEST(PassportScenario, NewerRevisionWhileReadyIsTakenUpAndTheServerStaysReady) {
   ASSERT_TRUE(revisions);
   EXPECT_NE(revisions->find(R"("eu-1": 2)"), std::string::npos) << *revisions;
   EXPECT_EQ(h.log_lines_starting("passport eu-1: accepted revision 2").size(), 1u);
+  // The readiness line is logged on each change: one READY line means the switch never left it.
+  EXPECT_EQ(h.log_lines_starting("readiness eu-1: Ready").size(), 1u);
+  const auto readiness_lines = h.log_lines_starting("readiness eu-1: ");
+  ASSERT_FALSE(readiness_lines.empty());
+  EXPECT_EQ(readiness_lines.back(), "readiness eu-1: Ready, notice Ready");
   EXPECT_GE(host.requests_for(passport_path(2, ".json")), 1u);
 }
 
