@@ -18,12 +18,6 @@
 namespace kovra::test::scenario {
 namespace {
 
-// Two servers on this machine; nothing answers their queries.
-constexpr std::string_view kServerList =
-    R"([{"id":"eu-1","name":"Europe 1","host":"127.0.0.1","port":2302,"query_port":9},)"
-    R"({"id":"eu-2","name":"Europe 2","host":"127.0.0.1","port":2402,"query_port":9}])"
-    "\n";
-
 // The snapshot's settings (members in the parsed value's order) when no usable file was found;
 // the first listed server is the one shown while none is chosen.
 constexpr std::string_view kNoFileSettings =
@@ -51,7 +45,7 @@ constexpr std::string_view kChosenFile = R"({
 
 TEST(RestartScenario, SettingsChangesSurviveARestart) {
   Harness h;
-  h.config.builtin_servers = std::string(kServerList);
+  h.config.builtin_servers = std::string(kTwoQuietServers);
   h.start();
   run_steps(h, {
                    step("first start: the defaults of a start without a file, no file written", {},
@@ -112,7 +106,7 @@ TEST(RestartScenario, DamagedSettingsFileIsLeftAsItIsAndDefaultsShown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h;
-    h.config.builtin_servers = std::string(kServerList);
+    h.config.builtin_servers = std::string(kTwoQuietServers);
     h.write("settings.json", c.bytes);
     h.start();
     run_steps(h, {step("the defaults of a start without a usable file are shown", {},
@@ -171,7 +165,7 @@ std::int64_t unix_now() {
 
 TEST(RestartScenario, LaunchUnderWayIsTakenOverAndSettledWhenTheGameComesUp) {
   Harness h;
-  h.config.builtin_servers = std::string(kServerList);
+  h.config.builtin_servers = std::string(kTwoQuietServers);
   h.write("settings.json", R"({"server_id":"eu-1"})");
   // The launcher went right after it marked the launch and started the game.
   h.write("state/launch.json", journal("eu-1", unix_now() - 1));
@@ -185,7 +179,7 @@ TEST(RestartScenario, LaunchUnderWayIsTakenOverAndSettledWhenTheGameComesUp) {
 
 TEST(RestartScenario, LaunchUnderWayWhoseGameNeverComesIsSettledAsUnknown) {
   Harness h;
-  h.config.builtin_servers = std::string(kServerList);
+  h.config.builtin_servers = std::string(kTwoQuietServers);
   h.write("settings.json", R"({"server_id":"eu-1"})");
   h.write("state/launch.json", journal("eu-1", unix_now() - 1));
   h.start();
@@ -212,7 +206,7 @@ TEST(RestartScenario, JournalTooOldOrUnreadableIsDroppedAtStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h;
-    h.config.builtin_servers = std::string(kServerList);
+    h.config.builtin_servers = std::string(kTwoQuietServers);
     h.write("state/launch.json", c.bytes);
     h.start();
     EXPECT_EQ(h.log_lines_starting(c.line).size(), 1U);

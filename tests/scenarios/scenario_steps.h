@@ -15,6 +15,12 @@
 
 namespace kovra::test::scenario {
 
+// Two servers on this machine; nothing answers their queries.
+constexpr std::string_view kTwoQuietServers =
+    R"([{"id":"eu-1","name":"Europe 1","host":"127.0.0.1","port":2302,"query_port":9},)"
+    R"({"id":"eu-2","name":"Europe 2","host":"127.0.0.1","port":2402,"query_port":9}])"
+    "\n";
+
 using Keys = std::vector<std::pair<std::string, std::string>>;
 using Texts = std::vector<std::string>;
 

@@ -17,11 +17,6 @@
 namespace kovra::test::scenario {
 namespace {
 
-constexpr std::string_view kServerList =
-    R"([{"id":"eu-1","name":"Europe 1","host":"127.0.0.1","port":2302,"query_port":9},)"
-    R"({"id":"eu-2","name":"Europe 2","host":"127.0.0.1","port":2402,"query_port":9}])"
-    "\n";
-
 // Members in the parsed value's order.
 constexpr std::string_view kSignedOut = R"({"available":true,"problem":null,"state":"SIGNED_OUT"})";
 constexpr std::string_view kSignedIn = R"({"available":true,"problem":null,"state":"SIGNED_IN"})";
@@ -39,7 +34,7 @@ struct SiteScenario {
   BrowserStandIn browser{h.ca(), h.dir / "browser"};
 
   SiteScenario() {
-    h.config.builtin_servers = std::string(kServerList);
+    h.config.builtin_servers = std::string(kTwoQuietServers);
     h.config.site_url = site.base_url();
     h.http_connect_to.push_back(site.connect_to());
     browser.route(site.host_name(), site.host().port());

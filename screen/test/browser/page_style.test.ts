@@ -3,8 +3,9 @@
 import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { startBrowser, type Browsing } from './page_harness';
 
 const SCREEN = join(__dirname, '..', '..');
 const FONT_FILES = [
@@ -17,32 +18,22 @@ const FONT_FILES = [
 
 let html = '';
 let origin = '';
-let browser: Browser;
+let browsing: Browsing;
 
 // The page is built once per run by the browser tests' global setup.
 beforeAll(async () => {
   html = await readFile(inject('pageFile'), 'utf8');
   origin = inject('pageUrl');
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--no-first-run',
-      '--disable-gpu',
-    ],
-  });
+  browsing = await startBrowser();
 });
 
 afterAll(async () => {
-  await browser?.close();
+  await browsing?.close();
 });
 
 // Opens the built page at a window size and hands it to `use`.
 async function onPage<T>(width: number, height: number, use: (page: Page) => Promise<T>): Promise<T> {
-  const page = await browser.newPage({ viewport: { width, height } });
+  const page = await browsing.browser.newPage({ viewport: { width, height } });
   try {
     await page.goto(origin);
     return await use(page);
