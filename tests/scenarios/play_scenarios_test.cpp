@@ -85,30 +85,56 @@ TEST(PlayScenario, MissingModsThenReadyThenPlayTheGameSeenAndTheJournalCleared) 
   EXPECT_NE(settings->find(R"("server_id": "eu-2")"), std::string::npos) << *settings;
 }
 
-// A game that ends by itself soon after its start, or crashes, is reported as having exited early
-// (the system here keeps no crash record for it), the journal is cleared and the server is ready
-// again.
-TEST(PlayScenario, GameExitsEarlyOrCrashes) {
-  for (const auto behaviour : {SteamPeer::Game::ExitsEarly, SteamPeer::Game::Crashes}) {
-    SCOPED_TRACE(behaviour == SteamPeer::Game::ExitsEarly ? "exits early" : "crashes");
-    PlayBed b;
-    Harness& h = b.h;
-    b.steam.start();
-    b.steam.set_game(behaviour);
-    h.start();
-    run_steps(h, {
-                     {.what = "ready", .keys = {{"readiness.state", R"("READY")"}}},
-                     {.what = "play, and the game goes",
-                      .act = [](Harness& hh) { EXPECT_EQ(hh.call("launch").json, "null"); },
-                      .keys = {{"launching", "false"},
-                               {"game_running", "false"},
-                               {"launch_problem.code", R"("GAME_EXITED_EARLY")"},
-                               {"readiness.state", R"("READY")"}},
-                      .log_lines = {"play: eu-1"},
-                      .absent_files = {"state/launch.json"}},
-                 });
-    EXPECT_EQ(h.log_lines_starting("launch failed: GameExitedEarly").size(), 1u);
-  }
+// Plays on eu-1 with the game behaving so: the launcher gets ready, the game starts and goes, the
+// journal is cleared and the server is ready again, with `keys` holding as well.
+void play_until_the_game_goes(PlayBed& b, SteamPeer::Game game,
+                              const std::vector<std::pair<std::string, std::string>>& keys) {
+  Harness& h = b.h;
+  b.steam.start();
+  b.steam.set_game(game);
+  h.start();
+  std::vector<std::pair<std::string, std::string>> gone = {
+      {"launching", "false"}, {"game_running", "false"}, {"readiness.state", R"("READY")"}};
+  gone.insert(gone.end(), keys.begin(), keys.end());
+  run_steps(h, {
+                   {.what = "ready", .keys = {{"readiness.state", R"("READY")"}}},
+                   {.what = "play, and the game goes",
+                    .act = [](Harness& hh) { EXPECT_EQ(hh.call("launch").json, "null"); },
+                    .keys = gone,
+                    .log_lines = {"play: eu-1"},
+                    .absent_files = {"state/launch.json"}},
+               });
+}
+
+// A game that ends by itself soon after its start is reported as having exited early.
+TEST(PlayScenario, GameExitsEarly) {
+  PlayBed b;
+  play_until_the_game_goes(b, SteamPeer::Game::ExitsEarly,
+                           {{"launch_problem.code", R"("GAME_EXITED_EARLY")"}});
+  EXPECT_EQ(b.h.log_lines_starting("launch failed: GameExitedEarly").size(), 1u);
+}
+
+// A game that crashes soon after its start, with the system's record of its process naming a
+// graphics driver: first taken as an early exit, then, once the crash watch has looked at what
+// the run left, reported as a crash with that cause. No dump can be found here, so the watch makes
+// both of its looks (about 25 seconds).
+TEST(PlayScenario, GameCrashesInTheGraphicsDriver) {
+  PlayBed b;
+  Harness& h = b.h;
+  play_until_the_game_goes(b, SteamPeer::Game::Crashes, {});
+  run_steps(h, {
+                   {.what = "the crash is found in the system's record",
+                    .keys = {{"launch_problem.code", R"("GAME_CRASHED")"},
+                             {"launch_problem.cause", R"("GRAPHICS_DRIVER")"},
+                             {"game_running", "false"},
+                             {"readiness.state", R"("READY")"}},
+                    .log_lines = {fmt::format("game crashed: dump none, Windows record {} code "
+                                              "0xc0000005, cause Some(GraphicsDriver)",
+                                              kCrashModule)},
+                    .limit = 60s},
+               });
+  EXPECT_EQ(h.log_lines_starting("game crashed").size(), 1u);
+  EXPECT_EQ(h.log_lines_starting("launch failed: GameExitedEarly").size(), 1u);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace kovra::test::scenario {
 
@@ -22,6 +24,16 @@ std::string executable_with_version(std::string_view version) {
     out.append(2, '\0');
   }
   return out;
+}
+
+// The "Application Error" record Windows writes for a game that crashed in a graphics driver.
+platform::EventStep game_crash_record(std::uint32_t pid) {
+  return {platform::EventStep::Record{fmt::format(
+      "<Event><System><Provider Name='Application Error'/><EventID>1000</EventID></System>"
+      "<EventData><Data Name='AppName'>DayZ_x64.exe</Data>"
+      "<Data Name='ModuleName'>{}</Data><Data Name='ExceptionCode'>c0000005</Data>"
+      "<Data Name='ProcessId'>{:#x}</Data></EventData></Event>",
+      kCrashModule, pid)}};
 }
 
 }  // namespace
@@ -61,6 +73,22 @@ SteamPeer::SteamPeer(Harness& h) : folder_(h.dir / "steam") {
       platform::RegistryRoot::CurrentUser, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
       platform::RegistryValue{platform::kRegDword, std::string("\x07\0\0\0", 4)});
   h.steam_dir = folder_;
+  // The system's error reporting: a crashed game leaves a report named by its process id, which
+  // the event log then holds as the game's record.
+  std::filesystem::create_directories(crash_reports());
+  h.windows.event_log->channels.try_emplace("Application");
+  h.windows.event_log->arriving = [reports = crash_reports()](std::string_view channel) {
+    std::vector<std::uint32_t> pids;
+    std::error_code ec;
+    if (channel == "Application")
+      for (const auto& entry : std::filesystem::directory_iterator(reports, ec))
+        pids.push_back(static_cast<std::uint32_t>(std::stoul(entry.path().filename().string())));
+    std::ranges::sort(pids, std::greater{});
+    std::vector<platform::EventStep> records;
+    for (const auto pid : pids)
+      records.push_back(game_crash_record(pid));
+    return records;
+  };
   h.on_curl = [mutex = mutex_, published = published_](const platform::Command&) {
     std::lock_guard lock(*mutex);
     std::vector<std::string> parts;
@@ -123,7 +151,9 @@ void SteamPeer::set_game(Game behaviour) {
       body = "exec -a DayZ_x64.exe /bin/sleep 1";
       break;
     case Game::Crashes:
-      body = "exec -a DayZ_x64.exe /bin/bash -c 'sleep 1; kill -SEGV $$'";
+      body =
+          fmt::format("exec -a DayZ_x64.exe /bin/bash -c 'sleep 1; : > \"{}/$$\"; kill -SEGV $$'",
+                      crash_reports().string());
       break;
   }
   const auto starter = game_dir() / "DayZ_BE.exe";

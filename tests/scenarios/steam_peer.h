@@ -20,6 +20,8 @@ namespace kovra::test::scenario {
 class Harness;
 
 inline constexpr std::string_view kGameVersion = "1.26.159040";
+// The faulting module of the record the system writes when the game crashes: NVIDIA's driver.
+inline constexpr std::string_view kCrashModule = "nvwgf2umx.dll";
 
 struct WorkshopMod {
   std::uint64_t id = 0;
@@ -52,7 +54,8 @@ class SteamPeer {
   void stop();
 
   // How the game behaves when the launcher starts it: stays up (for a few minutes), exits soon by
-  // itself, or crashes soon.
+  // itself, or crashes soon (and the system's event log then holds an "Application Error" record
+  // of its process, faulting in kCrashModule).
   enum class Game : std::uint8_t { StaysUp, ExitsEarly, Crashes };
   void set_game(Game behaviour);
   // Ends the games started from this Steam folder that still run.
@@ -64,6 +67,8 @@ class SteamPeer {
   void install(const std::vector<WorkshopMod>& mods);
 
  private:
+  [[nodiscard]] std::filesystem::path crash_reports() const { return folder_ / "crash-reports"; }
+
   std::filesystem::path folder_;
   std::unique_ptr<Program> process_;
   std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();

@@ -125,7 +125,11 @@ std::unique_ptr<platform::EventCursor> FakeEventLog::query(std::string_view chan
   auto found = channels.find(std::string(channel));
   if (found == channels.end())
     return nullptr;
-  return std::make_unique<ScriptCursor>(found->second);
+  if (!arriving)
+    return std::make_unique<ScriptCursor>(found->second);
+  auto steps = arriving(channel);
+  steps.insert(steps.end(), found->second.begin(), found->second.end());
+  return std::make_unique<ScriptCursor>(std::move(steps));
 }
 
 std::vector<ElevatedCall> FakeElevation::calls() const {

@@ -71,6 +71,9 @@ class FakeEventLog final : public platform::EventLog {
   // Per channel the steps newest first; a channel missing here cannot be opened. An End is added
   // after the last step unless the steps end with a Broken.
   std::map<std::string, std::vector<platform::EventStep>> channels;
+  // Records the system writes while the launcher runs (as it does when a program crashes): asked
+  // for at each query of an open channel, newest first, they come before its scripted steps.
+  std::function<std::vector<platform::EventStep>(std::string_view channel)> arriving;
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> queries() const;
 
   std::unique_ptr<platform::EventCursor> query(std::string_view channel,
