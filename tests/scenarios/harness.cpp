@@ -14,6 +14,7 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
+#include "tests/support/programs.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ namespace {
 
 // "2026-01-01T00:00:00Z " in front of every logged message.
 constexpr std::size_t kStampLength = 21;
-constexpr auto kPollPause = 20ms;
 
 // The tray's language goes nowhere: there is no window.
 class NoWindow final : public app::ShellHandle {
@@ -405,14 +405,7 @@ std::string Harness::key(std::string_view path) {
 }
 
 bool Harness::poll(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition())
-      return true;
-    if (std::chrono::steady_clock::now() >= give_up)
-      return false;
-    std::this_thread::sleep_for(kPollPause);
-  }
+  return test::wait_until(condition, limit);
 }
 
 bool Harness::wait_until(const std::function<bool(const core::json::Value&)>& condition,
