@@ -84,6 +84,21 @@ describe('homeUpdate', () => {
     expect(frame(2).remeasure).toBe(true);
   });
 
+  it("follows the launcher's language only when it changes", () => {
+    const { screen, frame, push } = setup('off');
+    push({});
+    frame(1);
+    expect(screen.lang).toBe('en');
+    // Chosen in the title bar; the launcher has not taken it yet.
+    screen.lang = 'de';
+    frame(1.1);
+    frame(1.2);
+    expect(screen.lang).toBe('de');
+    push({ settings: settingsFixture({ language: 'ru' }) });
+    frame(1.3);
+    expect(screen.lang).toBe('ru');
+  });
+
   it('is at rest at once without an entry', () => {
     const { screen, frame } = setup('off');
     frame(0);
