@@ -13,6 +13,7 @@ const SEED = 20061;
 const QUALITY = 60;
 
 // A lattice of seeded values, read smoothly between its points.
+/** @param {number} seed @param {number} size @returns {(x: number, y: number) => number} */
 function lattice(seed, size) {
   let a = seed >>> 0;
   const values = new Float32Array(size * size);
@@ -22,7 +23,9 @@ function lattice(seed, size) {
     t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
     values[i] = ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   }
-  const at = (x, y) => values[(((y % size) + size) % size) * size + (((x % size) + size) % size)];
+  /** @param {number} x @param {number} y */
+  const at = (x, y) => values[(((y % size) + size) % size) * size + (((x % size) + size) % size)] ?? 0;
+  /** @param {number} t */
   const fade = (t) => t * t * t * (t * (t * 6 - 15) + 10);
   return (x, y) => {
     const xi = Math.floor(x);
@@ -61,32 +64,36 @@ export function heightField(width = W, height = H, seed = SEED) {
 }
 
 // Lambert shading under a light from the north-west, mixed with the height itself.
+/** @param {Float32Array} field */
 export function relief(field, width = W, height = H) {
   const grey = new Uint8Array(width * height);
-  const light = [-0.55, -0.55, 0.63];
-  const norm = Math.hypot(...light);
+  const [lx, ly, lz] = [-0.55, -0.55, 0.63];
+  const norm = Math.hypot(lx, ly, lz);
+  /** @param {number} i */
+  const f = (i) => field[i] ?? 0;
   const steep = 140;
   for (let y = 0; y < height; y += 1) {
     for (let x = 0; x < width; x += 1) {
       const i = y * width + x;
-      const dx = field[y * width + Math.min(width - 1, x + 1)] - field[y * width + Math.max(0, x - 1)];
-      const dy = field[Math.min(height - 1, y + 1) * width + x] - field[Math.max(0, y - 1) * width + x];
-      const n = [-dx * steep, -dy * steep, 1];
-      const len = Math.hypot(...n);
-      const lambert = (n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / (len * norm);
-      const v = 0.45 * Math.max(0, lambert) + 0.7 * (field[i] - 0.5) + 0.3;
+      const dx = f(y * width + Math.min(width - 1, x + 1)) - f(y * width + Math.max(0, x - 1));
+      const dy = f(Math.min(height - 1, y + 1) * width + x) - f(Math.max(0, y - 1) * width + x);
+      const [nx, ny, nz] = [-dx * steep, -dy * steep, 1];
+      const lambert = (nx * lx + ny * ly + nz * lz) / (Math.hypot(nx, ny, nz) * norm);
+      const v = 0.45 * Math.max(0, lambert) + 0.7 * (f(i) - 0.5) + 0.3;
       grey[i] = Math.max(0, Math.min(255, Math.round(v * 255)));
     }
   }
   return grey;
 }
 
+/** @param {Uint8Array} grey */
 export function encodeGrey(grey, width = W, height = H, quality = QUALITY) {
   const data = Buffer.alloc(width * height * 4);
   for (let i = 0; i < grey.length; i += 1) {
-    data[4 * i] = grey[i];
-    data[4 * i + 1] = grey[i];
-    data[4 * i + 2] = grey[i];
+    const v = grey[i] ?? 0;
+    data[4 * i] = v;
+    data[4 * i + 1] = v;
+    data[4 * i + 2] = v;
     data[4 * i + 3] = 255;
   }
   return jpeg.encode({ data, width, height }, quality).data;
