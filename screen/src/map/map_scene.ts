@@ -47,6 +47,7 @@ export interface MapSceneDeps {
   requestFrames: (force?: boolean) => void;
   win?: Window;
   source?: string;
+  load?: (source: string) => Promise<HTMLImageElement>;
 }
 
 // The scene time the marks start fading in.
@@ -123,7 +124,7 @@ export class MapScene {
   async loadPicture(): Promise<void> {
     if (this.tier === 'none') return;
     try {
-      this.picture = await loadMapPicture(this.deps.source ?? mapAddress);
+      this.picture = await (this.deps.load ?? loadMapPicture)(this.deps.source ?? mapAddress);
     } catch (error) {
       console.error(PICTURE_FAILED, error);
       this.setTier('none');
