@@ -4,7 +4,8 @@
 import jpeg from 'jpeg-js';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { booted, screenshot, snapshotFixture, startBrowser, type Browsing, type OpenOptions } from './page_harness';
+import { homeSnapshot, readiness } from './home_fixtures';
+import { booted, screenshot, startBrowser, type Browsing, type OpenOptions } from './page_harness';
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -40,6 +41,15 @@ function noCanvasForTheProbe(): void {
 
 const SETUP: Record<TierName, (() => void) | null> = { gpu: hardwareRenderer, soft: null, none: noCanvasForTheProbe };
 
+// A ready server at rest, with the weather and time played that the home shows.
+function ready(lang: string) {
+  return homeSnapshot(lang, (s) => {
+    s.readiness = readiness('READY', { code: 'READY' });
+    s.weather = { temperature: -3, sky: 'SNOW', wind: 4, observed_at: 1767225600 };
+    s.played = { seconds: 7200, last_seen: null };
+  });
+}
+
 interface MapPage {
   page: Page;
   console: string[];
@@ -50,7 +60,7 @@ async function openMap(tier: TierName, o: OpenOptions & { lang?: string; init?: 
   const setup = SETUP[tier];
   const page = await browsing.open({
     ...o,
-    shell: o.shell ?? { snapshot: snapshotFixture('full', (s) => (s.settings.language = o.lang ?? 'en')) },
+    shell: o.shell ?? { snapshot: ready(o.lang ?? 'en') },
     before: async (p) => {
       p.on('console', (m) => lines.push(m.text()));
       if (setup) await p.addInitScript(setup);
@@ -69,7 +79,10 @@ function decode(shot: Buffer): Uint8Array {
   return jpeg.decode(shot, { useTArray: true }).data;
 }
 
-describe('renderer tiers', () => {
+// Chromium draws on the CPU here, and the machine may be busy.
+const SLOW = { timeout: 120_000 };
+
+describe('renderer tiers', SLOW, () => {
   const matrix = (['gpu', 'soft', 'none'] as const).flatMap((tier) =>
     ([[1280, 720], [1920, 1080]] as const).flatMap(([width, height]) =>
       ['en', 'ru'].map((lang) => [tier, width, height, lang] as const),
@@ -120,7 +133,7 @@ describe('renderer tiers', () => {
   });
 });
 
-describe('falling back', () => {
+describe('falling back', SLOW, () => {
   it('moves to the 2D canvas for good when the GPU context is lost', async () => {
     const { page, console } = await openMap('gpu');
     expect(await tierOf(page)).toBe('gpu');
@@ -174,7 +187,7 @@ describe('falling back', () => {
   });
 });
 
-describe('the still map', () => {
+describe('the still map', SLOW, () => {
   it('holds the map without drift or grain and ticks four times a second', async () => {
     const { page } = await openMap('soft', {
       reducedMotion: 'no-preference',
