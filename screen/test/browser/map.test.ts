@@ -153,16 +153,31 @@ describe('falling back', SLOW, () => {
     await page.close();
   });
 
-  it('moves to the 2D canvas when the GPU layer cannot be built', async () => {
-    const { page, console } = await openMap('gpu', {
-      init: () => {
+  const faults: [string, () => void, string][] = [
+    [
+      'its shader does not compile',
+      () => {
         WebGLRenderingContext.prototype.getShaderParameter = () => false;
         WebGLRenderingContext.prototype.getShaderInfoLog = () => 'ERROR: 0:1: driver refused';
       },
-    });
-    expect(await tierOf(page)).toBe('soft');
+      'driver refused',
+    ],
+    [
+      'drawing throws',
+      () => {
+        WebGLRenderingContext.prototype.drawArrays = () => {
+          throw new Error('driver fault in draw');
+        };
+      },
+      'driver fault in draw',
+    ],
+  ];
+  it.each(faults)('moves to the 2D canvas when %s', async (_name, init, detail) => {
+    const { page, console } = await openMap('gpu', { init });
+    await page.waitForFunction(() => document.documentElement.dataset.tier === 'soft');
     const line = console.find((l) => l.startsWith('WebGL layer failed → soft carrier'));
-    expect(line).toContain('driver refused');
+    expect(line).toContain(detail);
+    await page.waitForFunction(() => (document.querySelector('canvas.map-base') as HTMLCanvasElement | null)?.getContext('2d') != null);
     await page.close();
   });
 
