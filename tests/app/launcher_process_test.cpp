@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -176,7 +177,8 @@ TEST_P(LauncherScreen, OpensCentredWithinTheWorkAreaOnTheBackgroundColour) {
   EXPECT_EQ(g->x, c.window.x);
   EXPECT_EQ(g->y, c.window.y);
 
-  // Once the page shows its heading (light text near the top left), the corners keep the colour.
+  // Once the page shows its heading (light text near the top left), the corners stay dark: the
+  // map shows there under its shades, graded a shade darker than the background.
   std::filesystem::path painted;
   ASSERT_TRUE(wait_until(
       [&] {
@@ -185,8 +187,17 @@ TEST_P(LauncherScreen, OpensCentredWithinTheWorkAreaOnTheBackgroundColour) {
       },
       kLimit))
       << launcher->output();
-  EXPECT_EQ(pixel(painted, g->x + 1, g->y + 1), "#050506");
-  EXPECT_EQ(pixel(painted, g->x + g->width - 2, g->y + g->height - 2), "#050506");
+  EXPECT_LT(brightest(painted, {g->x, g->y, 4, 4}), 0.06);
+  EXPECT_LT(brightest(painted, {g->x + g->width - 4, g->y + g->height - 4, 4, 4}), 0.06);
+  // Kept for a look at the real window when KOVRA_WINDOW_SHOTS names a folder.
+  if (const char* keep = std::getenv("KOVRA_WINDOW_SHOTS"); keep != nullptr && *keep != '\0') {
+    std::error_code ignored;
+    std::filesystem::copy_file(
+        painted,
+        std::filesystem::path(keep) / ("window-" + std::to_string(c.screen_width) + "x" +
+                                       std::to_string(c.screen_height) + ".png"),
+        std::filesystem::copy_options::overwrite_existing, ignored);
+  }
   // The page's storage lives in the data folder.
   EXPECT_TRUE(
       std::filesystem::is_directory(dirs_ / "data" / "com.halbrek.kovralauncher" / "webview"));
