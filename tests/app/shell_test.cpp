@@ -460,12 +460,11 @@ TEST_F(ShellTest, TheNewsScreenShowsAStoredCoverThroughTheCoverScheme) {
   const std::string shown =
       "const cards = [...document.querySelectorAll('[data-screen=\"news\"] .card')]; "
       "return cards.map((c) => { const img = c.querySelector('.cover img'); "
-      "return [c.querySelector('.cover').dataset.kind, img && img.complete ? img.naturalWidth : 0, "
-      "img ? img.src : '']; });";
+      "const kind = c.querySelector('.cover').dataset.kind; "
+      "return kind === 'post' ? [kind, img.complete ? img.naturalWidth : 0, img.src] : [kind]; });";
   EXPECT_TRUE(spin_until(
       [&] {
-        return run(shown) ==
-               R"([["post",2,"cover://localhost/abc-0123456789abcdef"],["map",0,""]])";
+        return run(shown) == R"([["post",2,"cover://localhost/abc-0123456789abcdef"],["map"]])";
       },
       kLimit))
       << run(shown).value_or("");

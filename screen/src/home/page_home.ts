@@ -3,11 +3,18 @@
 // navigation already hold.
 
 import type { PageStart } from '../frame/page_start';
+import { installMapInspection, peakSchedule } from '../map/inspect_map';
+import { MapScene } from '../map/map_scene';
+import { setToneLook } from '../map/tone_picture';
 import type { LauncherStore } from '../store';
 import { createHome, type Home } from './home_scene';
 import { installHomeInspection } from './inspect_home';
 
-export function startHome(start: PageStart, store: LauncherStore, win: Window = window): Home {
+export interface HomeStart extends Home {
+  map: MapScene;
+}
+
+export function startHome(start: PageStart, store: LauncherStore, win: Window = window): HomeStart {
   const motion = win.matchMedia?.('(prefers-reduced-motion: reduce)');
   const home = createHome({
     store,
@@ -16,7 +23,35 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
     layout: start.layout,
     systemReduced: () => motion?.matches ?? false,
   });
-  Object.assign(start.hooks, home.hooks);
+  const { query, state: page } = start;
+  setToneLook(query.look);
+  const map = new MapScene({
+    page,
+    options: { look: query.look, still: query.still, topShade: query.topShade, grain: query.grain },
+    plan: () => home.entry.plan,
+    requestFrames: (force) => home.requestFrames(force),
+    win,
+  });
+  home.addFramePainter(0, (frame) => map.paint(frame));
+  Object.assign(start.hooks, home.hooks, {
+    readColours: () => map.readColours(),
+    loadPicture: () => map.loadPicture(),
+    preparePictures: () => map.preparePictures(),
+  });
   installHomeInspection(win);
-  return home;
+  installMapInspection(win, {
+    light: (on) => {
+      home.setLight(on);
+      return { light: page.light, reduced: page.reduced };
+    },
+    peak: () =>
+      peakSchedule({
+        answerAt: home.entry.answerAt,
+        E: home.entry.plan.E,
+        speed: home.entry.speed,
+        peak: query.patrols,
+        reduced: page.reduced,
+      }),
+  });
+  return { ...home, map };
 }
