@@ -91,6 +91,7 @@ function pageTexts(language: Language): PageTexts {
     steamRestart: { offer: t.steamRestart.offer },
     play: { play: t.play.play },
     fixes: { restarting: HOME_TEXTS[language].fixes.restarting },
+    // The settings screen's sections join here.
   };
 }
 
