@@ -436,6 +436,43 @@ TEST_F(ShellTest, CoversLoadIntoACanvasThatStaysReadable) {
             (std::vector<std::string>{"/abc-0123456789abcdef", "/abc-0000000000000000"}));
 }
 
+TEST_F(ShellTest, TheNewsScreenShowsAStoredCoverThroughTheCoverScheme) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  std::string texts;
+  for (const char* language : {"en", "ru", "uk", "pl", "cs", "de"})
+    texts += std::string(R"(,")") + language +
+             R"(":{"title":"Wipe on Friday","summary":"The map resets.","fallback":false})";
+  const std::string feed = R"({"loaded":true,"outdated":false,"problem":null})";
+  shell_->emit("snapshot", R"({"seq":8,"news":{"posts":[)"
+                           R"({"id":"site:wipe","source":"SITE","date":1767225600,)"
+                           R"("cover":"abc-0123456789abcdef","unread":false)" +
+                               texts +
+                               R"(},)"
+                               R"({"id":"site:other","source":"SITE","date":1767139200,)"
+                               R"("cover":"../abc-0123456789abcdef","unread":false)" +
+                               texts + R"(}],"site":)" + feed + R"(,"steam":)" + feed +
+                               R"(,"loading":false}})");
+  ASSERT_TRUE(wait_for_seq("seq 8"));
+  ASSERT_EQ(run("document.getElementById('nav-news').click(); return true;"), "true");
+  // The first card shows the stored picture from the cover scheme (raw, or its toned copy once
+  // made); the second, whose cover name is no cover name, the map crop without asking the
+  // launcher.
+  const std::string shown =
+      "const cards = [...document.querySelectorAll('[data-screen=\"news\"] .card')]; "
+      "return cards.map((c) => { const img = c.querySelector('.cover img'); "
+      "const kind = c.querySelector('.cover').dataset.kind; "
+      "return kind === 'post' ? [kind, img.complete ? img.naturalWidth : 0, "
+      "img.src.startsWith('cover://localhost/abc-0123456789abcdef') || "
+      "img.src.startsWith('blob:')] : [kind]; });";
+  EXPECT_TRUE(spin_until([&] { return run(shown) == R"([["post",2,true],["map"]])"; }, kLimit))
+      << run(shown).value_or("");
+  // The picture and its toned copy may each ask for the cover; nothing asks for the other name.
+  ASSERT_FALSE(hooks_->covers_asked.empty());
+  for (const auto& asked : hooks_->covers_asked)
+    EXPECT_EQ(asked, "/abc-0123456789abcdef");
+}
+
 TEST_F(ShellTest, CommandsReachTheCommandTableThroughThePageInterface) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));

@@ -11,6 +11,8 @@ export interface FakeShellOptions {
   answers?: Record<string, unknown>;
   maximized?: boolean;
   fullscreen?: boolean;
+  // Where cover addresses point (default: the launcher's own cover scheme).
+  coverBase?: string;
 }
 
 export interface FakeCall {
@@ -56,7 +58,7 @@ export function installFakeShell(options: FakeShellOptions): void {
     unlisten(event: string, handler: (e: { event: string; payload: unknown }) => void) {
       handlers.get(event)?.delete(handler);
     },
-    coverSrc: (id: string) => `http://cover.localhost/${encodeURIComponent(id)}`,
+    coverSrc: (id: string) => `${options.coverBase ?? 'http://cover.localhost/'}${encodeURIComponent(id)}`,
     window: {
       minimize: op('minimize'),
       toggleMaximize: op('toggleMaximize', () => (flags.maximized = !flags.maximized)),
