@@ -27,3 +27,5 @@ export {
 } from './sentences';
 export type { FixAction, Segment, TimeContext } from './sentences';
 export type * from './records';
+export { SETTINGS_PAGE_TEXTS } from './settings_page';
+export type { SettingsPageTexts } from './settings_page';
