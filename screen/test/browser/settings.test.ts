@@ -231,7 +231,7 @@ function measure(page: Page) {
   return page.evaluate(() => (window as unknown as { __measure: () => Measure }).__measure());
 }
 
-async function openSettings(snapshot: Snapshot, extra: Partial<FakeShellOptions> = {}, query = '', size = [1280, 720]) {
+async function openSettings(snapshot: Snapshot, extra: Partial<FakeShellOptions> = {}, query = '&state=general', size = [1280, 720]) {
   const page = await browsing.open({
     width: size[0],
     height: size[1],
@@ -243,14 +243,31 @@ async function openSettings(snapshot: Snapshot, extra: Partial<FakeShellOptions>
   return page;
 }
 
-describe('settings screenshots', () => {
-  for (const state of SHOWCASE_STATES.settings)
-    for (const lang of ['en', 'ru'] as const)
-      it(`${state} in ${lang} at 1280×720 and 1920×1080`, async () => {
+// One page per language; each state arrives as a newer snapshot, as the launcher would send it.
+for (const lang of ['en', 'ru'] as const)
+  describe(`settings screenshots in ${lang}`, () => {
+    let page: Page;
+    let seq = 1;
+    beforeAll(async () => {
+      page = await openSettings(base(lang), { answers: { get_diagnostics: 'KOVRA 1.3.0\nreport' } });
+    });
+    afterAll(async () => {
+      await page?.close();
+    });
+
+    for (const state of SHOWCASE_STATES.settings)
+      it(`${state} at 1280×720 and 1920×1080`, async () => {
         const show = SHOWCASES[state];
         const snapshot = base(lang);
         show.change?.(snapshot);
-        const page = await openSettings(snapshot, show.shell, `&state=${state}`);
+        seq += 1;
+        snapshot.seq = seq;
+        await page.setViewportSize({ width: 1280, height: 720 });
+        // Leaves the section (dropping a copy result) and any staged edit of the state before.
+        await page.locator('[data-section="updates"]').click();
+        if (await page.locator('[data-testid="apply"]').count()) await page.getByRole('button', { name: TEXTS[lang].settingsPage.cancel }).click();
+        await page.evaluate((s) => window.__fake?.emit('snapshot', s), snapshot);
+        await page.waitForFunction((n) => (window as unknown as { __meta: () => { seq: number } }).__meta().seq === n, seq);
         await page.locator(`[data-section="${show.section}"]`).click();
         await page.waitForFunction((s) => document.querySelector('.pane')?.getAttribute('data-open') === s, show.section);
         await show.act?.(page, lang);
@@ -265,6 +282,39 @@ describe('settings screenshots', () => {
           expect(seen.clipped, `${width}×${height}`).toEqual([]);
           expect(seen.overlaps, `${width}×${height}`).toEqual([]);
         }
-        await page.close();
       });
+  });
+
+describe('settings with the launcher', () => {
+  it('Apply sends the staged settings in order and stops at a refused one', async () => {
+    const page = await openSettings(base('en'), {
+      fail: { set_auto_download_mods: { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'disk full' } },
+    });
+    const t = TEXTS.en.settingsPage;
+    await page.locator('[data-section="game"]').click();
+    await page.getByRole('switch', { name: t.autoDownloadMods }).click({ force: true });
+    await page.getByRole('switch', { name: t.autoRestartSteam }).click({ force: true });
+    await page.locator('[data-section="profile"]').click();
+    await page.getByRole('textbox', { name: t.callsign }).fill('Ghost');
+    await page.getByRole('textbox', { name: t.callsign }).press('Enter');
+    await page.getByRole('alert').waitFor();
+    const sent = (await fakeRecord(page)).calls.map((c) => c.cmd).filter((c) => c.startsWith('set_') && c !== 'set_tray_language');
+    expect(sent).toEqual(['set_profile_name', 'set_auto_restart_steam', 'set_auto_download_mods']);
+    // The refused edit stays staged; the two before it are applied.
+    expect(await page.locator('[data-testid="apply"]').count()).toBe(1);
+    expect(await page.locator('.apply-bar .tag').textContent()).toBe(t.changes(1));
+    await screenshot(page, 'settings-apply-refused-1280x720-en');
+    await page.close();
+  });
+
+  it('the help button opens the support section while settings is open', async () => {
+    const page = await openSettings(base('en'));
+    expect(await page.locator('.pane').getAttribute('data-open')).toBe('general');
+    await page.locator('#bar-help').click();
+    await page.waitForFunction(() => document.querySelector('.pane')?.getAttribute('data-open') === 'support');
+    await page.locator('[data-testid="discord-support"]').click();
+    const calls = (await fakeRecord(page)).calls.filter((c) => c.cmd === 'open_community');
+    expect(calls).toEqual([{ cmd: 'open_community', args: { place: 'SUPPORT' } }]);
+    await page.close();
+  });
 });
