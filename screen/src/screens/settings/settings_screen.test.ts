@@ -10,6 +10,7 @@ import { STORAGE_KEYS } from '../../frame/storage';
 import { LauncherStore, type Snapshot } from '../../store';
 import { snapshotFixture } from '../../store/fixtures';
 import { HOME_TEXTS, SETTINGS_PAGE_TEXTS, TEXTS } from '../../texts';
+import ProductMark from './ProductMark.svelte';
 import SettingsHarness from './SettingsHarness.svelte';
 
 const p = SETTINGS_PAGE_TEXTS.en.settingsPage;
@@ -231,5 +232,35 @@ describe('settings screen', () => {
     expect(dom.getByText(p.copyFailed)).toBeTruthy();
     const area = dom.getByRole('textbox', { name: p.report }) as HTMLTextAreaElement;
     expect([area.value, area.readOnly]).toEqual(['KOVRA 1.0.0 report', true]);
+  });
+});
+
+describe('product mark', () => {
+  it.each([
+    [1280, 32, true],
+    [1280, 48, false],
+    [1920, 32, false],
+    // Exactly 30 pixels is the regular mark.
+    [1500, 32, false],
+    [1499, 32, true],
+  ])('at a window %i wide and %i units high the small variant is %s', async (width, height, small) => {
+    window.innerWidth = width;
+    const { container } = render(ProductMark, { props: { height } });
+    await tick();
+    const mark = container.querySelector('svg')!;
+    expect(mark.getAttribute('aria-label')).toBe('KOVRA');
+    expect(mark.hasAttribute('data-small')).toBe(small);
+  });
+
+  it('follows a window resize', async () => {
+    window.innerWidth = 1920;
+    const { container } = render(ProductMark, { props: { height: 32 } });
+    await tick();
+    const mark = container.querySelector('svg')!;
+    expect(mark.hasAttribute('data-small')).toBe(false);
+    window.innerWidth = 1280;
+    window.dispatchEvent(new Event('resize'));
+    await tick();
+    expect(mark.hasAttribute('data-small')).toBe(true);
   });
 });
