@@ -41,6 +41,34 @@ describe('bridge', () => {
 
   it('asks the launcher for cover addresses', () => {
     install({ coverSrc: (id) => `cover://localhost/${encodeURIComponent(id)}` });
-    expect(coverAddress('a b.jpg')).toBe('cover://localhost/a%20b.jpg');
+    expect(coverAddress('site-42-0123456789abcdef')).toBe('cover://localhost/site-42-0123456789abcdef');
+  });
+
+  it.each([
+    ['a b.jpg'],
+    ['../news-0123456789abcdef'],
+    ['https://example.com/x-0123456789abcdef'],
+    ['site-0123456789ABCDEF'],
+    ['site--x-0123456789abcdef'],
+    ['-0123456789abcdef'],
+    ['site-0123456789abcde'],
+    [`${'a'.repeat(101)}-0123456789abcdef`],
+  ])('makes no address of the name %s', (name) => {
+    install({ coverSrc: (id) => `cover://localhost/${id}` });
+    expect(coverAddress(name)).toBeNull();
+  });
+
+  it('takes a key of 100 bytes and no more', () => {
+    install({ coverSrc: (id) => `cover://localhost/${id}` });
+    expect(coverAddress(`${'a'.repeat(100)}-0123456789abcdef`)).not.toBeNull();
+  });
+
+  it('makes no address when the launcher throws', () => {
+    install({
+      coverSrc: () => {
+        throw new Error('gone');
+      },
+    });
+    expect(coverAddress('site-0123456789abcdef')).toBeNull();
   });
 });

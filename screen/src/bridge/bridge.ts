@@ -53,10 +53,25 @@ export function unlisten(stop: () => void): void {
   }
 }
 
-// The address under which the launcher serves a cached news cover; null without the launcher.
-export function coverAddress(id: string): string | null {
+// The names the launcher gives stored covers: "-"-separated pieces of a-z and 0-9 (1 to 100
+// bytes), a "-" and 16 lower-case hex digits. The launcher serves nothing else, and a name from the
+// snapshot that is not one never reaches a picture address.
+const COVER_NAME = /^[a-z0-9]+(?:-[a-z0-9]+)*-[0-9a-f]{16}$/;
+
+export function isCoverName(name: string): boolean {
+  return name.length <= 117 && name.length - 17 <= 100 && COVER_NAME.test(name);
+}
+
+// The address under which the launcher serves a cached news cover; null without the launcher or
+// for a name that is not a cover name.
+export function coverAddress(name: string): string | null {
   const shell = shellInterface();
-  return shell ? shell.coverSrc(id) : null;
+  if (!shell || !isCoverName(name)) return null;
+  try {
+    return shell.coverSrc(name);
+  } catch {
+    return null;
+  }
 }
 
 // The window operations of the title bar; null without the launcher.

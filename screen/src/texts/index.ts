@@ -9,6 +9,8 @@ export type { PluralForms } from './numbers';
 export type { HudLabels, Texts } from './en';
 export { HOME_TEXTS, HUD_LABELS, TEXTS } from './tables';
 export type { HomeTexts } from './tables';
+export { PAGE_TEXTS } from './page_texts';
+export type { ModsPageTexts, NewsPageTexts, PageTexts } from './page_texts';
 export { formatClockTime, formatDate, formatSize, playedSummary, weatherLine } from './format';
 export {
   commandErrorText,
@@ -27,5 +29,4 @@ export {
 } from './sentences';
 export type { FixAction, Segment, TimeContext } from './sentences';
 export type * from './records';
-export { SETTINGS_PAGE_TEXTS } from './settings_page';
 export type { SettingsPageTexts } from './settings_page';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { PLACEHOLDER_READINESS, type LauncherState, type Readiness, type ReadinessState } from '../../store';
 import { readinessFixture, snapshotFixture } from '../../store/fixtures';
-import { SETTINGS_PAGE_TEXTS, type FixAction, type Problem, type Segment } from '../../texts';
+import { PAGE_TEXTS, type FixAction, type Problem, type Segment } from '../../texts';
 import { RelaySwitch } from './relay.svelte';
 import {
   checkRows,
@@ -15,8 +15,8 @@ import {
   updateCard,
 } from './rows';
 
-const p = SETTINGS_PAGE_TEXTS.en.settingsPage;
-const live = SETTINGS_PAGE_TEXTS.en.live;
+const p = PAGE_TEXTS.en.settingsPage;
+const live = PAGE_TEXTS.en.live;
 
 function ready(state: ReadinessState, notice: Problem = { code: 'READY' }, over: Partial<Readiness> = {}) {
   return readinessFixture({ state, notice, ...over });

@@ -13,6 +13,7 @@ import type {
   SteamAccount,
 } from '../../store';
 import {
+  PAGE_TEXTS,
   TEXTS,
   fixPermissionHint,
   markNumbers,
@@ -20,7 +21,6 @@ import {
   type Language,
   type Segment,
 } from '../../texts';
-import { SETTINGS_PAGE_TEXTS } from '../../texts';
 import type { Section } from './edits.svelte';
 
 export interface CheckRow {
@@ -51,7 +51,7 @@ export function checkRows(
   linux: boolean,
 ): CheckRow[] {
   const p = TEXTS[language].settingsPage;
-  const live = SETTINGS_PAGE_TEXTS[language].live;
+  const live = PAGE_TEXTS[language].live;
   const s = p.state;
   const state = ready.state;
   const notice = ready.notice;
@@ -150,7 +150,7 @@ export interface SectionHint {
 }
 
 export function sectionHint(language: Language, section: Section, f: SectionHintFacts): SectionHint {
-  const page = SETTINGS_PAGE_TEXTS[language];
+  const page = PAGE_TEXTS[language];
   const p = page.settingsPage;
   const plain = (text: string): SectionHint => ({ text, warn: false, changed: false });
   switch (section) {
@@ -217,8 +217,8 @@ export function longTime(language: Language, unixSeconds: number, timeZone?: str
 }
 
 export function updateCard(language: Language, l: LauncherState, timeZone?: string): UpdateCard {
-  const p = SETTINGS_PAGE_TEXTS[language].settingsPage;
-  const live = SETTINGS_PAGE_TEXTS[language].live;
+  const p = PAGE_TEXTS[language].settingsPage;
+  const live = PAGE_TEXTS[language].live;
   const version = l.version ?? '';
   const title =
     l.update !== null
@@ -253,7 +253,7 @@ export function updateCard(language: Language, l: LauncherState, timeZone?: stri
 
 // The last-check row. The launcher keeps the time of the last successful check in `checked_at`.
 export function lastCheckValue(language: Language, l: LauncherState, timeZone?: string): string {
-  const live = SETTINGS_PAGE_TEXTS[language].live;
+  const live = PAGE_TEXTS[language].live;
   const when = l.checked_at !== null ? longTime(language, l.checked_at, timeZone) : null;
   if (l.check_failed) return live.lastFailed(when);
   if (l.self_update) return when ?? live.never;

@@ -9,12 +9,12 @@ import { ScreenState } from '../../frame/screen_state.svelte';
 import { STORAGE_KEYS } from '../../frame/storage';
 import { LauncherStore, type Snapshot } from '../../store';
 import { snapshotFixture } from '../../store/fixtures';
-import { HOME_TEXTS, SETTINGS_PAGE_TEXTS, TEXTS } from '../../texts';
+import { HOME_TEXTS, PAGE_TEXTS, TEXTS } from '../../texts';
 import ProductMark from './ProductMark.svelte';
 import SettingsHarness from './SettingsHarness.svelte';
 
-const p = SETTINGS_PAGE_TEXTS.en.settingsPage;
-const live = SETTINGS_PAGE_TEXTS.en.live;
+const p = PAGE_TEXTS.en.settingsPage;
+const live = PAGE_TEXTS.en.live;
 
 interface Sent {
   cmd: string;
@@ -137,7 +137,7 @@ describe('settings screen', () => {
     await fireEvent.click(dom.getByRole('switch', { name: p.stillMap }));
     const options = dom.getAllByRole('radio').filter((r) => (r as HTMLInputElement).name === 'settings-entry');
     expect(options.every((o) => (o as HTMLInputElement).disabled && !(o as HTMLInputElement).checked)).toBe(true);
-    expect(dom.getByText(SETTINGS_PAGE_TEXTS.en.x.entryLight)).toBeTruthy();
+    expect(dom.getByText(PAGE_TEXTS.en.x.entryLight)).toBeTruthy();
     // Only the still map counts now.
     expect(dom.getAllByText(p.changes(1)).length).toBeGreaterThan(0);
     await fireEvent.click(dom.getByRole('switch', { name: p.stillMap }));
