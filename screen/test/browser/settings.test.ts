@@ -110,6 +110,9 @@ const SHOWCASES: Record<(typeof SHOWCASE_STATES.settings)[number], Showcase> = {
   },
   game: {
     section: 'game',
+    act: async (page) => {
+      await page.locator('[data-testid="battleye-relay-btn"]').scrollIntoViewIfNeeded();
+    },
     change: (s) => {
       s.settings.vpn_bypass = true;
       s.launcher = {

@@ -264,3 +264,21 @@ describe('product mark', () => {
     expect(mark.hasAttribute('data-small')).toBe(true);
   });
 });
+
+describe('route past the VPN', () => {
+  it.each([
+    [true, 'BLOCKED', true],
+    [true, 'PAST', false],
+    [false, 'FAILED', null],
+  ] as const)('saved on %s with state %s: shown as an error %s', async (saved, state, bad) => {
+    const base = snapshotFixture(1);
+    mount({
+      settings: { ...base.settings!, vpn_bypass: saved },
+      launcher: { ...base.launcher!, vpn_bypass_supported: true, vpn_bypass: state },
+    });
+    await open(p.sections.game[0]);
+    const line = dom.queryByTestId('vpn-bypass-state');
+    expect(line === null ? null : line.classList.contains('bad')).toBe(bad);
+    if (line) expect(line.textContent?.trim()).toBe(live.vpnState[state]);
+  });
+});
