@@ -282,3 +282,20 @@ describe('route past the VPN', () => {
     if (line) expect(line.textContent?.trim()).toBe(live.vpnState[state]);
   });
 });
+
+describe('entry mode at opening', () => {
+  it.each([
+    ['full', 'Full'],
+    ['off', 'None'],
+    ['short', 'Short'],
+    ['sometimes', 'Short'],
+    [null, 'Short'],
+  ])('stored %s shows %s', (stored, shown) => {
+    if (stored !== null) localStorage.setItem(STORAGE_KEYS.entry, stored);
+    mount();
+    const checked = dom
+      .getAllByRole('radio')
+      .filter((r) => (r as HTMLInputElement).name === 'settings-entry' && (r as HTMLInputElement).checked);
+    expect(checked.map((r) => r.closest('label')?.querySelector('.name')?.textContent)).toEqual([shown]);
+  });
+});
