@@ -29,3 +29,4 @@ export {
 } from './sentences';
 export type { FixAction, Segment, TimeContext } from './sentences';
 export type * from './records';
+export type { SettingsPageTexts } from './settings_page';

@@ -5,6 +5,7 @@
 import type { Texts } from './en';
 import type { Language } from './languages';
 import { pluralForm } from './numbers';
+import { SETTINGS_PAGE_TEXTS, type SettingsPageTexts } from './settings_page';
 import { HOME_TEXTS, TEXTS } from './tables';
 
 // The news screen's words; the main table's section with the rubric panel's additions.
@@ -24,9 +25,8 @@ export interface ModsPageTexts {
   fixes: { restarting: string };
 }
 
-export interface PageTexts extends ModsPageTexts {
+export interface PageTexts extends ModsPageTexts, SettingsPageTexts {
   newsPage: NewsPageTexts;
-  // The settings screen's sections join here.
 }
 
 // Per language: the rubric panel's words and the unread note, which on this screen also says
@@ -91,7 +91,7 @@ function pageTexts(language: Language): PageTexts {
     steamRestart: { offer: t.steamRestart.offer },
     play: { play: t.play.play },
     fixes: { restarting: HOME_TEXTS[language].fixes.restarting },
-    // The settings screen's sections join here.
+    ...SETTINGS_PAGE_TEXTS[language],
   };
 }
 
