@@ -526,12 +526,7 @@ export class VoiceStore {
       void room.disconnect().catch(() => {});
       return;
     }
-    this.activeChannelId = channel.id;
-    this.activeChannelName = channel.name;
-    this.activeChannelMode = channel.mode;
-    this.connected = true;
-    this.connecting = false;
-    this.myPending = null;
+    this.#joined(channel);
     try {
       await room.setMicrophoneEnabled(!this.muted && !this.deafened);
     } catch {
@@ -548,6 +543,15 @@ export class VoiceStore {
     this.#updateMembers();
     this.#startStats(room);
     void this.refreshDevices(false);
+  }
+
+  #joined(channel: GrantChannel): void {
+    this.activeChannelId = channel.id;
+    this.activeChannelName = channel.name;
+    this.activeChannelMode = channel.mode;
+    this.connected = true;
+    this.connecting = false;
+    this.myPending = null;
   }
 
   #fail(step: 'connectLiveKit' | 'connectNative', detail: string): void {
@@ -664,12 +668,7 @@ export class VoiceStore {
         this.#invokeQuiet('voice_native_disconnect');
         return;
       }
-      this.activeChannelId = channel.id;
-      this.activeChannelName = channel.name;
-      this.activeChannelMode = channel.mode;
-      this.connected = true;
-      this.connecting = false;
-      this.myPending = null;
+      this.#joined(channel);
       void this.refreshDevices(false);
     } catch (e) {
       if (gen === this.nativeConnGen) this.#fail('connectNative', messageOf(e));

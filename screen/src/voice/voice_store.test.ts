@@ -358,3 +358,329 @@ describe('joining', () => {
     expect(h.store.errorCode).toBeNull();
   });
 });
+
+describe('native back end', () => {
+  function nativeHarness() {
+    const bridge = new FakeBridge();
+    bridge.answer('voice_native_supported', true);
+    const h = voiceHarness({ bridge, hasWebRTC: false });
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a', name: 'Alpha' }) });
+    return { h, bridge };
+  }
+
+  it('joins through the shell and follows its member events', async () => {
+    const { h, bridge } = nativeHarness();
+    h.store.setParticipantVolume('p', 150);
+    await h.store.joinChannel('a');
+    const connect = bridge.calls.find((c) => c.cmd === 'voice_native_connect');
+    expect(connect?.args).toEqual({
+      url: 'wss://voice.test/rtc',
+      token: 'tok',
+      muted: false,
+      deafened: false,
+      inputDevice: '',
+      outputDevice: '',
+      volumes: { p: 150 },
+    });
+    expect(h.store.connected).toBe(true);
+    expect(h.store.supportsOutputSelect).toBe(true);
+    const member = { id: 'p', callsign: 'P', isLocal: false, speaking: true, muted: false };
+    bridge.emit('voice-native-event', { kind: 'members', members: [member] });
+    expect(h.store.members).toEqual([member]);
+    bridge.emit('voice-native-event', { kind: 'disconnected' });
+    expect(h.store.connected).toBe(false);
+    expect(bridge.commands().filter((c) => c === 'voice_native_disconnect').length).toBeGreaterThan(0);
+  });
+
+  it('a join abandoned by leaving is undone when the shell answers late', async () => {
+    const { h, bridge } = nativeHarness();
+    const answer = held<unknown>();
+    bridge.answer('voice_native_connect', () => answer.promise);
+    const joining = h.store.joinChannel('a');
+    await vi.waitFor(() => expect(bridge.commands()).toContain('voice_native_connect'));
+    await h.store.leaveChannel();
+    const before = bridge.commands().filter((c) => c === 'voice_native_disconnect').length;
+    answer.resolve(null);
+    await joining;
+    await h.settle();
+    expect(bridge.commands().filter((c) => c === 'voice_native_disconnect').length).toBe(before + 1);
+    expect(h.store.connected).toBe(false);
+    // Events of the abandoned join change nothing.
+    bridge.emit('voice-native-event', { kind: 'members', members: [{ id: 'x' }] });
+    expect(h.store.members).toEqual([]);
+  });
+
+  it('a refused native join is a connect failure with the message', async () => {
+    const { h, bridge } = nativeHarness();
+    bridge.answer('voice_native_connect', () => Promise.reject('native voice backend is Linux-only'));
+    await h.store.joinChannel('a');
+    expect(h.store.errorCode).toBe('connect_failed');
+    expect(h.store.errorDetail).toBe('native voice backend is Linux-only');
+    expect(h.logs[0]?.[0]).toBe('[KOVRA Voice] connectNative failed:');
+  });
+
+  it('a microphone test stopped while the shell starts it is stopped again', async () => {
+    const { h, bridge } = nativeHarness();
+    const answer = held<unknown>();
+    bridge.answer('voice_native_mic_test_start', () => answer.promise);
+    const starting = h.store.startMicTest();
+    await vi.waitFor(() => expect(bridge.commands()).toContain('voice_native_mic_test_start'));
+    bridge.emit('voice-native-mic-level', 55);
+    expect(h.store.micLevel).toBe(55);
+    h.store.stopMicTest();
+    bridge.emit('voice-native-mic-level', 70);
+    expect(h.store.micLevel).toBe(0);
+    answer.resolve(null);
+    await starting;
+    expect(bridge.commands().filter((c) => c === 'voice_native_mic_test_stop')).toHaveLength(2);
+    expect(h.store.micTesting).toBe(false);
+  });
+
+  it('a refused microphone test is mic_denied; a good one clears it', async () => {
+    const { h, bridge } = nativeHarness();
+    bridge.answer('voice_native_mic_test_start', () => Promise.reject('no device'));
+    await h.store.startMicTest();
+    expect(h.store.errorCode).toBe('mic_denied');
+    expect(h.store.micTesting).toBe(false);
+    bridge.answer('voice_native_mic_test_start', null);
+    await h.store.startMicTest();
+    expect(h.store.errorCode).toBeNull();
+    expect(h.store.micTesting).toBe(true);
+  });
+
+  it('matches a remembered device by label and stores the id', async () => {
+    const bridge = new FakeBridge();
+    bridge.answer('voice_native_supported', true);
+    bridge.answer('voice_native_list_devices', {
+      inputs: [{ deviceId: 'hw:3', label: 'Desk (plughw)' }],
+      outputs: null,
+    });
+    const storage = new MemoryStorage({ [VOICE_KEYS.inputId]: 'Desk' });
+    const h = voiceHarness({ bridge, hasWebRTC: false, storage });
+    await h.store.refreshDevices(true);
+    expect(h.store.selectedInput).toBe('hw:3');
+    expect(storage.getItem(VOICE_KEYS.inputId)).toBe('hw:3');
+    expect(h.store.outputs).toEqual([]);
+  });
+});
+
+describe('remote audio', () => {
+  async function withRemote(contextState: string) {
+    const h = voiceHarness({ contextState });
+    const track = new FakeTrack('T1');
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+    const connect = held<void>();
+    h.connects.push(connect.promise);
+    const joining = h.store.joinChannel('a');
+    await vi.waitFor(() => expect(h.rooms).toHaveLength(1));
+    h.room().remotes = [remote('p', [track], 'Pat')];
+    connect.resolve();
+    await joining;
+    await h.settle();
+    const el = h.elements[0]!;
+    const gain = h.contexts[0]!.gains[0]!;
+    return { h, el, gain, track };
+  }
+
+  it.each([
+    // context, volume, deafened → element muted, element volume, gain node
+    ['running', 150, false, true, 1, 1.5],
+    ['running', 0, false, true, 1, 0],
+    ['running', 100, true, true, 1, 0],
+    ['closed', 150, false, false, 1, 1.5],
+    ['closed', 50, false, false, 0.5, 0.5],
+    ['closed', 0, false, true, 0, 0],
+    ['closed', 120, true, true, 0, 0],
+  ])('context %s, volume %s, deafened %s', async (state, pct, deafen, muted, volume, gainValue) => {
+    const { h, el, gain } = await withRemote(state);
+    h.store.setParticipantVolume('p', pct);
+    if (deafen) await h.store.toggleDeafen();
+    expect(el.muted).toBe(muted);
+    if (state !== 'running') expect(el.volume).toBe(volume);
+    if (state === 'running') expect(gain.gain.value).toBe(gainValue);
+  });
+
+  it('deafening keeps stored volumes and undeafening restores them', async () => {
+    const { h, gain } = await withRemote('running');
+    h.store.setParticipantVolume('p', 180);
+    await h.store.toggleDeafen();
+    expect(gain.gain.value).toBe(0);
+    expect(JSON.parse(h.storage.getItem(VOICE_KEYS.volumes)!)).toEqual({ p: 180 });
+    expect(h.room().micCalls.at(-1)).toBe(false);
+    await h.store.toggleDeafen();
+    expect(gain.gain.value).toBe(1.8);
+    expect(h.room().micCalls.at(-1)).toBe(true);
+  });
+
+  it('one press of mute while deafened brings back both', async () => {
+    const { h } = await withRemote('running');
+    await h.store.toggleDeafen();
+    await h.store.toggleMute();
+    expect(h.store.deafened).toBe(false);
+    expect(h.store.muted).toBe(false);
+    expect(h.room().micCalls.at(-1)).toBe(true);
+    expect(h.store.members[0]?.muted).toBe(false);
+  });
+
+  it('a refused microphone mutes and shows mic_denied while the room stays', async () => {
+    const { h } = await withRemote('running');
+    await h.store.toggleMute();
+    h.room().micFails = true;
+    await h.store.toggleMute();
+    expect(h.store.muted).toBe(true);
+    expect(h.store.errorCode).toBe('mic_denied');
+    expect(h.store.connected).toBe(true);
+  });
+
+  it('a suspended context is resumed and then routes through the graph', async () => {
+    const { h, el, gain } = await withRemote('suspended');
+    expect(h.contexts[0]!.state).toBe('running');
+    h.store.setParticipantVolume('p', 160);
+    expect(el.muted).toBe(true);
+    expect(gain.gain.value).toBe(1.6);
+  });
+
+  it('builds members from the room and detaches on leave', async () => {
+    const { h, el, track } = await withRemote('running');
+    h.room().emit('ActiveSpeakersChanged', [{ identity: 'p' }]);
+    expect(h.store.members).toEqual([
+      { id: 'u-local', callsign: 'Local', isLocal: true, speaking: false, muted: false },
+      { id: 'p', callsign: 'Pat', isLocal: false, speaking: true, muted: false },
+    ]);
+    h.room().emit('ParticipantDisconnected', remote('p'));
+    expect(el.removed).toBe(true);
+    expect(track.attachedTo).toEqual([]);
+    await h.store.leaveChannel();
+    expect(h.contexts[0]!.closed).toBe(true);
+    expect(h.store.members).toEqual([]);
+    expect(h.store.activeChannelMode).toBe('open');
+  });
+
+  it('reads the link at once and every 3000 ms until the room is left', async () => {
+    const { h } = await withRemote('running');
+    const report = [
+      { id: 'p', type: 'candidate-pair', nominated: true, state: 'succeeded', currentRoundTripTime: 0.03, localCandidateId: 'l' },
+      { id: 'l', type: 'local-candidate', candidateType: 'host', protocol: 'udp' },
+    ];
+    h.room().report = report;
+    await vi.advanceTimersByTimeAsync(STATS_MS);
+    expect(h.store.pingMs).toBe(30);
+    expect(h.store.transport).toBe('UDP');
+    report[0]!.currentRoundTripTime = 0.06;
+    await vi.advanceTimersByTimeAsync(STATS_MS);
+    expect(h.store.pingMs).toBe(60);
+    await h.store.leaveChannel();
+    expect(h.store.pingMs).toBeNull();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('the room going away cleans up and releases the socket', async () => {
+    const { h } = await withRemote('running');
+    h.room().emit('Disconnected');
+    expect(h.store.connected).toBe(false);
+    expect(h.store.wsState).toBe('idle');
+  });
+});
+
+describe('devices and the microphone test', () => {
+  it('choosing the system default removes the stored key', async () => {
+    const storage = new MemoryStorage();
+    const h = voiceHarness({ storage });
+    await h.store.setInputDevice('mic-1');
+    await h.store.setOutputDevice('out-1');
+    expect(storage.getItem(VOICE_KEYS.inputId)).toBe('mic-1');
+    await h.store.setInputDevice('');
+    await h.store.setOutputDevice('');
+    expect(storage.map.has(VOICE_KEYS.inputId)).toBe(false);
+    expect(storage.map.has(VOICE_KEYS.outputId)).toBe(false);
+  });
+
+  it('switches the joined room to the chosen devices', async () => {
+    const h = voiceHarness();
+    await joined(h);
+    await h.store.setInputDevice('');
+    await h.store.setOutputDevice('o2');
+    expect(h.room().switches).toEqual([
+      ['audioinput', 'default'],
+      ['audiooutput', 'o2'],
+    ]);
+  });
+
+  it('asks the permission once per page life, only when allowed', async () => {
+    const h = voiceHarness();
+    h.media.devices = [{ kind: 'audioinput', deviceId: 'm', label: '' }];
+    h.media.labelsAfterGrant = [{ kind: 'audioinput', deviceId: 'm', label: 'Desk' }];
+    await h.store.refreshDevices(false);
+    expect(h.media.captures).toHaveLength(0);
+    expect(h.store.inputs).toEqual([{ deviceId: 'm', label: 'Mic 1' }]);
+    await h.store.refreshDevices(true);
+    expect(h.store.inputs).toEqual([{ deviceId: 'm', label: 'Desk' }]);
+    expect(h.media.stopped).toBe(1);
+    h.media.devices = [{ kind: 'audioinput', deviceId: 'm', label: '' }];
+    await h.store.refreshDevices(true);
+    expect(h.media.captures).toHaveLength(1);
+  });
+
+  it('measures the level on every frame while testing', async () => {
+    const h = voiceHarness();
+    await h.store.startMicTest();
+    expect(h.store.micTesting).toBe(true);
+    expect(h.media.captures[0]).toEqual({
+      audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+    });
+    const ctx = h.contexts.at(-1)!;
+    ctx.samples = Array.from({ length: 128 }, (_, i) => (i % 2 ? 144 : 112));
+    h.frames.shift()!();
+    expect(h.store.micLevel).toBe(40);
+    h.store.stopMicTest();
+    expect(h.store.micLevel).toBe(0);
+    expect(ctx.closed).toBe(true);
+    expect(h.media.stopped).toBe(1);
+  });
+
+  it('falls back to plain audio when the chosen input fails, and stops a stale capture', async () => {
+    const h = voiceHarness({ storage: new MemoryStorage({ [VOICE_KEYS.inputId]: 'gone' }) });
+    let first = true;
+    h.media.captureResult = async () => {
+      if (first) {
+        first = false;
+        throw new Error('OverconstrainedError');
+      }
+    };
+    await h.store.startMicTest();
+    expect(h.media.captures.map((c) => c.audio)).toEqual([
+      { echoCancellation: true, noiseSuppression: true, autoGainControl: true, deviceId: { exact: 'gone' } },
+      true,
+    ]);
+    expect(h.store.micTesting).toBe(true);
+
+    const slow = held<void>();
+    h.media.captureResult = () => slow.promise;
+    const starting = h.store.startMicTest();
+    await vi.waitFor(() => expect(h.media.captures).toHaveLength(3));
+    h.store.stopMicTest();
+    const stoppedBefore = h.media.stopped;
+    slow.resolve();
+    await starting;
+    expect(h.media.stopped).toBe(stoppedBefore + 1);
+    expect(h.store.micTesting).toBe(false);
+  });
+
+  it('a refused capture is mic_denied', async () => {
+    const h = voiceHarness();
+    h.media.captureResult = () => Promise.reject(new Error('NotAllowedError'));
+    await h.store.startMicTest();
+    expect(h.store.errorCode).toBe('mic_denied');
+    expect(h.store.micTesting).toBe(false);
+  });
+
+  it('closing the last screen stops the test', async () => {
+    const h = voiceHarness();
+    h.store.setScreenOpen(true);
+    await h.store.startMicTest();
+    h.store.setScreenOpen(false);
+    h.store.setScreenOpen(false);
+    expect(h.store.screenMounts).toBe(0);
+    expect(h.store.micTesting).toBe(false);
+  });
+});
