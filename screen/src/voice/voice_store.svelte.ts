@@ -514,9 +514,10 @@ export class VoiceStore {
       return;
     }
     this.#room = room;
-    this.#listen(room);
+    const events = this.#listen(room);
     try {
       await room.connect(url, token);
+      events.joined();
     } catch (e) {
       if (this.#room === room) this.#fail('connectLiveKit', messageOf(e));
       else void room.disconnect().catch(() => {});
@@ -562,8 +563,11 @@ export class VoiceStore {
     this.releaseIfIdle();
   }
 
-  #listen(room: RoomLike): void {
+  #listen(room: RoomLike): { joined(): void } {
     const current = () => this.#room === room;
+    // The media library reports a failed connect as a disconnection too; until the connect has
+    // succeeded its rejection speaks for it, so the failure reaches the banner.
+    let joined = false;
     room.on('TrackSubscribed', (track, participant) => {
       if (!current()) return;
       this.#attach(track as TrackLike, (participant as RemoteParticipantLike).identity);
@@ -600,10 +604,11 @@ export class VoiceStore {
       this.#updateMembers();
     });
     room.on('Disconnected', () => {
-      if (!current()) return;
+      if (!current() || !joined) return;
       this.#cleanup();
       this.releaseIfIdle();
     });
+    return { joined: () => (joined = true) };
   }
 
   #updateMembers(): void {

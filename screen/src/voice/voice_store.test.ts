@@ -324,6 +324,20 @@ describe('joining', () => {
     expect(h.store.connected || h.store.connecting).toBe(false);
   });
 
+  it('a connect that the room also reports as a disconnection still shows its failure', async () => {
+    const h = voiceHarness();
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+    const connect = held<void>();
+    h.connects.push(connect.promise);
+    const joining = h.store.joinChannel('a');
+    await vi.waitFor(() => expect(h.rooms).toHaveLength(1));
+    h.room().emit('Disconnected');
+    connect.reject(new Error('invalid token'));
+    await joining;
+    expect(h.store.errorCode).toBe('connect_failed');
+    expect(h.store.errorDetail).toBe('invalid token');
+  });
+
   it('a join without WebRTC and without the native back end fails with its detail', async () => {
     const bridge = new FakeBridge();
     bridge.answer('voice_native_supported', false);
