@@ -1065,6 +1065,17 @@ export class VoiceStore {
     ctx?.close().catch(() => {});
   }
 
+  // Joins the media room of a grant the way a service answer would (the window tests drive the
+  // store through this). The grant is read as the service's is; an incomplete one changes nothing.
+  async joinGrant(raw: unknown): Promise<boolean> {
+    const g = raw && typeof raw === 'object' ? (raw as Record<string, unknown>) : {};
+    const grant = this.#grantOf({ ok: true, data: g });
+    if (!grant) return false;
+    this.myPending = null;
+    await this.#connectMedia(grant.token, grant.url, grant.channel);
+    return true;
+  }
+
   // Whether the nav marks the voice entry.
   get navDot(): boolean {
     return this.connected || this.pendingForOwner.length > 0;
