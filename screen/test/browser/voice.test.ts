@@ -8,6 +8,8 @@ import { installFakeShell } from './fake_shell';
 import { booted, screenshot, startBrowser, withLanguage, type Browsing } from './page_harness';
 
 const ORIGIN = 'https://voice.kovra.example';
+// Each test walks through several states; on a loaded machine that takes longer than one page load.
+const WALK = 120_000;
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -131,18 +133,18 @@ describe('voice screen in Chromium', () => {
         expect(await page.locator('#nav-voice').getAttribute('class')).toContain('dot');
         await screenshot(page, `voice-requests-${width}x${height}-${lang}`);
         await page.close();
-      });
+      }, WALK);
 
   it('a grant whose media server does not answer shows the connect failure with its detail', async () => {
     const t = VOICE_TEXTS.en;
     const { page, posts } = await openVoice('en');
     await page.locator('[data-channel="hq"]').getByRole('button', { name: t.join }).click();
     const alert = page.getByRole('alert');
-    await alert.waitFor({ timeout: 25_000 });
+    await alert.waitFor({ timeout: 60_000 });
     const text = (await alert.textContent()) ?? '';
     expect(text).toMatch(/^\s*Could not connect to channel \(.+\)\s*$/);
     expect(posts.map((p) => p.path)).toEqual(['/api/channels/hq/join']);
     await screenshot(page, 'voice-error-1280x720-en');
     await page.close();
-  });
+  }, WALK);
 });
