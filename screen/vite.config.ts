@@ -1,11 +1,18 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { viteSingleFile } from 'vite-plugin-singlefile';
+import { DEFAULT_VOICE_ORIGIN, checked_voice_origin } from './scripts/page_policy.mjs';
 
 // The page ships as one HTML file embedded in the launcher binary, so every script, style and
 // font is inlined and nothing is fetched at run time.
 export default defineConfig({
   plugins: [svelte(), viteSingleFile({ removeViteModuleLoader: true })],
+  // The voice service's origin, the same value the build writes into both content policies.
+  define: {
+    __KOVRA_VOICE_ORIGIN__: JSON.stringify(
+      checked_voice_origin(process.env.KOVRA_VOICE_ORIGIN || DEFAULT_VOICE_ORIGIN).https,
+    ),
+  },
   build: {
     target: 'es2022',
     // The launcher's build puts the page into its own build folder.

@@ -3,10 +3,17 @@
 // KOVRA_PAGE_OUT names the build folder (default dist), KOVRA_VOICE_ORIGIN the voice service.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { cpp_header, inline_module_script, meta_policy, script_hash, with_meta_policy } from './page_policy.mjs';
+import {
+  DEFAULT_VOICE_ORIGIN,
+  cpp_header,
+  inline_module_script,
+  meta_policy,
+  script_hash,
+  with_meta_policy,
+} from './page_policy.mjs';
 
 const out = process.env.KOVRA_PAGE_OUT || 'dist';
-const voice_origin = process.env.KOVRA_VOICE_ORIGIN || 'https://voice.kovra.example';
+const voice_origin = process.env.KOVRA_VOICE_ORIGIN || DEFAULT_VOICE_ORIGIN;
 const page_path = join(out, 'index.html');
 
 const html = readFileSync(page_path, 'utf8');

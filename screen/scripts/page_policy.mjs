@@ -23,6 +23,10 @@ export function script_hash(text) {
   return `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 }
 
+// The voice service used when the build is not told another (the CMake cache variable
+// KOVRA_VOICE_ORIGIN tells it).
+export const DEFAULT_VOICE_ORIGIN = 'https://voice.kovra.example';
+
 // The voice service's origin: "https://", a host name and an optional port, nothing after it.
 /** @param {string} origin */
 export function checked_voice_origin(origin) {

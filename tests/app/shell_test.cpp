@@ -70,6 +70,8 @@ class FakeHooks : public LauncherHooks {
   void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
     if (cmd == "get_snapshot")
       return reply(true, R"({"seq":7,"note":"first"})");
+    if (cmd == "voice_native_supported")
+      return reply(true, "false");
     if (cmd == "echo") {
       if (std::holds_alternative<BytesPayload>(args))
         return reply(true, "\"bytes\"");
@@ -543,6 +545,19 @@ TEST_F(ShellTest, OnlyTheMicrophoneIsGranted) {
   EXPECT_EQ(refused_.size(), 2U);
   EXPECT_EQ(ask("{audio: true}"), "\"granted\"");
   EXPECT_EQ(refused_.size(), 2U);
+}
+
+TEST_F(ShellTest, AVoiceJoinWithoutWebRtcFailsWithItsReason) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  const auto state = run(std::string("const grant = {token: 't', livekitUrl: '") +
+                         std::string(kVoiceOrigin).replace(0, 5, "wss") +
+                         "/rtc', channel: {id: 'a', name: 'A', mode: 'open'}};"
+                         "await window.__voice.joinGrant(grant);"
+                         "const s = window.__voice.state();"
+                         "return [s.useNativeBackend, s.connected, s.errorCode, s.errorDetail];");
+  EXPECT_EQ(state.value_or(""),
+            R"([false,false,"connect_failed","RTCPeerConnection unavailable in this WebView"])");
 }
 
 TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
