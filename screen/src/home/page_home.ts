@@ -3,11 +3,12 @@
 // navigation already hold.
 
 import type { PageStart } from '../frame/page_start';
+import { installOverlays, type SceneOverlays } from '../map/scene_overlays';
 import type { LauncherStore } from '../store';
 import { createHome, type Home } from './home_scene';
 import { installHomeInspection } from './inspect_home';
 
-export function startHome(start: PageStart, store: LauncherStore, win: Window = window): Home {
+export function startHome(start: PageStart, store: LauncherStore, win: Window = window): Home & { overlays: SceneOverlays } {
   const motion = win.matchMedia?.('(prefers-reduced-motion: reduce)');
   const home = createHome({
     store,
@@ -18,5 +19,13 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
   });
   Object.assign(start.hooks, home.hooks);
   installHomeInspection(win);
-  return home;
+  const overlays = installOverlays({
+    home,
+    page: start.state,
+    layout: start.layout,
+    peak: start.query.patrols,
+    look: start.query.look,
+    win,
+  });
+  return { ...home, overlays };
 }
