@@ -1,0 +1,77 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { homeHarness } from '../home/home_harness';
+import { readinessFixture } from '../store/fixtures';
+import { installOverlays, realTimeOf, type SceneHookTarget } from './scene_overlays';
+
+function withOverlays(rest: boolean) {
+  const h = homeHarness({ rest });
+  const win = {} as Window & SceneHookTarget;
+  Object.setPrototypeOf(win, window);
+  const overlays = installOverlays({
+    home: h.home,
+    page: h.screen,
+    layout: { value: { play: { x: 1068.8, y: 472, w: 489.6, h: 112 }, dwin: { x: 402.8, y: 344 }, count: 0 } },
+    peak: true,
+    look: true,
+    win,
+  });
+  return { ...h, overlays, win };
+}
+
+describe('scene overlays in the frame loop', () => {
+  it('writes the optic box and the lines into the screen state on every tick', () => {
+    const h = withOverlays(true);
+    h.push({ readiness: readinessFixture() });
+    h.advance(0.5);
+    expect(h.screen.rest).toBe(true);
+    expect(h.screen.dwin).toMatchObject({ shown: true, open: 1, readout: '×8 · X 5248 · Z 8808 · 720\u00a0m' });
+    expect(h.screen.leader.a).toBe(1);
+    expect(h.screen.frame.show).toBe(true);
+    expect(h.screen.tie.d).toMatch(/^M402\.8 344\.0L/);
+  });
+
+  it('seeks to a scene time and holds it there', () => {
+    const h = withOverlays(false);
+    h.push({ readiness: readinessFixture() });
+    h.advance(0.1);
+    const plan = h.home.entry.plan;
+    h.win.__seek!(plan.L!);
+    expect(h.screen.t).toBeCloseTo(plan.L!, 6);
+    expect(h.screen.rest).toBe(false);
+    expect(h.home.loop.pending).toBe(false);
+    h.win.__seek!(plan.E + 5);
+    expect(h.screen.rest).toBe(true);
+    expect(h.win.__plan!()).toMatchObject({ plan: { L: plan.L, E: plan.E }, speed: 1, entryMode: 'full' });
+  });
+
+  it('jumps to the end from the set skip time', () => {
+    const h = withOverlays(false);
+    h.push({ readiness: readinessFixture() });
+    h.win.__keyAt!(0.2);
+    h.win.__seek!(1);
+    expect(h.screen.rest).toBe(true);
+  });
+
+  it('keeps painting when a frame step throws', () => {
+    const h = withOverlays(true);
+    let painted = 0;
+    h.home.addFrameStep(() => {
+      throw new Error('broken step');
+    });
+    h.home.addFramePainter(3, () => void (painted += 1));
+    h.advance(0.1);
+    h.advance(0.1);
+    expect(painted).toBe(2);
+  });
+});
+
+describe('realTimeOf', () => {
+  it.each([
+    [1, 4.05, 1, 1],
+    [2, 4.05, 2.5, 0.8],
+    [6.05, 4.05, 2.5, 1.62 + 2],
+  ])('scene %s (end %s, speed %s) is real %s', (t, E, speed, r) => {
+    expect(realTimeOf(t, E, speed)).toBeCloseTo(r, 9);
+  });
+});
