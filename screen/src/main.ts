@@ -2,6 +2,7 @@ import './style/index.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { startPage } from './frame/page_start';
+import { detectTier } from './map/tier';
 
 const target = document.getElementById('app');
-if (target) mount(App, { target, props: { start: startPage() } });
+if (target) mount(App, { target, props: { start: startPage({ probeRenderer: () => detectTier() }) } });

@@ -1,0 +1,96 @@
+// The map picture and the pictures made from it at start: `sat` (the relief through the map ramp
+// and the look), `soft` (sat at a twelfth, blurred when the optic enlarges it) and `lit` (the lit
+// ramp, made when the soft tier first draws a ring). The drone optic reads them too.
+
+import { gradeChannel, rampColour, type Stop } from './look';
+import { MAP_H, MAP_W } from './geometry';
+
+// RGB for each grey level through a ramp, graded when the look is on.
+export function levelTable(stops: readonly Stop[], look: boolean): Uint8Array {
+  const table = new Uint8Array(256 * 3);
+  for (let v = 0; v < 256; v += 1) {
+    const c = rampColour(stops, v / 255);
+    for (let ch = 0; ch < 3; ch += 1) {
+      const x = c[ch]! / 255;
+      table[v * 3 + ch] = Math.round((look ? gradeChannel(x, ch as 0 | 1 | 2) : x) * 255);
+    }
+  }
+  return table;
+}
+
+// Maps RGBA pixels through a level table, reading the red channel as the grey level.
+export function mapLevels(data: Uint8ClampedArray, table: Uint8Array): void {
+  for (let i = 0; i < data.length; i += 4) {
+    const v = data[i]! * 3;
+    data[i] = table[v]!;
+    data[i + 1] = table[v + 1]!;
+    data[i + 2] = table[v + 2]!;
+    data[i + 3] = 255;
+  }
+}
+
+export function loadMapPicture(source: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const img = new Image();
+    img.onload = () => (img.naturalWidth > 0 ? resolve(img) : reject(new Error('map image')));
+    img.onerror = () => reject(new Error('map image'));
+    img.src = source;
+  });
+}
+
+function canvas(w: number, h: number): HTMLCanvasElement {
+  const c = document.createElement('canvas');
+  c.width = w;
+  c.height = h;
+  return c;
+}
+
+function context(c: HTMLCanvasElement): CanvasRenderingContext2D {
+  const ctx = c.getContext('2d', { willReadFrequently: true });
+  if (!ctx) throw new Error('no 2D canvas');
+  return ctx;
+}
+
+function toned(map: HTMLImageElement, stops: readonly Stop[], look: boolean): HTMLCanvasElement {
+  const c = canvas(MAP_W, MAP_H);
+  const ctx = context(c);
+  ctx.drawImage(map, 0, 0, MAP_W, MAP_H);
+  const image = ctx.getImageData(0, 0, MAP_W, MAP_H);
+  mapLevels(image.data, levelTable(stops, look));
+  ctx.putImageData(image, 0, 0);
+  return c;
+}
+
+export class ScenePictures {
+  readonly sat: HTMLCanvasElement;
+  readonly soft: HTMLCanvasElement;
+  private litPicture: HTMLCanvasElement | null = null;
+
+  constructor(
+    readonly map: HTMLImageElement,
+    private readonly ramps: { map: readonly Stop[]; lit: readonly Stop[] },
+    private readonly look: boolean,
+  ) {
+    this.sat = toned(map, ramps.map, look);
+    this.soft = canvas(Math.ceil(MAP_W / 12), Math.ceil(MAP_H / 12));
+    const ctx = context(this.soft);
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(this.sat, 0, 0, this.soft.width, this.soft.height);
+  }
+
+  get lit(): HTMLCanvasElement {
+    this.litPicture ??= toned(this.map, this.ramps.lit, this.look);
+    return this.litPicture;
+  }
+}
+
+let shared: ScenePictures | null = null;
+
+// The scene's pictures once made (drawing tiers only); null before that and in the still tier.
+export function scenePictures(): ScenePictures | null {
+  return shared;
+}
+
+export function setScenePictures(p: ScenePictures | null): void {
+  shared = p;
+}
