@@ -2,7 +2,16 @@
 // page's seek hooks, kept as screenshots, with the optic's texts and the overlay's marks checked.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { booted, screenshot, snapshotFixture, startBrowser, type Browsing, type Snapshot } from './page_harness';
+import {
+  booted,
+  screenshot,
+  SHOT_LANGUAGES,
+  SHOT_SIZES,
+  snapshotFixture,
+  startBrowser,
+  type Browsing,
+  type Snapshot,
+} from './page_harness';
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -93,12 +102,8 @@ function optic(page: Page) {
 }
 
 describe('scene overlays', () => {
-  const sizes = [
-    [1280, 720],
-    [1920, 1080],
-  ] as const;
-  for (const [width, height] of sizes)
-    for (const lang of ['en', 'ru'] as const)
+  for (const [width, height] of SHOT_SIZES)
+    for (const lang of SHOT_LANGUAGES)
       it(`plays the entry at ${width}×${height} in ${lang}`, async () => {
         const { page, plan } = await opened(width, height, lang);
         expect(plan.tier).toBe('soft');
