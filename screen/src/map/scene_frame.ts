@@ -84,13 +84,10 @@ export function sceneNow(f: SceneFacts): SceneNow {
   };
 }
 
-// The chased patrol's marker on the map, design units.
+// The chased patrol's marker on the map, design units, while the markers show.
 export function chasedMarker(n: SceneNow): Point | null {
-  if (!n.episode || n.answerAt === null) return null;
-  const p =
-    n.step !== null
-      ? markerPoint(n.episode.track, n.answerAt, n.step, n.pollAge ?? Infinity, n.reduced)
-      : markerPoint(n.episode.track, n.answerAt, 0, Infinity, true);
+  if (!n.episode || n.answerAt === null || n.step === null) return null;
+  const p = markerPoint(n.episode.track, n.answerAt, n.step, n.pollAge ?? Infinity, n.reduced);
   return toDesign(n.cam, p.x, p.y);
 }
 

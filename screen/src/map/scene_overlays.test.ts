@@ -66,6 +66,42 @@ describe('scene overlays in the frame loop', () => {
   });
 });
 
+// A canvas whose context only counts how often it was cleared.
+function countingCanvas() {
+  const counts = { clears: 0 };
+  const ctx = new Proxy({} as Record<string, unknown>, {
+    get: (target, name) => {
+      if (name === 'clearRect') return () => void (counts.clears += 1);
+      if (name === 'measureText') return () => ({ width: 10 });
+      return name in target ? target[name as string] : () => {};
+    },
+    set: (target, name, value) => {
+      target[name as string] = value;
+      return true;
+    },
+  });
+  const canvas = { clientWidth: 1600, clientHeight: 900, width: 0, height: 0, getContext: () => ctx };
+  return { canvas: canvas as unknown as HTMLCanvasElement, counts };
+}
+
+describe('overlay painting', () => {
+  it('paints once more when the ping tag has faded, then rests', () => {
+    const h = withOverlays(true);
+    h.screen.tier = 'soft';
+    const { canvas, counts } = countingCanvas();
+    h.overlays.canvases.overlay = canvas;
+    h.push({ readiness: readinessFixture() });
+    h.advance(0.2);
+    h.advance(0.2);
+    expect(counts.clears).toBe(3);
+    h.advance(1);
+    expect(counts.clears).toBe(4);
+    h.advance(1);
+    h.advance(1);
+    expect(counts.clears).toBe(4);
+  });
+});
+
 describe('realTimeOf', () => {
   it.each([
     [1, 4.05, 1, 1],

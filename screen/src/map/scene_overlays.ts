@@ -70,9 +70,9 @@ export class SceneOverlays {
   pointer: Point | null = null;
   private roles: Roles | null = null;
   private units: { key: string; list: Unit[] } = { key: '', list: [] };
-  private opticKey = '';
-  private overlayKey = '';
-  private patrolKey = '';
+  // The key each canvas was last painted with, and whether it was moving then: the first still
+  // frame after a moving one is painted too, so nothing of the motion is left behind.
+  private painted = { optic: { key: '', moving: false }, overlay: { key: '', moving: false }, patrol: { key: '', moving: false } };
   private trails: { step: number; canvas: HTMLCanvasElement } | null = null;
   private styled = new Set<HTMLElement>();
   private readonly win: Window;
@@ -118,6 +118,14 @@ export class SceneOverlays {
     assignChanged(page, 'leader', st.leader);
     assignChanged(page, 'sq', st.sq);
     assignChanged(page, 'frame', { ...page.frame, show: st.frameShow, gr: st.gr });
+  }
+
+  // Records the paint about to happen; true when it can be skipped.
+  private unchanged(canvas: 'optic' | 'overlay' | 'patrol', key: string, moving: boolean): boolean {
+    const last = this.painted[canvas];
+    if (!moving && !last.moving && key === last.key) return true;
+    this.painted[canvas] = { key, moving };
+    return false;
   }
 
   // The home blocks in stage units, read again when the layout or the window changes.
@@ -213,8 +221,7 @@ export class SceneOverlays {
     if (!canvas || !fit(canvas, this.win)) return;
     const p = this.pointer;
     const key = [canvas.width, canvas.height, frame.layoutSeq, frame.lang, page.mode, n.silent, n.rest, p ? `${p.x},${p.y}` : ''].join('|');
-    if (!overlayMoving(f) && key === this.overlayKey) return;
-    this.overlayKey = key;
+    if (this.unchanged('overlay', key, overlayMoving(f))) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -232,8 +239,7 @@ export class SceneOverlays {
     if (!canvas || !fit(canvas, this.win)) return;
     const v = opticView(n);
     const key = [canvas.width, frame.layoutSeq, v.step, n.silent, n.noServer, n.answered, n.reduced].join('|');
-    if (!opticMoving(n, v) && key === this.opticKey) return;
-    this.opticKey = key;
+    if (this.unchanged('optic', key, opticMoving(n, v))) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;
     const s = canvas.width / 361.2;
@@ -289,9 +295,7 @@ export class SceneOverlays {
       return;
     }
     const key = [canvas.width, canvas.height, frame.layoutSeq, n.step, n.chase, n.episode?.track.id ?? ''].join('|');
-    const moving = !n.reduced && n.step !== null;
-    if (!moving && key === this.patrolKey) return;
-    this.patrolKey = key;
+    if (this.unchanged('patrol', key, !n.reduced && n.step !== null)) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
