@@ -31,25 +31,25 @@ describe('scene overlays in the frame loop', () => {
     expect(h.screen.tie.d).toMatch(/^M402\.8 344\.0L/);
   });
 
-  it('seeks to a scene time and holds it there', () => {
+  it('seeks to a scene time and holds it there', async () => {
     const h = withOverlays(false);
     h.push({ readiness: readinessFixture() });
     h.advance(0.1);
     const plan = h.home.entry.plan;
-    h.win.__seek!(plan.L!);
+    await h.win.__seek!(plan.L!);
     expect(h.screen.t).toBeCloseTo(plan.L!, 6);
     expect(h.screen.rest).toBe(false);
     expect(h.home.loop.pending).toBe(false);
-    h.win.__seek!(plan.E + 5);
+    await h.win.__seek!(plan.E + 5);
     expect(h.screen.rest).toBe(true);
     expect(h.win.__plan!()).toMatchObject({ plan: { L: plan.L, E: plan.E }, speed: 1, entryMode: 'full' });
   });
 
-  it('jumps to the end from the set skip time', () => {
+  it('jumps to the end from the set skip time', async () => {
     const h = withOverlays(false);
     h.push({ readiness: readinessFixture() });
     h.win.__keyAt!(0.2);
-    h.win.__seek!(1);
+    await h.win.__seek!(1);
     expect(h.screen.rest).toBe(true);
   });
 

@@ -2,6 +2,7 @@
 // elements draw from (every tick), the drone optic (painter order 1), and the patrols on the map
 // layer and the overlay canvas (order 2); with the hooks that let outside tools seek the scene.
 
+import { tick } from 'svelte';
 import type { Home, HomeFrame } from '../home/home_scene';
 import type { PatrolTag } from '../home/scene_parts';
 import type { Layout } from '../frame/layout';
@@ -381,7 +382,7 @@ export function realTimeOf(t: number, E: number, speed: number): number {
 }
 
 export interface SceneHookTarget {
-  __seek?: (t?: number) => void;
+  __seek?: (t?: number) => Promise<void>;
   __keyAt?: (r: number | null) => void;
   __plan?: () => Record<string, unknown>;
 }
@@ -395,16 +396,22 @@ export function installOverlays(deps: OverlayDeps): SceneOverlays {
   home.addFramePainter(2, (frame) => overlays.paintOverlay(frame));
   overlays.bindPointer();
   const win = (deps.win ?? window) as unknown as SceneHookTarget;
-  // Draws scene time t and holds it there; without t the scene runs on again.
-  win.__seek = (t) => {
+  // Draws scene time t and holds it there; without t the scene runs on again. The frame is drawn
+  // twice: elements that the first one brings in (the optic's canvas) are painted by the second.
+  win.__seek = async (t) => {
     if (t === undefined) {
       home.requestFrames(true);
       return;
     }
     const entry = home.entry;
-    home.loop.setClock(realTimeOf(t, entry.plan.E, entry.speed));
-    home.requestFrames(true);
-    home.loop.stop();
+    const draw = () => {
+      home.loop.setClock(realTimeOf(t, entry.plan.E, entry.speed));
+      home.requestFrames(true);
+      home.loop.stop();
+    };
+    draw();
+    await tick();
+    draw();
   };
   win.__keyAt = (r) => {
     home.entry.skippedAt = r;

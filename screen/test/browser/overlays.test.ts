@@ -53,7 +53,7 @@ interface Plan {
   tier: string;
 }
 
-type Hooks = { __seek(t?: number): void; __plan(): Plan; __keyAt(r: number | null): void };
+type Hooks = { __seek(t?: number): Promise<void>; __plan(): Plan; __keyAt(r: number | null): void };
 
 // Scene time of the first patrol episode: the first answer step at least 4 real seconds after the
 // entry's end, answers 3 s apart (the full entry runs at real pace).
