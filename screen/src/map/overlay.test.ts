@@ -44,6 +44,7 @@ function facts(t: number, plan: EntryPlan = locked, over: Partial<OverlayFacts> 
       { name: 'play', box: play },
       { name: 'checks', box: { x: 1068.8, y: 336, w: 489.6, h: 112 } },
       { name: 'clock', box: { x: 41.6, y: 600, w: 361.2, h: 112 } },
+      { name: 'dwin', box: { x: 41.6, y: 128, w: 361.2, h: 216 } },
     ],
     pingAt: { x: 1300, y: 620 },
     ping: 38,
@@ -202,6 +203,7 @@ describe('tags', () => {
     ['on open map', { x: 700, y: 300 }, true],
     ['under the top bar', { x: 700, y: 60 }, false],
     ['near a block', { x: 1060, y: 380 }, false],
+    ['near the optic', { x: 420, y: 200 }, false],
   ])('pointer frame %s: %s', (_name, pointer, shown) => {
     expect(pointerFrame(pointer, facts(10).units) !== null).toBe(shown);
   });

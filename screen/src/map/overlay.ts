@@ -48,6 +48,8 @@ export interface OverlayFacts
 
 const CENTRE: Point = { x: 800, y: 450 };
 const NO_BRACKETS: ReadonlySet<string> = new Set(['play', 'foot', 'why', 'steam', 'net']);
+// The optic opens on its own; the pointer's frame still keeps clear of it.
+export const OPTIC_UNIT = 'dwin';
 
 function lerp(a: Point, b: Point, f: number): Point {
   return { x: a.x + (b.x - a.x) * f, y: a.y + (b.y - a.y) * f };
@@ -254,6 +256,7 @@ function unitShapes(f: OverlayFacts): Shape[] {
   const from = centreOf(f.play);
   const blocked = f.mode === 'blocked';
   for (const unit of f.units) {
+    if (unit.name === OPTIC_UNIT) continue;
     const o = unitOpening(f, unit);
     const c = centreOf(unit.box);
     if (!f.rest) {

@@ -11,7 +11,7 @@ import { HOME_TEXTS, HUD_LABELS } from '../texts';
 import { bracketPath, drawShape, readRoles, type Roles } from './canvas_shapes';
 import { gradeRgb } from './look';
 import { MAP_H, MAP_W, squareFrame, type Point } from './geometry';
-import { overlayMoving, overlayShapes, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
+import { OPTIC_UNIT, overlayMoving, overlayShapes, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
 import { opticMoving, opticView, paintOptic, type OpticPictures } from './optic_paint';
 import { markerAlpha, markers, trailAlpha, trailSteps } from './patrol_marks';
 import { PatrolTags } from './patrol_tags.svelte';
@@ -132,16 +132,16 @@ export class SceneOverlays {
   // The home blocks in stage units, read again when the layout or the window changes.
   private unitList(frame: HomeFrame): Unit[] {
     const win = this.win;
-    const key = `${frame.layoutSeq}|${win.innerWidth}|${win.innerHeight}`;
+    const elements = win.document.querySelectorAll<HTMLElement>('[data-unit]');
+    // The optic's box comes and goes with the entry, without a new layout.
+    const key = `${frame.layoutSeq}|${win.innerWidth}|${win.innerHeight}|${elements.length}`;
     if (key === this.units.key) return this.units.list;
     const unit = win.innerWidth > 0 ? win.innerWidth / 1600 : 1;
     const list: Unit[] = [];
-    for (const el of win.document.querySelectorAll<HTMLElement>('[data-unit]')) {
-      const name = el.dataset.unit ?? '';
-      if (name === 'dwin') continue;
+    for (const el of elements) {
       const r = el.getBoundingClientRect();
       if (r.width === 0 && r.height === 0) continue;
-      list.push({ name, box: { x: r.left / unit, y: r.top / unit, w: r.width / unit, h: r.height / unit } });
+      list.push({ name: el.dataset.unit ?? '', box: { x: r.left / unit, y: r.top / unit, w: r.width / unit, h: r.height / unit } });
     }
     this.units = { key, list };
     return list;
@@ -190,6 +190,7 @@ export class SceneOverlays {
   private openUnits(f: OverlayFacts): void {
     const doc = this.win.document;
     for (const u of f.units) {
+      if (u.name === OPTIC_UNIT) continue;
       const el = doc.querySelector<HTMLElement>(`[data-unit="${u.name}"]`);
       if (!el) continue;
       const o = unitOpening(f, u).open;
