@@ -35,6 +35,8 @@ afterAll(async () => {
 async function onPage<T>(width: number, height: number, use: (page: Page) => Promise<T>): Promise<T> {
   const page = await browsing.browser.newPage({ viewport: { width, height } });
   try {
+    // No entry: during it a key only ends it, and the focus would stay where it was.
+    await page.emulateMedia({ reducedMotion: 'reduce' });
     await page.goto(origin);
     return await use(page);
   } finally {
