@@ -28,6 +28,9 @@ export class HomeTrack {
   players: number | null = null;
   maxPlayers: number | null = null;
   callsign = '';
+  // The store's language as last copied to the screen: the screen follows its changes only, so a
+  // language chosen in the title bar stays shown while the launcher takes it.
+  storeLang: string | null = null;
 
   follow(view: HomeView, answeredAt: number, r: number): void {
     this.last = view;
@@ -104,7 +107,10 @@ export function homeUpdate(input: HomeUpdateInput, lastMeasureKey: { key: string
   track.maxPlayers = answer?.max_players ?? null;
   track.callsign = store.profileName ?? '';
 
-  if (store.snapshot !== null) screen.lang = normalizeLanguage(store.lang);
+  if (store.snapshot !== null && store.lang !== track.storeLang) {
+    track.storeLang = store.lang;
+    screen.lang = normalizeLanguage(store.lang);
+  }
   const flags = homeFlags(view, mode, store.profileName);
   const tx = displayTexts({
     lang: screen.lang,

@@ -47,6 +47,7 @@ export interface MapSceneDeps {
   requestFrames: (force?: boolean) => void;
   win?: Window;
   source?: string;
+  load?: (source: string) => Promise<HTMLImageElement>;
 }
 
 // The scene time the marks start fading in.
@@ -123,7 +124,7 @@ export class MapScene {
   async loadPicture(): Promise<void> {
     if (this.tier === 'none') return;
     try {
-      this.picture = await loadMapPicture(this.deps.source ?? mapAddress);
+      this.picture = await (this.deps.load ?? loadMapPicture)(this.deps.source ?? mapAddress);
     } catch (error) {
       console.error(PICTURE_FAILED, error);
       this.setTier('none');
@@ -189,6 +190,17 @@ export class MapScene {
     return this.soft;
   }
 
+  // A GPU frame that throws (a driver fault) leaves the 2D layer to draw the next one.
+  private drawGpu(layer: GpuLayer, f: Parameters<GpuLayer['draw']>[0]): void {
+    try {
+      layer.draw(f);
+    } catch (error) {
+      this.fallBack(error);
+      // Not from inside this frame's painting.
+      this.win.setTimeout(() => this.deps.requestFrames(true), 0);
+    }
+  }
+
   private gpuColours() {
     const look = this.drawLook;
     return {
@@ -229,7 +241,7 @@ export class MapScene {
       if (key !== this.keys.base) {
         this.keys.base = key;
         if (layer instanceof GpuLayer) {
-          layer.draw({
+          this.drawGpu(layer, {
             width: W,
             height: H,
             k,

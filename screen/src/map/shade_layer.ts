@@ -80,10 +80,10 @@ export const TOP_TILE = 256;
 export function topBandAlpha(rows: number, unit: number): Uint8Array {
   const alpha = new Uint8Array(TOP_TILE * rows);
   for (let y = 0; y < rows; y += 1) {
-    const a = topBandOpacity((y + 0.5) / unit) * 255;
+    const a = Math.round(topBandOpacity((y + 0.5) / unit) * 255);
     for (let x = 0; x < TOP_TILE; x += 1) {
       const dither = a > 0 ? Math.round((hash2(x, y) * 2 - 1) * 3) : 0;
-      alpha[y * TOP_TILE + x] = Math.max(0, Math.min(255, Math.round(a) + dither));
+      alpha[y * TOP_TILE + x] = Math.max(0, Math.min(255, a + dither));
     }
   }
   return alpha;

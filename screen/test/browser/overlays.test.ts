@@ -7,11 +7,11 @@ import {
   screenshot,
   SHOT_LANGUAGES,
   SHOT_SIZES,
-  snapshotFixture,
   startBrowser,
   type Browsing,
   type Snapshot,
 } from './page_harness';
+import { homeSnapshot, readiness } from './home_fixtures';
 
 let browsing: Browsing;
 beforeAll(async () => {
@@ -25,25 +25,8 @@ afterAll(async () => {
 
 // A server that answers from the first snapshot on.
 function ready(lang: string): Snapshot {
-  const live = { name: 'KOVRA 1', map: 'chernarusplus', players: 41, max_players: 60, ping_ms: 38, version: '1.27', world_time: null };
-  return snapshotFixture('empty', (s) => {
-    s.seq = 1;
-    s.settings.language = lang;
-    s.settings.server_id = 'eu-1';
-    s.settings.profile_name = 'Survivor';
-    s.servers = [{ id: 'eu-1', name: 'KOVRA 1', address: '203.0.113.7:2302', live, checked: true, has_passport: true }];
-    s.readiness = {
-      server_id: 'eu-1',
-      state: 'READY',
-      notice: { code: 'READY' },
-      mods: [],
-      server: live,
-      mods_incomplete: false,
-      client_version: '1.27',
-      version_unchecked: false,
-      steam_login_unchecked: false,
-      passport: { kind: 'ACCEPTED', revision: 3, build: '1.27', outdated: false },
-    };
+  return homeSnapshot(lang, (s) => {
+    s.readiness = readiness('READY', { code: 'READY' });
   });
 }
 

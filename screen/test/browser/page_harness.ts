@@ -20,7 +20,8 @@ export interface Browsing {
   close(): Promise<void>;
 }
 
-export async function startBrowser(locale = 'en-US'): Promise<Browsing> {
+// `webgl`: WebGL on the CPU (SwiftShader), for the map's drawing tiers; otherwise no GPU at all.
+export async function startBrowser(locale = 'en-US', o: { webgl?: boolean } = {}): Promise<Browsing> {
   const browser = await chromium.launch({
     executablePath: process.env.KOVRA_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -29,7 +30,7 @@ export async function startBrowser(locale = 'en-US'): Promise<Browsing> {
       '--disable-background-networking',
       '--disable-component-update',
       '--no-first-run',
-      '--disable-gpu',
+      ...(o.webgl ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'] : ['--disable-gpu']),
     ],
   });
   const context = await browser.newContext({ locale });
@@ -74,6 +75,8 @@ export interface OpenOptions {
   // Absent: the page runs without the launcher's interface.
   shell?: FakeShellOptions;
   reducedMotion?: 'reduce' | 'no-preference';
+  // Runs before the page loads (init scripts, console listeners).
+  before?: (page: Page) => Promise<void>;
 }
 
 export async function openPage(context: BrowserContext, o: OpenOptions = {}): Promise<Page> {
@@ -81,6 +84,7 @@ export async function openPage(context: BrowserContext, o: OpenOptions = {}): Pr
   await page.setViewportSize({ width: o.width ?? 1280, height: o.height ?? 720 });
   await page.emulateMedia({ reducedMotion: o.reducedMotion ?? 'reduce' });
   if (o.shell) await page.addInitScript(installFakeShell, o.shell);
+  await o.before?.(page);
   await page.goto(`${inject('pageUrl')}${o.query ?? ''}`);
   return page;
 }

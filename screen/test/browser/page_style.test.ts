@@ -32,11 +32,14 @@ afterAll(async () => {
 });
 
 // Opens the built page at a window size and hands it to `use`.
-async function onPage<T>(width: number, height: number, use: (page: Page) => Promise<T>): Promise<T> {
-  const page = await browsing.browser.newPage({ viewport: { width, height } });
+async function onPage<T>(
+  width: number,
+  height: number,
+  use: (page: Page) => Promise<T>,
+  reducedMotion: 'reduce' | 'no-preference' = 'no-preference',
+): Promise<T> {
+  const page = await browsing.browser.newPage({ viewport: { width, height }, reducedMotion });
   try {
-    // No entry: during it a key only ends it, and the focus would stay where it was.
-    await page.emulateMedia({ reducedMotion: 'reduce' });
     await page.goto(origin);
     return await use(page);
   } finally {
@@ -245,7 +248,8 @@ describe('the style in Chromium', () => {
       await page.keyboard.press('Tab');
       const field = await page.evaluate(() => getComputedStyle(document.getElementById('f')!).boxShadow);
       return { button, field };
-    });
+      // A key pressed while the entry plays only ends the entry.
+    }, 'reduce');
     expect(rings.button).toBe('solid 2px rgb(143, 219, 255) 3px');
     expect(rings.field).toBe('rgb(255, 42, 60) 0px 0px 0px 2px inset');
   }, 60_000);
