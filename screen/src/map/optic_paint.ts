@@ -30,7 +30,12 @@ export function opticView(n: SceneNow): OpticView {
   const facts = { t: n.t, rest: n.rest, answered: n.answered, silent: n.silent, noServer: n.noServer };
   const step = opticStep(facts);
   const answerScene = n.answerAt === null ? null : n.answerAt * n.speed;
-  const developed = development({ ...facts, r: n.r, answerAt: n.answerAt, answerScene });
+  // Without motion the scene is painted only when something shown changes, so the close-up
+  // develops at once instead of over a third of a second that would never be painted.
+  const developed =
+    n.reduced && n.rest
+      ? step < 3 || (n.answered && n.answerAt !== null) ? 1 : 0
+      : development({ ...facts, r: n.r, answerAt: n.answerAt, answerScene });
   const waits = step === 3 && developed < 1 && !n.silent && !n.reduced;
   const scan = waits ? (n.t % 0.7) / 0.7 : null;
   const refresh = n.rest && !n.reduced && n.pollAge !== null && n.pollAge < 0.5 && n.answered && !n.silent;

@@ -2,34 +2,12 @@ import { describe, expect, it } from 'vitest';
 import { makePlan } from '../home/entry';
 import { HOME_CAMERA, TARGET, toDesign } from './geometry';
 import { leaderPath, frameState, sceneNow, type SceneFacts } from './scene_frame';
+import { answeredPlan, sceneFacts } from './scene_fixtures';
 import { markerPoint } from './patrol_marks';
 import { TRACKS } from './patrols';
 
-// Answers every three seconds from 1 s in; the full entry locks at 2.6 and ends at 4.05.
-const plan = makePlan({ speed: 1, answerAt: 1, silentAt: null });
-
-function facts(over: Partial<SceneFacts> = {}): SceneFacts {
-  return {
-    r: 5,
-    t: 20,
-    rest: true,
-    plan,
-    speed: 1,
-    answerAt: 1,
-    silentAt: null,
-    answered: true,
-    silent: false,
-    noServer: false,
-    reduced: false,
-    lang: 'en',
-    answers: 7,
-    pollAge: 1,
-    peak: true,
-    play: { x: 1068.8, y: 472, w: 489.6, h: 112 },
-    dwin: { x: 402.8, y: 344 },
-    ...over,
-  };
-}
+const plan = answeredPlan;
+const facts = sceneFacts;
 
 describe('optic box state', () => {
   it.each<[string, Partial<SceneFacts>, string]>([
