@@ -41,6 +41,8 @@ export interface Home {
   track: HomeTrack;
   loop: FrameLoop<HomeFrame>;
   addFramePainter(order: number, painter: Painter<HomeFrame>): () => void;
+  // Runs on every tick after the home update, painted or not.
+  addFrameStep(step: (frame: HomeFrame) => void): void;
   requestFrames(force?: boolean): void;
   skipEntry(): void;
   setLight(on?: boolean): void;
@@ -54,6 +56,8 @@ export function createHome(deps: HomeDeps): Home {
   const track = new HomeTrack();
   const measured = { key: '' };
   let r = 0;
+  const steps: ((frame: HomeFrame) => void)[] = [];
+  let stepFailed = false;
   let shownScreen = page.screen;
   let switchedAt = host.now();
 
@@ -91,6 +95,15 @@ export function createHome(deps: HomeDeps): Home {
         covered,
         layoutSeq: layout.value.count,
       };
+      for (const step of steps) {
+        // A failing step must not keep the painters from the frame.
+        try {
+          step(frame);
+        } catch (error) {
+          if (!stepFailed) host.report('frame loop: a frame step failed', error);
+          stepFailed = true;
+        }
+      }
       const key = [frame.layoutSeq, page.lang, s.mode, s.silent, s.answered, s.noServer, page.rest, page.tier].join('|');
       return {
         frame,
@@ -167,6 +180,7 @@ export function createHome(deps: HomeDeps): Home {
     track,
     loop,
     addFramePainter: (order, painter) => loop.addFramePainter(order, painter),
+    addFrameStep: (step) => steps.push(step),
     requestFrames: (force = false) => loop.requestFrames(force),
     skipEntry,
     setLight,

@@ -44,6 +44,11 @@ describe('display texts', () => {
     expect(tx({ snapshot: homeSnapshot({ queue: 0 }) }).online).toBe('12 / 60');
   });
 
+  it('leaves out a restart time too far ahead to be a date, instead of failing the frame', () => {
+    // The back end's own edge-case snapshot carries 2^54 + 1.
+    expect(tx({ snapshot: homeSnapshot({ next_restart_at: 18014398509481985 }) }).restart).toBe('');
+  });
+
   it('marks the layout for measuring when a cell, ping or the language changes', () => {
     const a = tx({});
     const b = tx({ ready: readyReadiness({ server: { players: 12, max_players: 60, ping_ms: 90 } }) });

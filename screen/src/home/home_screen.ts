@@ -70,6 +70,8 @@ export interface TextInputs {
 export type DisplayTexts = Record<string, string>;
 
 const two = (n: number) => String(n).padStart(2, '0');
+// The last second a date can hold; a later restart time cannot be written as a clock time.
+const LAST_DATE_SECONDS = 8.64e12;
 
 export function worldMinute(clock: WorldClock | null, now: number): number {
   return clock ? clockMinute(clock, now) : DEFAULT_MINUTE;
@@ -130,7 +132,7 @@ export function displayTexts(input: TextInputs): DisplayTexts {
     phase: phaseLine(input, o, w),
     weather: o && S?.weather ? t.band.weather(S.weather) : '',
     restart:
-      o && restartAt !== null && restartAt > nowSeconds
+      o && restartAt !== null && restartAt > nowSeconds && restartAt <= LAST_DATE_SECONDS
         ? t.band.restartAt(formatClockTime(lang, restartAt, input.timeZone))
         : '',
     stats: S?.played ? playedSummary(lang, S.played, input.timeZone, nowSeconds) : '',

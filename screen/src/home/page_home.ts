@@ -5,6 +5,8 @@
 import type { PageStart } from '../frame/page_start';
 import { installMapInspection, peakSchedule } from '../map/inspect_map';
 import { MapScene } from '../map/map_scene';
+import { installOverlays, type SceneOverlays } from '../map/scene_overlays';
+import { scenePictures } from '../map/scene_pictures';
 import { setToneLook } from '../map/tone_picture';
 import type { LauncherStore } from '../store';
 import { createHome, type Home } from './home_scene';
@@ -12,6 +14,7 @@ import { installHomeInspection } from './inspect_home';
 
 export interface HomeStart extends Home {
   map: MapScene;
+  overlays: SceneOverlays;
 }
 
 export function startHome(start: PageStart, store: LauncherStore, win: Window = window): HomeStart {
@@ -24,11 +27,21 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
     systemReduced: () => motion?.matches ?? false,
   });
   const { query, state: page } = start;
+  const overlays = installOverlays({
+    home,
+    page,
+    layout: start.layout,
+    peak: query.patrols,
+    look: query.look,
+    win,
+  });
+  overlays.pictures = () => scenePictures();
   setToneLook(query.look);
   const map = new MapScene({
     page,
     options: { look: query.look, still: query.still, topShade: query.topShade, grain: query.grain },
     plan: () => home.entry.plan,
+    tags: () => overlays.tags.list,
     requestFrames: (force) => home.requestFrames(force),
     win,
   });
@@ -53,5 +66,5 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
         reduced: page.reduced,
       }),
   });
-  return { ...home, map };
+  return { ...home, map, overlays };
 }

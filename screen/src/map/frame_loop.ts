@@ -85,6 +85,11 @@ export class FrameLoop<F> {
     this.start = this.host.now();
   }
 
+  // Real time reads `r` seconds now (the scene seek of outside tools).
+  setClock(r: number): void {
+    this.start = this.host.now() - r * 1000;
+  }
+
   stop(): void {
     this.cancel();
     this.running = false;

@@ -197,7 +197,8 @@ describe('falling back', SLOW, () => {
     expect(await tierOf(page)).toBe('none');
     expect(console.some((l) => l.startsWith('map picture failed to load → still pictures'))).toBe(true);
     expect(await page.evaluate(() => document.documentElement.classList.contains('started'))).toBe(true);
-    expect(await page.locator('img.still').count()).toBe(1);
+    expect(await page.locator('[data-testid="map-layer"] img.still').count()).toBe(1);
+    expect(await page.locator('[data-testid="drone-window"] img.still').count()).toBe(1);
     await page.close();
   });
 });

@@ -61,6 +61,13 @@ export function withLanguage(language: string | null, seq = 1): Snapshot {
   });
 }
 
+// The window sizes and languages the screenshots cover.
+export const SHOT_SIZES = [
+  [1280, 720],
+  [1920, 1080],
+] as const;
+export const SHOT_LANGUAGES = ['en', 'ru'] as const;
+
 export interface OpenOptions {
   width?: number;
   height?: number;
