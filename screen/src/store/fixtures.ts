@@ -2,6 +2,7 @@
 
 import type { Problem } from '../texts';
 import type { ModsJob } from '../texts';
+import { PLACEHOLDER_LAUNCHER } from './launcher_store.svelte';
 import type { A2sInfo, ModEntry, Readiness, Settings, Snapshot } from './snapshot';
 
 export function settingsFixture(over: Partial<Settings> = {}): Settings {
@@ -60,25 +61,7 @@ export function modsJobFixture(over: Partial<ModsJob> = {}): ModsJob {
 export function snapshotFixture(seq: number, over: Partial<Snapshot> = {}): Snapshot {
   return {
     seq,
-    launcher: {
-      version: '1.0.0',
-      diagnostics: true,
-      self_update: false,
-      update: null,
-      checked: false,
-      check_failed: false,
-      checking: false,
-      checked_at: null,
-      installing: false,
-      install_failed: false,
-      required: null,
-      ru_relay_available: false,
-      battleye_relay_supported: false,
-      battleye_relay_active: false,
-      battleye_relay_managed: false,
-      vpn_bypass_supported: false,
-      vpn_bypass: null,
-    },
+    launcher: { ...PLACEHOLDER_LAUNCHER, version: '1.0.0', diagnostics: true },
     settings: settingsFixture(),
     config_error: null,
     servers: [

@@ -5,6 +5,7 @@ import { LauncherStore } from './launcher_store.svelte';
 
 export {
   LauncherStore,
+  PLACEHOLDER_LAUNCHER,
   PLACEHOLDER_MODS_JOB,
   PLACEHOLDER_READINESS,
   RESTART_COUNTDOWN_SECS,

@@ -18,6 +18,7 @@ import {
   type Texts,
 } from '../texts';
 import type {
+  LauncherState,
   A2sInfo,
   Checkup,
   LinkSummary,
@@ -69,6 +70,27 @@ export const PLACEHOLDER_MODS_JOB: Readonly<ModsJob> = Object.freeze<ModsJob>({
   items: [],
   problem: null,
   steam_starting: false,
+});
+
+// The launcher before the first snapshot: nothing known, nothing offered.
+export const PLACEHOLDER_LAUNCHER: Readonly<LauncherState> = Object.freeze<LauncherState>({
+  version: null,
+  diagnostics: false,
+  self_update: false,
+  update: null,
+  checked: false,
+  check_failed: false,
+  checking: false,
+  checked_at: null,
+  installing: false,
+  install_failed: false,
+  required: null,
+  ru_relay_available: false,
+  battleye_relay_supported: false,
+  battleye_relay_active: false,
+  battleye_relay_managed: false,
+  vpn_bypass_supported: false,
+  vpn_bypass: null,
 });
 
 function browserLanguages(): readonly string[] {

@@ -34,7 +34,7 @@ async function mount(channels: unknown[], o: HarnessOptions & { open?: boolean }
   window.addEventListener('keydown', onKey);
   unbind.push(() => window.removeEventListener('keydown', onKey));
   render(VoiceScreen, {
-    props: { voice: h.store, lang: 'en', callsign: () => 'Wolf', setBackStep: (s) => nav.setBackStep(s) },
+    props: { voice: h.store, lang: 'en', callsign: () => 'Wolf', setBackStep: (s: () => boolean) => nav.setBackStep(s) },
   });
   await h.settle();
   if (o.open !== false) h.socket().open();

@@ -2,26 +2,19 @@
 // the style promises, the window buttons and F11, the language list's failure road, and a page
 // opened without the launcher.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { describe, expect, inject, it } from 'vitest';
 import { TEXTS } from '../../src/texts';
 import {
   booted,
+  browserForFile,
   fakeRecord,
   screenshot,
   snapshotFixture,
-  startBrowser,
   withLanguage,
-  type Browsing,
   type OpenOptions,
 } from './page_harness';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile();
 
 async function open(o: OpenOptions): Promise<Page> {
   const page = await browsing.open(o);

@@ -1,17 +1,11 @@
 // The home view in Chromium with the entry off: every display mode at two window sizes in two
 // languages, kept as screenshots, with no clipped text and no overlapping blocks.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, screenshot, startBrowser, type Browsing, type Snapshot } from './page_harness';
+import { booted, browserForFile, screenshot, type Snapshot } from './page_harness';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile();
 
 // One snapshot for each display mode; `null` readiness keeps the page booting.
 const MODES: Record<string, (s: Snapshot) => void> = {

@@ -3,17 +3,11 @@
 // layer when the GPU layer fails or loses its context, the still pictures, and the still map.
 import jpeg from 'jpeg-js';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, screenshot, startBrowser, type Browsing, type OpenOptions } from './page_harness';
+import { booted, browserForFile, screenshot, type OpenOptions } from './page_harness';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser('en-US', { webgl: true });
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile('en-US', { webgl: true });
 
 type TierName = 'gpu' | 'soft' | 'none';
 

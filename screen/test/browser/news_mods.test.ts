@@ -2,26 +2,19 @@
 // languages, kept as screenshots, with no clipped text and no overlapping blocks; and the
 // commands the screens send. Covers come from the test server's own origin.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { inject } from 'vitest';
 import {
   booted,
+  browserForFile,
   fakeRecord,
   screenshot,
   snapshotFixture,
-  startBrowser,
-  type Browsing,
   type FakeShellOptions,
   type Snapshot,
 } from './page_harness';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile();
 
 // The live server answer as the back end writes it.
 const answer = (snapshotFixture('full').readiness as { server: unknown }).server;

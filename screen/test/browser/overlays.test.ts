@@ -1,26 +1,20 @@
 // The scene's overlays in Chromium on the 2D map: the entry held at chosen scene times through the
 // page's seek hooks, kept as screenshots, with the optic's texts and the overlay's marks checked.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   booted,
+  browserForFile,
   screenshot,
   SHOT_LANGUAGES,
   SHOT_SIZES,
-  startBrowser,
-  type Browsing,
   type Snapshot,
 } from './page_harness';
 import { homeSnapshot, readiness } from './home_fixtures';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-  // Every page plays the full entry, not the short one a seen entry gives.
-  await browsing.context.addInitScript(() => localStorage.setItem('launcher.entry', 'full'));
-});
-afterAll(async () => {
-  await browsing?.close();
+// Every page plays the full entry, not the short one a seen entry gives.
+const browsing = browserForFile('en-US', {}, async (b) => {
+  await b.context.addInitScript(() => localStorage.setItem('launcher.entry', 'full'));
 });
 
 // A server that answers from the first snapshot on.

@@ -3,7 +3,7 @@
 import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { inject } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 import { installFakeShell, type FakeRecord, type FakeShellOptions } from './fake_shell';
 
 export type { FakeShellOptions, FakeRecord };
@@ -18,6 +18,37 @@ export interface Browsing {
   context: BrowserContext;
   open(o?: OpenOptions): Promise<Page>;
   close(): Promise<void>;
+}
+
+// The browser of one test file: started before its tests (then `ready` runs, for init scripts
+// every page of the file needs) and closed after them.
+export function browserForFile(
+  locale = 'en-US',
+  o: { webgl?: boolean } = {},
+  ready?: (b: Browsing) => Promise<void>,
+): Browsing {
+  let started: Browsing | undefined;
+  const get = (): Browsing => {
+    if (!started) throw new Error('the browser starts before the tests of its file');
+    return started;
+  };
+  beforeAll(async () => {
+    started = await startBrowser(locale, o);
+    await ready?.(started);
+  });
+  afterAll(async () => {
+    await started?.close();
+  });
+  return {
+    get browser() {
+      return get().browser;
+    },
+    get context() {
+      return get().context;
+    },
+    open: (opts) => get().open(opts),
+    close: () => get().close(),
+  };
 }
 
 // `webgl`: WebGL on the CPU (SwiftShader), for the map's drawing tiers; otherwise no GPU at all.

@@ -7,22 +7,15 @@ import { SHOWCASE_STATES } from '../../src/frame/query';
 import { TEXTS } from '../../src/texts';
 import {
   booted,
+  browserForFile,
   fakeRecord,
   screenshot,
   snapshotFixture,
-  startBrowser,
-  type Browsing,
   type FakeShellOptions,
   type Snapshot,
 } from './page_harness';
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile();
 
 const SERVER = {
   name: 'KOVRA 1',

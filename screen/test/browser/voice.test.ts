@@ -2,22 +2,16 @@
 // are routed inside the browser (the page's policy admits only the built voice origin), so the
 // page talks to the same addresses it would talk to in the launcher.
 import type { Page, WebSocketRoute } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { describe, expect, inject, it } from 'vitest';
 import { VOICE_TEXTS } from '../../src/voice/voice_texts';
 import { installFakeShell } from './fake_shell';
-import { booted, screenshot, startBrowser, withLanguage, type Browsing } from './page_harness';
+import { booted, browserForFile, screenshot, withLanguage } from './page_harness';
 
 const ORIGIN = 'https://voice.kovra.example';
 // Each test walks through several states; on a loaded machine that takes longer than one page load.
 const WALK = 120_000;
 
-let browsing: Browsing;
-beforeAll(async () => {
-  browsing = await startBrowser();
-});
-afterAll(async () => {
-  await browsing?.close();
-});
+const browsing = browserForFile();
 
 interface Service {
   page: Page;

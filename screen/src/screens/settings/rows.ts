@@ -178,26 +178,6 @@ export interface UpdateCard {
   button: { label: string; disabled: boolean } | null;
 }
 
-// Before the first snapshot: nothing known, nothing offered.
-export const NO_LAUNCHER: Readonly<LauncherState> = Object.freeze<LauncherState>({
-  version: null,
-  diagnostics: false,
-  self_update: false,
-  update: null,
-  checked: false,
-  check_failed: false,
-  checking: false,
-  checked_at: null,
-  installing: false,
-  install_failed: false,
-  required: null,
-  ru_relay_available: false,
-  battleye_relay_supported: false,
-  battleye_relay_active: false,
-  battleye_relay_managed: false,
-  vpn_bypass_supported: false,
-  vpn_bypass: null,
-});
 
 // No self-update in this build, an install under way or a check under way.
 export function updateBusy(l: LauncherState): boolean {
