@@ -4,6 +4,7 @@
 
 import { gradeChannel, rampColour, type Stop } from './look';
 import { MAP_H, MAP_W } from './geometry';
+import { loadPicture } from './tone_picture';
 
 // RGB for each grey level through a ramp, graded when the look is on.
 export function levelTable(stops: readonly Stop[], look: boolean): Uint8Array {
@@ -29,13 +30,11 @@ export function mapLevels(data: Uint8ClampedArray, table: Uint8Array): void {
   }
 }
 
-export function loadMapPicture(source: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => (img.naturalWidth > 0 ? resolve(img) : reject(new Error('map image')));
-    img.onerror = () => reject(new Error('map image'));
-    img.src = source;
-  });
+// A picture that loads empty counts as failed: the scene would draw nothing from it.
+export async function loadMapPicture(source: string): Promise<HTMLImageElement> {
+  const img = await loadPicture(source);
+  if (img.naturalWidth === 0) throw new Error('map image');
+  return img;
 }
 
 function canvas(w: number, h: number): HTMLCanvasElement {

@@ -2,9 +2,11 @@
 // kept last, and the oldest freed when there are too many. Loading and drawing are handed in, so
 // the rules here hold whatever makes the pictures.
 
+import { MAP_W } from './geometry';
+
 export const TONE_CACHE_MAX = 48;
 // The untoned full-width map picture is the news screen's fallback crop: it never leaves.
-const PINNED_SIZE = 2200;
+const PINNED_SIZE = MAP_W;
 
 export class LoadFailed extends Error {}
 

@@ -1,6 +1,8 @@
 // What the news covers need of the map's picture toning: a toned or graded copy of a picture, the
 // copy at once when it is already made, and the map picture that stands in for a missing cover.
 
+import { MAP_W } from '../../map/geometry';
+
 export interface CoverTones {
   // Resolves with the copy's address, or null when it cannot be made.
   tone(source: string, toned: boolean, maxSize: number): Promise<string | null>;
@@ -17,7 +19,7 @@ export const RAW_COVERS: CoverTones = {
 };
 
 export const COVER_MAX = 1280;
-export const MAP_MAX = 2200;
+export const MAP_MAX = MAP_W;
 // The map picture is drawn 1.6 units a pixel, 3520 units wide.
 export const MAP_SCALE = 1.6;
 

@@ -1,6 +1,7 @@
 // What the settings sections share: the store, the staged edits and the screen language.
 
 import type { LauncherStore } from '../../store';
+import { LIST_LANGUAGES } from '../../frame/language_list';
 import type { Language } from '../../texts';
 import type { SettingsEdits } from './edits.svelte';
 
@@ -10,12 +11,17 @@ export interface SettingsView {
   readonly lang: Language;
 }
 
-// The interface languages in the settings' order, each by its own name.
-export const LANGUAGE_CHOICES: readonly { code: Language; name: string }[] = [
-  { code: 'en', name: 'English' },
-  { code: 'ru', name: 'Русский' },
-  { code: 'pl', name: 'Polski' },
-  { code: 'cs', name: 'Čeština' },
-  { code: 'de', name: 'Deutsch' },
-  { code: 'uk', name: 'Українська' },
-];
+const OWN_NAMES: Record<Language, string> = {
+  en: 'English',
+  ru: 'Русский',
+  pl: 'Polski',
+  cs: 'Čeština',
+  de: 'Deutsch',
+  uk: 'Українська',
+};
+
+// The interface languages in the title bar list's order, each by its own name.
+export const LANGUAGE_CHOICES: readonly { code: Language; name: string }[] = LIST_LANGUAGES.map((code) => ({
+  code,
+  name: OWN_NAMES[code],
+}));
