@@ -9,12 +9,12 @@ import type { Layout } from '../frame/layout';
 import type { ScreenState } from '../frame/screen_state.svelte';
 import { HOME_TEXTS, HUD_LABELS } from '../texts';
 import { bracketPath, drawShape, readRoles, type Roles } from './canvas_shapes';
-import { gradeRgb } from './look';
 import { MAP_H, MAP_W, squareFrame, type Point } from './geometry';
 import { OPTIC_UNIT, overlayMoving, overlayShapes, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
 import { opticMoving, opticView, paintOptic, type OpticPictures } from './optic_paint';
 import { markerAlpha, markers, trailAlpha, trailSteps } from './patrol_marks';
 import { PatrolTags } from './patrol_tags.svelte';
+import { css, gradeRgba, parseColour } from './scene_colours';
 import { frameState, sceneNow, type SceneNow } from './scene_frame';
 import { TRACK_TEXTS } from './track_texts';
 import type { Box } from './labels';
@@ -46,18 +46,12 @@ function fit(canvas: HTMLCanvasElement, win: Window): boolean {
   return true;
 }
 
-function rgbText(rgb: readonly number[]): string {
-  return `rgb(${rgb[0]}, ${rgb[1]}, ${rgb[2]})`;
-}
-
 // The map layer wears the night look; its marks take the graded colours.
 function gradedRoles(roles: Roles, look: boolean): Roles {
   const out = { ...roles };
   for (const role of Object.keys(roles) as (keyof Roles)[]) {
-    const m = /^#([0-9a-f]{6})$/i.exec(roles[role]);
-    if (!m) continue;
-    const n = parseInt(m[1]!, 16);
-    out[role] = rgbText(gradeRgb([(n >> 16) & 255, (n >> 8) & 255, n & 255], look));
+    const c = parseColour(roles[role]);
+    if (c) out[role] = css(gradeRgba(c, look));
   }
   return out;
 }
@@ -70,6 +64,7 @@ export class SceneOverlays {
   now: SceneNow | null = null;
   pointer: Point | null = null;
   private roles: Roles | null = null;
+  private mapRoles: Roles | null = null;
   private units: { key: string; list: Unit[] } = { key: '', list: [] };
   // The key each canvas was last painted with, and whether it was moving then: the first still
   // frame after a moving one is painted too, so nothing of the motion is left behind.
@@ -85,6 +80,12 @@ export class SceneOverlays {
   private colours(): Roles {
     this.roles ??= readRoles(this.win.document);
     return this.roles;
+  }
+
+  // The colours of the marks on the map layer, graded once.
+  private mapColours(): Roles {
+    this.mapRoles ??= gradedRoles(this.colours(), this.deps.look);
+    return this.mapRoles;
   }
 
   // Every tick: the scene's state and the frame state of the home elements.
@@ -308,7 +309,7 @@ export class SceneOverlays {
     }
     const s = canvas.width / 1600;
     ctx.setTransform(s, 0, 0, s, 0, 0);
-    const roles = gradedRoles(this.colours(), this.deps.look);
+    const roles = this.mapColours();
     const since = n.pollAge ?? Infinity;
     const trails = this.trailCanvas(n, n.step, roles);
     if (trails) {
