@@ -2,9 +2,12 @@
 
 #include "core/records/state_files.h"
 #include "core/snapshot/problem_json.h"
+#include "platform/steam/workshop_helper.h"
 #include "platform/storage/stored_records.h"
 #include "platform/storage/vpn_routes_file.h"
+#include "runtime/coordinator/mods_restart_ops.h"
 #include "tests/runtime/launch/readiness_fixture.h"
+#include "tests/runtime/steam/scripted_helper.h"
 #include "tests/support/fake_routing.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,10 @@
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -288,6 +294,77 @@ TEST_F(Play, ListChangingUnderTheFirstEvaluationOnlyIsEvaluatedAgainAndStarts) {
   });
   ASSERT_TRUE(answer) << core::log_form(answer.error());
   EXPECT_EQ(spawned().size(), 1u);
+}
+
+// Play evaluates at most three times: a list changing under the first two evaluations still
+// starts the game, one changing under all three does not.
+TEST_F(Play, ListChangingUnderEvaluationsIsEvaluatedAtMostThreeTimes) {
+  struct Row {
+    int changes;
+    int evaluations;
+    bool starts;
+  };
+  const std::vector<Row> rows = {{1, 2, true}, {2, 3, true}, {3, 3, false}};
+  fx.create();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.changes);
+    // Each evaluation records the game install it found: that marks the evaluations.
+    state([](CoordinatorState& s) {
+      s.pending_launch.reset();
+      s.game_install.reset();
+    });
+    ASSERT_TRUE(platform::save_launch_intent(fx.f.data_dir(), std::nullopt));
+    const std::size_t spawns = spawned().size();
+    int evaluations = 0;
+    const Answer answer = play_once([&] {
+      state([&](CoordinatorState& s) {
+        if (!s.game_install) {
+          return;
+        }
+        s.game_install.reset();
+        if (++evaluations <= row.changes) {
+          ++s.server_list_generation;
+        }
+      });
+    });
+    EXPECT_EQ(evaluations, row.evaluations);
+    if (row.starts) {
+      EXPECT_TRUE(answer) << core::log_form(answer.error());
+      EXPECT_EQ(spawned().size(), spawns + 1);
+    } else {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
+      EXPECT_EQ(spawned().size(), spawns);
+      EXPECT_FALSE(journal());
+    }
+  }
+}
+
+// A Workshop download still running when the game starts is ended first.
+TEST_F(Play, RunningWorkshopDownloadIsEndedBeforeTheGameStarts) {
+  fx.create();
+  auto child = std::make_shared<test::HelperScript>();
+  auto helper = std::make_shared<platform::WorkshopHelper>(
+      std::make_shared<platform::HelperOutputState>(),
+      std::make_unique<test::ScriptedProcess>(child), std::make_unique<test::ScriptedInput>(child),
+      std::map<std::string, std::string>{}, [](std::chrono::milliseconds) {});
+  state([&](CoordinatorState& s) {
+    s.mods_request = ModsRequestRun{};
+    s.mods_request->server_id = "eu-1";
+    s.mods_request->mods = {core::ModKey{"1001", "71"}};
+    s.mods_request->helper = helper;
+  });
+  std::optional<bool> ended_at_start;
+  fx.f.os.programs->on_spawn =
+      [&](const platform::Command&) -> std::expected<void, platform::PlatformError> {
+    ended_at_start = child->input_closed();
+    return {};
+  };
+  const Answer answer = play_once();
+  ASSERT_TRUE(answer) << core::log_form(answer.error());
+  EXPECT_EQ(ended_at_start, true);
+  state([](const CoordinatorState& s) { EXPECT_FALSE(s.mods_request); });
+  EXPECT_TRUE(fx.f.logged("asking Steam for mods: stopped"));
 }
 
 TEST_F(Play, RouteStepRunsOnlyWithTheBypassOnAndNeverStopsTheLaunch) {

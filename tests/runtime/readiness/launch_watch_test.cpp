@@ -191,6 +191,24 @@ TEST(LaunchWatch, TheGameAfterAReportedFailureWithdrawsItAndIsWatchedWithoutJour
   EXPECT_EQ(w.state.launch_problem, Problem{Problem::GameExitedEarly{20}});
 }
 
+// The game seen while a launch is watched belongs to that launch, whatever failure is still shown:
+// the watched launch is not replaced by one without a journal.
+TEST(LaunchWatch, AFailureStillShownLeavesTheWatchedLaunchAndItsJournal) {
+  Watch w(launched(kT0));
+  w.state.launch_problem = Problem{Problem::GameCrashed{std::nullopt}};
+  const auto seen = w.round(10, kGame);
+  EXPECT_FALSE(seen.reappeared);
+  ASSERT_TRUE(w.state.pending_launch);
+  EXPECT_TRUE(w.state.pending_launch->journaled);
+  EXPECT_EQ(w.state.pending_launch->first_seen, kT0 + 10s);
+
+  w.rounds(11, 69, kGame);
+  const auto started = w.round(70, kGame);
+  EXPECT_EQ(started.line, "game started");
+  EXPECT_EQ(started.journal_stamp, 1'767'225'600u);
+  EXPECT_EQ(w.state.launch_problem, std::nullopt);
+}
+
 TEST(LaunchWatch, OnlyFailuresAreWithdrawn) {
   for (const auto& problem :
        {Problem{Problem::LaunchTimedOut{}}, Problem{Problem::BattleyeFailed{}},

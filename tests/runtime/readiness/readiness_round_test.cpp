@@ -4,9 +4,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/status_records.h"
+#include "tests/runtime/launch/readiness_fixture.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -253,6 +259,52 @@ TEST_F(Round, ALaunchSettledInARoundWhoseRecordIsRefusedStillReachesTheSnapshot)
   });
   EXPECT_EQ(f.last_snapshot().body.launch_problem, Problem{Problem::LaunchTimedOut{}});
   EXPECT_FALSE(f.last_snapshot().body.launching);
+}
+
+// The restart of Steam for mods that wait for an update is offered only when the round's own list
+// shows the game's anti-cheat starter absent: a round without a list knows nothing of it.
+TEST(RoundRestartOffer, OnlyAListWithoutTheAntiCheatStarterLetsTheOfferWarn) {
+  struct Row {
+    const char* name;
+    std::optional<std::vector<std::string>> processes;
+    bool warned;
+  };
+  const std::vector<Row> rows = {
+      {"no list", std::nullopt, false},
+      {"the starter runs", std::vector<std::string>{"explorer.exe", "steam.exe", "DayZ_BE.exe"},
+       false},
+      {"the starter absent", std::vector<std::string>{"explorer.exe", "steam.exe"}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::ReadinessFixture fx;
+    fx.serve(test::ReadinessFixture::script({{1001, "CF"}}));
+    fx.install({{1001, "CF", "71"}});
+    fx.workshop_offers({{1001, "70"}});
+    fx.f.write("servers.json",
+               fmt::format(R"({{"servers": [{{"id": "eu-1", "name": "EU 1", "host": "127.0.0.1",
+                                              "port": 2302, "query_port": {}}}]}})",
+                           fx.server.query_port));
+    fx.f.create();
+    // Steam was seen running by an earlier round.
+    fx.f.state([](CoordinatorState& s) {
+      s.settings.steam_restart_auto = true;
+      s.steam_running = true;
+    });
+    fx.f.os.processes->images =
+        std::optional<std::optional<std::vector<std::string>>>(row.processes);
+    auto done = fx.f.rt.start([](std::shared_ptr<Coordinator> c) -> asio::awaitable<bool> {
+      co_await run_readiness_round(std::move(c));
+      co_return true;
+    }(fx.f.shared()));
+    test::settle(fx.f);
+    ASSERT_TRUE(done->done());
+    const auto record = fx.f.state([](const CoordinatorState& s) { return s.readiness; });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->notice, Problem{Problem::ModsUpdatePending{1}});
+    EXPECT_EQ(fx.f.logged("Steam restart for mod updates: player warned"), row.warned);
+    EXPECT_EQ(fx.f.last_snapshot().body.steam_restart_warning, row.warned);
+  }
 }
 
 }  // namespace

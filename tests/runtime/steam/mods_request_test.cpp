@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,17 +76,22 @@ using test::SteamTasksFixture;
 
 using Answer = std::expected<void, core::Problem>;
 
+// Creates the coordinator with Steam's client library and the game in place and mods 11 and 22
+// missing.
+Coordinator& ready_for_mods(SteamTasksFixture& t) {
+  Coordinator& c = t.create();
+  t.f.state([](CoordinatorState& s) {
+    s.steam_api_present = true;
+    s.game_install = core::GameInstall{};
+    s.game_install->library_dir = "/games/steam";
+    s.readiness = SteamTasksFixture::missing({"11", "22"});
+  });
+  return c;
+}
+
 class ModsRequestTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    c = &t.create();
-    t.f.state([](CoordinatorState& s) {
-      s.steam_api_present = true;
-      s.game_install = core::GameInstall{};
-      s.game_install->library_dir = "/games/steam";
-      s.readiness = SteamTasksFixture::missing({"11", "22"});
-    });
-  }
+  void SetUp() override { c = &ready_for_mods(t); }
 
   // As the spawn decision or the download command does first, the back-off record takes the
   // request in.
@@ -289,12 +295,7 @@ TEST_F(ModsRequestTest, ScriptsOfTheChildToTheirFinalProblem) {
     SCOPED_TRACE(row.name);
     SteamTasksFixture local;
     test::ScriptedHelpers scripted{*local.f.os.programs};
-    local.create();
-    local.f.state([](CoordinatorState& s) {
-      s.steam_api_present = true;
-      s.game_install = core::GameInstall{};
-      s.readiness = SteamTasksFixture::missing({"11", "22"});
-    });
+    ready_for_mods(local);
     auto answer = local.f.rt.start(
         ask_steam_for_mods(local.f.shared(), "eu-1", SteamTasksFixture::keys({"11", "22"}), false));
     local.settle();
@@ -438,6 +439,58 @@ TEST_F(ModsRequestTest, ReplacedRequestsWatcherEndsSilently) {
     EXPECT_EQ(s.mods_request->seq, 2u);
     EXPECT_EQ(s.mods_progress.size(), 1u);
   });
+}
+
+// What changes while the replaced request's child is stopped is looked at again before the new
+// child starts: the new request is called off and no child is left running.
+TEST(AskSteamForMods, ChangesWhileTheReplacedRequestStopsCallTheNewOneOff) {
+  struct Row {
+    const char* name;
+    std::function<void(CoordinatorState&)> change;
+  };
+  const std::vector<Row> rows = {
+      {"launch marked",
+       [](CoordinatorState& s) {
+         s.pending_launch = PendingLaunch{};
+         s.pending_launch->server_id = "eu-1";
+       }},
+      {"another server selected", SteamTasksFixture::select_another_server},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SteamTasksFixture fixture;
+    test::ScriptedHelpers children{*fixture.f.os.programs};
+    ready_for_mods(fixture);
+    const auto ask_for = [&](const std::vector<std::string>& ids) {
+      fixture.f.state([&](CoordinatorState& s) {
+        s.readiness = SteamTasksFixture::missing(ids);
+        core::start_mods_request(s.mods_backoff, "eu-1", SteamTasksFixture::keys(ids));
+      });
+      return fixture.f.rt.start(
+          ask_steam_for_mods(fixture.f.shared(), "eu-1", SteamTasksFixture::keys(ids), false));
+    };
+    auto first = ask_for({"11", "22"});
+    fixture.settle();
+    ASSERT_TRUE(first->done() && first->value->has_value());
+
+    auto second = ask_for({"11", "22", "33"});
+    fixture.f.rt.drain();
+    // The first request's child is being stopped.
+    ASSERT_EQ(fixture.f.rt.pool.held().size(), 1u);
+    fixture.f.state(row.change);
+    fixture.settle();
+    ASSERT_TRUE(second->done());
+    EXPECT_EQ(*second->value, std::unexpected(core::Problem{core::Problem::Changed{}}));
+    EXPECT_EQ(children.count(), 1u);
+    EXPECT_TRUE(children.last()->input_closed());
+    EXPECT_EQ(fixture.lines(), (std::vector<std::string>{
+                                   "asking Steam for 2 mod(s)", "asking Steam for mods: stopped",
+                                   "asking Steam for mods: called off, things changed meanwhile"}));
+    fixture.f.state([](const CoordinatorState& s) {
+      EXPECT_FALSE(s.mods_request);
+      EXPECT_FALSE(s.mods_backoff.in_flight);
+    });
+  }
 }
 
 TEST_F(ModsRequestTest, TheCancelSignalStopsTheRequest) {

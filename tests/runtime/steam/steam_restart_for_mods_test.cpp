@@ -68,12 +68,7 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
        })},
       {"another version waits",
        in_state([](CoordinatorState& s) { s.readiness->mods[1].server = "3"; })},
-      {"another server selected", in_state([](CoordinatorState& s) {
-         core::Server other = s.servers[0];
-         other.id = "eu-2";
-         s.servers.push_back(other);
-         s.settings.server_id = "eu-2";
-       })},
+      {"another server selected", in_state(SteamTasksFixture::select_another_server)},
       {"the game runs", [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_x64.exe"}); }},
       {"its anti-cheat starter runs",
        [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_be.exe"}); }},
@@ -115,6 +110,34 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
                 return s.steam_restart_watch.pending.has_value() ||
                        s.steam_restart_watch.warned.has_value();
               }));
+  }
+}
+
+// Only a list that names what runs tells that the game does not: a list without a single name
+// tells as little as no list.
+TEST(RestartSteamForMods, OnlyAListWithNamesAndWithoutTheGameLetsTheRestartGo) {
+  using Names = std::optional<std::vector<std::string>>;
+  struct Row {
+    const char* name;
+    Names processes;
+    bool go;
+  };
+  const std::vector<Row> rows = {
+      {"names without the game", std::vector<std::string>{"explorer.exe", "steam.exe"}, true},
+      {"no list", std::nullopt, false},
+      {"a list without names", std::vector<std::string>{}, false},
+      {"the game", std::vector<std::string>{"explorer.exe", "dayz_x64.exe"}, false},
+      {"its anti-cheat starter", std::vector<std::string>{"dayz_be.exe"}, false},
+  };
+  SteamTasksFixture t;
+  auto& c = t.create();
+  allow_restart(t);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool go = t.f.state([&](const CoordinatorState& s) {
+      return steam_restart_still_wanted(s, kWaiting, row.processes, c.uptime());
+    });
+    EXPECT_EQ(go, row.go);
   }
 }
 

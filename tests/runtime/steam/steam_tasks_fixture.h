@@ -110,6 +110,14 @@ class SteamTasksFixture {
     return out;
   }
 
+  // Lists "eu-2" beside "eu-1" and selects it.
+  static void select_another_server(runtime::CoordinatorState& s) {
+    core::Server other = s.servers.front();
+    other.id = "eu-2";
+    s.servers.push_back(other);
+    s.settings.server_id = "eu-2";
+  }
+
   // A readiness record of "eu-1" whose mods wait for an update that only a Steam restart starts.
   static core::Readiness update_pending(std::vector<std::string> ids) {
     core::Readiness r;
