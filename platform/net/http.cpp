@@ -19,6 +19,10 @@ namespace kovra::platform {
 namespace {
 
 constexpr std::size_t kIdleTransfers = 8;
+
+// The cause texts of answers that the client will not take.
+constexpr std::string_view kHeaderTooLargeText = "header too large";
+constexpr std::string_view kTwoLengthsText = "two different Content-Length values";
 constexpr long kPollSliceMs = 100;
 
 // One easy handle inside its own multi handle. The multi handle keeps the connections, so a
@@ -211,6 +215,9 @@ struct Exchange {
   std::uint16_t status = 0;
   std::optional<std::string> date;
   bool headers_done = false;
+  bool answer_begun = false;            // a status line has come
+  std::optional<std::uint64_t> length;  // the Content-Length given so far
+  bool two_lengths = false;
   bool status_only = false;  // a final status outside 200..299, or headers only: no body
   bool too_large = false;
   bool chunked = false;
@@ -278,15 +285,35 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// Notes the lengths of one Content-Length line (a list of them is allowed when they agree); false
+// when one differs from a length given before. What is not a decimal number is left to libcurl.
+bool note_lengths(Exchange& exchange, std::string_view values) {
+  while (!values.empty()) {
+    const auto comma = values.find(',');
+    const std::string_view value = trim(values.substr(0, comma));
+    values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc{} || end != value.data() + value.size())
+      continue;
+    if (exchange.length && *exchange.length != number)
+      return false;
+    exchange.length = number;
+  }
+  return true;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     // A new header block: an interim 1xx answer may have come before.
+    exchange.answer_begun = true;
     exchange.status = 0;
     exchange.date.reset();
     exchange.chunked = false;
+    exchange.length.reset();
     const auto space = line.find(' ');
     if (space != std::string_view::npos) {
       const std::string_view code = line.substr(space + 1, 3);
@@ -300,6 +327,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   if (starts_with_ci(line, "date:")) {
     exchange.date = std::string(trim(line.substr(5)));
+    return length;
+  }
+  if (starts_with_ci(line, "content-length:") && !exchange.headers_done) {
+    // libcurl believes the last one; an answer that gives two lengths cannot be framed at all.
+    if (!note_lengths(exchange, line.substr(15))) {
+      exchange.two_lengths = true;
+      return 0;
+    }
     return length;
   }
   if (starts_with_ci(line, "transfer-encoding:")) {
@@ -364,12 +399,19 @@ bool is_tls_code(CURLcode code) {
 
 // libcurl's codes mapped one by one onto the short kinds and the checkup's kinds; the text is kept
 // for people only.
-HttpError http_error_from_code(int curl_code, const char* detail, bool in_body) {
+HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage stage) {
   const auto code = static_cast<CURLcode>(curl_code);
+  const bool begun = stage == AnswerStage::Begun;
   HttpError error;
   error.causes.emplace_back(detail != nullptr && detail[0] != '\0' ? detail
                                                                    : curl_easy_strerror(code));
   switch (code) {
+    case CURLE_OUT_OF_MEMORY:
+      // After the request went out, this is how libcurl ends an answer header line beyond its
+      // size limit (a true lack of memory is not told apart from it).
+      if (stage != AnswerStage::Unsent)
+        error = HttpError{HttpErrorKind::Body, {std::string(kHeaderTooLargeText)}};
+      break;
     case CURLE_OPERATION_TIMEDOUT:
       error.kind = HttpErrorKind::Timeout;
       error.failure = HttpFailureKind::TimedOut;
@@ -390,15 +432,16 @@ HttpError http_error_from_code(int curl_code, const char* detail, bool in_body) 
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-      // The connection broke (reset, or closed before the answer was whole).
-      error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request;
-      error.failure = HttpFailureKind::Refused;
+      // The connection broke before any answer (reset, or closed); after the answer began, the
+      // answer itself is what broke (cut short, a bad chunk, headers beyond the limit).
+      error.kind = begun ? HttpErrorKind::Body : HttpErrorKind::Request;
+      error.failure = begun ? HttpFailureKind::Failed : HttpFailureKind::Refused;
       break;
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP2:
     case CURLE_WRITE_ERROR:
-      error.kind = in_body ? HttpErrorKind::Body : HttpErrorKind::Request;
+      error.kind = begun ? HttpErrorKind::Body : HttpErrorKind::Request;
       break;
     default:
       if (is_tls_code(code)) {
@@ -414,8 +457,17 @@ HttpError http_error_from_code(int curl_code, const char* detail, bool in_body) 
 
 namespace {
 
-HttpError error_from_curl(CURLcode code, const char* detail, bool in_body) {
-  return http_error_from_code(static_cast<int>(code), detail, in_body);
+HttpError error_from_curl(CURLcode code, const char* detail, AnswerStage stage) {
+  return http_error_from_code(static_cast<int>(code), detail, stage);
+}
+
+AnswerStage stage_of(const Exchange& exchange) {
+  if (exchange.answer_begun)
+    return AnswerStage::Begun;
+  long sent = 0;
+  if (curl_easy_getinfo(exchange.easy, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0)
+    return AnswerStage::Awaited;
+  return AnswerStage::Unsent;
 }
 
 HttpFailed failed_with(HttpError error) {
@@ -534,7 +586,7 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   }
   if (set != CURLE_OK) {
     client.give_back(std::move(transfer));
-    return failed_with(error_from_curl(set, nullptr, false));
+    return failed_with(error_from_curl(set, nullptr, AnswerStage::Unsent));
   }
 
   CURLM* multi = transfer->multi;
@@ -580,18 +632,19 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
     return failed_with(HttpError{
         HttpErrorKind::Connect, {std::string(kAddressRefusedText)}, HttpFailureKind::Failed});
   }
+  if (exchange.two_lengths)
+    return failed_with(HttpError{HttpErrorKind::Body, {std::string(kTwoLengthsText)}});
   if (exchange.status_only)
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)
     return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
   if (*result != CURLE_OK)
-    return failed_with(error_from_curl(*result, detail.data(), exchange.headers_done));
+    return failed_with(error_from_curl(*result, detail.data(), stage_of(exchange)));
   if (close_delimited(exchange) && !(exchange.tls_end && exchange.tls_end->close_notify)) {
     // The connection may have been cut anywhere in the body: a cover cut short must not be
     // stored as if it were whole.
-    return failed_with(HttpError{HttpErrorKind::Body,
-                                 {"connection closed without TLS close_notify"},
-                                 HttpFailureKind::Refused});
+    return failed_with(
+        HttpError{HttpErrorKind::Body, {"connection closed without TLS close_notify"}});
   }
   return HttpAnswer{exchange.status, std::move(exchange.body), std::move(exchange.date)};
 }

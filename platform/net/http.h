@@ -83,9 +83,18 @@ inline constexpr std::string_view kAddressRefusedText = "address not public";
 // and the innermost cause's text when there is one.
 [[nodiscard]] std::string http_error_text(const HttpError& error);
 
+// How far the answer had come when a request failed.
+enum class AnswerStage : std::uint8_t {
+  Unsent,   // the request had not gone out
+  Awaited,  // sent, and no whole line of the answer had come
+  Begun,    // the answer's status line had come
+};
+
 // The error of a libcurl result code (`detail` is libcurl's own description, or null for its
-// generic text); `in_body` tells whether the answer's headers had come.
-[[nodiscard]] HttpError http_error_from_code(int curl_code, const char* detail, bool in_body);
+// generic text). An answer that begins and then breaks off is a broken answer, not a connection
+// refused; a header line beyond libcurl's size limit (which libcurl reports as lack of memory) is
+// named as such.
+[[nodiscard]] HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage stage);
 
 // A time-out is always kind 2; otherwise the kind the error code gave.
 [[nodiscard]] HttpFailureKind classify_http_error(const HttpError& error);

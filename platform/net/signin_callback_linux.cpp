@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,12 +71,56 @@ bool set_blocking(int fd, bool blocking) {
 
 // The connection threads hand their callbacks to the waiting loop here; once the loop has ended,
 // a late callback is closed unanswered.
+//
+// It also keeps the connections still reading their request, in the order they were accepted, so
+// that a full table can let its oldest one go when another connection waits: a local program that
+// holds connections open, idle or trickling, would otherwise keep the browser out for as long as
+// it likes. A connection let go has its receiving side shut: what it had already sent is still
+// read, so a whole request that came in time is served all the same.
 struct HandOver {
   std::mutex mutex;
+  std::condition_variable changed;
   std::deque<CallbackConnection> waiting;
   bool closed = false;
-  std::atomic<int> live{0};
+  int live = 0;                          // connection threads not yet ended
+  int releasing = 0;                     // of them, those let go
+  std::map<std::uint64_t, int> reading;  // accept order → socket, until the request is read
+  std::uint64_t accepted = 0;
+
+  // Lets the oldest reading connection go, unless one let go earlier is still ending (so that one
+  // waiting connection costs one other).
+  void release_oldest() {
+    const std::lock_guard lock(mutex);
+    if (releasing > 0 || reading.empty())
+      return;
+    ::shutdown(reading.begin()->second, SHUT_RD);
+    reading.erase(reading.begin());
+    ++releasing;
+  }
+
+  // Whether the connection was let go; after this the loop no longer touches its socket.
+  bool done_reading(std::uint64_t id) {
+    const std::lock_guard lock(mutex);
+    return reading.erase(id) == 0;
+  }
+
+  void end_thread(std::optional<CallbackConnection>& connection, bool released) {
+    {
+      const std::lock_guard lock(mutex);
+      if (connection && !closed)
+        waiting.push_back(std::move(*connection));
+      --live;
+      if (released)
+        --releasing;
+    }
+    changed.notify_all();
+  }
 };
+
+bool connection_pending(const LoopbackListener& listener) {
+  pollfd wait{listener.fd(), POLLIN, 0};
+  return ::poll(&wait, 1, 0) > 0;
+}
 
 }  // namespace
 
@@ -168,50 +214,60 @@ CallbackRequest judge_callback_request(std::string_view head, std::uint16_t port
   return {std::string(*query)};
 }
 
-std::optional<CallbackConnection> read_callback_request(int fd, std::uint16_t port,
-                                                        const CallbackLimits& limits) {
+namespace {
+
+// The request's bytes up to its first blank line and whatever came with them, read within the
+// limits; none when the request is not whole, too long, late or not UTF-8. The socket stays open.
+std::optional<std::string> read_request_head(int fd, const CallbackLimits& limits) {
   const timeval receive = to_timeval(limits.receive_timeout);
   const timeval send = to_timeval(limits.send_timeout);
   if (!set_blocking(fd, true) ||
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0 ||
       ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0) {
-    close_fd(fd);
     return std::nullopt;
   }
   const auto deadline = Clock::now() + limits.read_deadline;
   std::string buffer;
-  std::size_t head_end = std::string::npos;
-  while (head_end == std::string::npos) {
-    if (Clock::now() >= deadline) {
-      close_fd(fd);
+  while (buffer.find("\r\n\r\n") == std::string::npos) {
+    if (Clock::now() >= deadline)
       return std::nullopt;
-    }
     char chunk[1024];
     const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
       continue;
-    if (got <= 0) {
-      close_fd(fd);
+    if (got <= 0)
       return std::nullopt;
-    }
     buffer.append(chunk, static_cast<std::size_t>(got));
-    if (buffer.size() > limits.max_request_bytes) {
-      close_fd(fd);
+    if (buffer.size() > limits.max_request_bytes)
       return std::nullopt;
-    }
-    head_end = buffer.find("\r\n\r\n");
   }
-  if (!core::utf8_valid(buffer)) {
-    close_fd(fd);
+  if (!core::utf8_valid(buffer))
     return std::nullopt;
-  }
-  CallbackRequest request =
-      judge_callback_request(std::string_view(buffer).substr(0, head_end), port);
+  return buffer;
+}
+
+// The read request judged: an error status is answered and the socket closed; the callback keeps
+// it. Takes the socket.
+std::optional<CallbackConnection> take_request(int fd, std::string_view buffer,
+                                               std::uint16_t port) {
+  CallbackRequest request = judge_callback_request(buffer.substr(0, buffer.find("\r\n\r\n")), port);
   if (const int* status = std::get_if<int>(&request.value)) {
     answer_and_close(fd, *status);
     return std::nullopt;
   }
   return CallbackConnection(std::move(std::get<std::string>(request.value)), fd);
+}
+
+}  // namespace
+
+std::optional<CallbackConnection> read_callback_request(int fd, std::uint16_t port,
+                                                        const CallbackLimits& limits) {
+  const std::optional<std::string> buffer = read_request_head(fd, limits);
+  if (!buffer) {
+    close_fd(fd);
+    return std::nullopt;
+  }
+  return take_request(fd, *buffer, port);
 }
 
 std::expected<void, PlatformError> write_http_response(int fd, std::string_view status,
@@ -254,12 +310,14 @@ std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_ca
       return std::nullopt;
     }
     std::optional<CallbackConnection> next;
+    bool full = false;
     {
       std::lock_guard lock(hand_over->mutex);
       if (!hand_over->waiting.empty()) {
         next.emplace(std::move(hand_over->waiting.front()));
         hand_over->waiting.pop_front();
       }
+      full = hand_over->live >= limits.max_connections;
     }
     if (next) {
       if (validator(next->query())) {
@@ -269,8 +327,13 @@ std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_ca
       (void)write_http_response(next->fd(), status_text(400), {}, kBarePolicy);
       continue;
     }
-    if (hand_over->live.load() >= limits.max_connections) {
-      std::this_thread::sleep_for(limits.poll_interval);
+    if (full) {
+      if (connection_pending(listener))
+        hand_over->release_oldest();
+      std::unique_lock lock(hand_over->mutex);
+      hand_over->changed.wait_for(lock, limits.poll_interval, [&] {
+        return hand_over->live < limits.max_connections || !hand_over->waiting.empty();
+      });
       continue;
     }
     const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -286,20 +349,27 @@ std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_ca
       finish();
       return std::unexpected(PlatformError::from_errno(error, "accept"));
     }
-    hand_over->live.fetch_add(1);
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(hand_over->mutex);
+      id = hand_over->accepted++;
+      hand_over->reading.emplace(id, fd);
+      ++hand_over->live;
+    }
     try {
-      std::thread([fd, port = listener.port(), hand_over, limits] {
-        auto connection = read_callback_request(fd, port, limits);
-        if (connection) {
-          std::lock_guard lock(hand_over->mutex);
-          if (!hand_over->closed)
-            hand_over->waiting.push_back(std::move(*connection));
-        }
-        hand_over->live.fetch_sub(1);
+      std::thread([fd, id, port = listener.port(), hand_over, limits] {
+        const std::optional<std::string> buffer = read_request_head(fd, limits);
+        const bool released = hand_over->done_reading(id);
+        std::optional<CallbackConnection> connection =
+            buffer ? take_request(fd, *buffer, port) : std::nullopt;
+        if (!buffer)
+          close_fd(fd);
+        hand_over->end_thread(connection, released);
       }).detach();
     } catch (const std::system_error&) {
       // No thread for it: the browser gets no answer, and the wait goes on.
-      hand_over->live.fetch_sub(1);
+      std::optional<CallbackConnection> none;
+      hand_over->end_thread(none, hand_over->done_reading(id));
       close_fd(fd);
     }
   }

@@ -4,9 +4,11 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -50,6 +52,12 @@ std::string TlsCutPeer::url(std::string_view path) const {
 }
 
 void TlsCutPeer::serve() {
+  // A client that stops reading halfway (a refused header, say) makes the writes fail; the failure
+  // must not end the whole test program by SIGPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_server_method()));
   if (!ctx || SSL_CTX_use_certificate(ctx.get(), cert_.cert.get()) != 1 ||
       SSL_CTX_use_PrivateKey(ctx.get(), cert_.key.get()) != 1) {

@@ -281,8 +281,73 @@ TEST(HttpRequest, CloseDelimitedBodyNeedsTheTlsCloseNotify) {
     const HttpFailed failed = failure_of(outcome);
     EXPECT_TRUE(failed.text.starts_with("broken answer")) << c.name << ": " << failed.text;
     ASSERT_TRUE(failed.error) << c.name;
-    EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Refused) << c.name;
+    EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Failed) << c.name;
   }
+}
+
+// Answers that begin and then go wrong: each is a broken answer, never a refused connection, and an
+// answer whose length is given twice differently is not believed either way.
+TEST(HttpRequest, AnswersThatBreakOffAreBrokenAnswers) {
+  using Ending = test::TlsCutPeer::Ending;
+  const std::string big_line(300 * 1024, 'h');
+  std::string many_lines = "HTTP/1.1 200 OK\r\n";
+  for (const char name : {'A', 'B', 'C', 'D'})
+    many_lines += std::string("X-") + name + ": " + std::string(90 * 1024, name) + "\r\n";
+  many_lines += "Content-Length: 2\r\n\r\nok";
+  struct Case {
+    const char* name;
+    std::string answer;
+    Ending ending;
+    std::string text;  // the whole text, or its beginning when it ends in ": "
+  };
+  const Case cases[] = {
+      {"a 300 KiB header line",
+       "HTTP/1.1 200 OK\r\nX-Big: " + big_line + "\r\nContent-Length: 2\r\n\r\nok",
+       Ending::CloseNotify, "broken answer: header too large"},
+      {"a 300 KiB status line", "HTTP/1.1 200 " + big_line + "\r\nContent-Length: 2\r\n\r\nok",
+       Ending::CloseNotify, "broken answer: header too large"},
+      {"360 KiB of header lines, each within the line limit", many_lines, Ending::CloseNotify,
+       "broken answer: "},
+      {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part", Ending::Cut,
+       "broken answer: "},
+      {"a bad chunk size",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+       Ending::CloseNotify, "broken answer: "},
+      {"two different lengths",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nhello",
+       Ending::CloseNotify, "broken answer: two different Content-Length values"},
+      {"two different lengths in one line", "HTTP/1.1 200 OK\r\nContent-Length: 5, 2\r\n\r\nhello",
+       Ending::CloseNotify, "broken answer: two different Content-Length values"},
+      {"two different lengths on a refusal",
+       "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n",
+       Ending::CloseNotify, "broken answer: two different Content-Length values"},
+  };
+  const TestCa ca;
+  for (const Case& c : cases) {
+    const test::TlsCutPeer peer(ca, c.answer, c.ending);
+    auto client = client_trusting(ca);
+    const HttpFailed failed = failure_of(http_request(*client, get(peer.url("/doc")), {}));
+    if (c.text.ends_with(": ")) {
+      EXPECT_TRUE(failed.text.starts_with(c.text)) << c.name << ": " << failed.text;
+    } else {
+      EXPECT_EQ(failed.text, c.text) << c.name;
+    }
+    EXPECT_EQ(failed.error ? failed.error->kind : HttpErrorKind::Request, HttpErrorKind::Body)
+        << c.name;
+    EXPECT_EQ(failed.error ? classify_http_error(*failed.error) : HttpFailureKind::Refused,
+              HttpFailureKind::Failed)
+        << c.name;
+  }
+}
+
+// The same length given twice is still one length.
+TEST(HttpRequest, ARepeatedEqualLengthIsAccepted) {
+  const TestCa ca;
+  const test::TlsCutPeer peer(
+      ca, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5 , 5\r\n\r\nhello",
+      test::TlsCutPeer::Ending::CloseNotify);
+  auto client = client_trusting(ca);
+  EXPECT_EQ(answer_of(http_request(*client, get(peer.url("/doc")), {})).body, "hello");
 }
 
 TEST(HttpRequest, ClosedPortCannotConnect) {

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -139,17 +141,25 @@ class CallbackServerTest : public ::testing::Test {
   CallbackLimits limits;
 };
 
+// The right callback taken from a wait's result and answered: the page that the browser read.
+std::string answered_page(std::expected<std::optional<CallbackConnection>, PlatformError> got,
+                          int browser) {
+  if (!got || !*got) {
+    ADD_FAILURE() << "the browser's callback was not taken";
+    return {};
+  }
+  EXPECT_EQ((*got)->query(), "code=c&state=right");
+  answer_sign_in_browser(std::move(**got), true, core::Language::En);
+  got->reset();
+  return read_all(browser);
+}
+
 TEST_F(CallbackServerTest, AnotherAttemptsStateGets400AndTheWaitGoesOn) {
   const int wrong = connect_to(listener->port());
   send_text(wrong, good("other"));
   const int right = connect_to(listener->port());
   send_text(right, good("right"));
-  auto got = serve(10s);
-  ASSERT_TRUE(got && *got);
-  EXPECT_EQ((*got)->query(), "code=c&state=right");
-  answer_sign_in_browser(std::move(**got), true, core::Language::En);
-  got->reset();
-  const std::string page = read_all(right);
+  const std::string page = answered_page(serve(10s), right);
   EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; style-src"), std::string::npos);
   // The wrong state was taken first when it was read first; either way it got a 400.
@@ -160,22 +170,88 @@ TEST_F(CallbackServerTest, AnotherAttemptsStateGets400AndTheWaitGoesOn) {
   ::close(right);
 }
 
-TEST_F(CallbackServerTest, SixteenIdleConnectionsHoldBackTheSeventeenth) {
-  limits.read_deadline = 30s;
+// Without a way to let connections go, idle ones would hold the table for good: the browser gets in
+// only because each waiting connection makes the oldest unfinished one go. The flood stays within
+// the listener's queue so that the kernel takes every connection at once.
+TEST_F(CallbackServerTest, AFloodOfIdleConnectionsLetsTheBrowserIn) {
+  limits.read_deadline = 10min;
   std::vector<int> idle;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 120; ++i)
     idle.push_back(connect_to(listener->port()));
-  const int late = connect_to(listener->port());
-  send_text(late, good("right"));
-  auto first = serve(400ms);
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(*first);
+  const int browser = connect_to(listener->port());
+  send_text(browser, good("right"));
+  EXPECT_TRUE(answered_page(serve(60s), browser).starts_with("HTTP/1.1 200 OK\r\n"));
+  // One let go per connection let in, oldest first, each without an answer; the newest still
+  // hold their places.
+  EXPECT_EQ(read_all(idle.front()), "");
+  char byte = 0;
+  const ssize_t newest = ::recv(idle.back(), &byte, 1, MSG_DONTWAIT);
+  const int newest_error = errno;
+  EXPECT_EQ(newest, -1);
+  EXPECT_EQ(newest_error, EAGAIN);
   for (int fd : idle)
     ::close(fd);
-  auto second = serve(10s);
-  ASSERT_TRUE(second && *second);
-  EXPECT_EQ((*second)->query(), "code=c&state=right");
-  ::close(late);
+  ::close(browser);
+}
+
+// Clients that send the start of a request and then nothing more, and come back as soon as they
+// are let go, on a thread of their own while the server waits.
+class SlowFlood {
+ public:
+  SlowFlood(std::uint16_t port, int clients) : port_(port) {
+    EXPECT_EQ(::pipe(quit_), 0);
+    for (int i = 0; i < clients; ++i)
+      fds_.push_back(start_one());
+    thread_ = std::thread([this] { run(); });
+  }
+  SlowFlood(const SlowFlood&) = delete;
+  SlowFlood& operator=(const SlowFlood&) = delete;
+  ~SlowFlood() {
+    ::close(quit_[1]);
+    thread_.join();
+    ::close(quit_[0]);
+    for (int fd : fds_)
+      ::close(fd);
+  }
+
+ private:
+  int start_one() const {
+    const int fd = connect_to(port_);
+    send_text(fd, "GET /callback?state=right HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                      "\r\nX-Slow: ");
+    return fd;
+  }
+  void run() {
+    for (;;) {
+      std::vector<pollfd> watched{{quit_[0], POLLIN, 0}};
+      for (int fd : fds_)
+        watched.push_back({fd, POLLIN, 0});
+      if (::poll(watched.data(), watched.size(), -1) < 0)
+        continue;
+      if (watched[0].revents != 0)
+        return;
+      for (std::size_t i = 1; i < watched.size(); ++i) {
+        if (watched[i].revents == 0)
+          continue;
+        ::close(fds_[i - 1]);
+        fds_[i - 1] = start_one();
+      }
+    }
+  }
+  std::uint16_t port_;
+  int quit_[2] = {-1, -1};
+  std::vector<int> fds_;
+  std::thread thread_;
+};
+
+TEST_F(CallbackServerTest, SlowClientsThatComeBackLetTheBrowserIn) {
+  limits.read_deadline = 10min;
+  auto waiting = std::async(std::launch::async, [this] { return serve(60s); });
+  const SlowFlood flood(listener->port(), 40);
+  const int browser = connect_to(listener->port());
+  send_text(browser, good("right"));
+  EXPECT_TRUE(answered_page(waiting.get(), browser).starts_with("HTTP/1.1 200 OK\r\n"));
+  ::close(browser);
 }
 
 TEST_F(CallbackServerTest, StopFlagEndsTheWaitWithNothing) {
