@@ -4,7 +4,7 @@
 // valid UTF-8. The same bytes then go through a server's own encodings (the game-server fake's
 // reply builders) and must come back whole: escaped and cut into rules, or cut into split datagrams
 // that arrive last part first. Finally the input drives those builders to write an info reply and
-// a mod list, which must read as written.
+// a mod list (with or without the server's signature keys after it), which must read as written.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -88,7 +88,7 @@ void encode_and_read(std::string_view bytes, std::size_t cut) {
   const auto blob = core::mod_blob_from_rules(test::rules_payload(rules));
   check(blob.has_value() && *blob == bytes);
 
-  const std::size_t part_size = std::max(cut, (bytes.size() + 4) / 255 + 1);
+  const std::size_t part_size = std::max(cut, (bytes.size() + 4) / core::kA2sMaxSplitParts + 1);
   const std::size_t total = (bytes.size() + 4 + part_size - 1) / part_size;
   std::vector<std::size_t> order;
   for (std::size_t number = total; number-- > 0;)
@@ -144,6 +144,15 @@ void write_and_read(FuzzedDataProvider& in) {
   const std::string blob = test::mod_blob(mods, incomplete, dlc_bits);
   const auto read = core::parse_mod_blob(blob);
   check(read.has_value() && read->incomplete == incomplete && read->mods == expected);
+  // The server's signature keys and description after the entries change nothing.
+  std::vector<std::string> keys(in.ConsumeIntegralInRange<std::size_t>(0, 255));
+  for (std::string& key : keys)
+    key = in.ConsumeRandomLengthString(255);
+  std::optional<std::string> description;
+  if (in.ConsumeBool())
+    description = in.ConsumeRandomLengthString(255);
+  const auto with_keys = core::parse_mod_blob(blob + test::blob_signatures(keys, description));
+  check(with_keys.has_value() && *with_keys == *read);
   // Every blob cut short is refused.
   const std::size_t cut = in.ConsumeIntegralInRange<std::size_t>(0, blob.size() - 1);
   check(!core::parse_mod_blob(std::string_view(blob).substr(0, cut)).has_value());

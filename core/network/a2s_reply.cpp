@@ -43,6 +43,16 @@ class Cursor {
     return static_cast<std::uint8_t>((*one)[0]);
   }
 
+  // Bytes behind their length byte.
+  std::optional<std::string_view> sized() {
+    const auto length = byte();
+    if (!length)
+      return std::nullopt;
+    return bytes(*length);
+  }
+
+  [[nodiscard]] bool at_end() const { return pos_ >= data_.size(); }
+
  private:
   std::string_view data_;
   std::size_t pos_;
@@ -55,11 +65,29 @@ std::uint64_t little_endian(std::string_view bytes) {
   return value;
 }
 
+A2sReplyError reply_error(std::string_view text) {
+  return A2sReplyError{std::string(text)};
+}
 A2sReplyError bad_info() {
-  return A2sReplyError{"bad A2S_INFO"};
+  return reply_error(kBadInfoText);
 }
 A2sReplyError bad_rules() {
-  return A2sReplyError{"bad A2S_RULES"};
+  return reply_error(kBadRulesText);
+}
+
+// What a server sends after its mod entries: the names of its signature keys, then a description;
+// either may be missing from the end. True when the blob ends where they end.
+bool ends_after_signatures(Cursor& cursor) {
+  if (cursor.at_end())
+    return true;
+  const auto signatures = cursor.byte();
+  for (unsigned i = 0; i < *signatures; ++i) {
+    if (!cursor.sized())
+      return false;
+  }
+  if (cursor.at_end())
+    return true;
+  return cursor.sized() && cursor.at_end();
 }
 
 // A speed piece: a decimal floating-point number from 0 to 64, times ten, rounded half away from
@@ -94,6 +122,11 @@ std::optional<std::uint16_t> parse_u16(std::string_view text) {
 
 }  // namespace
 
+bool unreadable_reply_text(std::string_view text) {
+  return text == kBadInfoText || text == kBadRulesText || text == kShortSplitText ||
+         text == kOversizedSplitText;
+}
+
 std::optional<std::expected<std::string, A2sReplyError>> take_datagram(std::string_view datagram,
                                                                        SplitState& split) {
   if (datagram.size() >= 4 && datagram.starts_with("\xFF\xFF\xFF\xFF")) {
@@ -111,10 +144,20 @@ std::optional<std::expected<std::string, A2sReplyError>> take_datagram(std::stri
   }
   const auto total = static_cast<std::uint8_t>(datagram[8]);
   const auto number = static_cast<std::uint8_t>(datagram[9]);
-  if (total != split.slots.size())
+  if (total > kA2sMaxSplitParts)
+    return std::unexpected(reply_error(kOversizedSplitText));
+  if (total != split.slots.size()) {
     split.slots.assign(total, std::nullopt);
-  if (number < total)
-    split.slots[number] = std::string(datagram.substr(12));
+    split.bytes = 0;
+  }
+  if (number < total) {
+    std::optional<std::string>& slot = split.slots[number];
+    const std::string_view part = datagram.substr(12);
+    split.bytes = split.bytes - (slot ? slot->size() : 0) + part.size();
+    if (split.bytes > kA2sMaxReplyBytes)
+      return std::unexpected(reply_error(kOversizedSplitText));
+    slot = std::string(part);
+  }
   if (!std::ranges::all_of(split.slots, [](const auto& slot) { return slot.has_value(); }))
     return std::nullopt;
 
@@ -122,7 +165,7 @@ std::optional<std::expected<std::string, A2sReplyError>> take_datagram(std::stri
   for (const auto& slot : split.slots)
     joined += *slot;
   if (joined.size() <= 3)
-    return std::unexpected(A2sReplyError{"short split reply"});
+    return std::unexpected(reply_error(kShortSplitText));
   return joined.substr(4);
 }
 
@@ -205,6 +248,8 @@ std::expected<std::string, A2sReplyError> mod_blob_from_rules(std::string_view p
   if (payload.size() < 3 || payload[0] != 'E')
     return std::unexpected(bad_rules());
   const auto count = little_endian(payload.substr(1, 2));
+  if (count > kA2sMaxRules)
+    return std::unexpected(bad_rules());
   Cursor cursor(payload, 3);
   struct Piece {
     std::uint16_t key;
@@ -266,15 +311,15 @@ std::expected<ModBlob, A2sReplyError> parse_mod_blob(std::string_view blob) {
     const auto id = cursor.bytes(*id_length & 0x0Fu);
     if (!id)
       return std::unexpected(bad_rules());
-    const auto name_length = cursor.byte();
-    if (!name_length)
-      return std::unexpected(bad_rules());
-    const auto name = cursor.bytes(*name_length);
+    const auto name = cursor.sized();
     if (!name)
       return std::unexpected(bad_rules());
     out.mods.push_back(ServerMod{std::to_string(little_endian(id->substr(0, 8))), utf8_lossy(*name),
                                  static_cast<std::uint32_t>(little_endian(*hash))});
   }
+  // Bytes left over mean a count that wrapped past 255 or a damaged blob: some mods would be lost.
+  if (!ends_after_signatures(cursor))
+    return std::unexpected(bad_rules());
   std::ranges::reverse(out.mods);
   return out;
 }

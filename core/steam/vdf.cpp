@@ -96,6 +96,13 @@ VdfToken next_vdf_token(std::string_view text, std::size_t& pos) {
         ++pos;
         if (pos >= text.size())
           return error_token(VdfSyntaxError::EndsInMiddle);
+        // Steam reads these two as control characters; a text read otherwise would be written
+        // back changed into Steam's own files.
+        if (text[pos] == 'n' || text[pos] == 't') {
+          out.push_back(text[pos] == 'n' ? '\n' : '\t');
+          ++pos;
+          continue;
+        }
       }
       // One whole character, so that an escaped multi-byte character stays whole.
       const std::size_t step = utf8_step(text, pos).length;
@@ -186,9 +193,15 @@ std::expected<VdfValue, VdfSyntaxError> parse_vdf(std::string_view text) {
 void quote_vdf_text(std::string& out, std::string_view text) {
   out.push_back('"');
   for (const char c : text) {
-    if (c == '"' || c == '\\')
-      out.push_back('\\');
-    out.push_back(c);
+    if (c == '\n') {
+      out.append("\\n");
+    } else if (c == '\t') {
+      out.append("\\t");
+    } else {
+      if (c == '"' || c == '\\')
+        out.push_back('\\');
+      out.push_back(c);
+    }
   }
   out.push_back('"');
 }

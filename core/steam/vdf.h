@@ -68,7 +68,8 @@ struct VdfToken {
 // top-level node written with depth 0.
 void write_vdf(std::string& out, std::string_view key, const VdfValue& value, std::size_t depth);
 
-// Appends the text in double quotes, with every double quote and backslash escaped.
+// Appends the text in double quotes, escaped as Steam writes it: a double quote and a backslash
+// behind a backslash, a line feed as \n and a tab as \t.
 void quote_vdf_text(std::string& out, std::string_view text);
 
 // The first node whose key equals `name` ignoring ASCII case.

@@ -132,6 +132,9 @@ struct CoordinatorState {
   bool steam_api_present = false;
   // Kept by the readiness evaluation between its runs.
   ServerAnswers server_answers;
+  // The last line logged for a server reply that could not be read, until a server answers: a
+  // server that keeps sending it is logged once, not every round.
+  std::optional<std::string> unreadable_reply_logged;
   WorkshopDetailsCache workshop_details_cache;
   bool steam_running = false;
 

@@ -3,6 +3,7 @@
 #include "core/catalog/pointer.h"
 #include "core/catalog/server.h"
 #include "core/launch/play_gate.h"
+#include "core/network/a2s_reply.h"
 #include "core/steam/steam_logs.h"
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
@@ -11,6 +12,7 @@
 #include "runtime/ops/network_reads.h"
 #include "runtime/ops/steam_reads.h"
 
+#include <fmt/format.h>
 #include <asio/this_coro.hpp>
 
 #include <algorithm>
@@ -69,7 +71,18 @@ struct ServerFacts {
   std::optional<platform::ServerModList> answer;  // fresh, or stored for the same server
   std::uint64_t silent_secs = 0;
   std::optional<core::AdmissionReading> admission;
+  std::optional<std::string> log_line;
 };
+
+// The line that says why the server's mod list is unknown when its reply could not be read.
+std::optional<std::string> unreadable_reply_line(
+    const core::Server& server, const RetryOutcome<platform::ServerModList, std::string>& queried) {
+  if (queried.status() != RetryStatus::Failed || !core::unreadable_reply_text(queried.error())) {
+    return std::nullopt;
+  }
+  return fmt::format("server {}: mod list unknown, its reply cannot be read: {}", server.id,
+                     queried.error());
+}
 
 std::vector<std::string> mod_ids(const std::vector<core::ModKey>& mods) {
   std::vector<std::string> ids;
@@ -216,9 +229,15 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
   }
   const ServerAnswerKey answer_key{server.id, host, server.query_port};
   const std::optional<std::uint64_t> unix_now = c.wall().unix_seconds();
+  const std::optional<std::string> unreadable = unreadable_reply_line(server, queried);
   ServerFacts facts = c.with_state([&](CoordinatorState& state) {
     ServerFacts out;
+    if (unreadable && state.unreadable_reply_logged != unreadable) {
+      state.unreadable_reply_logged = unreadable;
+      out.log_line = unreadable;
+    }
     if (fresh) {
+      state.unreadable_reply_logged.reset();
       state.server_answers.insert_or_assign(answer_key, *fresh);
       if (std::ranges::find(state.servers, server) != state.servers.end()) {
         state.live_servers.insert_or_assign(server.id, fresh->info);
@@ -233,6 +252,9 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
     out.admission = fresh_admission(state, server.id, unix_now);
     return out;
   });
+  if (facts.log_line) {
+    c.log_line(*facts.log_line);
+  }
   readiness.server = fresh ? std::optional(fresh->info) : std::nullopt;
 
   std::vector<core::ModKey> mod_list;

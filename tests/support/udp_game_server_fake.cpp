@@ -71,6 +71,21 @@ std::string mod_blob(const std::vector<FakeMod>& mods, bool incomplete, std::uin
   return out;
 }
 
+std::string blob_signatures(const std::vector<std::string>& keys,
+                            const std::optional<std::string>& description) {
+  std::string out;
+  out.push_back(static_cast<char>(keys.size()));
+  for (const std::string& key : keys) {
+    out.push_back(static_cast<char>(key.size()));
+    out += key;
+  }
+  if (description) {
+    out.push_back(static_cast<char>(description->size()));
+    out += *description;
+  }
+  return out;
+}
+
 std::string escape_mod_blob(std::string_view blob) {
   std::string out;
   for (const char c : blob) {

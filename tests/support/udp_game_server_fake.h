@@ -40,6 +40,11 @@ struct FakeMod {
 [[nodiscard]] std::string mod_blob(const std::vector<FakeMod>& mods, bool incomplete = false,
                                    std::uint16_t dlc_bits = 0);
 
+// What a server writes after the mod entries: the names of its signature keys and, when given, a
+// description.
+[[nodiscard]] std::string blob_signatures(const std::vector<std::string>& keys,
+                                          const std::optional<std::string>& description = {});
+
 // Escapes 01, 00 and FF as the server does, so that the blob survives as rule values.
 [[nodiscard]] std::string escape_mod_blob(std::string_view blob);
 

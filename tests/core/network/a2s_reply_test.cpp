@@ -107,6 +107,21 @@ std::string part(std::string_view id, std::uint8_t total, std::uint8_t number,
   return out;
 }
 
+// The datagrams through one split state: what the last one gives, every one before it giving
+// nothing.
+std::optional<std::expected<std::string, A2sReplyError>> take_all(
+    const std::vector<std::string>& datagrams, std::string_view name) {
+  SplitState split;
+  std::optional<std::expected<std::string, A2sReplyError>> last;
+  for (std::size_t i = 0; i < datagrams.size(); ++i) {
+    last = take_datagram(datagrams[i], split);
+    if (i + 1 < datagrams.size()) {
+      EXPECT_FALSE(last) << name << " part " << i;
+    }
+  }
+  return last;
+}
+
 TEST(TakeDatagram, SplitPartsJoinInSlotOrder) {
   struct Case {
     const char* name;
@@ -134,14 +149,7 @@ TEST(TakeDatagram, SplitPartsJoinInSlotOrder) {
        "Iab"},
   };
   for (const Case& c : cases) {
-    SplitState split;
-    std::optional<std::expected<std::string, A2sReplyError>> last;
-    for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
-      last = take_datagram(c.datagrams[i], split);
-      if (i + 1 < c.datagrams.size()) {
-        EXPECT_FALSE(last) << c.name << " part " << i;
-      }
-    }
+    const auto last = take_all(c.datagrams, c.name);
     ASSERT_TRUE(last && *last) << c.name;
     EXPECT_EQ(**last, *c.payload) << c.name;
   }
@@ -154,6 +162,58 @@ TEST(TakeDatagram, ShortJoinedReplyFails) {
     ASSERT_TRUE(taken);
     ASSERT_FALSE(*taken);
     EXPECT_EQ(taken->error().text, "short split reply");
+  }
+}
+
+// A reply may announce at most 128 parts and bring at most 256 KiB; a copy that replaces an
+// earlier one does not count twice, and a new total starts the count again.
+TEST(TakeDatagram, SplitRepliesHaveCaps) {
+  const std::string id = "\x01\x02\x03\x04";
+  const std::string header =
+      "\xFF\xFF\xFF\xFF"
+      "E";
+  const auto fill = [](std::size_t size) { return std::string(size, 'x'); };
+  const std::size_t half = kA2sMaxReplyBytes / 2;
+  struct Case {
+    const char* name;
+    std::vector<std::string> datagrams;
+    std::optional<std::size_t> payload;  // its size; none: refused at the last datagram
+  };
+  std::vector<std::string> most_parts;
+  for (std::size_t n = 0; n < kA2sMaxSplitParts; ++n)
+    most_parts.push_back(part(id, static_cast<std::uint8_t>(kA2sMaxSplitParts),
+                              static_cast<std::uint8_t>(n), n == 0 ? header : "x"));
+  const Case cases[] = {
+      {"as many parts as a reply may have", most_parts, kA2sMaxSplitParts},
+      {"one part more",
+       {part(id, static_cast<std::uint8_t>(kA2sMaxSplitParts + 1), 0, header)},
+       {}},
+      {"the most parts a header can announce", {part(id, 255, 3, "x")}, {}},
+      {"as many bytes as a reply may bring",
+       {part(id, 2, 0, header + fill(half - header.size())), part(id, 2, 1, fill(half))},
+       kA2sMaxReplyBytes - 4},
+      {"one byte more",
+       {part(id, 2, 0, header + fill(half - header.size())), part(id, 2, 1, fill(half + 1))},
+       {}},
+      {"copies replace, they do not add up",
+       {part(id, 2, 1, fill(half)), part(id, 2, 1, fill(half)), part(id, 2, 1, fill(half)),
+        part(id, 2, 0, header + fill(half - header.size()))},
+       kA2sMaxReplyBytes - 4},
+      {"a new total drops the bytes collected",
+       {part(id, 3, 1, fill(half)), part(id, 3, 2, fill(half - 100)), part(id, 2, 1, fill(half)),
+        part(id, 2, 0, header)},
+       half + 1},
+  };
+  for (const Case& c : cases) {
+    const auto last = take_all(c.datagrams, c.name);
+    ASSERT_TRUE(last) << c.name;
+    if (c.payload) {
+      ASSERT_TRUE(*last) << c.name << ": " << last->error().text;
+      EXPECT_EQ((*last)->size(), *c.payload) << c.name;
+    } else {
+      ASSERT_FALSE(*last) << c.name;
+      EXPECT_EQ(last->error().text, "oversized split reply") << c.name;
+    }
   }
 }
 
@@ -224,8 +284,49 @@ TEST(ModBlob, EmptyListSucceedsAndShortBlobsFail) {
     ASSERT_FALSE(mods) << cut;
     EXPECT_EQ(mods.error().text, "bad A2S_RULES");
   }
-  std::string trailing = whole + "extra";
-  EXPECT_TRUE(parse_mod_blob(trailing));
+}
+
+// A server lists its signature keys and a description after the mods; anything else left over
+// means the entries cannot be trusted, so the list is unknown rather than short.
+TEST(ModBlob, WhatMayFollowTheEntries) {
+  const std::vector<FakeMod> mods{{1, "\x05", "CF"}, {2, "\x06", "Trader"}};
+  std::vector<FakeMod> many;
+  for (std::uint32_t i = 0; i < 257; ++i)
+    many.push_back({0x9000 + i, std::string("\x10\x27\x00\x00\x00\x00\x00\x00", 8), "@Mod"});
+  struct Case {
+    const char* name;
+    std::string blob;
+    std::optional<std::size_t> mods;  // none: refused
+  };
+  const std::string plain = test::mod_blob(mods);
+  const Case cases[] = {
+      {"nothing after the entries", plain, 2},
+      {"no signature keys", plain + test::blob_signatures({}), 2},
+      {"signature keys", plain + test::blob_signatures({"cf", "kovra_2024"}), 2},
+      {"keys and a description",
+       plain + test::blob_signatures({"cf"}, "Chernarus \xC3\xA9 hardcore"), 2},
+      {"an empty description", plain + test::blob_signatures({}, ""), 2},
+      {"a key cut short", plain + test::blob_signatures({"cf", "kovra"}).substr(0, 5), {}},
+      {"fewer keys than counted",
+       plain + "\x02\x02"
+               "cf",
+       {}},
+      {"a description cut short", plain + test::blob_signatures({}, "desc").substr(0, 4), {}},
+      {"bytes after the description", plain + test::blob_signatures({"cf"}, "desc") + "x", {}},
+      {"a damaged blob", plain + "extra", {}},
+      {"a count that wrapped past 255", test::mod_blob(many), {}},
+      {"a count that wrapped, with keys", test::mod_blob(many) + test::blob_signatures({"cf"}), {}},
+  };
+  for (const Case& c : cases) {
+    const auto read = parse_mod_blob(c.blob);
+    if (c.mods) {
+      ASSERT_TRUE(read) << c.name;
+      EXPECT_EQ(read->mods.size(), *c.mods) << c.name;
+    } else {
+      ASSERT_FALSE(read) << c.name;
+      EXPECT_EQ(read.error().text, "bad A2S_RULES") << c.name;
+    }
+  }
 }
 
 TEST(ModBlob, RulesPayloadFaults) {
@@ -239,6 +340,12 @@ TEST(ModBlob, RulesPayloadFaults) {
       mod_blob_from_rules(std::string("E\x01\x00"
                                       "a\0b",
                                       6)));  // value without its end
+  // A reply may declare up to 4096 rules.
+  const std::vector<std::pair<std::string, std::string>> most(kA2sMaxRules, {"x", ""});
+  EXPECT_TRUE(mod_blob_from_rules(test::rules_payload(most)));
+  auto too_many = most;
+  too_many.emplace_back("x", "");
+  EXPECT_EQ(mod_blob_from_rules(test::rules_payload(too_many)).error().text, "bad A2S_RULES");
   // No two-byte names: an empty blob, which the blob reader refuses.
   auto blob = mod_blob_from_rules(test::rules_payload({{"dedicated", "1"}}));
   ASSERT_TRUE(blob);

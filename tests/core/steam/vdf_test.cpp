@@ -76,15 +76,17 @@ TEST(ParseVdf, NulEndsTheInputWithWhatWasRead) {
   EXPECT_EQ(*parsed, object({{"a", text("b")}}));
 }
 
+// Steam reads \n and \t as a line feed and a tab; any other escaped character stands for itself.
 TEST(ParseVdf, EscapesAndLineBreaksInQuotes) {
   auto parsed = parse_vdf(
-      "\"k1\" \"x\\\\y\" \"k2\" \"a\\nb\" \"k3\" \"say \\\"hi\\\"\" \"k4\" \"two\nlines\" \"\" "
-      "\"\"");
+      "\"k1\" \"x\\\\y\" \"k2\" \"a\\nb\\tc\" \"k3\" \"say \\\"hi\\\"\" \"k4\" \"two\nlines\" "
+      "\"k5\" \"\\r\\\xC3\xA9\\\\n\" \"\" \"\"");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(*parsed, object({{"k1", text("x\\y")},
-                             {"k2", text("anb")},
+                             {"k2", text("a\nb\tc")},
                              {"k3", text("say \"hi\"")},
                              {"k4", text("two\nlines")},
+                             {"k5", text("r\xC3\xA9\\n")},
                              {"", text("")}}));
 }
 
@@ -161,10 +163,10 @@ TEST(WriteVdf, LayoutAndRoundTrip) {
   EXPECT_EQ(*back, tree);
 }
 
-TEST(QuoteVdfText, EscapesOnlyQuotesAndBackslashes) {
+TEST(QuoteVdfText, EscapesAsSteamWrites) {
   std::string out;
-  quote_vdf_text(out, "a\"b\\c\nd\te");
-  EXPECT_EQ(out, "\"a\\\"b\\\\c\nd\te\"");
+  quote_vdf_text(out, "a\"b\\c\nd\te\rf\xC3\xA9");
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\nd\\te\rf\xC3\xA9\"");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
 
@@ -281,6 +283,61 @@ TEST(QueryServerRules, SplitRulesReply) {
   auto list = query_server_rules("127.0.0.1", server.port());
   ASSERT_TRUE(list) << list.error().text;
   EXPECT_EQ(list->mods, kDayzMods);
+}
+
+// A hundred mods with long names among a few hundred rules, and the most mods a blob can count
+// with their signature keys: real lists stay well inside what a reply may hold.
+TEST(QueryServerRules, LargeRealListsAreRead) {
+  for (const std::size_t count : {std::size_t{100}, std::size_t{255}}) {
+    std::vector<FakeMod> mods;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto id = 1559212036u + static_cast<std::uint32_t>(i);
+      std::string id_bytes;
+      for (int b = 0; b < 8; ++b)
+        id_bytes.push_back(static_cast<char>((std::uint64_t{id} >> (8 * b)) & 0xFF));
+      mods.push_back({id * 7, id_bytes, fmt::format("@Community Framework Extended {:03}", i)});
+    }
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < 60; ++i)
+      keys.push_back(fmt::format("mod_author_key_{}", i));
+    auto rules = test::blob_rules(
+        test::mod_blob(mods, false, 0b10) + test::blob_signatures(keys, "KOVRA hardcore"), 124);
+    for (std::size_t i = rules.size(); i < 300; ++i)
+      rules.emplace_back(fmt::format("rule{}", i), "value");
+    UdpGameServerFake server(GameServerScript{}
+                                 .with_rules(test::rules_payload(rules))
+                                 .with_split(1248)
+                                 .with_challenge("\x0A\x0B\x0C\x0D"));
+    auto list = query_server_rules("127.0.0.1", server.port());
+    ASSERT_TRUE(list) << count << ": " << list.error().text;
+    ASSERT_EQ(list->mods.size(), count);
+    EXPECT_EQ(list->mods.back().id, "1559212036");
+  }
+}
+
+// A hostile server's reply of 65,535 rules cut into 255 parts is refused at its first part, not
+// joined and read: the query ends at once with the server asked once for its rules.
+TEST(QueryServerRules, ReplyBeyondWhatOneMayHoldIsRefused) {
+  auto rules = test::blob_rules(test::mod_blob({{1, "\x05", "CF"}}));
+  rules.resize(65535, {"pad", ""});
+  const std::string payload = test::rules_payload(rules);
+  UdpGameServerFake server(
+      GameServerScript{}.with_rules(payload).with_split((payload.size() + 4) / 255 + 1));
+  auto list = query_server_rules("127.0.0.1", server.port());
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().text, "oversized split reply");
+  EXPECT_EQ(list.error().kind, ErrorKind::Other);
+  EXPECT_EQ(server.requests().size(), 2U) << "info, then rules once";
+}
+
+// More rules than a reply may declare, in one datagram that is small enough to arrive whole.
+TEST(QueryServerRules, ReplyOfTooManyRulesIsRefused) {
+  auto rules = test::blob_rules(test::mod_blob({{1, "\x05", "CF"}}));
+  rules.resize(5000, {"p", ""});
+  UdpGameServerFake server(GameServerScript{}.with_rules(test::rules_payload(rules)));
+  auto list = query_server_rules("127.0.0.1", server.port());
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().text, "bad A2S_RULES");
 }
 
 TEST(QueryServerRules, RulesWithoutModListAreRefused) {

@@ -176,6 +176,54 @@ TEST_F(WorkshopTest, ForgetRemovesEveryEntryOfTheItemAndItsFolders) {
   ASSERT_TRUE(forget_workshop_item(steam(), "1559212036"));
 }
 
+// Steam's own layout, with its escapes, tabs inside values and text beyond ASCII: forgetting one
+// item takes out its two entries and leaves every other byte as Steam wrote it.
+TEST_F(WorkshopTest, ForgetRewritesNothingButTheItem) {
+  const std::string kept_head = R"("AppWorkshop"
+{
+	"appid"		"221100"
+	"note"		"line one\nline two\there \"quoted\" C:\\Steam\\n café"
+	"WorkshopItemsInstalled"
+	{
+)";
+  const std::string forgotten_installed = R"(		"1559212036"
+		{
+			"size"		"123"
+			"manifest"		"777"
+		}
+)";
+  const std::string kept_installed = R"(		"1564026768"
+		{
+			"size"		"9"
+			"title"		"Ünïcödé\tmod\n"
+		}
+	}
+	"WorkshopItemDetails"
+	{
+)";
+  const std::string forgotten_details = R"(		"1559212036"
+		{
+			"latest_manifest"		"888"
+		}
+)";
+  const std::string kept_tail = R"(		"1564026768"
+		{
+			"latest_manifest"		"\\\"odd\" \t"
+		}
+	}
+}
+)";
+  write_manifest(kept_head + forgotten_installed + kept_installed + forgotten_details + kept_tail);
+  ASSERT_TRUE(forget_workshop_item(steam(), "1559212036"));
+  EXPECT_EQ(dir.read("Steam/steamapps/workshop/appworkshop_221100.acf"),
+            kept_head + kept_installed + kept_tail);
+
+  const std::vector<std::string> kept{"1564026768"};
+  const auto items = scan_workshop_items(steam(), kept);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].latest_manifest, "\\\"odd\" \t");
+}
+
 TEST_F(WorkshopTest, ForgetLeavesAnUnlistingManifestUntouched) {
   write_manifest(kManifest);
   const auto before = fs::last_write_time(dir / "Steam/steamapps/workshop/appworkshop_221100.acf");

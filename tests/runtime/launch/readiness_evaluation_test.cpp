@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -312,6 +313,39 @@ TEST_F(Evaluation, SilentServerUsesOnlyItsOwnStoredAnswer) {
   e = fx.evaluate({{test::kQueryJob, Fate::Drop}});
   EXPECT_TRUE(e.record.mods.empty());
   EXPECT_FALSE(e.record.mods_incomplete);
+}
+
+// A server whose mod list runs on past its entries (here 257 mods, a count that wrapped to 1) has
+// no known mod list, as a server whose reply cannot be read; the log says so once while the server
+// keeps answering that way, and again after it has answered well in between.
+TEST_F(Evaluation, ModListThatRunsOnPastItsEntriesIsUnknownAndLogged) {
+  std::vector<std::pair<std::uint32_t, std::string>> mods;
+  for (std::uint32_t id = 1001; id < 1001 + 257; ++id) {
+    mods.emplace_back(id, "Mod");
+  }
+  const std::string line = "server eu-1: mod list unknown, its reply cannot be read: bad A2S_RULES";
+  const auto unreadable_lines = [&] { return std::ranges::count(fx.f.new_log_lines(), line); };
+  fx.serve(ReadinessFixture::script(mods));
+  fx.create();
+
+  auto e = fx.evaluate();
+  EXPECT_FALSE(e.record.server);
+  EXPECT_TRUE(e.record.mods.empty());
+  EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::ServerUnavailable{}});
+  EXPECT_EQ(unreadable_lines(), 1);
+  e = fx.evaluate();
+  EXPECT_FALSE(e.record.server);
+  EXPECT_EQ(unreadable_lines(), 0);
+
+  fx.serve(ReadinessFixture::script({{1001, "CF"}, {1002, "Trader"}}));
+  fx.list_server();
+  e = fx.evaluate();
+  EXPECT_TRUE(ReadinessFixture::ready(e));
+  fx.serve(ReadinessFixture::script(mods));
+  fx.list_server();
+  e = fx.evaluate();
+  EXPECT_FALSE(e.record.server);
+  EXPECT_EQ(unreadable_lines(), 1);
 }
 
 // The query goes to the relay only when the player routes through it and the build has one; the
