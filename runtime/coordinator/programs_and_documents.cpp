@@ -10,7 +10,7 @@ namespace kovra::runtime {
 asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(async::AsyncEnv env,
                                                                           ContextRef ctx) {
   auto pending = retry_list_running_processes_in_running_programs(env, std::move(ctx));
-  const std::optional<ProcessNames> names = co_await std::move(pending);
+  const OpResult<ProcessNames> names = co_await std::move(pending);
   // The platform gives no list rather than an empty one; an empty one still means no answer.
   if (!names || !*names || (*names)->empty()) {
     co_return std::unexpected(
