@@ -229,3 +229,28 @@ describe('the still map', SLOW, () => {
     await page.close();
   });
 });
+
+describe('while the game runs', SLOW, () => {
+  it('draws the map when the page starts while the launcher rests', async () => {
+    const resting = homeSnapshot('en', (s) => {
+      s.readiness = readiness('RUNNING', { code: 'RUNNING' });
+      s.game_running = true;
+      s.resting = true;
+    });
+    const { page } = await openMap('soft', { shell: { snapshot: resting } });
+    await page.waitForFunction(() => document.documentElement.dataset.mode === 'running');
+    // A canvas nobody painted keeps the 300 × 150 it was made with.
+    const canvases = await page.evaluate(() =>
+      [...document.querySelectorAll('canvas')]
+        .filter((c) => c.clientWidth > 0)
+        .map((c) => ({
+          canvas: c.className,
+          size: [c.width, c.height],
+          box: [Math.round(c.clientWidth * devicePixelRatio), Math.round(c.clientHeight * devicePixelRatio)],
+        })),
+    );
+    expect(canvases.length).toBeGreaterThan(3);
+    for (const c of canvases) expect(c.size, c.canvas).toEqual(c.box);
+    await page.close();
+  });
+});
