@@ -8,6 +8,7 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  resizeTo,
   screenshot,
   snapshotFixture,
   type FakeShellOptions,
@@ -259,9 +260,7 @@ describe.each([
           [1280, 720],
           [1920, 1080],
         ] as const) {
-          await page.setViewportSize({ width, height });
-          await page.waitForFunction((w) => window.innerWidth === w, width);
-          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          await resizeTo(page, width, height);
           await coversSettled(page);
           await screenshot(page, `${screen}-${state}-${width}x${height}-${lang}`);
           const measure = await page.evaluate(() => (window as unknown as { __measure?: () => Measure }).__measure?.() ?? null);

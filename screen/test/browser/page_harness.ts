@@ -125,6 +125,14 @@ export async function booted(page: Page): Promise<void> {
   await page.waitForFunction(() => (window as unknown as { __ready?: boolean }).__ready === true);
 }
 
+// Resizes the window and waits until the page has measured the new size (on the next display
+// frame) and its blocks have followed (the frame after).
+export async function resizeTo(page: Page, width: number, height: number): Promise<void> {
+  await page.setViewportSize({ width, height });
+  await page.waitForFunction((w) => window.innerWidth === w, width);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
 export function fakeRecord(page: Page): Promise<FakeRecord> {
   return page.evaluate(() => {
     const f = window.__fake;
