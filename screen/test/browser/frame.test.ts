@@ -3,7 +3,7 @@
 // opened without the launcher.
 import type { Page } from 'playwright-core';
 import { describe, expect, inject, it } from 'vitest';
-import { TEXTS } from '../../src/texts';
+import { HOME_TEXTS, TEXTS } from '../../src/texts';
 import {
   booted,
   browserForFile,
@@ -158,6 +158,36 @@ describe('language list', () => {
     expect(await page.locator('#nav-news').textContent()).toBe(TEXTS.de.head.news);
     await page.close();
   });
+});
+
+describe('the open language list', () => {
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`shows no tooltip over its entries, and its first entry takes the click, in ${lang}`, async () => {
+      const page = await open({ width: 1920, height: 1080, shell: { snapshot: withLanguage(lang) } });
+      await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+      const button = page.locator('#lang-button');
+      expect(await button.getAttribute('title')).toBe(HOME_TEXTS[lang].bar.language);
+      await button.hover();
+      await button.click();
+      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('lang-list');
+      expect(await button.getAttribute('title')).toBeNull();
+      await screenshot(page, `frame-langlist-1920x1080-${lang}`);
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await page.waitForFunction(() => window.innerWidth === 1280);
+      expect(await page.locator('#lang-list').count()).toBe(1);
+      await screenshot(page, `frame-langlist-1280x720-${lang}`);
+      await page.setViewportSize({ width: 1920, height: 1080 });
+      await page.waitForFunction(() => window.innerWidth === 1920);
+      // A real click at the first entry: nothing may lie over it.
+      await page.locator('#lang-list [role=option]').first().click();
+      await page.waitForFunction(() => document.documentElement.lang === 'en');
+      expect((await fakeRecord(page)).calls.filter((c) => c.cmd === 'set_language')).toEqual([
+        { cmd: 'set_language', args: { language: 'en' } },
+      ]);
+      expect(await page.locator('#lang-list').count()).toBe(0);
+      expect(await button.getAttribute('title')).toBe(HOME_TEXTS.en.bar.language);
+      await page.close();
+    });
 });
 
 describe('without the launcher', () => {

@@ -9,6 +9,7 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  resizeTo,
   screenshot,
   snapshotFixture,
   type FakeShellOptions,
@@ -280,6 +281,36 @@ for (const lang of ['en', 'ru'] as const)
         }
       });
   });
+
+describe('the Updates section of a build that does not update itself', () => {
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`says so once, and the last check in a short word, in ${lang}`, async () => {
+      const snapshot = base(lang);
+      snapshot.launcher = { ...(snapshot.launcher as object), self_update: false, checked: false, checked_at: null };
+      const page = await openSettings(snapshot, {}, '&state=updates');
+      await page.waitForFunction(() => document.querySelector('.pane')?.getAttribute('data-open') === 'updates');
+      for (const [width, height] of [
+        [1280, 720],
+        [1920, 1080],
+      ] as const) {
+        await resizeTo(page, width, height);
+        if (width === 1280) await screenshot(page, `settings-no-updater-${width}x${height}-${lang}`);
+        const row = await page.evaluate((title) => {
+          const rows = [...document.querySelectorAll('.pane .row')];
+          const value = rows.find((r) => r.querySelector('.title')?.textContent?.trim() === title)?.querySelector('.value');
+          if (!(value instanceof HTMLElement)) return null;
+          return { text: value.textContent, height: value.getBoundingClientRect().height, line: parseFloat(getComputedStyle(value).lineHeight) };
+        }, TEXTS[lang].settingsPage.lastCheck);
+        expect(row, `${width}×${height}`).not.toBeNull();
+        expect(row!.text).not.toBe(TEXTS[lang].settingsPage.noUpdater);
+        expect(row!.height, `${width}×${height}`).toBeLessThan(row!.line * 1.5);
+        const seen = await measure(page);
+        expect(seen.clipped, `${width}×${height}`).toEqual([]);
+        expect(seen.overlaps, `${width}×${height}`).toEqual([]);
+      }
+      await page.close();
+    });
+});
 
 describe('settings with the launcher', () => {
   it('Apply sends the staged settings in order and stops at a refused one', async () => {
