@@ -287,7 +287,8 @@ describe('the Updates section of a build that does not update itself', () => {
     it(`says so once, and the last check in a short word, in ${lang}`, async () => {
       const snapshot = base(lang);
       snapshot.launcher = { ...(snapshot.launcher as object), self_update: false, checked: false, checked_at: null };
-      const page = await openSettings(snapshot, {}, '&state=updates');
+      const page = await openSettings(snapshot);
+      await page.locator('[data-section="updates"]').click();
       await page.waitForFunction(() => document.querySelector('.pane')?.getAttribute('data-open') === 'updates');
       for (const [width, height] of [
         [1280, 720],
