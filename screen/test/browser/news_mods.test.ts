@@ -304,6 +304,26 @@ describe('news screen', () => {
     await page.close();
   });
 
+  // The launcher's own snapshot form: its post's cover is a stored cover name; a name with a
+  // character no cover name has is never asked for, and the map crop stands in.
+  it.each([
+    ['its stored cover', null, 'post'],
+    ['the map crop for a name that is no cover name', 'site:patch-1-27-00cafe00babe0001', 'map'],
+  ] as const)('a post of the full snapshot shows %s', async (_name, cover, kind) => {
+    const full = snapshotFixture('full', (s) => {
+      s.seq = 1;
+      const posts = (s.news as { posts: { cover: string | null }[] }).posts;
+      if (cover !== null) posts[0]!.cover = cover;
+    });
+    const page = await openScreen('news', 'front', { snapshot: () => full }, 'en');
+    await coversSettled(page);
+    const card = page.locator('.card[data-post="site:patch-1-27"]');
+    expect(await card.locator('.cover').getAttribute('data-kind')).toBe(kind);
+    // The test server's cover picture is 320 pixels wide.
+    if (kind === 'post') expect(await card.locator('.cover img.post').evaluate((i) => (i as HTMLImageElement).naturalWidth)).toBe(320);
+    await page.close();
+  });
+
   it('marks all unread in item order, and Escape steps back before going home', async () => {
     const page = await openScreen('news', 'front', NEWS.front!, 'en');
     await page.click('.news .head .btn');
