@@ -94,32 +94,45 @@ function edges(el: Element): Edges {
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
 }
 
-// What a block covers on screen: its own box widened by every shown descendant that hangs out of
-// it (the drone window's caption below its view, say), cut by the ancestors that clip them.
-export function inkBox(block: Element, win: Window, unit: number): Box {
-  const ink = edges(block);
-  for (const el of block.querySelectorAll('*')) {
-    if (!shown(el, win)) continue;
-    const e = edges(el);
-    for (let a = el.parentElement; a !== null; a = a.parentElement) {
-      const style = win.getComputedStyle(a);
-      const clip = edges(a);
-      if (style.overflowX !== 'visible') {
-        e.left = Math.max(e.left, clip.left);
-        e.right = Math.min(e.right, clip.right);
-      }
-      if (style.overflowY !== 'visible') {
-        e.top = Math.max(e.top, clip.top);
-        e.bottom = Math.min(e.bottom, clip.bottom);
-      }
-      if (a === block) break;
+// The part of an element's box that shows: cut by every ancestor that clips its overflow (a
+// scroll area, the screen region); null when nothing of it shows.
+function visibleEdges(el: Element, win: Window): Edges | null {
+  const e = edges(el);
+  for (let a = el.parentElement; a !== null; a = a.parentElement) {
+    const style = win.getComputedStyle(a);
+    const clip = edges(a);
+    if (style.overflowX !== 'visible') {
+      e.left = Math.max(e.left, clip.left);
+      e.right = Math.min(e.right, clip.right);
     }
-    if (e.right <= e.left || e.bottom <= e.top) continue;
-    ink.left = Math.min(ink.left, e.left);
-    ink.top = Math.min(ink.top, e.top);
-    ink.right = Math.max(ink.right, e.right);
-    ink.bottom = Math.max(ink.bottom, e.bottom);
+    if (style.overflowY !== 'visible') {
+      e.top = Math.max(e.top, clip.top);
+      e.bottom = Math.min(e.bottom, clip.bottom);
+    }
   }
+  return e.right > e.left && e.bottom > e.top ? e : null;
+}
+
+// What a block covers on screen: the shown part of its own box, widened by every shown
+// descendant that hangs out of it (the drone window's caption below its view, say); null when
+// nothing of it shows.
+export function inkBox(block: Element, win: Window, unit: number): Box | null {
+  let ink: Edges | null = null;
+  for (const el of [block, ...block.querySelectorAll('*')]) {
+    if (el !== block && !shown(el, win)) continue;
+    const e = visibleEdges(el, win);
+    if (e === null) continue;
+    ink =
+      ink === null
+        ? e
+        : {
+            left: Math.min(ink.left, e.left),
+            top: Math.min(ink.top, e.top),
+            right: Math.max(ink.right, e.right),
+            bottom: Math.max(ink.bottom, e.bottom),
+          };
+  }
+  if (ink === null) return null;
   return { x: ink.left / unit, y: ink.top / unit, w: (ink.right - ink.left) / unit, h: (ink.bottom - ink.top) / unit };
 }
 
@@ -149,8 +162,10 @@ export function measurePage(doc: Document, win: Window): PageMeasure {
   const titleBar = boxOf(BARS.titleBar);
   const footer = boxOf(BARS.footer);
   const blocks: [string, Box][] = [];
-  for (const el of doc.querySelectorAll<HTMLElement>('[data-unit]'))
-    if (shown(el, win)) blocks.push([el.dataset.unit!, inkBox(el, win, unit)]);
+  for (const el of doc.querySelectorAll<HTMLElement>('[data-unit]')) {
+    const ink = shown(el, win) ? inkBox(el, win, unit) : null;
+    if (ink) blocks.push([el.dataset.unit!, ink]);
+  }
   const bars: [string, Box][] = [];
   if (titleBar) bars.push(['title bar', titleBar]);
   if (footer) bars.push(['footer', footer]);
