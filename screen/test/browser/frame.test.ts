@@ -8,6 +8,7 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
   screenshot,
   snapshotFixture,
   withLanguage,
@@ -15,6 +16,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(35.6);
 
 async function open(o: OpenOptions): Promise<Page> {
   const page = await browsing.open(o);
@@ -29,7 +33,7 @@ function px(page: Page, selector: string): Promise<number> {
   }, selector);
 }
 
-describe('frame screenshots', () => {
+describe('frame screenshots', LIMIT, () => {
   const sizes = [
     [1280, 720],
     [1920, 1080],
@@ -55,7 +59,7 @@ describe('frame screenshots', () => {
       });
 });
 
-describe('type sizes', () => {
+describe('type sizes', LIMIT, () => {
   it.each([
     [1280, 720, 11, 17.6],
     [1920, 1080, 15, 22 * 1.2],
@@ -74,7 +78,7 @@ describe('type sizes', () => {
   });
 });
 
-describe('window buttons', () => {
+describe('window buttons', LIMIT, () => {
   it('F11, minimize, maximize and close reach the launcher; the maximize button follows the window', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
     const max = page.locator('#bar-maximize');
@@ -118,7 +122,7 @@ describe('window buttons', () => {
   });
 });
 
-describe('language list', () => {
+describe('language list', LIMIT, () => {
   it('a refused set_language shows the launcher language again', async () => {
     const page = await open({
       shell: { snapshot: withLanguage('ru'), fail: { set_language: { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'disk full' } } },
@@ -160,7 +164,7 @@ describe('language list', () => {
   });
 });
 
-describe('the open language list', () => {
+describe('the open language list', LIMIT, () => {
   for (const lang of ['en', 'de', 'ru'] as const)
     it(`shows no tooltip over its entries, and its first entry takes the click, in ${lang}`, async () => {
       const page = await open({ width: 1920, height: 1080, shell: { snapshot: withLanguage(lang) } });
@@ -190,7 +194,7 @@ describe('the open language list', () => {
     });
 });
 
-describe('without the launcher', () => {
+describe('without the launcher', LIMIT, () => {
   it('boots, and the store reports that the launcher did not answer', async () => {
     const page = await open({});
     await expect.poll(() => page.locator('#why').textContent()).toBe(TEXTS.en.bridgeFailed);
@@ -203,7 +207,7 @@ describe('without the launcher', () => {
   });
 });
 
-describe('screens', () => {
+describe('screens', LIMIT, () => {
   it('the nav opens a screen over a veil, keeps itself above it, and Escape returns the focus', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
     await page.locator('#nav-news').focus();
@@ -258,7 +262,7 @@ describe('screens', () => {
   });
 });
 
-describe('local storage', () => {
+describe('local storage', LIMIT, () => {
   it('a page whose storage refuses boots with the full entry and writes nothing', async () => {
     const page = await browsing.context.newPage();
     await page.setViewportSize({ width: 1280, height: 720 });
@@ -287,7 +291,7 @@ describe('local storage', () => {
   });
 });
 
-describe('nav', () => {
+describe('nav', LIMIT, () => {
   it('marks news while a post is unread and follows later snapshots', async () => {
     const full = snapshotFixture('full', (s) => (s.seq = 4));
     const page = await open({ shell: { snapshot: full } });

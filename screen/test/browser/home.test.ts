@@ -5,9 +5,20 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { HOME_TEXTS, LANGUAGES } from '../../src/texts';
 import { answer, homeSnapshot, readiness } from './home_fixtures';
-import { booted, browserForFile, resizeTo, screenshot, snapshotFixture, type Snapshot } from './page_harness';
+import {
+  booted,
+  browserForFile,
+  limitFromSlowest,
+  resizeTo,
+  screenshot,
+  snapshotFixture,
+  type Snapshot,
+} from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(38.4);
 
 // One snapshot for each display mode; `null` readiness keeps the page booting.
 const MODES: Record<string, (s: Snapshot) => void> = {
@@ -101,7 +112,7 @@ const SHOTS: readonly (readonly [number, number, readonly string[]])[] = [
   [1920, 1080, ['en', 'ru']],
 ];
 
-describe('home screenshots', () => {
+describe('home screenshots', LIMIT, () => {
   for (const mode of Object.keys(MODES))
     for (const [width, height, langs] of SHOTS)
       for (const lang of langs)
@@ -135,7 +146,7 @@ function edgesOf(page: Page, selector: string) {
   }, selector);
 }
 
-describe('wrapped status texts', () => {
+describe('wrapped status texts', LIMIT, () => {
   // READY with the longest DayZ status, signed in with an avatar that does not decode.
   const signedIn = (lang: string) =>
     homeSnapshot(lang, (s) => {
@@ -188,7 +199,7 @@ describe('wrapped status texts', () => {
   });
 });
 
-describe('the server line', () => {
+describe('the server line', LIMIT, () => {
   // The longest server line of the fixtures: three-digit counts, a queue of four digits, under the
   // reason line of a Steam restart.
   const queued = (lang: string) =>

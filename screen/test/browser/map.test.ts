@@ -5,7 +5,7 @@ import jpeg from 'jpeg-js';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, browserForFile, screenshot, type OpenOptions } from './page_harness';
+import { booted, browserForFile, limitFromSlowest, screenshot, type OpenOptions } from './page_harness';
 
 const browsing = browserForFile('en-US', { webgl: true });
 
@@ -73,8 +73,8 @@ function decode(shot: Buffer): Uint8Array {
   return jpeg.decode(shot, { useTArray: true }).data;
 }
 
-// Chromium draws on the CPU here, and the machine may be busy.
-const SLOW = { timeout: 120_000 };
+// Chromium draws on the CPU here: the slowest test on two loaded cores, in seconds.
+const SLOW = limitFromSlowest(62.3);
 
 describe('renderer tiers', SLOW, () => {
   const matrix = (['gpu', 'soft', 'none'] as const).flatMap((tier) =>

@@ -8,6 +8,7 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
   resizeTo,
   screenshot,
   snapshotFixture,
@@ -16,6 +17,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(50.3);
 
 // The live server answer as the back end writes it.
 const answer = (snapshotFixture('full').readiness as { server: unknown }).server;
@@ -250,7 +254,7 @@ async function coversSettled(page: Page): Promise<void> {
 describe.each([
   ['news', NEWS],
   ['mods', MODS],
-] as const)('%s screenshots', (screen, cases) => {
+] as const)('%s screenshots', LIMIT, (screen, cases) => {
   // One page per state and language, measured at both window sizes.
   for (const [state, c] of Object.entries(cases))
     for (const lang of ['en', 'ru'] as const)
@@ -271,7 +275,7 @@ describe.each([
       });
 });
 
-describe('news screen', () => {
+describe('news screen', LIMIT, () => {
   it('asks for a refresh once on opening, marks an opened story read and sends the read button', async () => {
     const page = await openScreen('news', 'story', NEWS.story!, 'en');
     await page.waitForSelector('[data-testid="news-read"]');
@@ -352,7 +356,7 @@ describe('news screen', () => {
   });
 });
 
-describe('mods screen', () => {
+describe('mods screen', LIMIT, () => {
   it('sends the set download, and a tile opens its detail that Escape closes', async () => {
     const page = await openScreen('mods', 'missing', MODS.missing!, 'en');
     await page.click('[data-testid="mods-download"]');

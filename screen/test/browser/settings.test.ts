@@ -9,6 +9,7 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
   resizeTo,
   screenshot,
   snapshotFixture,
@@ -17,6 +18,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(26.9);
 
 const SERVER = {
   name: 'KOVRA 1',
@@ -242,7 +246,7 @@ async function openSettings(snapshot: Snapshot, extra: Partial<FakeShellOptions>
 
 // One page per language; each state arrives as a newer snapshot, as the launcher would send it.
 for (const lang of ['en', 'ru'] as const)
-  describe(`settings screenshots in ${lang}`, () => {
+  describe(`settings screenshots in ${lang}`, LIMIT, () => {
     let page: Page;
     let seq = 1;
     beforeAll(async () => {
@@ -282,7 +286,7 @@ for (const lang of ['en', 'ru'] as const)
       });
   });
 
-describe('the Updates section of a build that does not update itself', () => {
+describe('the Updates section of a build that does not update itself', LIMIT, () => {
   for (const lang of ['en', 'de', 'ru'] as const)
     it(`says so once, and the last check in a short word, in ${lang}`, async () => {
       const snapshot = base(lang);
@@ -313,7 +317,7 @@ describe('the Updates section of a build that does not update itself', () => {
     });
 });
 
-describe('settings with the launcher', () => {
+describe('settings with the launcher', LIMIT, () => {
   it('Apply sends the staged settings in order and stops at a refused one', async () => {
     const page = await openSettings(base('en'), {
       fail: { set_auto_download_mods: { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'disk full' } },
