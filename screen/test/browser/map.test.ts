@@ -231,8 +231,8 @@ describe('the still map', SLOW, () => {
 });
 
 describe('while the game runs', SLOW, () => {
-  it('draws the map when the page starts while the launcher rests', async () => {
-    const resting = homeSnapshot('en', (s) => {
+  it.each(['en', 'de', 'ru'])('draws the map when the page starts while the launcher rests, in %s', async (lang) => {
+    const resting = homeSnapshot(lang, (s) => {
       s.readiness = readiness('RUNNING', { code: 'RUNNING' });
       s.game_running = true;
       s.resting = true;
@@ -251,6 +251,7 @@ describe('while the game runs', SLOW, () => {
     );
     expect(canvases.length).toBeGreaterThan(3);
     for (const c of canvases) expect(c.size, c.canvas).toEqual(c.box);
+    await screenshot(page, `map-resting-1280x720-${lang}`);
     await page.close();
   });
 });

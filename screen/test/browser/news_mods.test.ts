@@ -311,16 +311,20 @@ describe('news screen', LIMIT, () => {
   // The launcher's own snapshot form: its post's cover is a stored cover name; a name with a
   // character no cover name has is never asked for, and the map crop stands in.
   it.each([
-    ['its stored cover', null, 'post'],
-    ['the map crop for a name that is no cover name', 'site:patch-1-27-00cafe00babe0001', 'map'],
-  ] as const)('a post of the full snapshot shows %s', async (_name, cover, kind) => {
+    ['its stored cover', 'en', null, 'post'],
+    ['its stored cover', 'de', null, 'post'],
+    ['its stored cover', 'ru', null, 'post'],
+    ['the map crop for a name that is no cover name', 'en', 'site:patch-1-27-00cafe00babe0001', 'map'],
+  ] as const)('a post of the full snapshot shows %s, in %s', async (_name, lang, cover, kind) => {
     const full = snapshotFixture('full', (s) => {
       s.seq = 1;
+      s.settings.language = lang;
       const posts = (s.news as { posts: { cover: string | null }[] }).posts;
       if (cover !== null) posts[0]!.cover = cover;
     });
-    const page = await openScreen('news', 'front', { snapshot: () => full }, 'en');
+    const page = await openScreen('news', 'front', { snapshot: () => full }, lang);
     await coversSettled(page);
+    if (kind === 'post') await screenshot(page, `news-full-snapshot-1280x720-${lang}`);
     const card = page.locator('.card[data-post="site:patch-1-27"]');
     expect(await card.locator('.cover').getAttribute('data-kind')).toBe(kind);
     // The test server's cover picture is 320 pixels wide.
