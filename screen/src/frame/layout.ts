@@ -1,5 +1,6 @@
-// The layout measure: the lift of the checks block when a status text wraps, and the boxes of the
-// play button and the drone window in stage units, which the map scene draws its lines to.
+// The layout measure: the lift of the checks block when a status text wraps, the drop of the
+// reason line when the server line wraps, and the boxes of the play button and the drone window in
+// stage units, which the map scene draws its lines to.
 
 import { stageHeight } from './screen_state.svelte';
 
@@ -25,6 +26,7 @@ export const DWIN_CORNER = { x: 402.8, y: 344 };
 // The home blocks are marked with `data-unit`; the status cells' value texts are their `.value`
 // (or anything marked `data-chk-value`).
 export const CHECK_VALUE_SELECTOR = '[data-unit="checks"] .value, [data-chk-value]';
+const NET_SELECTOR = '[data-unit="net"]';
 const PLAY_SELECTOR = '[data-unit="play"], #play';
 const DWIN_SELECTOR = '[data-unit="dwin"], #dwin';
 
@@ -39,10 +41,25 @@ export function checksRise(texts: readonly { height: number; lineHeight: number 
   return Math.round(rise * 100) / 100;
 }
 
+export interface Span {
+  top: number;
+  bottom: number;
+}
+
+// Extra height of a wrapped line of items: how far its last row ends below its first. The item
+// that ends first is on the first row, and so is every item that starts above that end.
+export function wrapDrop(items: readonly Span[]): number {
+  if (items.length === 0) return 0;
+  const firstEnd = Math.min(...items.map((i) => i.bottom));
+  const firstRow = Math.max(...items.filter((i) => i.top < firstEnd).map((i) => i.bottom));
+  const last = Math.max(...items.map((i) => i.bottom));
+  return Math.round((last - firstRow) * 100) / 100;
+}
+
 export class Layout {
   value: StageLayout = { play: { ...PLAY_BOX }, dwin: { ...DWIN_CORNER }, count: 0 };
   private listeners = new Set<(layout: StageLayout) => void>();
-  private lastRise: string | null = null;
+  private readonly lastSet = new Map<string, string>();
   dirty = false;
 
   constructor(
@@ -65,11 +82,10 @@ export class Layout {
       const line = parseFloat(style.lineHeight);
       return { height: el.getBoundingClientRect().height, lineHeight: Number.isFinite(line) ? line : 0 };
     });
-    const rise = `${checksRise(texts)}px`;
-    if (rise !== this.lastRise) {
-      this.lastRise = rise;
-      this.doc.documentElement.style.setProperty('--chk-rise', rise);
-    }
+    this.setPx('--chk-rise', checksRise(texts));
+    const net = this.doc.querySelector(NET_SELECTOR);
+    const items = net ? [...net.children].map((el) => el.getBoundingClientRect()).filter((r) => r.height > 0) : [];
+    this.setPx('--net-drop', wrapDrop(items));
     const unit = width > 0 ? width / 1600 : 1;
     const play = this.box(PLAY_SELECTOR, unit);
     const dwin = this.box(DWIN_SELECTOR, unit);
@@ -79,6 +95,13 @@ export class Layout {
       count: this.value.count + 1,
     };
     for (const l of this.listeners) l(this.value);
+  }
+
+  private setPx(name: string, px: number): void {
+    const value = `${px}px`;
+    if (this.lastSet.get(name) === value) return;
+    this.lastSet.set(name, value);
+    this.doc.documentElement.style.setProperty(name, value);
   }
 
   private box(selector: string, unit: number): StageBox | null {

@@ -82,6 +82,64 @@ export interface PageMeasure {
   okapi: boolean;
 }
 
+interface Edges {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+function edges(el: Element): Edges {
+  const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+}
+
+// The part of an element's box that shows: cut by every ancestor that clips its overflow (a
+// scroll area, the screen region); null when nothing of it shows.
+function visibleEdges(el: Element, win: Window): Edges | null {
+  const e = edges(el);
+  for (let a = el.parentElement; a !== null; a = a.parentElement) {
+    const style = win.getComputedStyle(a);
+    const clip = edges(a);
+    if (style.overflowX !== 'visible') {
+      e.left = Math.max(e.left, clip.left);
+      e.right = Math.min(e.right, clip.right);
+    }
+    if (style.overflowY !== 'visible') {
+      e.top = Math.max(e.top, clip.top);
+      e.bottom = Math.min(e.bottom, clip.bottom);
+    }
+  }
+  return e.right > e.left && e.bottom > e.top ? e : null;
+}
+
+// What a block covers on screen: the shown part of its own box, widened by every shown
+// descendant that hangs out of it (the drone window's caption below its view, say); null when
+// nothing of it shows.
+export function inkBox(block: Element, win: Window, unit: number): Box | null {
+  let ink: Edges | null = null;
+  for (const el of [block, ...block.querySelectorAll('*')]) {
+    if (el !== block && !shown(el, win)) continue;
+    const e = visibleEdges(el, win);
+    if (e === null) continue;
+    ink =
+      ink === null
+        ? e
+        : {
+            left: Math.min(ink.left, e.left),
+            top: Math.min(ink.top, e.top),
+            right: Math.max(ink.right, e.right),
+            bottom: Math.max(ink.bottom, e.bottom),
+          };
+  }
+  if (ink === null) return null;
+  return { x: ink.left / unit, y: ink.top / unit, w: (ink.right - ink.left) / unit, h: (ink.bottom - ink.top) / unit };
+}
+
+// The page's own bars, which no block may run into. Their pop-ups (the language list) are meant to
+// lie over the blocks, so only the bars' own boxes count.
+const BARS = { titleBar: '#title-bar', footer: '#footer' } as const;
+
 export function measurePage(doc: Document, win: Window): PageMeasure {
   const unit = unitPx(win);
   const texts: Record<string, string> = {};
@@ -97,22 +155,35 @@ export function measurePage(doc: Document, win: Window): PageMeasure {
     if (r.right > win.innerWidth + 0.5 || r.bottom > win.innerHeight + 0.5 || r.left < -0.5 || r.top < -0.5)
       offWindow.push(el.id || el.className || el.tagName);
   }
-  const blocks = Object.entries(unitBoxes(doc, win));
-  const overlaps: string[] = [];
-  for (let i = 0; i < blocks.length; i += 1)
-    for (let j = i + 1; j < blocks.length; j += 1)
-      if (overlapping(blocks[i]![1], blocks[j]![1], 0.5 / unit)) overlaps.push(`${blocks[i]![0]} × ${blocks[j]![0]}`);
   const boxOf = (selector: string) => {
     const el = doc.querySelector(selector);
-    return el ? stageBox(el, unit) : null;
+    return el && shown(el, win) ? stageBox(el, unit) : null;
   };
+  const titleBar = boxOf(BARS.titleBar);
+  const footer = boxOf(BARS.footer);
+  const blocks: [string, Box][] = [];
+  for (const el of doc.querySelectorAll<HTMLElement>('[data-unit]')) {
+    const ink = shown(el, win) ? inkBox(el, win, unit) : null;
+    if (ink) blocks.push([el.dataset.unit!, ink]);
+  }
+  const bars: [string, Box][] = [];
+  if (titleBar) bars.push(['title bar', titleBar]);
+  if (footer) bars.push(['footer', footer]);
+  const overlaps: string[] = [];
+  const slack = 0.5 / unit;
+  for (let i = 0; i < blocks.length; i += 1) {
+    for (let j = i + 1; j < blocks.length; j += 1)
+      if (overlapping(blocks[i]![1], blocks[j]![1], slack)) overlaps.push(`${blocks[i]![0]} × ${blocks[j]![0]}`);
+    for (const [bar, box] of bars)
+      if (overlapping(blocks[i]![1], box, slack)) overlaps.push(`${blocks[i]![0]} × ${bar}`);
+  }
   return {
     texts,
     clipped,
     offWindow,
     overlaps,
-    titleBar: boxOf('.title-bar, #title-bar'),
-    footer: boxOf('.status-footer, #footer, footer'),
+    titleBar,
+    footer,
     okapi: /okapi/i.test(doc.body?.innerText ?? ''),
   };
 }

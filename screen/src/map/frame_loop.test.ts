@@ -69,6 +69,18 @@ describe('frame loop scheduling', () => {
     expect(painted).toHaveLength(0);
   });
 
+  it('paints forced frames while the game runs: the first one, and the one when it stops resting', () => {
+    const { state, loop, updates, painted } = setup({ resting: true });
+    loop.requestFrames(true);
+    expect(painted).toHaveLength(1);
+    vi.advanceTimersByTime(3000);
+    expect(painted).toHaveLength(1);
+    state.facts.resting = false;
+    loop.requestFrames(true);
+    expect(painted).toHaveLength(2);
+    expect(painted.at(-1)).toBe(updates.at(-1));
+  });
+
   it('ticks four times a second when static at rest and paints only what changed', () => {
     const { state, loop, updates, painted } = setup({ still: true, rest: true });
     loop.requestFrames();

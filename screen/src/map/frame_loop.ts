@@ -137,7 +137,9 @@ export class FrameLoop<F> {
     } catch (error) {
       this.fail('the model update', error);
     }
-    if (facts !== null && !facts.resting && this.shouldPaint(facts, now, force)) {
+    // A forced frame is painted even while the game runs: the page's first frame, and the one
+    // asked for when the launcher stops resting, must not leave the canvases blank.
+    if (facts !== null && (force || !facts.resting) && this.shouldPaint(facts, now, force)) {
       this.lastPainted = now;
       this.lastKey = facts.key;
       for (const { order, paint } of this.painters.slice()) {

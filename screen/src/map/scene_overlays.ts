@@ -241,7 +241,7 @@ export class SceneOverlays {
     const canvas = this.canvases.optic;
     if (!canvas || !fit(canvas, this.win)) return;
     const v = opticView(n);
-    const key = [canvas.width, frame.layoutSeq, v.step, n.silent, n.noServer, n.answered, n.reduced].join('|');
+    const key = [canvas.width, canvas.height, frame.layoutSeq, v.step, n.silent, n.noServer, n.answered, n.reduced].join('|');
     if (this.unchanged('optic', key, opticMoving(n, v))) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;

@@ -20,7 +20,7 @@ export const de = {
   play: {
     play: 'Spielen',
     booting: 'Prüfung…',
-    launching: 'Start…',
+    launching: 'Startet…',
     running: 'Im Spiel',
     offline: 'Offline',
     installMods: 'Mods installieren',
@@ -272,7 +272,7 @@ export const de = {
     unofficial: 'Inoffiziell. Nicht mit Bohemia Interactive verbunden.',
     testServer: 'Testserver. Wipes und Neustarts sind möglich.',
   },
-  skip: 'Beliebige Taste drücken zum Überspringen',
+  skip: 'Zum Überspringen beliebige Taste drücken',
   band: {
     online: 'Online',
     ping: 'Ping',
@@ -288,8 +288,8 @@ export const de = {
     sunset: 'Sonnenuntergang in',
     sunrise: 'Sonnenaufgang in',
     world: 'Spielzeit',
-    real: 'min real',
-    enter: 'Beitreten',
+    real: 'min Echtzeit',
+    enter: 'Enter',
     diagnose: 'Diagnose',
     update: 'Aktualisieren',
     queue: 'In die Warteschlange',
@@ -361,7 +361,7 @@ export const de = {
       MISSING: 'nicht heruntergeladen',
       DOWNLOADING: 'wird heruntergeladen',
       UPDATE_PENDING: 'wartet auf Steam',
-      SERVER_UPDATING: 'Server aktualisiert',
+      SERVER_UPDATING: 'Server aktualisiert noch',
       SERVER_REJECTED: 'vom Server abgelehnt',
       MISMATCH: 'stimmt nicht überein',
       UNKNOWN: 'Version unbekannt',
@@ -406,14 +406,14 @@ export const de = {
     apply: 'Übernehmen',
     upToDate: (version: string) => `Launcher ${version} — aktuell`,
     available: (version: string) => `Version ${version} ist verfügbar`,
-    checked: (when: string) => `Geprüft ${when}`,
+    checked: (when: string) => `Geprüft am ${when}`,
     noUpdater:
       'Dieser Build aktualisiert sich nicht automatisch. Installiere eine neue Version selbst: mit dem Installationsprogramm oder über den Paketmanager.',
     updateNow: 'Jetzt aktualisieren',
     installing: 'Das Update wird installiert. Der Launcher startet neu',
     checking: 'Suche nach Updates…',
     checkFailed: (version: string) => `Launcher ${version} — Suche nach Updates fehlgeschlagen`,
-    howTo: 'Wie aktualisieren',
+    howTo: 'So wird aktualisiert',
     auto: 'Updates automatisch installieren',
     autoHint:
       'Eine neue Version wird heruntergeladen und installiert, dann startet der Launcher neu. Solange das Spiel läuft, wartet das Update.',
@@ -426,7 +426,7 @@ export const de = {
     lastCheck: 'Letzte Prüfung',
     never: 'noch nicht',
     lastFailed: (when: string | null) =>
-      when === null ? 'fehlgeschlagen' : `fehlgeschlagen; zuletzt erfolgreich ${when}`,
+      when === null ? 'fehlgeschlagen' : `fehlgeschlagen; zuletzt erfolgreich am ${when}`,
     installFailed:
       'Das Update konnte nicht installiert werden. Details stehen im Protokoll; du kannst es erneut versuchen.',
     checkNow: 'Jetzt prüfen',
@@ -567,13 +567,13 @@ export const de = {
     LAUNCHER_BELOW_MINIMUM: (min: string) => `Zum Spielen ist Launcher ${min} oder neuer nötig`,
     SERVER_UNAVAILABLE: (server: string) => `${server} antwortet nicht. Vielleicht startet er neu`,
     SERVER_CLOSED_RESTART: (server: string, time: string | null) =>
-      `${server} startet neu` + (time === null ? '' : `. Er sollte gegen ${time} öffnen`),
+      `${server} startet neu` + (time === null ? '' : `. Er sollte gegen ${time} wieder offen sein`),
     SERVER_CLOSED_STARTING: (server: string) => `${server} lädt und lässt bald Spieler herein`,
     SERVER_CLOSED_BY_ADMIN: (server: string) => `Die Admins haben ${server} vorerst geschlossen`,
     SERVER_CLOSED_DOWN: (server: string) => `${server} ist ausgefallen`,
     SERVER_CLOSED_OTHER: (server: string) => `${server} lässt gerade keine Spieler herein`,
     SERVER_UNREACHABLE: (server: string) =>
-      `${server} läuft, antwortet aber nicht hierher: wahrscheinlich das Netzwerk oder ein VPN`,
+      `${server} läuft, ist von hier aus aber nicht erreichbar: wahrscheinlich das Netzwerk oder ein VPN`,
     GAME_VERSION_MISMATCH: (serverVersion: string, clientVersion: string) =>
       `Der Server läuft mit DayZ ${serverVersion}, du hast ${clientVersion}`,
     SERVER_GAME_UPDATING: (clientVersion: string) =>

@@ -243,6 +243,30 @@ describe('text tables', () => {
     expect(TEXTS[language].band.weather(frost)).toMatch(/^\u22123°/);
   });
 
+  // Names, units and the few words these languages take over from English as they are.
+  const SHARED_WITH_ENGLISH = new Set([
+    '', 'DayZ', 'Steam', 'DayZ · Steam', 'Discord', 'vm.max_map_count', '—', 'ms', 'GB', 'MB', 'Enter',
+    'Online', 'Offline', 'Ping', 'Server', 'Mods', 'News', 'Support', 'Updates', 'Version', 'Animation',
+  ]);
+
+  it.each(LANGUAGES.filter((language) => language !== 'en'))(
+    '%s leaves no English text untranslated',
+    (language) => {
+      // The fixed texts; builders differ from English in their words around the arguments.
+      const fixed = (l: Language) => outputs(l).filter(({ path }) => !path.includes('('));
+      const english = new Map(fixed('en').map(({ path, value }) => [path, value]));
+      const same = fixed(language).filter(
+        ({ path, value }) => value === english.get(path) && !SHARED_WITH_ENGLISH.has(String(value)),
+      );
+      expect(same).toEqual([]);
+    },
+  );
+
+  // The hint on the play button names the key to press, as the keyboard shows it; it is no verb.
+  it.each(LANGUAGES)('%s names the Enter key on the play button', (language) => {
+    expect(TEXTS[language].band.enter).toBe('Enter');
+  });
+
   it.each(LANGUAGES)('%s map labels are capitals, the unit aside', (language) => {
     const { m, ...labels } = HUD_LABELS[language];
     for (const label of Object.values(labels)) {

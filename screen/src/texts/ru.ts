@@ -288,7 +288,7 @@ export const ru = {
     sunrise: 'Рассвет через',
     world: 'игровых',
     real: 'мин реальных',
-    enter: 'Войти',
+    enter: 'Enter',
     diagnose: 'Диагностика',
     update: 'Обновить',
     queue: 'Встать в очередь',

@@ -36,6 +36,8 @@ export interface LiveOwnTexts {
   vpnBypass: string;
   vpnBypassHint: string;
   vpnState: Readonly<Record<VpnStateKey, string>>;
+  // The last-check row of a build that does not update itself.
+  noCheck: string;
 }
 
 type Page = Texts['settingsPage'];
@@ -146,6 +148,7 @@ const en: Own = {
       DECLINED: 'Administrator rights were not given',
       FAILED: 'Error, details in the log',
     },
+    noCheck: 'not available',
   },
 };
 
@@ -187,6 +190,7 @@ const ru: Own = {
       DECLINED: 'Права администратора не выданы',
       FAILED: 'Ошибка, подробности в журнале',
     },
+    noCheck: 'недоступна',
   },
 };
 
@@ -205,7 +209,7 @@ const uk: Own = {
   },
   live: {
     battleye: 'BattlEye',
-    battleyeHint: 'Античит у теці DayZ',
+    battleyeHint: 'Античит у папці DayZ',
     battleyeMissing: 'немає файлів',
     ruRelayGroup: 'RU-ретранслятор',
     ruRelay: 'Підключення до гри через RU-ретранслятор',
@@ -228,6 +232,7 @@ const uk: Own = {
       DECLINED: 'Права адміністратора не надано',
       FAILED: 'Помилка, подробиці в журналі',
     },
+    noCheck: 'недоступна',
   },
 };
 
@@ -269,6 +274,7 @@ const pl: Own = {
       DECLINED: 'Nie przyznano uprawnień administratora',
       FAILED: 'Błąd, szczegóły w dzienniku',
     },
+    noCheck: 'niedostępne',
   },
 };
 
@@ -297,7 +303,7 @@ const cs: Own = {
       'Když poskytovatel internetu blokuje aktualizace BattlEye, launcher přidá do souboru hosts záznam, který vede aktualizační server BattlEye přes relay, a Windows požádá o práva správce.',
     battleyeRelayEnable: 'Zapnout',
     battleyeRelayDisable: 'Vypnout',
-    battleyeRelayBusy: 'Použije se…',
+    battleyeRelayBusy: 'Nastavuje se…',
     vpnGroup: 'VPN',
     vpnBypass: 'Hra mimo VPN',
     vpnBypassHint: 'Připojuje se k serveru mimo VPN. Windows požádá o práva správce.',
@@ -309,6 +315,7 @@ const cs: Own = {
       DECLINED: 'Práva správce nebyla udělena',
       FAILED: 'Chyba, podrobnosti v protokolu',
     },
+    noCheck: 'nedostupná',
   },
 };
 
@@ -350,6 +357,7 @@ const de: Own = {
       DECLINED: 'Administratorrechte wurden nicht erteilt',
       FAILED: 'Fehler, Details im Protokoll',
     },
+    noCheck: 'nicht verfügbar',
   },
 };
 

@@ -289,7 +289,7 @@ export const uk = {
     sunrise: 'Схід сонця через',
     world: 'ігрових',
     real: 'хв реальних',
-    enter: 'Увійти',
+    enter: 'Enter',
     diagnose: 'Діагностика',
     update: 'Оновити',
     queue: 'Стати в чергу',

@@ -3,11 +3,12 @@
 // opened without the launcher.
 import type { Page } from 'playwright-core';
 import { describe, expect, inject, it } from 'vitest';
-import { TEXTS } from '../../src/texts';
+import { HOME_TEXTS, TEXTS } from '../../src/texts';
 import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
   screenshot,
   snapshotFixture,
   withLanguage,
@@ -15,6 +16,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(35.6);
 
 async function open(o: OpenOptions): Promise<Page> {
   const page = await browsing.open(o);
@@ -29,7 +33,7 @@ function px(page: Page, selector: string): Promise<number> {
   }, selector);
 }
 
-describe('frame screenshots', () => {
+describe('frame screenshots', LIMIT, () => {
   const sizes = [
     [1280, 720],
     [1920, 1080],
@@ -55,7 +59,7 @@ describe('frame screenshots', () => {
       });
 });
 
-describe('type sizes', () => {
+describe('type sizes', LIMIT, () => {
   it.each([
     [1280, 720, 11, 17.6],
     [1920, 1080, 15, 22 * 1.2],
@@ -74,7 +78,7 @@ describe('type sizes', () => {
   });
 });
 
-describe('window buttons', () => {
+describe('window buttons', LIMIT, () => {
   it('F11, minimize, maximize and close reach the launcher; the maximize button follows the window', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
     const max = page.locator('#bar-maximize');
@@ -118,7 +122,7 @@ describe('window buttons', () => {
   });
 });
 
-describe('language list', () => {
+describe('language list', LIMIT, () => {
   it('a refused set_language shows the launcher language again', async () => {
     const page = await open({
       shell: { snapshot: withLanguage('ru'), fail: { set_language: { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'disk full' } } },
@@ -160,7 +164,37 @@ describe('language list', () => {
   });
 });
 
-describe('without the launcher', () => {
+describe('the open language list', LIMIT, () => {
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`shows no tooltip over its entries, and its first entry takes the click, in ${lang}`, async () => {
+      const page = await open({ width: 1920, height: 1080, shell: { snapshot: withLanguage(lang) } });
+      await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+      const button = page.locator('#lang-button');
+      expect(await button.getAttribute('title')).toBe(HOME_TEXTS[lang].bar.language);
+      await button.hover();
+      await button.click();
+      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('lang-list');
+      expect(await button.getAttribute('title')).toBeNull();
+      await screenshot(page, `frame-langlist-1920x1080-${lang}`);
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await page.waitForFunction(() => window.innerWidth === 1280);
+      expect(await page.locator('#lang-list').count()).toBe(1);
+      await screenshot(page, `frame-langlist-1280x720-${lang}`);
+      await page.setViewportSize({ width: 1920, height: 1080 });
+      await page.waitForFunction(() => window.innerWidth === 1920);
+      // A real click at the first entry: nothing may lie over it.
+      await page.locator('#lang-list [role=option]').first().click();
+      await page.waitForFunction(() => document.documentElement.lang === 'en');
+      expect((await fakeRecord(page)).calls.filter((c) => c.cmd === 'set_language')).toEqual([
+        { cmd: 'set_language', args: { language: 'en' } },
+      ]);
+      expect(await page.locator('#lang-list').count()).toBe(0);
+      expect(await button.getAttribute('title')).toBe(HOME_TEXTS.en.bar.language);
+      await page.close();
+    });
+});
+
+describe('without the launcher', LIMIT, () => {
   it('boots, and the store reports that the launcher did not answer', async () => {
     const page = await open({});
     await expect.poll(() => page.locator('#why').textContent()).toBe(TEXTS.en.bridgeFailed);
@@ -173,7 +207,7 @@ describe('without the launcher', () => {
   });
 });
 
-describe('screens', () => {
+describe('screens', LIMIT, () => {
   it('the nav opens a screen over a veil, keeps itself above it, and Escape returns the focus', async () => {
     const page = await open({ shell: { snapshot: withLanguage('en') } });
     await page.locator('#nav-news').focus();
@@ -228,7 +262,7 @@ describe('screens', () => {
   });
 });
 
-describe('local storage', () => {
+describe('local storage', LIMIT, () => {
   it('a page whose storage refuses boots with the full entry and writes nothing', async () => {
     const page = await browsing.context.newPage();
     await page.setViewportSize({ width: 1280, height: 720 });
@@ -257,7 +291,7 @@ describe('local storage', () => {
   });
 });
 
-describe('nav', () => {
+describe('nav', LIMIT, () => {
   it('marks news while a post is unread and follows later snapshots', async () => {
     const full = snapshotFixture('full', (s) => (s.seq = 4));
     const page = await open({ shell: { snapshot: full } });

@@ -1,11 +1,24 @@
-// The home view in Chromium with the entry off: every display mode at two window sizes in two
-// languages, kept as screenshots, with no clipped text and no overlapping blocks.
+// The home view in Chromium with the entry off: every display mode at two window sizes in English
+// and Russian, and at 1280×720 in German, kept as screenshots, with no clipped text, nothing out
+// of the window and no block overlapping another or the title bar and footer.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, browserForFile, screenshot, type Snapshot } from './page_harness';
+import { HOME_TEXTS, LANGUAGES } from '../../src/texts';
+import { answer, homeSnapshot, readiness } from './home_fixtures';
+import {
+  booted,
+  browserForFile,
+  limitFromSlowest,
+  resizeTo,
+  screenshot,
+  snapshotFixture,
+  type Snapshot,
+} from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(38.4);
 
 // One snapshot for each display mode; `null` readiness keeps the page booting.
 const MODES: Record<string, (s: Snapshot) => void> = {
@@ -39,9 +52,19 @@ function fixture(mode: string, lang: string): Snapshot {
   return homeSnapshot(lang, MODES[mode]!);
 }
 
+interface Box {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
 interface Measure {
   clipped: string[];
+  offWindow: string[];
   overlaps: string[];
+  titleBar: Box | null;
+  footer: Box | null;
 }
 
 // The page's own measure hook: texts cut by their box and home blocks that overlap.
@@ -52,14 +75,47 @@ function measureHome(page: Page) {
   });
 }
 
-describe('home screenshots', () => {
-  const sizes = [
-    [1280, 720],
-    [1920, 1080],
-  ] as const;
+function measure(page: Page): Promise<Measure> {
+  return page.evaluate(() => (window as unknown as { __measure: () => Measure }).__measure());
+}
+
+// What every state must keep: no text cut, nothing out of the window, no block on another or
+// under the title bar or footer (both of which the measure must find).
+async function expectTidy(page: Page, what: string): Promise<void> {
+  const m = await measure(page);
+  expect(m.titleBar, what).not.toBeNull();
+  expect(m.footer, what).not.toBeNull();
+  expect(m.clipped, what).toEqual([]);
+  expect(m.offWindow, what).toEqual([]);
+  expect(m.overlaps, what).toEqual([]);
+}
+
+// Applies a style sheet to the page, as a test's stand-in for a layout fault.
+function addStyle(page: Page, css: string): Promise<void> {
+  return page.evaluate((text) => {
+    const style = document.createElement('style');
+    style.textContent = text;
+    document.head.append(style);
+    // The layout measure and the blocks follow on the next frames.
+    return new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  }, css);
+}
+
+const SIZES = [
+  [1280, 720],
+  [1920, 1080],
+] as const;
+
+// The languages of each window size's screenshots.
+const SHOTS: readonly (readonly [number, number, readonly string[]])[] = [
+  [1280, 720, ['en', 'de', 'ru']],
+  [1920, 1080, ['en', 'ru']],
+];
+
+describe('home screenshots', LIMIT, () => {
   for (const mode of Object.keys(MODES))
-    for (const [width, height] of sizes)
-      for (const lang of ['en', 'ru'] as const)
+    for (const [width, height, langs] of SHOTS)
+      for (const lang of langs)
         it(`${mode} at ${width}×${height} in ${lang}`, async (ctx) => {
           const page = await browsing.open({
             width,
@@ -77,9 +133,100 @@ describe('home screenshots', () => {
           await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
           await page.waitForFunction(() => (document.querySelector('#play')?.textContent ?? '').trim() !== '');
           await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
-          const { measure } = await measureHome(page);
-          expect(measure?.clipped).toEqual([]);
-          expect(measure?.overlaps).toEqual([]);
+          await expectTidy(page, `${mode} ${width}×${height} ${lang}`);
           await page.close();
         });
+});
+
+// Stage units of an element's box edges.
+function edgesOf(page: Page, selector: string) {
+  return page.evaluate((sel) => {
+    const r = document.querySelector(sel)!.getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, right: r.right };
+  }, selector);
+}
+
+describe('wrapped status texts', LIMIT, () => {
+  // READY with the longest DayZ status, signed in with an avatar that does not decode.
+  const signedIn = (lang: string) =>
+    homeSnapshot(lang, (s) => {
+      const full = snapshotFixture('full');
+      s.readiness = { ...readiness('READY', { code: 'READY' }), steam_login_unchecked: true };
+      s.weather = { temperature: -3, sky: 'SNOW', wind: 4, observed_at: 1767225600 };
+      s.played = { seconds: 7200, last_seen: null };
+      s.sign_in = { available: true, state: 'SIGNED_IN', problem: null };
+      s.steam_account = full.steam_account;
+    });
+
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`lift the clock and the drone window's caption together in ${lang}, at both sizes`, async () => {
+      const page = await browsing.open({ shell: { snapshot: signedIn(lang) } });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        const what = `${width}×${height}`;
+        if (width === 1280) await screenshot(page, `home-login-unchecked-${width}x${height}-${lang}`);
+        await expectTidy(page, what);
+        const readout = await edgesOf(page, '#dwin .readout');
+        const clock = await edgesOf(page, '#clock');
+        expect(readout.bottom, what).toBeLessThanOrEqual(clock.top);
+        // The avatar that does not decode leaves the empty placeholder, not a broken picture.
+        expect(await page.locator('[data-testid="steam-chip"] img').count(), what).toBe(0);
+        expect(await page.locator('[data-testid="steam-chip"] .avatar.empty').count(), what).toBe(1);
+      }
+      // The measure sees a caption that hangs into the clock: the drone window's view at its full
+      // height again, as it was before the view followed the box.
+      await addStyle(page, '#dwin .view { height: var(--size-dwin-h) !important; }');
+      expect((await measure(page)).overlaps).toContain('dwin × clock');
+      await page.close();
+    });
+
+  it('the measure finds the title bar and a block under it', async () => {
+    const page = await browsing.open({ shell: { snapshot: fixture('ready', 'en') } });
+    await booted(page);
+    await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+    const bar = await page.evaluate(() => {
+      const r = document.querySelector('header')!.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map((v) => (v * 1600) / innerWidth);
+    });
+    const seen = (await measure(page)).titleBar;
+    expect(seen).not.toBeNull();
+    [seen!.x, seen!.y, seen!.w, seen!.h].forEach((v, i) => expect(v).toBeCloseTo(bar[i]!, 3));
+    await addStyle(page, '#callsign { top: 0 !important; }');
+    expect((await measure(page)).overlaps).toContain('steam × title bar');
+    await page.close();
+  });
+});
+
+describe('the server line', LIMIT, () => {
+  // The longest server line of the fixtures: three-digit counts, a queue of four digits, under the
+  // reason line of a Steam restart.
+  const queued = (lang: string) =>
+    homeSnapshot(lang, (s) => {
+      MODES.busy!(s);
+      const live = { ...answer, players: 127, max_players: 128, ping_ms: 999 };
+      (s.servers as { live: unknown }[])[0]!.live = live;
+      (s.readiness as { server: unknown }).server = live;
+      s.queue = 1234;
+    });
+
+  for (const lang of LANGUAGES)
+    it(`keeps the change-server button in the window under a queue in ${lang}`, async () => {
+      const page = await browsing.open({ shell: { snapshot: queued(lang) } });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'busy');
+      const change = page.locator('#server-line button');
+      expect(await change.textContent()).toBe(HOME_TEXTS[lang].changeServer);
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        const what = `${width}×${height}`;
+        await screenshot(page, `home-queue-${width}x${height}-${lang}`);
+        expect(await page.locator('#server-line').textContent(), what).toContain('1234');
+        const box = (await change.boundingBox())!;
+        expect(box.x + box.width, what).toBeLessThanOrEqual(width);
+        await expectTidy(page, what);
+      }
+      await page.close();
+    });
 });

@@ -5,7 +5,7 @@ import jpeg from 'jpeg-js';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, browserForFile, screenshot, type OpenOptions } from './page_harness';
+import { booted, browserForFile, limitFromSlowest, screenshot, type OpenOptions } from './page_harness';
 
 const browsing = browserForFile('en-US', { webgl: true });
 
@@ -73,8 +73,8 @@ function decode(shot: Buffer): Uint8Array {
   return jpeg.decode(shot, { useTArray: true }).data;
 }
 
-// Chromium draws on the CPU here, and the machine may be busy.
-const SLOW = { timeout: 120_000 };
+// Chromium draws on the CPU here: the slowest test on two loaded cores, in seconds.
+const SLOW = limitFromSlowest(62.3);
 
 describe('renderer tiers', SLOW, () => {
   const matrix = (['gpu', 'soft', 'none'] as const).flatMap((tier) =>
@@ -226,6 +226,32 @@ describe('the still map', SLOW, () => {
     const before = await ticks();
     await page.waitForFunction((n) => (window as unknown as { __delays: number[] }).__delays.filter((d) => d === 250).length >= n + 4, before);
     expect(await pixels()).toBe(first);
+    await page.close();
+  });
+});
+
+describe('while the game runs', SLOW, () => {
+  it.each(['en', 'de', 'ru'])('draws the map when the page starts while the launcher rests, in %s', async (lang) => {
+    const resting = homeSnapshot(lang, (s) => {
+      s.readiness = readiness('RUNNING', { code: 'RUNNING' });
+      s.game_running = true;
+      s.resting = true;
+    });
+    const { page } = await openMap('soft', { shell: { snapshot: resting } });
+    await page.waitForFunction(() => document.documentElement.dataset.mode === 'running');
+    // A canvas nobody painted keeps the 300 × 150 it was made with.
+    const canvases = await page.evaluate(() =>
+      [...document.querySelectorAll('canvas')]
+        .filter((c) => c.clientWidth > 0)
+        .map((c) => ({
+          canvas: c.className,
+          size: [c.width, c.height],
+          box: [Math.round(c.clientWidth * devicePixelRatio), Math.round(c.clientHeight * devicePixelRatio)],
+        })),
+    );
+    expect(canvases.length).toBeGreaterThan(3);
+    for (const c of canvases) expect(c.size, c.canvas).toEqual(c.box);
+    await screenshot(page, `map-resting-1280x720-${lang}`);
     await page.close();
   });
 });

@@ -8,6 +8,8 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
+  resizeTo,
   screenshot,
   snapshotFixture,
   type FakeShellOptions,
@@ -15,6 +17,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(50.3);
 
 // The live server answer as the back end writes it.
 const answer = (snapshotFixture('full').readiness as { server: unknown }).server;
@@ -249,7 +254,7 @@ async function coversSettled(page: Page): Promise<void> {
 describe.each([
   ['news', NEWS],
   ['mods', MODS],
-] as const)('%s screenshots', (screen, cases) => {
+] as const)('%s screenshots', LIMIT, (screen, cases) => {
   // One page per state and language, measured at both window sizes.
   for (const [state, c] of Object.entries(cases))
     for (const lang of ['en', 'ru'] as const)
@@ -259,9 +264,7 @@ describe.each([
           [1280, 720],
           [1920, 1080],
         ] as const) {
-          await page.setViewportSize({ width, height });
-          await page.waitForFunction((w) => window.innerWidth === w, width);
-          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          await resizeTo(page, width, height);
           await coversSettled(page);
           await screenshot(page, `${screen}-${state}-${width}x${height}-${lang}`);
           const measure = await page.evaluate(() => (window as unknown as { __measure?: () => Measure }).__measure?.() ?? null);
@@ -272,7 +275,7 @@ describe.each([
       });
 });
 
-describe('news screen', () => {
+describe('news screen', LIMIT, () => {
   it('asks for a refresh once on opening, marks an opened story read and sends the read button', async () => {
     const page = await openScreen('news', 'story', NEWS.story!, 'en');
     await page.waitForSelector('[data-testid="news-read"]');
@@ -305,6 +308,30 @@ describe('news screen', () => {
     await page.close();
   });
 
+  // The launcher's own snapshot form: its post's cover is a stored cover name; a name with a
+  // character no cover name has is never asked for, and the map crop stands in.
+  it.each([
+    ['its stored cover', 'en', null, 'post'],
+    ['its stored cover', 'de', null, 'post'],
+    ['its stored cover', 'ru', null, 'post'],
+    ['the map crop for a name that is no cover name', 'en', 'site:patch-1-27-00cafe00babe0001', 'map'],
+  ] as const)('a post of the full snapshot shows %s, in %s', async (_name, lang, cover, kind) => {
+    const full = snapshotFixture('full', (s) => {
+      s.seq = 1;
+      s.settings.language = lang;
+      const posts = (s.news as { posts: { cover: string | null }[] }).posts;
+      if (cover !== null) posts[0]!.cover = cover;
+    });
+    const page = await openScreen('news', 'front', { snapshot: () => full }, lang);
+    await coversSettled(page);
+    if (kind === 'post') await screenshot(page, `news-full-snapshot-1280x720-${lang}`);
+    const card = page.locator('.card[data-post="site:patch-1-27"]');
+    expect(await card.locator('.cover').getAttribute('data-kind')).toBe(kind);
+    // The test server's cover picture is 320 pixels wide.
+    if (kind === 'post') expect(await card.locator('.cover img.post').evaluate((i) => (i as HTMLImageElement).naturalWidth)).toBe(320);
+    await page.close();
+  });
+
   it('marks all unread in item order, and Escape steps back before going home', async () => {
     const page = await openScreen('news', 'front', NEWS.front!, 'en');
     await page.click('.news .head .btn');
@@ -333,7 +360,7 @@ describe('news screen', () => {
   });
 });
 
-describe('mods screen', () => {
+describe('mods screen', LIMIT, () => {
   it('sends the set download, and a tile opens its detail that Escape closes', async () => {
     const page = await openScreen('mods', 'missing', MODS.missing!, 'en');
     await page.click('[data-testid="mods-download"]');

@@ -120,9 +120,23 @@ export async function openPage(context: BrowserContext, o: OpenOptions = {}): Pr
   return page;
 }
 
+// The time limit of a file's tests from the slowest of them, in seconds, as measured with the run
+// pinned to two cores (`taskset -c 0,1`) beside two busy loops on them: two and a half times that.
+export function limitFromSlowest(seconds: number): { timeout: number } {
+  return { timeout: Math.ceil(seconds * 2.5) * 1000 };
+}
+
 // Resolves once the page has booted (`__ready`).
 export async function booted(page: Page): Promise<void> {
   await page.waitForFunction(() => (window as unknown as { __ready?: boolean }).__ready === true);
+}
+
+// Resizes the window and waits until the page has measured the new size (on the next display
+// frame) and its blocks have followed (the frame after).
+export async function resizeTo(page: Page, width: number, height: number): Promise<void> {
+  await page.setViewportSize({ width, height });
+  await page.waitForFunction((w) => window.innerWidth === w, width);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 export function fakeRecord(page: Page): Promise<FakeRecord> {

@@ -9,6 +9,8 @@ import {
   booted,
   browserForFile,
   fakeRecord,
+  limitFromSlowest,
+  resizeTo,
   screenshot,
   snapshotFixture,
   type FakeShellOptions,
@@ -16,6 +18,9 @@ import {
 } from './page_harness';
 
 const browsing = browserForFile();
+
+// The slowest test here on two loaded cores, in seconds.
+const LIMIT = limitFromSlowest(26.9);
 
 const SERVER = {
   name: 'KOVRA 1',
@@ -241,7 +246,7 @@ async function openSettings(snapshot: Snapshot, extra: Partial<FakeShellOptions>
 
 // One page per language; each state arrives as a newer snapshot, as the launcher would send it.
 for (const lang of ['en', 'ru'] as const)
-  describe(`settings screenshots in ${lang}`, () => {
+  describe(`settings screenshots in ${lang}`, LIMIT, () => {
     let page: Page;
     let seq = 1;
     beforeAll(async () => {
@@ -281,7 +286,38 @@ for (const lang of ['en', 'ru'] as const)
       });
   });
 
-describe('settings with the launcher', () => {
+describe('the Updates section of a build that does not update itself', LIMIT, () => {
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`says so once, and the last check in a short word, in ${lang}`, async () => {
+      const snapshot = base(lang);
+      snapshot.launcher = { ...(snapshot.launcher as object), self_update: false, checked: false, checked_at: null };
+      const page = await openSettings(snapshot);
+      await page.locator('[data-section="updates"]').click();
+      await page.waitForFunction(() => document.querySelector('.pane')?.getAttribute('data-open') === 'updates');
+      for (const [width, height] of [
+        [1280, 720],
+        [1920, 1080],
+      ] as const) {
+        await resizeTo(page, width, height);
+        if (width === 1280) await screenshot(page, `settings-no-updater-${width}x${height}-${lang}`);
+        const row = await page.evaluate((title) => {
+          const rows = [...document.querySelectorAll('.pane .row')];
+          const value = rows.find((r) => r.querySelector('.title')?.textContent?.trim() === title)?.querySelector('.value');
+          if (!(value instanceof HTMLElement)) return null;
+          return { text: value.textContent, height: value.getBoundingClientRect().height, line: parseFloat(getComputedStyle(value).lineHeight) };
+        }, TEXTS[lang].settingsPage.lastCheck);
+        expect(row, `${width}×${height}`).not.toBeNull();
+        expect(row!.text).not.toBe(TEXTS[lang].settingsPage.noUpdater);
+        expect(row!.height, `${width}×${height}`).toBeLessThan(row!.line * 1.5);
+        const seen = await measure(page);
+        expect(seen.clipped, `${width}×${height}`).toEqual([]);
+        expect(seen.overlaps, `${width}×${height}`).toEqual([]);
+      }
+      await page.close();
+    });
+});
+
+describe('settings with the launcher', LIMIT, () => {
   it('Apply sends the staged settings in order and stops at a refused one', async () => {
     const page = await openSettings(base('en'), {
       fail: { set_auto_download_mods: { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'disk full' } },

@@ -102,7 +102,7 @@ Snapshot full_snapshot() {
   b.news.posts = {
       NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, text("Patch 1.27"),
                text("Патч 1.27"), text("Patch 1.27", true), text("Łatka 1.27"),
-               text("Záplata 1.27"), text("Patch 1.27"), "site:patch-1-27-00cafe00babe0001", true},
+               text("Záplata 1.27"), text("Patch 1.27"), "site-patch-1-27-00cafe00babe0001", true},
       NewsPost{"steam:5012345678901234567", NewsSource::Steam, 1767139200, text("Update"),
                text("Update"), text("Update"), text("Update"), text("Update"), text("Update"),
                std::nullopt, false}};

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { PLACEHOLDER_READINESS, type LauncherState, type Readiness, type ReadinessState } from '../../store';
 import { readinessFixture, snapshotFixture } from '../../store/fixtures';
-import { PAGE_TEXTS, type FixAction, type Problem, type Segment } from '../../texts';
+import { LANGUAGES, PAGE_TEXTS, type FixAction, type Problem, type Segment } from '../../texts';
 import { RelaySwitch } from './relay.svelte';
 import {
   checkRows,
@@ -209,9 +209,23 @@ describe('update card', () => {
     ['a failed check, never successful', { self_update: true, check_failed: true }, 'failed'],
     ['never checked', { self_update: true }, 'not yet'],
     ['checked', { self_update: true, checked_at: at }, '1 January at 00:00'],
-    ['no updater', {}, live.noUpdater],
+    ['no updater', {}, live.noCheck],
   ])('last check: %s', (_name, over, text) => {
     expect(lastCheckValue('en', launcher(over), 'UTC')).toBe(text);
+  });
+
+  // The card above already says it at length; the row says the time or a word of its own.
+  it.each([
+    ['no updater', {}],
+    ['no updater, checking', { checking: true }],
+    ['no updater, installing', { installing: true }],
+    ['checked', { self_update: true, checked_at: at }],
+    ['never checked', { self_update: true }],
+  ])('the last-check row does not repeat the card with %s', (_name, over) => {
+    for (const language of LANGUAGES) {
+      const card = updateCard(language, launcher(over), 'UTC');
+      expect(lastCheckValue(language, launcher(over), 'UTC')).not.toBe(card.line);
+    }
   });
 });
 

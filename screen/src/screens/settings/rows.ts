@@ -232,12 +232,13 @@ export function updateCard(language: Language, l: LauncherState, timeZone?: stri
 }
 
 // The last-check row. The launcher keeps the time of the last successful check in `checked_at`.
+// A build without self-update has a short word of its own here: the card above already says why.
 export function lastCheckValue(language: Language, l: LauncherState, timeZone?: string): string {
   const live = PAGE_TEXTS[language].live;
   const when = l.checked_at !== null ? longTime(language, l.checked_at, timeZone) : null;
   if (l.check_failed) return live.lastFailed(when);
   if (l.self_update) return when ?? live.never;
-  return live.noUpdater;
+  return live.noCheck;
 }
 
 export interface SteamRow {
