@@ -1,10 +1,13 @@
 #include "platform/storage/log.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
 #include "platform/system/clock.h"
@@ -40,7 +43,15 @@ struct LogWriter::Sender {
 
 namespace {
 
+void to_standard_error(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path) {
+  // A data folder that cannot be written must not make the log vanish: its lines go to standard
+  // error instead, after one line that says why.
+  bool told = false;
   std::unique_lock lock(queue->mutex);
   while (true) {
     queue->wake.wait(lock, [&] { return !queue->lines.empty() || queue->senders_gone; });
@@ -49,8 +60,15 @@ void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path
     std::string line = std::move(queue->lines.front());
     queue->lines.pop_front();
     lock.unlock();
-    // A line that cannot be written is lost; the next one tries again from the start.
-    (void)append_log_line(log_path, line, kLogRotateLimit);
+    // Every line tries the file again from the start.
+    if (auto appended = append_log_line(log_path, line, kLogRotateLimit); !appended) {
+      if (!told) {
+        told = true;
+        to_standard_error(log_file_text(
+            fmt::format("log: {}: its lines go to standard error", appended.error().describe())));
+      }
+      to_standard_error(log_file_text(line));
+    }
     lock.lock();
     ++queue->done;
     queue->idle.notify_all();

@@ -51,7 +51,8 @@ class LogWriter {
 };
 
 // Starts the writer thread for "launcher.log" in `logs_folder`; lines are stamped with `wall`.
-// Creates no folder and writes nothing yet; fails only when the thread cannot be started.
+// Creates no folder and writes nothing yet; fails only when the thread cannot be started. A line
+// the file cannot take goes to standard error, the first one after a line that says why.
 [[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(
     const std::filesystem::path& logs_folder,
     std::shared_ptr<const WallClock> wall = system_wall_clock());

@@ -82,6 +82,33 @@ asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> 
   co_return ActionResult{};
 }
 
+// Ends the install in the state on every way out, a throw or a dropped task included: a flag left
+// set would keep Play answering LAUNCHER_UPDATING and the mods tasks waiting until the next start.
+// An end that is not finished counts as a failed install.
+class InstallEnd {
+ public:
+  explicit InstallEnd(std::shared_ptr<Coordinator> coordinator)
+      : coordinator_(std::move(coordinator)) {}
+  InstallEnd(const InstallEnd&) = delete;
+  InstallEnd& operator=(const InstallEnd&) = delete;
+  ~InstallEnd() { finish(true); }
+
+  void finish(bool failed) {
+    if (!coordinator_) {
+      return;
+    }
+    coordinator_->with_state([&](CoordinatorState& state) {
+      state.update_installing = false;
+      state.update_install_failed = failed;
+    });
+    publish_snapshot(*coordinator_);
+    coordinator_.reset();
+  }
+
+ private:
+  std::shared_ptr<Coordinator> coordinator_;
+};
+
 // Whether the install may start: the version to install, or the refusal with whether to log it.
 struct InstallRefusal {
   Problem problem;
@@ -151,6 +178,9 @@ asio::awaitable<ActionResult> install_launcher_update(std::shared_ptr<Coordinato
   }
   auto locking = c->process_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
+  if (!guard) {
+    co_return std::unexpected(lock_wait_cancelled());
+  }
 
   auto listing = list_running_programs(*c);
   const std::expected<bool, Problem> running = co_await std::move(listing);
@@ -163,6 +193,7 @@ asio::awaitable<ActionResult> install_launcher_update(std::shared_ptr<Coordinato
     co_return std::unexpected(std::move(started.error().problem));
   }
   const std::string version = std::move(*started);
+  InstallEnd end(c);
   publish_snapshot(*c);
   c->log_line(fmt::format("launcher update: downloading {}{}", version,
                           automatic ? " (installs updates by itself)" : ""));
@@ -175,11 +206,7 @@ asio::awaitable<ActionResult> install_launcher_update(std::shared_ptr<Coordinato
 
   // The game getting in the way is no failure of the install.
   const bool failed = !result && !result.error().is<Problem::Running>();
-  c->with_state([&](CoordinatorState& state) {
-    state.update_installing = false;
-    state.update_install_failed = failed;
-  });
-  publish_snapshot(*c);
+  end.finish(failed);
   if (!result) {
     c->log_line(fmt::format("launcher update: install failed: {}", core::log_form(result.error())));
   }

@@ -111,7 +111,13 @@ std::expected<void, core::DocumentError> commit_passport_revision_job(
     Coordinator& coordinator, std::string_view server_id, std::uint64_t revision, bool store,
     const platform::PlatformContext& context, const platform::SignedFile& passport) {
   async::MutexLock guard(coordinator.revisions_lock);
-  core::Revisions revisions = fresh_revisions(coordinator);
+  RevisionsCopy current = copy_revisions(coordinator);
+  if (current.unavailable) {
+    // A guard written now would hold this passport alone: the catalog and the passports accepted
+    // before would all pass again at the next start.
+    return std::unexpected(state_unavailable(*current.unavailable));
+  }
+  core::Revisions revisions = std::move(current.revisions);
   const auto known = revisions.passports.find(std::string(server_id));
   const auto accepted =
       known == revisions.passports.end() ? std::nullopt : std::optional(known->second);

@@ -32,7 +32,7 @@ read_stored_catalog(const std::filesystem::path& data_dir);
 [[nodiscard]] core::SignedBody signed_body_of(const platform::SignedFile& file);
 
 // The accepted revisions as the state holds them, and why "state/revisions.json" could not be read
-// at start (then no catalog revision may be committed: the guard on disk is unknown).
+// at start (then no revision may be committed: the guard on disk is unknown).
 struct RevisionsCopy {
   core::Revisions revisions;
   std::optional<std::string> unavailable;
@@ -68,9 +68,10 @@ using CatalogStoreResult = std::variant<CatalogStored, CatalogUnchanged, Passpor
                                                    const platform::SignedFile& download);
 
 // Commits a server's accepted passport revision: refused as ROLLBACK below the revision accepted
-// before; writes the passport to "state/passports" when `store` is set, then the revisions file,
-// then the state. A failed write is STATE_UNAVAILABLE with its text. Takes revisions_lock; the
-// caller holds documents_lock.
+// before, and with STATE_UNAVAILABLE (nothing written) while the guard on disk is unknown; writes
+// the passport to "state/passports" when `store` is set, then the revisions file, then the state.
+// A failed write is STATE_UNAVAILABLE with its text. Takes revisions_lock; the caller holds
+// documents_lock.
 [[nodiscard]] std::expected<void, core::DocumentError> commit_passport_revision_job(
     Coordinator& coordinator, std::string_view server_id, std::uint64_t revision, bool store,
     const platform::PlatformContext& context, const platform::SignedFile& passport);

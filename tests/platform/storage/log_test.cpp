@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/system/clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -142,6 +145,64 @@ TEST(LogWriter, CopiesFromManyThreadsShareOneWriter) {
   writer->wait_idle();
   const std::string text = dir.read("logs/launcher.log");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 200);
+}
+
+// The messages of standard error's lines, without the stamps of the log's own lines.
+std::vector<std::string> messages_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    std::string line = text.substr(start, end - start);
+    out.push_back(line.starts_with("log: ") ? line : line.substr(21));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size()) << "an unfinished line";
+  return out;
+}
+
+TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* logs_folder;
+    const char* blocker;  // a file whose place the log needs as a folder, or a folder for the file
+    bool blocker_is_folder;
+    const char* why;  // after "log: "; "{}" stands for the temporary folder
+  };
+  const Case cases[] = {
+      {"a folder in place of the file", "data/logs", "data/logs/launcher.log", true,
+       "open {}/data/logs/launcher.log: Is a directory (os error 21)"},
+      {"the data folder is a file", "data/logs", "data", false,
+       "create folder {}/data/logs: Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.blocker_is_folder) {
+      fs::create_directories(dir / c.blocker);
+    } else {
+      dir.write(c.blocker, "a file");
+    }
+    auto writer = open_log_writer(dir / c.logs_folder);
+    ASSERT_TRUE(writer);
+    testing::internal::CaptureStderr();
+    writer->line("settings: language de");
+    writer->line("second");
+    writer->wait_idle();
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string why = fmt::format(fmt::runtime(c.why), dir.path().string());
+    EXPECT_EQ(messages_of(told),
+              (std::vector<std::string>{"log: " + why + ": its lines go to standard error",
+                                        "settings: language de", "second"}));
+
+    // Once the file can be written again, its lines go there and nowhere else.
+    fs::remove_all(dir / c.blocker);
+    testing::internal::CaptureStderr();
+    writer->line("third");
+    writer->wait_idle();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(messages_of(dir.read(std::string(c.logs_folder) + "/launcher.log")),
+              std::vector<std::string>{"third"});
+  }
 }
 
 TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {

@@ -1,10 +1,13 @@
 // A body whose wait for an action lock is cancelled while in line (its command dropped, or the
-// coordinator stopping) ends there: it never touches what the lock guards once it is free.
+// coordinator stopping) ends there, with an answer: it never touches what the lock guards once it
+// is free.
 
 #include "runtime/actions/command_frame.h"
 #include "runtime/actions/steam_commands.h"
+#include "runtime/actions/update_commands.h"
 #include "runtime/steam/steam_process.h"
 #include "tests/runtime/actions/actions_fixture.h"
+#include "tests/runtime/actions/scripted_updater.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -51,6 +54,10 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
        [](std::shared_ptr<Coordinator> c) {
          return answer_dropped(runtime::restart_steam(std::move(c)));
        }},
+      {"install update", [](Coordinator& c) -> auto& { return c.process_lock; },
+       [](std::shared_ptr<Coordinator> c) {
+         return answer_dropped(runtime::install_launcher_update(std::move(c), false));
+       }},
       {"settings change", [](Coordinator& c) -> auto& { return c.settings_lock; },
        [](std::shared_ptr<Coordinator> c) {
          return answer_dropped(runtime::save_settings_change(
@@ -60,7 +67,12 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ActionsFixture a;
+    // An offered update and a game-free process list: the install gets as far as its lock.
+    auto updater = std::make_shared<ScriptedUpdater>();
+    a.s.f.config.updater = updater;
+    a.s.f.os.processes->images = std::vector<std::string>{"explorer.exe"};
     a.create();
+    a.s.f.state([](CoordinatorState& s) { s.available_update = "1.2.0"; });
     const auto phase_before = a.phase();
     const auto settings_before = a.settings_file();
     const auto server_before =
@@ -70,9 +82,13 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
 
     asio::cancellation_signal cancel;
     auto ended = std::make_shared<bool>(false);
-    asio::co_spawn(a.s.f.rt.io, row.body(a.c()),
-                   asio::bind_cancellation_slot(
-                       cancel.slot(), [ended](const std::exception_ptr&) { *ended = true; }));
+    auto thrown = std::make_shared<std::exception_ptr>();
+    asio::co_spawn(
+        a.s.f.rt.io, row.body(a.c()),
+        asio::bind_cancellation_slot(cancel.slot(), [ended, thrown](std::exception_ptr error) {
+          *thrown = std::move(error);
+          *ended = true;
+        }));
     a.s.settle();
     cancel.emit(asio::cancellation_type::terminal);
     a.s.settle();
@@ -80,12 +96,15 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
     a.s.settle();
 
     EXPECT_TRUE(*ended);
+    EXPECT_FALSE(*thrown);
     EXPECT_FALSE(row.lock(*a.c()).locked());
     EXPECT_EQ(a.phase(), phase_before);
     EXPECT_TRUE(a.s.spawned_args().empty());
     EXPECT_EQ(a.settings_file(), settings_before);
     EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings.server_id; }),
               server_before);
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.install_count; }), 0u);
+    EXPECT_TRUE(updater->installs_asked.empty());
   }
 }
 

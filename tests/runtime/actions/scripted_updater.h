@@ -13,6 +13,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ScriptedUpdater final : public runtime::LauncherUpdater {
   std::deque<InstallAnswer> installs;
   // While set, an install waits for it to be raised before it answers.
   std::optional<runtime::async::CancelSignal> install_gate;
+  // While set, an install throws this text instead of answering.
+  std::optional<std::string> install_throws;
 
   std::size_t checks_made = 0;
   std::vector<std::string> installs_asked;
@@ -53,6 +56,9 @@ class ScriptedUpdater final : public runtime::LauncherUpdater {
     if (install_gate) {
       auto gate = *install_gate;
       co_await gate.wait();
+    }
+    if (install_throws) {
+      throw std::runtime_error(*install_throws);
     }
     if (installs.empty()) {
       co_await never_.wait();

@@ -5,9 +5,12 @@
 #include "tests/runtime/actions/scripted_updater.h"
 #include "tests/support/coordinator_fixture.h"
 
+#include <asio/co_spawn.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +338,32 @@ TEST_F(UpdateCommands, DownloadLongerThan2400SecondsTimesOutAndIgnoresTheCancelS
             (std::vector<std::string>{"launcher update: downloading 1.2.0",
                                       install_failed_line(update_failed("timed out"))}));
   EXPECT_TRUE(copy().update_install_failed);
+}
+
+TEST_F(UpdateCommands, InstallThatThrowsStillEndsTheInstall) {
+  offer("1.2.0");
+  updater->install_throws = "out of memory";
+  updater->install_gate.emplace();
+  auto thrown = std::make_shared<std::exception_ptr>();
+  auto ended = std::make_shared<bool>(false);
+  asio::co_spawn(f.rt.io, install_launcher_update(f.shared(), false),
+                 [thrown, ended](std::exception_ptr error, const ActionResult&) {
+                   *thrown = std::move(error);
+                   *ended = true;
+                 });
+  settle();
+  EXPECT_TRUE(f.last_snapshot().body.launcher.installing);
+  updater->install_gate->raise();
+  settle();
+  ASSERT_TRUE(*ended);
+  EXPECT_TRUE(*thrown);
+  const auto s = copy();
+  EXPECT_FALSE(s.update_installing);
+  EXPECT_TRUE(s.update_install_failed);
+  const auto shown = f.last_snapshot().body.launcher;
+  EXPECT_FALSE(shown.installing);
+  EXPECT_TRUE(shown.install_failed);
+  EXPECT_FALSE(f.coordinator().process_lock.locked());
 }
 
 TEST_F(UpdateCommands, InstallStepThatReturnsWithoutErrorIsSuccess) {

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kovra::runtime {
 namespace {
@@ -232,17 +234,35 @@ TEST_F(PassportCommit, GuardThatCannotBeWrittenLeavesTheStateAsItWas) {
   EXPECT_EQ(state_revisions().passports.at("eu-1"), 3u);
 }
 
-// The passport commit writes even over a guard that could not be read at start; the unreadable
-// file is kept beside it first, so what it held can still be recovered by hand.
-TEST_F(PassportCommit, UnreadableGuardIsKeptAsideBeforeThePassportIsCommitted) {
-  f.write("state/revisions.json", "{\"catalog\": 40");
+// A guard that could not be read at start is left as it is: a passport commit written over it would
+// forget the catalog accepted before, and the next start, without its stored catalog, would take an
+// older one that is validly signed.
+TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOlderCatalog) {
+  CatalogSigner signer(f);
+  signer.store(signer.catalog(40, {"eu-1"}));
+  const std::string damaged = "{\"catalog\": 40";
+  f.write("state/revisions.json", damaged);
   f.create();
-  EXPECT_EQ(commit("eu-1", 7, false), "ok");
-  const auto names = f.dir.list("data/state");
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0], "revisions.json");
-  EXPECT_TRUE(names[1].starts_with("revisions.json.unreadable-")) << names[1];
-  EXPECT_EQ(f.dir.read("data/state/" + names[1]), "{\"catalog\": 40");
+  const auto detail =
+      f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
+  ASSERT_FALSE(detail.empty());
+
+  EXPECT_EQ(commit("eu-1", 7, true), fmt::format("StateUnavailable {{ detail: \"{}\" }}", detail));
+  EXPECT_EQ(f.dir.list("data/state"), std::vector<std::string>{"revisions.json"});
+  EXPECT_EQ(f.dir.read("data/state/revisions.json"), damaged);
+  EXPECT_EQ(state_revisions(), core::Revisions{});
+
+  CoordinatorFixture next;
+  next.config.document_keys = {signer.key()};
+  std::filesystem::create_directories(next.data_dir());
+  std::filesystem::copy(f.data_dir() / "state", next.data_dir() / "state",
+                        std::filesystem::copy_options::recursive);
+  next.create();
+  const auto older = signer.sign(signer.catalog(11, {"eu-1"}));
+  const auto judged =
+      outcome(store_catalog_job(next.coordinator(), next.coordinator().context(), older));
+  EXPECT_TRUE(judged.starts_with("StateUnavailable { detail: ")) << judged;
+  EXPECT_FALSE(next.exists("catalog.json"));
 }
 
 }  // namespace
