@@ -12,6 +12,7 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
@@ -23,7 +24,6 @@
 #include <asio/thread_pool.hpp>
 
 #include <cstdio>
-#include <exception>
 #include <utility>
 
 namespace kovra::app {
@@ -75,20 +75,6 @@ class WindowHandle final : public ShellHandle {
  private:
   std::weak_ptr<Shell> shell_;
 };
-
-std::function<void(std::exception_ptr)> log_escape(std::shared_ptr<runtime::Coordinator> c,
-                                                   std::string task) {
-  return [c = std::move(c), task = std::move(task)](std::exception_ptr e) {
-    try {
-      if (e)
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      c->log_line(fmt::format("{}: ended by a fault: {}", task, ex.what()));
-    } catch (...) {
-      c->log_line(fmt::format("{}: ended by a fault", task));
-    }
-  };
-}
 
 }  // namespace
 
@@ -157,9 +143,9 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
   // Subscribed now: the snapshot published at creation counts as seen, the page asks for it.
   runtime::async::spawn(rt->workers.get_executor(),
                         runtime::forward_snapshots(port, coordinator->snapshot_channel.subscribe()),
-                        log_escape(coordinator, "snapshot forwarder"));
+                        "snapshot forwarder", runtime::fault_log(*coordinator));
   runtime::async::spawn(rt->workers.get_executor(), runtime::run_coordinator(coordinator),
-                        log_escape(coordinator, "coordinator"));
+                        "coordinator", runtime::fault_log(*coordinator));
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/actions/steam_commands.h"
 #include "runtime/actions/update_commands.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
 #include "runtime/launch/vpn_bypass_setting.h"
@@ -206,19 +207,16 @@ std::optional<std::string> missing_coordinator(const CommandSpec& spec, const Sh
   return fmt::format("invalid args `c` for command `{}`: the launcher is not ready", spec.name);
 }
 
-std::function<void(std::exception_ptr)> log_fault(std::shared_ptr<runtime::Coordinator> c,
-                                                  std::string_view name) {
-  return [c = std::move(c), name](std::exception_ptr e) {
-    if (!c)
-      return;
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      c->log_line(fmt::format("command {}: ended by a fault: {}", name, ex.what()));
-    } catch (...) {
-      c->log_line(fmt::format("command {}: ended by a fault", name));
-    }
-  };
+// A command's faults go to the launcher's log; before setup registered the coordinator there is
+// none, and they go to standard error.
+runtime::async::FaultLog command_fault_log(const ShellValues& values) {
+  if (!values.c)
+    return {};
+  return runtime::fault_log(*values.c);
+}
+
+std::string command_task_name(std::string_view name) {
+  return fmt::format("command {}", name);
 }
 
 // The task of one call: decodes, runs the body to its end and answers. A body that throws leaves
@@ -271,6 +269,8 @@ Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::s
     try {
       responder.answer(spec->inline_body(values, *decoded));
     } catch (...) {
+      runtime::async::log_fault(command_fault_log(values), command_task_name(spec->name),
+                                std::current_exception());
       Responder dropped = std::move(responder);
     }
     return Dispatched::Handled;
@@ -278,7 +278,7 @@ Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::s
   runtime::async::spawn(values.tasks,
                         run_task(spec->name, spec->args, spec->task_body, values, std::move(args),
                                  std::move(responder)),
-                        log_fault(values.c, spec->name));
+                        command_task_name(spec->name), command_fault_log(values));
   return Dispatched::Handled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/community/news_covers.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/data_dir_ops.h"
 
@@ -90,10 +91,14 @@ asio::awaitable<CoverResponse> serve_cover_request(
 
 void serve_cover(const asio::any_io_executor& tasks, std::string path,
                  std::shared_ptr<runtime::Coordinator> coordinator, CoverRespond respond) {
+  // Without a coordinator the task answers at once; a fault then has no log but standard error.
+  runtime::async::FaultLog log;
+  if (coordinator)
+    log = runtime::fault_log(*coordinator);
   runtime::async::spawn(
       tasks,
       answer_cover(std::move(path), std::move(coordinator), CoverResponder(std::move(respond))),
-      {});
+      "news cover", std::move(log));
 }
 
 }  // namespace kovra::app

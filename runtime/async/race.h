@@ -120,9 +120,14 @@ class Child final : public ChildBase {
                       std::make_exception_ptr(asio::system_error(asio::error::operation_aborted)));
         return;
       }
-      asio::co_spawn(
-          ex, run(child, std::move(op)),
-          asio::bind_cancellation_slot(child->stop_.slot(), [child](std::exception_ptr) {}));
+      // run() keeps what the operation throws; anything that still escapes reaches the parent.
+      asio::co_spawn(ex, run(child, std::move(op)),
+                     asio::bind_cancellation_slot(child->stop_.slot(),
+                                                  [child](const std::exception_ptr& error) {
+                                                    if (error && !child->done()) {
+                                                      child->finish(std::nullopt, error);
+                                                    }
+                                                  }));
     });
     return child;
   }

@@ -3,17 +3,49 @@
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 
+#include <fmt/format.h>
+
+#include <cstdio>
+
 namespace kovra::runtime::async {
 
-void spawn(const asio::any_io_executor& ex, asio::awaitable<void> task,
-           std::function<void(std::exception_ptr)> on_exception) {
-  asio::post(ex, [ex, task = std::move(task), on_exception = std::move(on_exception)]() mutable {
-    asio::co_spawn(ex, std::move(task),
-                   [on_exception = std::move(on_exception)](std::exception_ptr e) {
-                     if (e && on_exception) {
-                       on_exception(e);
-                     }
-                   });
+namespace {
+
+std::string fault_line(std::string_view name, const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return fmt::format("{}: ended by a fault: {}", name, e.what());
+  } catch (...) {
+    return fmt::format("{}: ended by a fault", name);
+  }
+}
+
+}  // namespace
+
+void log_fault(const FaultLog& log, std::string_view name, const std::exception_ptr& error) {
+  const std::string line = fault_line(name, error);
+  if (log) {
+    log(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+void spawn(const asio::any_io_executor& ex, asio::awaitable<void> task, std::string name,
+           FaultLog log, std::function<void()> after_fault) {
+  auto on_end = [name = std::move(name), log = std::move(log),
+                 after_fault = std::move(after_fault)](const std::exception_ptr& error) {
+    if (!error) {
+      return;
+    }
+    log_fault(log, name, error);
+    if (after_fault) {
+      after_fault();
+    }
+  };
+  asio::post(ex, [ex, task = std::move(task), on_end = std::move(on_end)]() mutable {
+    asio::co_spawn(ex, std::move(task), std::move(on_end));
   });
 }
 

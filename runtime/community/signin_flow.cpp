@@ -6,6 +6,7 @@
 #include "runtime/async/spawn.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/community/staff_refresh.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
@@ -93,7 +94,7 @@ asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coord
   const async::Latch done;
   const auto ex = co_await asio::this_coro::executor;
   async::spawn(ex, stop_on_cancel(coordinator->cancel, done, attempt.stop),
-               [](std::exception_ptr) {});
+               "steam sign-in: shutdown watch", fault_log(*coordinator));
   auto serving = run_sign_in_callback_job(coordinator->env, std::move(job));
   auto served = co_await std::move(serving);
   done.set();
@@ -261,7 +262,8 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
 }
 
 void spawn_signin_flow(const asio::any_io_executor& ex, SignInAttempt attempt) {
-  async::spawn(ex, signin_flow(std::move(attempt)), [](std::exception_ptr) {});
+  auto log = fault_log(*attempt.coordinator);
+  async::spawn(ex, signin_flow(std::move(attempt)), "steam sign-in", std::move(log));
 }
 
 }  // namespace kovra::runtime

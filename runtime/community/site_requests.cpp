@@ -4,6 +4,7 @@
 #include "core/community/signin.h"
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/snapshot_publishing.h"
@@ -256,7 +257,8 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
 
 void spawn_signin_confirm(const std::shared_ptr<Coordinator>& coordinator,
                           const asio::any_io_executor& ex) {
-  async::spawn(ex, signin_confirm_task(coordinator), [](std::exception_ptr) {});
+  async::spawn(ex, signin_confirm_task(coordinator), "steam sign-in: account confirmation",
+               fault_log(*coordinator));
 }
 
 }  // namespace kovra::runtime

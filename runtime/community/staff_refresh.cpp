@@ -3,6 +3,7 @@
 #include "core/community/staff.h"
 #include "runtime/async/spawn.h"
 #include "runtime/community/site_requests.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 
@@ -108,7 +109,7 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
 
 void spawn_staff_refresh(const std::shared_ptr<Coordinator>& coordinator,
                          const asio::any_io_executor& ex) {
-  async::spawn(ex, staff_task(coordinator), [](std::exception_ptr) {});
+  async::spawn(ex, staff_task(coordinator), "staff refresh", fault_log(*coordinator));
 }
 
 }  // namespace kovra::runtime

@@ -20,6 +20,10 @@ void log_owned_line(const Coordinator& coordinator, std::string line) {
   coordinator.log_line(line);
 }
 
+async::FaultLog fault_log(const Coordinator& coordinator) {
+  return [platform = coordinator.platform](std::string_view line) { platform->log_line(line); };
+}
+
 std::uint64_t repeat_elapsed(RepeatRecord& record, std::string_view key, bool reset,
                              std::uint64_t now) {
   if (reset) {

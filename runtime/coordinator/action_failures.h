@@ -4,6 +4,7 @@
 // can never disagree; beside it the small log and clock helpers of the coordinator.
 
 #include "core/snapshot/problem.h"
+#include "runtime/async/spawn.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,10 @@ class Coordinator;
 }
 
 void log_owned_line(const Coordinator& coordinator, std::string line);
+
+// The coordinator's log, for the faults of the tasks it spawns. It holds the log itself, so a
+// fault is written even when the task held the last reference to the coordinator.
+[[nodiscard]] async::FaultLog fault_log(const Coordinator& coordinator);
 
 // Remembers when a key was first seen in a row.
 struct RepeatRecord {

@@ -3,6 +3,7 @@
 #include "core/community/signin.h"
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/http_request.h"
@@ -69,7 +70,8 @@ void spawn_site_logout(const std::shared_ptr<Coordinator>& coordinator,
                                 .body = std::nullopt,
                                 .limit = kSiteLogoutLimit};
   // Nothing waits for the logout, so nothing could act on its failure either.
-  async::spawn(ex, site_logout_task(coordinator, std::move(request)), [](std::exception_ptr) {});
+  async::spawn(ex, site_logout_task(coordinator, std::move(request)), "steam sign-in: site logout",
+               fault_log(*coordinator));
 }
 
 }  // namespace kovra::runtime

@@ -1,9 +1,11 @@
 #include "runtime/launch/passport_fetch_start.h"
 
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/steam/passport_fetch.h"
 
-#include <exception>
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace kovra::runtime {
@@ -34,14 +36,13 @@ void start_passport_fetch(const std::shared_ptr<Coordinator>& coordinator,
                           std::uint64_t fetch_serial) {
   std::weak_ptr<Coordinator> weak = coordinator;
   std::string server_id = server.id;
+  std::string name = fmt::format("passport fetch for {}", server_id);
   async::spawn(
       ex,
       fetch_passport(coordinator, std::move(server), std::move(passport_url),
                      std::move(passport_key), accepted_revision, stored_accepted, fetch_serial),
-      [weak, id = std::move(server_id), fetch_serial](std::exception_ptr error) {
-        if (error) {
-          fetch_ended_abnormally(weak, id, fetch_serial);
-        }
+      std::move(name), fault_log(*coordinator), [weak, id = std::move(server_id), fetch_serial] {
+        fetch_ended_abnormally(weak, id, fetch_serial);
       });
 }
 

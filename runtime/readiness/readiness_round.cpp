@@ -4,6 +4,7 @@
 #include "platform/steam/steam_client.h"
 #include "runtime/async/spawn.h"
 #include "runtime/community/link_watch.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
@@ -26,18 +27,10 @@ namespace kovra::runtime {
 
 namespace {
 
-// The watchers and follow-ups run on their own; what escapes one is a fault, written down once.
+// The watchers and follow-ups run on their own.
 void start_task(const asio::any_io_executor& ex, const std::shared_ptr<Coordinator>& coordinator,
                 asio::awaitable<void> task, std::string_view name) {
-  std::weak_ptr<Coordinator> weak = coordinator;
-  async::spawn(ex, std::move(task), [weak, name](std::exception_ptr error) {
-    if (!error) {
-      return;
-    }
-    if (auto alive = weak.lock()) {
-      alive->log_line(std::string(name) + " ended abnormally");
-    }
-  });
+  async::spawn(ex, std::move(task), std::string(name), fault_log(*coordinator));
 }
 
 // The game first, then the link watch: the run's noted processes and dumps do not wait for the

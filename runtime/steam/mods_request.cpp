@@ -38,19 +38,11 @@ std::expected<void, core::Problem> called_off(const Coordinator& coordinator) {
   return std::unexpected(core::Problem{core::Problem::Changed{}});
 }
 
-// A watcher never outlives the coordinator's care: what escapes it is a fault, written down once.
 void spawn_watcher(const asio::any_io_executor& ex, std::shared_ptr<Coordinator> coordinator,
                    std::uint64_t seq) {
-  std::weak_ptr<Coordinator> weak = coordinator;
+  auto log = fault_log(*coordinator);
   auto task = watch_mods_request(std::move(coordinator), seq);
-  async::spawn(ex, std::move(task), [weak](std::exception_ptr error) {
-    if (!error) {
-      return;
-    }
-    if (auto alive = weak.lock()) {
-      alive->log_line("asking Steam for mods: the download watch ended abnormally");
-    }
-  });
+  async::spawn(ex, std::move(task), "asking Steam for mods: download watch", std::move(log));
 }
 
 }  // namespace

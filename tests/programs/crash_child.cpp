@@ -19,6 +19,7 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
 #include "tests/support/fake_os_services.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   auto coordinator = runtime::Coordinator::create(std::move(context), std::move(config),
                                                   runtime::async::AsyncEnv{clock, wall, pool});
   runtime::async::spawn(workers.get_executor(), runtime::run_coordinator(coordinator),
-                        [](std::exception_ptr) {});
+                        "coordinator", runtime::fault_log(*coordinator));
   write_line("ready");
 
   const app::ShellValues values{.c = coordinator,

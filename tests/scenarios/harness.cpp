@@ -12,6 +12,7 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
 #include "tests/support/programs.h"
@@ -324,7 +325,7 @@ void Harness::start() {
 
   Run* run = run_.get();
   runtime::async::spawn(run_->workers.get_executor(), run_to_end(run_->coordinator, run),
-                        [run](std::exception_ptr) {
+                        "coordinator", runtime::fault_log(*run_->coordinator), [run] {
                           ADD_FAILURE() << "the coordinator's run ended by an exception";
                           run->mark_ended();
                         });

@@ -333,6 +333,7 @@ TEST_F(CommandTableTest, ABodyThatFailsUnexpectedlyStillAnswersOnce) {
   EXPECT_EQ(task_call->answer, unanswered);
   EXPECT_EQ(inline_call->answers, 1);
   EXPECT_EQ(task_call->answers, 1);
+  EXPECT_TRUE(bed.f.logged("command refresh: ended by a fault: inline fault"));
   EXPECT_TRUE(bed.f.logged("command start_steam: ended by a fault: task fault"));
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,16 @@ TEST_F(CoverSchemeTest, TheHandlerReturnsAtOnceAndTheTaskAnswersOnce) {
   f.rt.drain();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], served("image/jpeg", kJpeg));
+}
+
+TEST_F(CoverSchemeTest, AFaultOfTheCoverTaskIsLoggedUnderItsName) {
+  store(kName, kJpeg);
+  app::serve_cover(f.rt.io.get_executor(), "/abc-0123456789abcdef", f.shared(),
+                   [](CoverResponse) { throw std::runtime_error("the window is gone"); });
+  f.rt.drain();
+  f.rt.pool.run_all();
+  f.rt.drain();
+  EXPECT_TRUE(f.logged("news cover: ended by a fault: the window is gone"));
 }
 
 TEST(CoverRequestPath, ThePathAloneWithEscapesKept) {
