@@ -75,7 +75,7 @@ asio::awaitable<CoverResponse> serve_cover_request(
   // coordinator's signal does not end a cover read.
   auto reading =
       runtime::retry_read_news_cover(coordinator->env, coordinator->platform, std::string(name));
-  std::optional<std::optional<std::string>> bytes = co_await std::move(reading);
+  runtime::OpResult<std::optional<std::string>> bytes = co_await std::move(reading);
   if (!bytes || !*bytes)
     co_return cover_refused();
   const std::optional<std::string_view> type = core::image_mime_type(**bytes);

@@ -44,8 +44,10 @@ asio::awaitable<CommandAnswer> get_diagnostics_command(std::shared_ptr<runtime::
   runtime::DiagnosticsHanded handed = diagnostics_input(*c);
   // The gathering runs under a cancel signal of its own that nothing fires, with its own 10 s.
   auto gathering = runtime::retry_gather_diagnostics(c->env, c->platform, std::move(handed));
-  const std::optional<std::string> report = co_await std::move(gathering);
-  co_return resolved(core::json::Value(report ? *report : std::string(kDiagnosticsTimedOut)));
+  const runtime::OpResult<std::string> report = co_await std::move(gathering);
+  co_return resolved(core::json::Value(
+      report ? *report
+             : runtime::no_value_words(runtime::sites::gather_diagnostics, report.error())));
 }
 
 }  // namespace kovra::app

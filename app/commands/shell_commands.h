@@ -33,8 +33,8 @@ void refresh_loops(runtime::Coordinator& c);
 // section under the state lock) and the launcher's version.
 [[nodiscard]] runtime::DiagnosticsHanded diagnostics_input(const runtime::Coordinator& c);
 
-// The report as one text; every outcome but a report (a failed job, 10 s passed) resolves
-// kDiagnosticsTimedOut. Never refuses.
+// The report as one text. A gathering past its 10 s resolves kDiagnosticsTimedOut; a failed or
+// cancelled one "diagnostics " and the failure's words. Never refuses.
 [[nodiscard]] asio::awaitable<CommandAnswer> get_diagnostics_command(
     std::shared_ptr<runtime::Coordinator> c);
 

@@ -75,7 +75,7 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
 
   auto scanning =
       retry_scan_mod_files(coordinator->env, coordinator->platform, *begin.install, mod_id);
-  const std::optional<core::ModFilesScan> scan = co_await std::move(scanning);
+  const OpResult<core::ModFilesScan> scan = co_await std::move(scanning);
 
   enum class End : std::uint8_t { Done, Failed, Changed };
   std::string line;
@@ -99,8 +99,8 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
       log_owned_line(*coordinator, std::move(line));
       co_return ActionResult{};
     case End::Failed:
-      co_return std::unexpected(
-          action_failed_static(*coordinator, core::Action::CheckModFiles, kTimedOutText));
+      co_return std::unexpected(action_failed(*coordinator, core::Action::CheckModFiles,
+                                              no_value_words(sites::scan_mod_files, scan.error())));
     case End::Changed:
       break;
   }
@@ -205,7 +205,7 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
 
     auto listing =
         retry_list_running_processes_in_redownload_mod(coordinator->env, coordinator->platform);
-    const std::optional<ProcessNames> first = co_await std::move(listing);
+    const OpResult<ProcessNames> first = co_await std::move(listing);
     if (!first || !*first) {
       co_return std::unexpected(
           action_failed_static(*coordinator, action, "the process list could not be read"));
@@ -245,7 +245,7 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
 
     auto relisting =
         retry_list_running_processes_in_redownload_mod_2(coordinator->env, coordinator->platform);
-    const std::optional<ProcessNames> second = co_await std::move(relisting);
+    const OpResult<ProcessNames> second = co_await std::move(relisting);
     const bool listed = second && *second;
     // A Steam that came back would write its Workshop manifest over the removal.
     const bool steam_back = listed && platform::is_steam_process(**second);

@@ -59,7 +59,7 @@ asio::awaitable<std::optional<std::string>> fetch_cover(std::string link, std::s
   }
   auto writing =
       retry_write_news_cover(coordinator->env, coordinator->platform, name, std::move(**fetched));
-  const std::optional<Done> written = co_await std::move(writing);
+  const OpResult<Done> written = co_await std::move(writing);
   if (written && *written) {
     co_return name;
   }

@@ -54,7 +54,7 @@ asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
 
 asio::awaitable<void> save_read_marks(std::shared_ptr<Coordinator> coordinator) {
   auto save = retry_write_news_read_state(coordinator);
-  const std::optional<Done> saved = co_await std::move(save);
+  const OpResult<Done> saved = co_await std::move(save);
   if (saved && !*saved) {
     coordinator->log_line("news: read marks not saved: " + saved->error());
   }

@@ -140,7 +140,7 @@ asio::awaitable<void> load_news_feed(std::shared_ptr<Coordinator> coordinator,
   if (taken) {
     auto writing =
         retry_write_news_cache(coordinator->env, coordinator->platform, source, outcome.bytes);
-    const std::optional<Done> written = co_await std::move(writing);
+    const OpResult<Done> written = co_await std::move(writing);
     if (written && !*written) {
       coordinator->log_line(
           fmt::format("news: {} not kept: {}", feed_file_name(source), written->error()));

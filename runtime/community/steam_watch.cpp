@@ -29,7 +29,10 @@ asio::awaitable<std::optional<std::optional<core::SteamAccount>>> read_local_acc
   }
   auto listing = retry_list_steam_accounts(c->env, c->platform, **dir);
   auto account = co_await std::move(listing);
-  co_return account;
+  if (!account) {
+    co_return std::nullopt;
+  }
+  co_return std::move(*account);
 }
 
 }  // namespace

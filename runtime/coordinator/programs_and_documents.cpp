@@ -10,7 +10,7 @@ namespace kovra::runtime {
 asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(async::AsyncEnv env,
                                                                           ContextRef ctx) {
   auto pending = retry_list_running_processes_in_running_programs(env, std::move(ctx));
-  const std::optional<ProcessNames> names = co_await std::move(pending);
+  const OpResult<ProcessNames> names = co_await std::move(pending);
   // The platform gives no list rather than an empty one; an empty one still means no answer.
   if (!names || !*names || (*names)->empty()) {
     co_return std::unexpected(
@@ -22,17 +22,11 @@ asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(async:
 
 std::expected<OptionalDocument, std::string> document_result(
     RetryOutcome<OptionalDocument, std::string> outcome) {
-  switch (outcome.status()) {
-    case RetryStatus::Ok:
-      return std::move(outcome.value());
-    case RetryStatus::Failed:
-      return std::unexpected(outcome.error());
-    case RetryStatus::TimedOut:
-      return std::unexpected(std::string(kTimedOutText));
-    case RetryStatus::Cancelled:
-      break;
+  auto result = to_result(std::move(outcome));
+  if (!result) {
+    return std::unexpected(std::move(result.error().text));
   }
-  return std::unexpected(std::string(kCancelledText));
+  return std::move(*result);
 }
 
 namespace {

@@ -86,7 +86,7 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
 
   const bool has_url = server.passport_url.has_value();
   auto reading = retry_read_passports(coordinator, server.id, has_url);
-  std::optional<PassportPair> pair = co_await std::move(reading);
+  OpResult<PassportPair> pair = co_await std::move(reading);
   if (!pair) {
     co_return rejected(DocumentError::Missing{});
   }
@@ -152,14 +152,14 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
                           .store = changed,
                           .document = *candidate};
     auto committing = retry_commit_selected_passport(coordinator, std::move(commit));
-    std::optional<std::expected<void, DocumentError>> kept = co_await std::move(committing);
+    OpResult<std::expected<void, DocumentError>> kept = co_await std::move(committing);
     if (!kept || !*kept) {
       if (has_url && fresh) {
         postpone_server_passport_check(*coordinator, server.id, *server.passport_url,
                                        *server.passport_key, server.min_passport_revision);
       }
       if (!kept) {
-        co_return rejected(DocumentError::StateUnavailable{std::string(kTimedOutText)});
+        co_return rejected(DocumentError::StateUnavailable{std::move(kept.error().text)});
       }
       co_return rejected(std::move(kept->error()));
     }

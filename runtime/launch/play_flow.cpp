@@ -158,9 +158,9 @@ std::optional<Problem> mark_refusal(const CoordinatorState& state, const Evaluat
   return std::nullopt;
 }
 
-void journal_failure(const Coordinator& c, const std::optional<Done>& done) {
+void journal_failure(const Coordinator& c, const CallSite& site, const OpResult<Done>& done) {
   if (!done) {
-    c.log_line("launch journal not written: timed out");
+    c.log_line(no_value_words(site, done.error()));
   } else if (!*done) {
     c.log_line(fmt::format("launch journal not written: {}", done->error()));
   }
@@ -203,8 +203,8 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
 
   auto writing =
       retry_write_launch_journal(c, core::LaunchIntent{e.record.server_id, started_unix});
-  const std::optional<Done> written = co_await std::move(writing);
-  journal_failure(*c, written);
+  const OpResult<Done> written = co_await std::move(writing);
+  journal_failure(*c, sites::write_launch_journal, written);
 
   const bool stale =
       c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
@@ -347,8 +347,8 @@ asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordina
     co_return;
   }
   auto clearing = retry_clear_launch_journal(coordinator, *started_unix);
-  const std::optional<Done> done = co_await std::move(clearing);
-  journal_failure(*coordinator, done);
+  const OpResult<Done> done = co_await std::move(clearing);
+  journal_failure(*coordinator, sites::clear_launch_journal, done);
 }
 
 asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {

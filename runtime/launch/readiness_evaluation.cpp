@@ -197,7 +197,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 3. Steam's folder.
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
-  std::optional<SteamDir> steam_found = co_await std::move(steam_probe);
+  OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
   if (!steam_found || !*steam_found) {
     co_return blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{});
   }
@@ -205,7 +205,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 4. The game.
   auto game_probe = retry_find_game_install(env, ctx, steam_dir);
-  std::optional<std::optional<core::GameInstall>> game_found = co_await std::move(game_probe);
+  OpResult<std::optional<core::GameInstall>> game_found = co_await std::move(game_probe);
   if (!game_found || !*game_found) {
     co_return blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{});
   }
@@ -213,7 +213,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 5. Steam's client library.
   auto library_probe = retry_check_steam_api_dll(env, ctx, steam_dir);
-  const std::optional<bool> library = co_await std::move(library_probe);
+  const OpResult<bool> library = co_await std::move(library_probe);
   c.with_state([&](CoordinatorState& state) {
     state.game_install = install;
     state.steam_api_present = library.value_or(false);
@@ -285,7 +285,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 7. What Steam has installed of them.
   auto scan = retry_scan_workshop_items(env, ctx, install, ids);
-  std::optional<std::vector<platform::InstalledItem>> scanned = co_await std::move(scan);
+  OpResult<std::vector<platform::InstalledItem>> scanned = co_await std::move(scan);
   const std::vector<platform::InstalledItem> installed =
       scanned ? std::move(*scanned) : std::vector<platform::InstalledItem>{};
 
@@ -303,7 +303,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
   }
   if (!processes) {
     auto listing = retry_list_running_processes_in_readiness(env, ctx);
-    std::optional<ProcessNames> listed = co_await std::move(listing);
+    OpResult<ProcessNames> listed = co_await std::move(listing);
     if (listed && *listed) {
       processes = std::move(**listed);
     }
@@ -326,7 +326,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 11. The game's version.
   auto version_probe = retry_read_game_version(env, ctx, install);
-  std::optional<std::optional<std::string>> version = co_await std::move(version_probe);
+  OpResult<std::optional<std::string>> version = co_await std::move(version_probe);
   std::optional<std::string> client_version = version ? std::move(*version) : std::nullopt;
 
   // 12. The memory-map limit: no system the launcher runs on gives a reading.
@@ -341,7 +341,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
     std::optional<async::AsyncMutex::Guard> phase = co_await std::move(locking);
     if (phase) {
       auto sign_in_probe = retry_steam_sign_in_state(env, ctx, steam_dir);
-      std::optional<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
+      OpResult<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
       const auto outside = co_await asio::this_coro::cancellation_state;
       // An evaluation given up by its caller leaves the debounce as it was.
       if (async::detail::cancelled_from_outside(outside)) {
@@ -358,7 +358,7 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
 
   // 14. The anti-cheat files.
   auto battleye_probe = retry_check_battleye_files(env, ctx, install);
-  const std::optional<bool> battleye = co_await std::move(battleye_probe);
+  const OpResult<bool> battleye = co_await std::move(battleye_probe);
 
   // 15. The decision.
   const bool pending = c.with_state(launch_pending);

@@ -241,7 +241,7 @@ asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(async
                                                    job.accepts, job.limits);
     job.listener.reset();  // closed whatever the outcome
     if (!served) {
-      return std::unexpected(std::move(served.error().text));
+      return std::unexpected(served.error().describe());
     }
     if (!*served) {
       return nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The two ways a call site of the table runs its blocking work: through run_blocking under a
-// cancel signal of the call's own (the caller sees the value or nothing), or under the
-// coordinator's signal with the last attempt's error kept (the network reads).
+// cancel signal of the call's own (the caller sees the value or the failure with its kind), or
+// under the coordinator's signal with the last attempt's error kept (the network reads).
 
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
@@ -25,12 +25,13 @@ using ContextRef = std::shared_ptr<const platform::PlatformContext>;
 template <class Job>
 using JobValueOf = detail::BlockingValue<const platform::PlatformContext, Job>;
 
-// A platform result with the error's display text in place of the error.
+// A platform result with the error's display text in place of the error: the operation and the
+// path in front of the system's words when the platform named them.
 template <class T>
 [[nodiscard]] std::expected<T, std::string> with_error_text(
     std::expected<T, platform::PlatformError> r) {
   if (!r) {
-    return std::unexpected(std::move(r.error().text));
+    return std::unexpected(r.error().describe());
   }
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -39,12 +40,12 @@ template <class T>
   }
 }
 
-// A read, write or preparation of the table: the job's value, or none for a failed job, the limit
-// or a cancelled call alike. `site` must have a policy.
+// A read, write or preparation of the table: the job's value, or the failure with its kind (a
+// failed job, the limit, a cancelled call). `site` must have a policy.
 template <class Job>
-[[nodiscard]] asio::awaitable<std::optional<JobValueOf<Job>>> run_site(async::AsyncEnv env,
-                                                                       const CallSite& site,
-                                                                       ContextRef ctx, Job job) {
+[[nodiscard]] asio::awaitable<OpResult<JobValueOf<Job>>> run_site(async::AsyncEnv env,
+                                                                  const CallSite& site,
+                                                                  ContextRef ctx, Job job) {
   return run_blocking(env, *site.policy, std::move(ctx), std::move(job));
 }
 

@@ -8,9 +8,12 @@
 
 #include "runtime/ops/retry.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kovra::runtime {
@@ -44,14 +47,23 @@ struct CallSite {
   CallRunner runner = CallRunner::Retry;
   std::optional<RetryPolicy> policy;
   CancelSource cancel = CancelSource::PerCall;
-  // What the caller says when the operation gave no value (the limit passed, the job ended
-  // abnormally, or the call was cancelled); empty where the caller says nothing.
+  // What the caller says when the operation gave no value (the job failed or ended abnormally, the
+  // limit passed, or the call was cancelled), with "{}" standing for the failure's own words
+  // (no_value_words); empty where the caller says nothing.
   std::string_view no_value_text;
 };
 
+// The failure's own words: "timed out" only when the limit passed.
+inline constexpr std::string_view kFailureWords = "{}";
+
+// The row's words for a failure of its operation.
+[[nodiscard]] inline std::string no_value_words(const CallSite& site, const OpFailure& failure) {
+  return fmt::format(fmt::runtime(site.no_value_text), failure.text);
+}
+
 namespace sites {
 
-constexpr CallSite read(std::string_view name, std::string_view no_value_text = kTimedOutText) {
+constexpr CallSite read(std::string_view name, std::string_view no_value_text = kFailureWords) {
   return {name, CallRunner::Retry, kReadPolicy, CancelSource::PerCall, no_value_text};
 }
 constexpr CallSite side_effect(std::string_view name) {
@@ -86,7 +98,7 @@ inline constexpr CallSite find_steam_dir_in_steam_action =
 // Network reads: they watch the coordinator's signal and keep the last attempt's error.
 inline constexpr CallSite http_get_optional{"http_get_optional", CallRunner::RetryAsync,
                                             kDocumentPolicy, CancelSource::Coordinator,
-                                            kTimedOutText};
+                                            kFailureWords};
 inline constexpr CallSite fetch_workshop_details{"retry_fetch_workshop_details",
                                                  CallRunner::Retry,
                                                  kWorkshopDetailsPolicy,
@@ -116,13 +128,13 @@ inline constexpr CallSite fixed_probe_in_readiness{
     "retry_fixed_probe_in_readiness", CallRunner::NoWork, kReadPolicy, CancelSource::PerCall, {}};
 inline constexpr CallSite list_steam_accounts = read("retry_list_steam_accounts", {});
 inline constexpr CallSite scan_mod_files{"retry_scan_mod_files", CallRunner::Retry, kModScanPolicy,
-                                         CancelSource::PerCall, kTimedOutText};
+                                         CancelSource::PerCall, kFailureWords};
 
 // Diagnostics.
-inline constexpr CallSite gather_diagnostics =
-    read("retry_gather_diagnostics", "diagnostics timed out");
+inline constexpr CallSite gather_diagnostics = read("retry_gather_diagnostics", "diagnostics {}");
 
-// Program starts and openings: exactly one attempt.
+// Program starts and openings: exactly one attempt. Their callers report a failed job with its
+// text, and both a passed limit and a cancelled call as "timed out".
 inline constexpr CallSite start_game = side_effect("retry_start_game");
 inline constexpr CallSite shutdown_steam = side_effect("retry_shutdown_steam");
 inline constexpr CallSite open_config_in_notepad = side_effect("retry_open_config_in_notepad");
@@ -148,9 +160,9 @@ inline constexpr CallSite start_workshop_helper = read("retry_start_workshop_hel
 
 // Data-directory files.
 inline constexpr CallSite clear_launch_journal =
-    read("retry_clear_launch_journal", "launch journal not written: timed out");
+    read("retry_clear_launch_journal", "launch journal not written: {}");
 inline constexpr CallSite write_launch_journal =
-    read("retry_write_launch_journal", "launch journal not written: timed out");
+    read("retry_write_launch_journal", "launch journal not written: {}");
 inline constexpr CallSite read_news_cover = read("retry_read_news_cover", {});
 inline constexpr CallSite read_news_cache = read("retry_read_news_cache", {});
 inline constexpr CallSite write_news_cover = read("retry_write_news_cover", {});
@@ -163,7 +175,7 @@ inline constexpr CallSite save_settings = plain_job("save_settings_job");
 
 // Catalog, passport and server list.
 inline constexpr CallSite store_catalog = read("retry_store_catalog");
-inline constexpr CallSite commit_selected_passport = read("retry_commit_selected_passport", {});
+inline constexpr CallSite commit_selected_passport = read("retry_commit_selected_passport");
 inline constexpr CallSite reload_server_list = plain_job("reload_server_list_job");
 
 // Jobs awaited without a limit of their own; where time is bounded, the bound lies inside the

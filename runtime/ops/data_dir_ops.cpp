@@ -15,8 +15,8 @@ namespace {
 
 // A job whose value is itself the platform's done-or-error.
 template <class Call>
-asio::awaitable<std::optional<Done>> run_write(async::AsyncEnv env, const CallSite& site,
-                                               ContextRef ctx, Call call) {
+asio::awaitable<OpResult<Done>> run_write(async::AsyncEnv env, const CallSite& site, ContextRef ctx,
+                                          Call call) {
   return run_site(env, site, std::move(ctx),
                   [call = std::move(call)](const PlatformContext& c) mutable
                       -> std::expected<Done, std::string> { return with_error_text(call(c)); });
@@ -40,8 +40,8 @@ Done write_launch_journal_job(Coordinator& coordinator, const core::LaunchIntent
   return with_error_text(platform::save_launch_intent(coordinator.context().data_dir(), intent));
 }
 
-asio::awaitable<std::optional<Done>> retry_clear_launch_journal(
-    std::shared_ptr<Coordinator> coordinator, std::uint64_t started_unix) {
+asio::awaitable<OpResult<Done>> retry_clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+                                                           std::uint64_t started_unix) {
   const auto env = coordinator->env;
   auto ctx = coordinator->platform;
   return run_site(env, sites::clear_launch_journal, std::move(ctx),
@@ -51,8 +51,8 @@ asio::awaitable<std::optional<Done>> retry_clear_launch_journal(
                   });
 }
 
-asio::awaitable<std::optional<Done>> retry_write_launch_journal(
-    std::shared_ptr<Coordinator> coordinator, core::LaunchIntent intent) {
+asio::awaitable<OpResult<Done>> retry_write_launch_journal(std::shared_ptr<Coordinator> coordinator,
+                                                           core::LaunchIntent intent) {
   const auto env = coordinator->env;
   auto ctx = coordinator->platform;
   return run_site(env, sites::write_launch_journal, std::move(ctx),
@@ -62,8 +62,9 @@ asio::awaitable<std::optional<Done>> retry_write_launch_journal(
                   });
 }
 
-asio::awaitable<std::optional<std::optional<std::string>>> retry_read_news_cover(
-    async::AsyncEnv env, ContextRef ctx, std::string name) {
+asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(async::AsyncEnv env,
+                                                                            ContextRef ctx,
+                                                                            std::string name) {
   return run_site(env, sites::read_news_cover, std::move(ctx),
                   [name = std::move(name)](const PlatformContext& c)
                       -> std::expected<std::optional<std::string>, std::string> {
@@ -71,7 +72,7 @@ asio::awaitable<std::optional<std::optional<std::string>>> retry_read_news_cover
                   });
 }
 
-asio::awaitable<std::optional<std::expected<std::optional<std::string>, std::string>>>
+asio::awaitable<OpResult<std::expected<std::optional<std::string>, std::string>>>
 retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource source) {
   using Read = std::expected<std::optional<std::string>, std::string>;
   return run_site(env, sites::read_news_cache, std::move(ctx),
@@ -80,16 +81,16 @@ retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource sour
                   });
 }
 
-asio::awaitable<std::optional<Done>> retry_write_news_cover(async::AsyncEnv env, ContextRef ctx,
-                                                            std::string name, std::string bytes) {
+asio::awaitable<OpResult<Done>> retry_write_news_cover(async::AsyncEnv env, ContextRef ctx,
+                                                       std::string name, std::string bytes) {
   return run_write(env, sites::write_news_cover, std::move(ctx),
                    [name = std::move(name), bytes = std::move(bytes)](const PlatformContext& c) {
                      return platform::write_news_cover(c, name, bytes);
                    });
 }
 
-asio::awaitable<std::optional<Done>> retry_prune_news_covers(async::AsyncEnv env, ContextRef ctx,
-                                                             std::vector<std::string> kept) {
+asio::awaitable<OpResult<Done>> retry_prune_news_covers(async::AsyncEnv env, ContextRef ctx,
+                                                        std::vector<std::string> kept) {
   return run_write(env, sites::prune_news_covers, std::move(ctx),
                    [kept = std::move(kept)](const PlatformContext& c) {
                      return platform::prune_news_covers(c, kept);
@@ -105,7 +106,7 @@ Done write_news_read_state_job(Coordinator& coordinator) {
       platform::write_news_read_state(coordinator.context(), marks, coordinator.wall()));
 }
 
-asio::awaitable<std::optional<Done>> retry_write_news_read_state(
+asio::awaitable<OpResult<Done>> retry_write_news_read_state(
     std::shared_ptr<Coordinator> coordinator) {
   const auto env = coordinator->env;
   auto ctx = coordinator->platform;
@@ -116,9 +117,9 @@ asio::awaitable<std::optional<Done>> retry_write_news_read_state(
                   });
 }
 
-asio::awaitable<std::optional<Done>> retry_write_news_cache(async::AsyncEnv env, ContextRef ctx,
-                                                            core::NewsSource source,
-                                                            std::optional<std::string> bytes) {
+asio::awaitable<OpResult<Done>> retry_write_news_cache(async::AsyncEnv env, ContextRef ctx,
+                                                       core::NewsSource source,
+                                                       std::optional<std::string> bytes) {
   return run_write(env, sites::write_news_cache, std::move(ctx),
                    [source, bytes = std::move(bytes)](const PlatformContext& c) {
                      return platform::write_news_cache(c, source, bytes);
@@ -127,7 +128,7 @@ asio::awaitable<std::optional<Done>> retry_write_news_cache(async::AsyncEnv env,
 
 namespace {
 
-asio::awaitable<std::optional<std::set<std::string>>> filter_cached_covers(
+asio::awaitable<OpResult<std::set<std::string>>> filter_cached_covers(
     async::AsyncEnv env, const CallSite& site, ContextRef ctx, std::vector<std::string> names) {
   return run_site(env, site, std::move(ctx),
                   [names = std::move(names)](const PlatformContext& c)
@@ -138,12 +139,12 @@ asio::awaitable<std::optional<std::set<std::string>>> filter_cached_covers(
 
 }  // namespace
 
-asio::awaitable<std::optional<std::set<std::string>>> retry_filter_cached_covers(
+asio::awaitable<OpResult<std::set<std::string>>> retry_filter_cached_covers(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> names) {
   return filter_cached_covers(env, sites::filter_cached_covers, std::move(ctx), std::move(names));
 }
 
-asio::awaitable<std::optional<std::set<std::string>>> retry_filter_cached_covers_2(
+asio::awaitable<OpResult<std::set<std::string>>> retry_filter_cached_covers_2(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> names) {
   return filter_cached_covers(env, sites::filter_cached_covers_2, std::move(ctx), std::move(names));
 }

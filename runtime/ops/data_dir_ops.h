@@ -34,34 +34,34 @@ using Done = std::expected<void, std::string>;
 [[nodiscard]] Done write_launch_journal_job(Coordinator& coordinator,
                                             const core::LaunchIntent& intent);
 
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_clear_launch_journal(
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_clear_launch_journal(
     std::shared_ptr<Coordinator> coordinator, std::uint64_t started_unix);
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_write_launch_journal(
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_launch_journal(
     std::shared_ptr<Coordinator> coordinator, core::LaunchIntent intent);
 
 // The cover's bytes, or none (name refused, missing, unreadable or over 3 MiB).
-[[nodiscard]] asio::awaitable<std::optional<std::optional<std::string>>> retry_read_news_cover(
+[[nodiscard]] asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(
     async::AsyncEnv env, ContextRef ctx, std::string name);
 // The kept feed's bytes (at most 6 MiB and one byte), none when there is no file, or the error.
-[[nodiscard]] asio::awaitable<std::optional<std::expected<std::optional<std::string>, std::string>>>
+[[nodiscard]] asio::awaitable<OpResult<std::expected<std::optional<std::string>, std::string>>>
 retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource source);
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_write_news_cover(async::AsyncEnv env,
-                                                                          ContextRef ctx,
-                                                                          std::string name,
-                                                                          std::string bytes);
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_prune_news_covers(
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_cover(async::AsyncEnv env,
+                                                                     ContextRef ctx,
+                                                                     std::string name,
+                                                                     std::string bytes);
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_prune_news_covers(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> kept);
 // Writes the read marks as they are in the state when the job's turn comes.
 [[nodiscard]] Done write_news_read_state_job(Coordinator& coordinator);
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_write_news_read_state(
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_read_state(
     std::shared_ptr<Coordinator> coordinator);
 // Writes the feed's bytes, or removes its file for none.
-[[nodiscard]] asio::awaitable<std::optional<Done>> retry_write_news_cache(
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_cache(
     async::AsyncEnv env, ContextRef ctx, core::NewsSource source, std::optional<std::string> bytes);
 // The names whose cover is cached already.
-[[nodiscard]] asio::awaitable<std::optional<std::set<std::string>>> retry_filter_cached_covers(
+[[nodiscard]] asio::awaitable<OpResult<std::set<std::string>>> retry_filter_cached_covers(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> names);
-[[nodiscard]] asio::awaitable<std::optional<std::set<std::string>>> retry_filter_cached_covers_2(
+[[nodiscard]] asio::awaitable<OpResult<std::set<std::string>>> retry_filter_cached_covers_2(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> names);
 
 // The settings save: a plain job, awaited without a limit while the command holds the settings

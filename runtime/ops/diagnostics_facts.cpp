@@ -75,9 +75,8 @@ std::string gather_diagnostics_job(const PlatformContext& ctx, const Diagnostics
   return core::build_diagnostics_report(input);
 }
 
-asio::awaitable<std::optional<std::string>> retry_gather_diagnostics(async::AsyncEnv env,
-                                                                     ContextRef ctx,
-                                                                     DiagnosticsHanded handed) {
+asio::awaitable<OpResult<std::string>> retry_gather_diagnostics(async::AsyncEnv env, ContextRef ctx,
+                                                                DiagnosticsHanded handed) {
   return run_site(env, sites::gather_diagnostics, std::move(ctx),
                   [handed = std::move(handed)](
                       const PlatformContext& c) -> std::expected<std::string, std::string> {

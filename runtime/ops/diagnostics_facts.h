@@ -37,7 +37,7 @@ struct DiagnosticsHanded {
                                                  const DiagnosticsHanded& handed);
 
 // The report, or none when it did not come within 10 s ("diagnostics timed out" to the page).
-[[nodiscard]] asio::awaitable<std::optional<std::string>> retry_gather_diagnostics(
+[[nodiscard]] asio::awaitable<OpResult<std::string>> retry_gather_diagnostics(
     async::AsyncEnv env, ContextRef ctx, DiagnosticsHanded handed);
 
 }  // namespace kovra::runtime

@@ -13,8 +13,8 @@ bool server_unchanged(const std::vector<core::Server>& servers, const PassportCo
   });
 }
 
-asio::awaitable<std::optional<std::expected<void, core::DocumentError>>>
-retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit) {
+asio::awaitable<OpResult<std::expected<void, core::DocumentError>>> retry_commit_selected_passport(
+    std::shared_ptr<Coordinator> coordinator, PassportCommit commit) {
   auto job = [coordinator](const PassportCommit& c, const platform::PlatformContext& ctx) {
     return commit_passport_revision_job(*coordinator, c.server_id, c.revision, c.store, ctx,
                                         c.document);
@@ -22,7 +22,7 @@ retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, Passpor
   return retry_commit_selected_passport(std::move(coordinator), std::move(commit), std::move(job));
 }
 
-asio::awaitable<std::optional<CatalogStoreResult>> retry_store_catalog(
+asio::awaitable<OpResult<CatalogStoreResult>> retry_store_catalog(
     std::shared_ptr<Coordinator> coordinator, platform::SignedFile download) {
   const auto env = coordinator->env;
   auto ctx = coordinator->platform;

@@ -48,7 +48,7 @@ struct PassportCommit {
 // list changed gives STATE_UNAVAILABLE "the server list changed" and nothing is written. The value,
 // or none when the job ended abnormally or the 10 s passed first.
 template <class CommitJob>
-[[nodiscard]] asio::awaitable<std::optional<std::expected<void, core::DocumentError>>>
+[[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
 retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit,
                                CommitJob commit_job) {
   using Value = std::expected<void, core::DocumentError>;
@@ -76,7 +76,7 @@ retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, Passpor
 template <class StoreJob>
 [[nodiscard]] auto retry_store_catalog(async::AsyncEnv env, ContextRef ctx, StoreJob store_job)
     -> asio::awaitable<
-        std::optional<std::invoke_result_t<StoreJob&, const platform::PlatformContext&>>> {
+        OpResult<std::invoke_result_t<StoreJob&, const platform::PlatformContext&>>> {
   using Value = std::invoke_result_t<StoreJob&, const platform::PlatformContext&>;
   return run_site(env, sites::store_catalog, std::move(ctx),
                   [store_job = std::move(store_job)](const platform::PlatformContext& c) mutable
@@ -84,9 +84,9 @@ template <class StoreJob>
 }
 
 // The coordinator's forms, with its catalog code's jobs.
-[[nodiscard]] asio::awaitable<std::optional<std::expected<void, core::DocumentError>>>
+[[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
 retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit);
-[[nodiscard]] asio::awaitable<std::optional<CatalogStoreResult>> retry_store_catalog(
+[[nodiscard]] asio::awaitable<OpResult<CatalogStoreResult>> retry_store_catalog(
     std::shared_ptr<Coordinator> coordinator, platform::SignedFile download);
 
 }  // namespace kovra::runtime

@@ -24,13 +24,13 @@ namespace kovra::runtime {
 using RandomBytes = std::array<std::uint8_t, 64>;
 
 // The 64 bytes or the error ("no system randomness"); none when the job gave nothing in time.
-[[nodiscard]] asio::awaitable<std::optional<std::expected<RandomBytes, std::string>>>
-retry_fill_random(async::AsyncEnv env, ContextRef ctx);
+[[nodiscard]] asio::awaitable<OpResult<std::expected<RandomBytes, std::string>>> retry_fill_random(
+    async::AsyncEnv env, ContextRef ctx);
 [[nodiscard]] asio::awaitable<
-    std::optional<std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>>>
+    OpResult<std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>>>
 retry_bind_loopback_listener(async::AsyncEnv env, ContextRef ctx);
 [[nodiscard]] asio::awaitable<
-    std::optional<std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>>>
+    OpResult<std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>>>
 retry_start_workshop_helper(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir,
                             std::vector<std::string> ids);
 

@@ -82,6 +82,34 @@ inline std::ostream& operator<<(std::ostream& os, RetryStatus status) {
   return os << to_string(status);
 }
 
+// Why an operation gave no value: its job failed, its limit passed, or it was cancelled. The kind
+// travels with the text, so a caller never words a failure as a time-out.
+enum class FailureKind : std::uint8_t { Failed, TimedOut, Cancelled };
+
+struct OpFailure {
+  FailureKind kind = FailureKind::Failed;
+  // The last attempt's error for Failed; "timed out" and "cancelled" for the others.
+  std::string text;
+
+  [[nodiscard]] static OpFailure failed(std::string error) {
+    return {FailureKind::Failed, std::move(error)};
+  }
+  [[nodiscard]] static OpFailure timed_out() {
+    return {FailureKind::TimedOut, std::string(kTimedOutText)};
+  }
+  [[nodiscard]] static OpFailure cancelled() {
+    return {FailureKind::Cancelled, std::string(kCancelledText)};
+  }
+  bool operator==(const OpFailure&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const OpFailure& failure) {
+  return os << failure.text;
+}
+
+// An operation's value, or why it has none.
+template <class T>
+using OpResult = std::expected<T, OpFailure>;
+
 template <class T, class E = std::string>
 class RetryOutcome {
  public:
@@ -107,6 +135,22 @@ class RetryOutcome {
   explicit RetryOutcome(std::in_place_index_t<I> tag, A&&... a) : v_(tag, std::forward<A>(a)...) {}
   std::variant<T, E, std::monostate, std::monostate> v_;
 };
+
+// The value, or the failure with its kind.
+template <class T>
+[[nodiscard]] OpResult<T> to_result(RetryOutcome<T, std::string> outcome) {
+  switch (outcome.status()) {
+    case RetryStatus::Ok:
+      return std::move(outcome.value());
+    case RetryStatus::Failed:
+      return std::unexpected(OpFailure::failed(outcome.error()));
+    case RetryStatus::TimedOut:
+      return std::unexpected(OpFailure::timed_out());
+    case RetryStatus::Cancelled:
+      break;
+  }
+  return std::unexpected(OpFailure::cancelled());
+}
 
 // What every caller of run_blocking_action reports for an outcome without a value: the failure's
 // own text, and "timed out" for both TimedOut and Cancelled. None for Ok.
@@ -257,21 +301,21 @@ asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_at
 
 // The helper of blocking reads, writes of the launcher's own files and preparations. `job(ctx)`
 // runs on the blocking pool and gives std::expected<V, std::string>; it is called once for each
-// attempt, on a copy. A cancel signal of the call's own, which nothing raises, watches the routine.
-// The value, or none for Failed, TimedOut and Cancelled alike: the caller chooses its own words.
+// attempt, on a copy. A cancel signal of the call's own, which nothing raises, watches the routine
+// (an enclosing race can still cancel it). The value, or the failure with its kind: the caller
+// chooses its own words, "timed out" only for a limit that passed.
 template <class Ctx, class Job>
-asio::awaitable<std::optional<detail::BlockingValue<Ctx, Job>>> run_blocking(
-    async::AsyncEnv env, RetryPolicy policy, std::shared_ptr<Ctx> ctx, Job job) {
+asio::awaitable<OpResult<detail::BlockingValue<Ctx, Job>>> run_blocking(async::AsyncEnv env,
+                                                                        RetryPolicy policy,
+                                                                        std::shared_ptr<Ctx> ctx,
+                                                                        Job job) {
   auto own_signal = async::new_cancel_signal();
   auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
     return detail::blocking_attempt(pool, ctx, job);
   };
   auto outcome =
       co_await retry_with_policy(env.clock, policy, std::move(own_signal), std::move(attempt));
-  if (!outcome.is_ok()) {
-    co_return std::nullopt;
-  }
-  co_return std::move(outcome.value());
+  co_return to_result(std::move(outcome));
 }
 
 // The helper of side effects (starting Steam, steam:// actions, shutting Steam down, opening an

@@ -19,18 +19,18 @@ std::expected<SteamDir, std::string> find_steam_dir_job(const PlatformContext& c
   return platform::find_steam_dir(ctx);
 }
 
-asio::awaitable<std::optional<ProcessNames>> retry_list_running_processes(async::AsyncEnv env,
-                                                                          ContextRef ctx,
-                                                                          const CallSite& site) {
+asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes(async::AsyncEnv env,
+                                                                     ContextRef ctx,
+                                                                     const CallSite& site) {
   return run_site(env, site, std::move(ctx), &list_running_processes_job);
 }
 
-asio::awaitable<std::optional<SteamDir>> retry_find_steam_dir(async::AsyncEnv env, ContextRef ctx,
-                                                              const CallSite& site) {
+asio::awaitable<OpResult<SteamDir>> retry_find_steam_dir(async::AsyncEnv env, ContextRef ctx,
+                                                         const CallSite& site) {
   return run_site(env, site, std::move(ctx), &find_steam_dir_job);
 }
 
-asio::awaitable<std::optional<std::optional<core::GameInstall>>> retry_find_game_install(
+asio::awaitable<OpResult<std::optional<core::GameInstall>>> retry_find_game_install(
     async::AsyncEnv env, ContextRef ctx, fs::path steam_dir) {
   return run_site(env, sites::find_game_install, std::move(ctx),
                   [steam_dir = std::move(steam_dir)](const PlatformContext&)
@@ -39,7 +39,7 @@ asio::awaitable<std::optional<std::optional<core::GameInstall>>> retry_find_game
                   });
 }
 
-asio::awaitable<std::optional<std::optional<std::string>>> retry_read_game_version(
+asio::awaitable<OpResult<std::optional<std::string>>> retry_read_game_version(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install) {
   return run_site(env, sites::read_game_version, std::move(ctx),
                   [install = std::move(install)](const PlatformContext&)
@@ -48,8 +48,8 @@ asio::awaitable<std::optional<std::optional<std::string>>> retry_read_game_versi
                   });
 }
 
-asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
-                                                               core::GameInstall install) {
+asio::awaitable<OpResult<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
+                                                          core::GameInstall install) {
   return run_site(env, sites::check_steam_api_dll, std::move(ctx),
                   [game_dir = fs::path(install.game_dir)](
                       const PlatformContext&) -> std::expected<bool, std::string> {
@@ -57,8 +57,8 @@ asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv e
                   });
 }
 
-asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
-                                                               fs::path steam_dir) {
+asio::awaitable<OpResult<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
+                                                          fs::path steam_dir) {
   return run_site(env, sites::check_steam_api_dll, std::move(ctx),
                   [steam_dir = std::move(steam_dir)](
                       const PlatformContext&) -> std::expected<bool, std::string> {
@@ -66,8 +66,8 @@ asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(async::AsyncEnv e
                   });
 }
 
-asio::awaitable<std::optional<bool>> retry_check_battleye_files(async::AsyncEnv env, ContextRef ctx,
-                                                                core::GameInstall install) {
+asio::awaitable<OpResult<bool>> retry_check_battleye_files(async::AsyncEnv env, ContextRef ctx,
+                                                           core::GameInstall install) {
   return run_site(
       env, sites::check_battleye_files, std::move(ctx),
       [install = std::move(install)](const PlatformContext&) -> std::expected<bool, std::string> {
@@ -75,7 +75,7 @@ asio::awaitable<std::optional<bool>> retry_check_battleye_files(async::AsyncEnv 
       });
 }
 
-asio::awaitable<std::optional<std::vector<platform::InstalledItem>>> retry_scan_workshop_items(
+asio::awaitable<OpResult<std::vector<platform::InstalledItem>>> retry_scan_workshop_items(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::vector<std::string> ids) {
   // The Workshop manifest and content lie in the library that holds the game.
   return run_site(
@@ -86,8 +86,9 @@ asio::awaitable<std::optional<std::vector<platform::InstalledItem>>> retry_scan_
       });
 }
 
-asio::awaitable<std::optional<core::SteamSignInState>> retry_steam_sign_in_state(
-    async::AsyncEnv env, ContextRef ctx, fs::path steam_dir) {
+asio::awaitable<OpResult<core::SteamSignInState>> retry_steam_sign_in_state(async::AsyncEnv env,
+                                                                            ContextRef ctx,
+                                                                            fs::path steam_dir) {
   return run_site(env, sites::steam_sign_in_state, std::move(ctx),
                   [steam_dir = std::move(steam_dir)](const PlatformContext& c)
                       -> std::expected<core::SteamSignInState, std::string> {
@@ -95,7 +96,7 @@ asio::awaitable<std::optional<core::SteamSignInState>> retry_steam_sign_in_state
                   });
 }
 
-asio::awaitable<std::optional<std::optional<core::SteamAccount>>> retry_list_steam_accounts(
+asio::awaitable<OpResult<std::optional<core::SteamAccount>>> retry_list_steam_accounts(
     async::AsyncEnv env, ContextRef ctx, fs::path steam_dir) {
   // The only read here whose job can fail: a file that exists but does not read gives nothing.
   return run_site(env, sites::list_steam_accounts, std::move(ctx),
@@ -104,10 +105,10 @@ asio::awaitable<std::optional<std::optional<core::SteamAccount>>> retry_list_ste
                   });
 }
 
-asio::awaitable<std::optional<core::ModFilesScan>> retry_scan_mod_files(async::AsyncEnv env,
-                                                                        ContextRef ctx,
-                                                                        core::GameInstall install,
-                                                                        std::string id) {
+asio::awaitable<OpResult<core::ModFilesScan>> retry_scan_mod_files(async::AsyncEnv env,
+                                                                   ContextRef ctx,
+                                                                   core::GameInstall install,
+                                                                   std::string id) {
   return run_site(env, sites::scan_mod_files, std::move(ctx),
                   [library = fs::path(install.library_dir), id = std::move(id)](
                       const PlatformContext&) -> std::expected<core::ModFilesScan, std::string> {
@@ -128,7 +129,7 @@ PassportPair read_passports_job(Coordinator& coordinator, const std::string& ser
   return pair;
 }
 
-asio::awaitable<std::optional<PassportPair>> retry_read_passports(
+asio::awaitable<OpResult<PassportPair>> retry_read_passports(
     std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url) {
   const auto env = coordinator->env;
   auto ctx = coordinator->platform;

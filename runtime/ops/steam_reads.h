@@ -33,82 +33,84 @@ using SteamDir = std::optional<std::filesystem::path>;
     const platform::PlatformContext& ctx);
 
 // Any of the process-list call sites, and any of the Steam-folder call sites.
-[[nodiscard]] asio::awaitable<std::optional<ProcessNames>> retry_list_running_processes(
+[[nodiscard]] asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes(
     async::AsyncEnv env, ContextRef ctx, const CallSite& site);
-[[nodiscard]] asio::awaitable<std::optional<SteamDir>> retry_find_steam_dir(async::AsyncEnv env,
-                                                                            ContextRef ctx,
-                                                                            const CallSite& site);
+[[nodiscard]] asio::awaitable<OpResult<SteamDir>> retry_find_steam_dir(async::AsyncEnv env,
+                                                                       ContextRef ctx,
+                                                                       const CallSite& site);
 
 // One operation per call site.
-inline asio::awaitable<std::optional<ProcessNames>>
-retry_list_running_processes_in_steam_close_wait(async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_steam_close_wait(
+    async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx),
                                       sites::list_processes_in_steam_close_wait);
 }
-inline asio::awaitable<std::optional<ProcessNames>> retry_list_running_processes_in_redownload_mod(
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_redownload_mod(
     async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx), sites::list_processes_in_redownload_mod);
 }
-inline asio::awaitable<std::optional<ProcessNames>>
-retry_list_running_processes_in_redownload_mod_2(async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_redownload_mod_2(
+    async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx),
                                       sites::list_processes_in_redownload_mod_2);
 }
-inline asio::awaitable<std::optional<ProcessNames>> retry_list_running_processes_in_readiness(
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_readiness(
     async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx), sites::list_processes_in_readiness);
 }
-inline asio::awaitable<std::optional<ProcessNames>>
+inline asio::awaitable<OpResult<ProcessNames>>
 retry_list_running_processes_in_steam_restart_for_mods(async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx),
                                       sites::list_processes_in_steam_restart_for_mods);
 }
-inline asio::awaitable<std::optional<ProcessNames>> retry_list_running_processes_in_readiness_round(
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_readiness_round(
     async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx),
                                       sites::list_processes_in_readiness_round);
 }
-inline asio::awaitable<std::optional<ProcessNames>>
-retry_list_running_processes_in_running_programs(async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<ProcessNames>> retry_list_running_processes_in_running_programs(
+    async::AsyncEnv env, ContextRef ctx) {
   return retry_list_running_processes(env, std::move(ctx),
                                       sites::list_processes_in_running_programs);
 }
-inline asio::awaitable<std::optional<SteamDir>> retry_find_steam_dir_in_readiness(
-    async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<SteamDir>> retry_find_steam_dir_in_readiness(async::AsyncEnv env,
+                                                                             ContextRef ctx) {
   return retry_find_steam_dir(env, std::move(ctx), sites::find_steam_dir_in_readiness);
 }
-inline asio::awaitable<std::optional<SteamDir>> retry_find_steam_dir_in_steam_watch(
-    async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<SteamDir>> retry_find_steam_dir_in_steam_watch(async::AsyncEnv env,
+                                                                               ContextRef ctx) {
   return retry_find_steam_dir(env, std::move(ctx), sites::find_steam_dir_in_steam_watch);
 }
-inline asio::awaitable<std::optional<SteamDir>> retry_find_steam_dir_in_steam_action(
-    async::AsyncEnv env, ContextRef ctx) {
+inline asio::awaitable<OpResult<SteamDir>> retry_find_steam_dir_in_steam_action(async::AsyncEnv env,
+                                                                                ContextRef ctx) {
   return retry_find_steam_dir(env, std::move(ctx), sites::find_steam_dir_in_steam_action);
 }
 
 // Steam and game reads of the readiness evaluation, the Steam watcher and the mod-files check.
-[[nodiscard]] asio::awaitable<std::optional<std::optional<core::GameInstall>>>
-retry_find_game_install(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
-[[nodiscard]] asio::awaitable<std::optional<std::optional<std::string>>> retry_read_game_version(
+[[nodiscard]] asio::awaitable<OpResult<std::optional<core::GameInstall>>> retry_find_game_install(
+    async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
+[[nodiscard]] asio::awaitable<OpResult<std::optional<std::string>>> retry_read_game_version(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install);
 // Whether "steam_api64.dll" lies in the game folder.
-[[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(
-    async::AsyncEnv env, ContextRef ctx, core::GameInstall install);
+[[nodiscard]] asio::awaitable<OpResult<bool>> retry_check_steam_api_dll(async::AsyncEnv env,
+                                                                        ContextRef ctx,
+                                                                        core::GameInstall install);
 // Whether "steam_api64.dll" lies in the Steam folder, where Steam keeps its client library.
-[[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_steam_api_dll(
+[[nodiscard]] asio::awaitable<OpResult<bool>> retry_check_steam_api_dll(
     async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
-[[nodiscard]] asio::awaitable<std::optional<bool>> retry_check_battleye_files(
-    async::AsyncEnv env, ContextRef ctx, core::GameInstall install);
-[[nodiscard]] asio::awaitable<std::optional<std::vector<platform::InstalledItem>>>
+[[nodiscard]] asio::awaitable<OpResult<bool>> retry_check_battleye_files(async::AsyncEnv env,
+                                                                         ContextRef ctx,
+                                                                         core::GameInstall install);
+[[nodiscard]] asio::awaitable<OpResult<std::vector<platform::InstalledItem>>>
 retry_scan_workshop_items(async::AsyncEnv env, ContextRef ctx, core::GameInstall install,
                           std::vector<std::string> ids);
-[[nodiscard]] asio::awaitable<std::optional<core::SteamSignInState>> retry_steam_sign_in_state(
+[[nodiscard]] asio::awaitable<OpResult<core::SteamSignInState>> retry_steam_sign_in_state(
     async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
 // The account "config/loginusers.vdf" names; none inside when the file does not exist; nothing
 // also when it exists but cannot be read or parsed.
-[[nodiscard]] asio::awaitable<std::optional<std::optional<core::SteamAccount>>>
+[[nodiscard]] asio::awaitable<OpResult<std::optional<core::SteamAccount>>>
 retry_list_steam_accounts(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir);
-[[nodiscard]] asio::awaitable<std::optional<core::ModFilesScan>> retry_scan_mod_files(
+[[nodiscard]] asio::awaitable<OpResult<core::ModFilesScan>> retry_scan_mod_files(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::string id);
 
 // A stored passport with its signature: absent, the document, or the read's error text.
@@ -121,7 +123,7 @@ struct PassportPair {
 // a catalog store or a passport commit happens wholly before or after the pair.
 [[nodiscard]] PassportPair read_passports_job(Coordinator& coordinator,
                                               const std::string& server_id, bool has_passport_url);
-[[nodiscard]] asio::awaitable<std::optional<PassportPair>> retry_read_passports(
+[[nodiscard]] asio::awaitable<OpResult<PassportPair>> retry_read_passports(
     std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url);
 
 // The map count of the readiness evaluation. No system the launcher runs on tells it, so the

@@ -49,9 +49,9 @@ asio::awaitable<CatalogRoundResult> fetch_and_store(std::shared_ptr<Coordinator>
     co_return std::move(download.error());
   }
   auto storing = retry_store_catalog(c, std::move(*download));
-  std::optional<CatalogStoreResult> stored = co_await std::move(storing);
+  OpResult<CatalogStoreResult> stored = co_await std::move(storing);
   if (!stored) {
-    co_return fetch_failed(std::string(kTimedOutText));
+    co_return fetch_failed(std::move(stored.error().text));
   }
   co_return std::move(*stored);
 }

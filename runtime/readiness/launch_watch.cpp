@@ -134,9 +134,9 @@ asio::awaitable<void> finish_launch_watch_step(std::shared_ptr<Coordinator> coor
     co_return;
   }
   auto removal = retry_clear_launch_journal(coordinator, *step.journal_stamp);
-  const auto removed = co_await std::move(removal);
+  const OpResult<Done> removed = co_await std::move(removal);
   if (!removed) {
-    coordinator->log_line("launch journal not written: timed out");
+    coordinator->log_line(no_value_words(sites::clear_launch_journal, removed.error()));
   } else if (!*removed) {
     coordinator->log_line(fmt::format("launch journal not written: {}", removed->error()));
   }

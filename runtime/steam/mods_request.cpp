@@ -118,7 +118,7 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
   }
   // The helper works from the Steam folder, which the game install does not name.
   auto finding = retry_find_steam_dir_in_steam_action(coordinator->env, coordinator->platform);
-  const std::optional<SteamDir> steam_dir = co_await std::move(finding);
+  const OpResult<SteamDir> steam_dir = co_await std::move(finding);
   if (!steam_dir || !*steam_dir) {
     coordinator->with_state([&](CoordinatorState& state) {
       core::end_mods_request(state.mods_backoff, server_id, mods);
@@ -137,13 +137,15 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
   auto raced = async::until_cancelled(coordinator->cancel, std::move(starting));
   const auto started = co_await std::move(raced);
   std::shared_ptr<platform::WorkshopHelper> helper;
-  std::string failure(kTimedOutText);
-  if (started && *started) {
-    if (**started) {
-      helper = ***started;
-    } else if (!(**started).error().empty()) {
-      failure = (**started).error();
-    }
+  std::string failure;
+  if (!started) {
+    failure = kCancelledText;
+  } else if (!*started) {
+    failure = std::move(started->error().text);
+  } else if (!**started) {
+    failure = std::move((**started).error());
+  } else {
+    helper = ***started;
   }
 
   const auto now = coordinator->clock().now();

@@ -37,9 +37,11 @@ asio::awaitable<std::expected<std::filesystem::path, core::Problem>> find_steam_
     }
   }
   auto looking = retry_find_steam_dir_in_steam_action(coordinator->env, coordinator->platform);
-  const std::optional<SteamDir> found = co_await std::move(looking);
+  const OpResult<SteamDir> found = co_await std::move(looking);
   if (!found) {
-    co_return std::unexpected(action_failed_static(*coordinator, action, kTimedOutText));
+    co_return std::unexpected(
+        action_failed(*coordinator, action,
+                      no_value_words(sites::find_steam_dir_in_steam_action, found.error())));
   }
   if (!*found) {
     co_return std::unexpected(core::Problem{core::Problem::SteamNotFound{}});
@@ -66,7 +68,7 @@ asio::awaitable<std::expected<bool, core::Problem>> close_steam(
     co_await clock.sleep_for(kSteamClosePoll);
     auto listing =
         retry_list_running_processes_in_steam_close_wait(coordinator->env, coordinator->platform);
-    const std::optional<ProcessNames> names = co_await std::move(listing);
+    const OpResult<ProcessNames> names = co_await std::move(listing);
     // No list says nothing about Steam: keep waiting.
     if (!names || !*names || (*names)->empty()) {
       continue;

@@ -50,7 +50,8 @@ void apply_steam_phase(core::SteamSignInTracker& tracker, SteamPhaseUpdate updat
 
 // The Steam folder for a Steam action on behalf of `action`. Every action but a re-download is
 // refused while a re-download keeps Steam closed (logged); no Steam is STEAM_NOT_FOUND (not
-// logged); a look-up that gave nothing is "timed out" (logged).
+// logged); a look-up that gave nothing fails with its own words, "timed out" only for the limit
+// (logged).
 [[nodiscard]] asio::awaitable<std::expected<std::filesystem::path, core::Problem>>
 find_steam_for_action(std::shared_ptr<Coordinator> coordinator, core::Action action);
 

@@ -49,7 +49,7 @@ asio::awaitable<void> restart_steam_for_mods(std::shared_ptr<Coordinator> coordi
 
   auto listing = retry_list_running_processes_in_steam_restart_for_mods(coordinator->env,
                                                                         coordinator->platform);
-  const std::optional<ProcessNames> listed = co_await std::move(listing);
+  const OpResult<ProcessNames> listed = co_await std::move(listing);
   const std::optional<std::vector<std::string>> processes =
       listed && *listed ? **listed : std::optional<std::vector<std::string>>{};
 

@@ -207,5 +207,15 @@ TEST_F(ShellCommandsTest, DiagnosticsAnswerTheReportOrTimedOutAfterTenSeconds) {
   EXPECT_NE(gathered->answer->json.find("0.1.5"), std::string::npos);
 }
 
+TEST_F(ShellCommandsTest, DiagnosticsWhoseJobFailedDoNotSayTimedOut) {
+  auto dropped = bed.call(app::launcher_commands(), "get_diagnostics", "{}");
+  bed.f.rt.drain();
+  for (const std::size_t job : bed.f.rt.pool.held())
+    bed.f.rt.pool.drop(job);
+  bed.f.rt.drain();
+  EXPECT_EQ(dropped->answer,
+            (CommandAnswer{true, json_text("diagnostics blocking job dropped before it ran")}));
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -171,6 +171,22 @@ TEST(CheckModFiles, AScanPastSixtySecondsRemovesTheRecord) {
   EXPECT_EQ(a.new_lines(), std::vector<std::string>{"CheckModFiles failed: timed out"});
 }
 
+TEST(CheckModFiles, AScanThatFailedRemovesTheRecordWithItsOwnWords) {
+  ActionsFixture a;
+  with_mods(a);
+  auto finished = a.start(runtime::check_mod_files(a.c(), "11"));
+  a.s.f.rt.drain();
+  ASSERT_EQ(a.s.f.rt.pool.held().size(), 1u);
+  a.s.f.rt.pool.drop(a.s.f.rt.pool.held().front());
+  a.s.f.rt.drain();
+  ASSERT_TRUE(finished->done());
+  EXPECT_EQ(*finished->value, std::unexpected(failed(core::Action::CheckModFiles,
+                                                     "blocking job dropped before it ran")));
+  EXPECT_FALSE(record(a).has_value());
+  EXPECT_EQ(a.new_lines(),
+            std::vector<std::string>{"CheckModFiles failed: blocking job dropped before it ran"});
+}
+
 TEST(CheckModFiles, ARecordMovedDuringTheScanStays) {
   ActionsFixture a;
   with_mods(a);

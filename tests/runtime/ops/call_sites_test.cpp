@@ -344,13 +344,41 @@ TEST(CallSites, EveryRowIsCheckedOrAPlainJob) {
   EXPECT_EQ(checked.size() + 2 /* save settings, reload */ + 22, kCallSites.size());
 }
 
+struct WordsCase {
+  const CallSite* site;
+  OpFailure failure;
+  std::string words;
+};
+
+// "timed out" only where the limit passed; a failed job keeps its own text.
 TEST(CallSites, CallersWordsForNoValue) {
-  EXPECT_EQ(sites::list_processes_in_running_programs.no_value_text,
-            "could not list running programs");
-  EXPECT_EQ(sites::gather_diagnostics.no_value_text, "diagnostics timed out");
-  EXPECT_EQ(sites::write_launch_journal.no_value_text, "launch journal not written: timed out");
-  EXPECT_EQ(sites::find_steam_dir_in_steam_action.no_value_text, "timed out");
+  const OpFailure dropped = OpFailure::failed(std::string(async::kJobDroppedText));
+  const std::vector<WordsCase> rows = {
+      {&sites::find_steam_dir_in_steam_action, OpFailure::timed_out(), "timed out"},
+      {&sites::find_steam_dir_in_steam_action, OpFailure::cancelled(), "cancelled"},
+      {&sites::find_steam_dir_in_steam_action, dropped, "blocking job dropped before it ran"},
+      {&sites::scan_mod_files, OpFailure::timed_out(), "timed out"},
+      {&sites::scan_mod_files, OpFailure::failed("blocking job failed: bad_alloc"),
+       "blocking job failed: bad_alloc"},
+      {&sites::fill_random, OpFailure::failed("no system randomness"), "no system randomness"},
+      {&sites::write_launch_journal, OpFailure::timed_out(),
+       "launch journal not written: timed out"},
+      {&sites::clear_launch_journal, dropped,
+       "launch journal not written: blocking job dropped before it ran"},
+      {&sites::gather_diagnostics, OpFailure::timed_out(), "diagnostics timed out"},
+      {&sites::gather_diagnostics, OpFailure::cancelled(), "diagnostics cancelled"},
+      {&sites::list_processes_in_running_programs, OpFailure::timed_out(),
+       "could not list running programs"},
+      {&sites::list_processes_in_running_programs, dropped, "could not list running programs"},
+      {&sites::list_processes_in_redownload_mod, dropped, "the process list could not be read"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(fmt::format("{} {}", row.site->name, row.failure.text));
+    EXPECT_EQ(no_value_words(*row.site, row.failure), row.words);
+  }
+  // A side effect's caller says "timed out" for a passed limit and a cancelled call alike.
   EXPECT_EQ(sites::start_game.no_value_text, "timed out");
+  EXPECT_EQ(sites::list_processes_in_steam_close_wait.no_value_text, "");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_P(ClearJournal, RemovedUnlessItRecordsAnotherLaunch) {
   fx.rt.pool.run_all();
   fx.rt.drain();
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::optional<Done>(Done()));
+  EXPECT_EQ(*r->value, OpResult<Done>(Done()));
   EXPECT_EQ(std::filesystem::exists(fx.dir / "data/state/launch.json"), !c.removed);
 }
 
@@ -64,12 +64,12 @@ TEST(LaunchJournal, ClearAfterANewerWriteKeepsIt) {
   EXPECT_EQ(**kept, (core::LaunchIntent{"eu-1", 200}));
 }
 
-TEST(LaunchJournal, WriteStillRunningAtTenSecondsGivesNothing) {
+TEST(LaunchJournal, WriteStillRunningAtTenSecondsTimesOut) {
   test::OpsFixture fx;
   auto r = fx.rt.start(retry_write_launch_journal(fx.coordinator(), {"eu-1", 1}));
   fx.rt.advance(10s);
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::nullopt);
+  EXPECT_EQ(*r->value, OpResult<Done>(std::unexpect, OpFailure::timed_out()));
   // Abandoned, not withdrawn: the journal still appears.
   fx.rt.pool.run_all();
   EXPECT_TRUE(std::filesystem::exists(fx.dir / "data/state/launch.json"));
@@ -86,7 +86,7 @@ TEST(ReadMarks, WrittenAsTheyAreWhenTheJobRuns) {
   fx.rt.pool.run_all();
   fx.rt.drain();
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::optional<Done>(Done()));
+  EXPECT_EQ(*r->value, OpResult<Done>(Done()));
   EXPECT_EQ(platform::read_read_state(fx.dir / "data").read, (std::set<std::string>{"site:7"}));
 }
 

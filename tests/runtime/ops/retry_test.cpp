@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
@@ -368,32 +372,85 @@ TEST(RunBlocking, GivesTheJobsValueFromItsContext) {
   b.rt.pool.run_all();
   b.rt.drain();
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::optional<std::string>("/data/settings.json"));
+  EXPECT_EQ(*r->value, OpResult<std::string>("/data/settings.json"));
   EXPECT_EQ(b.ctx->jobs_run, 1);
 }
 
-TEST(RunBlocking, FailureAndTimeOutGiveTheSameNothing) {
-  BlockingRun failing;
-  auto failed = failing.rt.start(run_blocking(failing.rt.env(), kReadPolicy, failing.ctx,
-                                              [](FakeContext&) -> std::expected<int, std::string> {
-                                                return std::unexpected("no such file");
-                                              }));
-  failing.rt.drain();
-  failing.rt.pool.run_all();
-  failing.rt.drain();
+// How a blocking operation ends without a value.
+enum class NoValue { JobFails, JobThrows, JobDropped, JobHangs, CancelledFromOutside };
 
-  BlockingRun hanging;
-  auto timed_out = hanging.rt.start(
-      run_blocking(hanging.rt.env(), kReadPolicy, hanging.ctx,
-                   [](FakeContext&) -> std::expected<int, std::string> { return 1; }));
-  hanging.rt.advance(10s);  // the job is never run
+struct NoValueCase {
+  const char* name;
+  NoValue end;
+  OpFailure failure;
+  Ms at;
+};
 
-  ASSERT_TRUE(failed->done());
-  ASSERT_TRUE(timed_out->done());
-  EXPECT_EQ(*failed->value, std::nullopt);
-  EXPECT_EQ(*timed_out->value, std::nullopt);
-  EXPECT_EQ(timed_out->at, 10s);
+const NoValueCase kNoValueCases[] = {
+    {"failed_job", NoValue::JobFails, OpFailure::failed("no such file"), 0s},
+    {"throwing_job", NoValue::JobThrows, OpFailure::failed("blocking job failed: access denied"),
+     0s},
+    {"dropped_job", NoValue::JobDropped, OpFailure::failed(std::string(async::kJobDroppedText)),
+     0s},
+    {"limit_passed", NoValue::JobHangs, OpFailure::timed_out(), 10s},
+    {"cancelled_from_outside", NoValue::CancelledFromOutside, OpFailure::cancelled(), 3s},
+};
+
+void PrintTo(const NoValueCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class RunBlockingNoValue : public testing::TestWithParam<NoValueCase> {};
+
+// Only a limit that passed reads "timed out"; a failed job keeps its text, a cancelled call says
+// so.
+TEST_P(RunBlockingNoValue, TheFailureKeepsItsKind) {
+  const NoValueCase& c = GetParam();
+  BlockingRun b;
+  const NoValue end = c.end;
+  auto job = [end](FakeContext&) -> std::expected<int, std::string> {
+    if (end == NoValue::JobThrows) {
+      throw std::runtime_error("access denied");
+    }
+    return std::unexpected("no such file");
+  };
+  std::optional<OpResult<int>> result;
+  Ms at{};
+  // Started under a slot of the test's own, standing for an enclosing race that gives up.
+  asio::cancellation_signal outside;
+  asio::co_spawn(
+      b.rt.io, run_blocking(b.rt.env(), kReadPolicy, b.ctx, std::move(job)),
+      asio::bind_cancellation_slot(outside.slot(), [&](const std::exception_ptr&, OpResult<int> r) {
+        result = std::move(r);
+        at = std::chrono::duration_cast<Ms>(b.rt.clock.elapsed());
+      }));
+  b.rt.drain();
+  ASSERT_EQ(b.rt.pool.pending(), 1u);
+  switch (c.end) {
+    case NoValue::JobFails:
+    case NoValue::JobThrows:
+      b.rt.pool.run_all();
+      break;
+    case NoValue::JobDropped:
+      b.rt.pool.drop(0);
+      break;
+    case NoValue::JobHangs:
+      b.rt.advance(10s);
+      break;
+    case NoValue::CancelledFromOutside:
+      b.rt.advance(3s);
+      outside.emit(asio::cancellation_type::terminal);
+      break;
+  }
+  b.rt.drain();
+  ASSERT_TRUE(result.has_value());
+  ASSERT_FALSE(result->has_value());
+  EXPECT_EQ(result->error(), c.failure);
+  EXPECT_EQ(at, c.at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunBlockingNoValue, testing::ValuesIn(kNoValueCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(RunBlocking, AbandonedJobKeepsItsOwnReferenceToTheContext) {
   BlockingRun b;
@@ -427,7 +484,7 @@ TEST(RunBlocking, EachAttemptIsANewJob) {
   b.rt.pool.run_all();
   b.rt.drain();
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::optional<int>(2));
+  EXPECT_EQ(*r->value, OpResult<int>(2));
   EXPECT_EQ(b.rt.pool.submitted(), 2u);
 }
 

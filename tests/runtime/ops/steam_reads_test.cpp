@@ -73,20 +73,22 @@ TEST(MapCountProbe, NoValueAndNoJob) {
   EXPECT_EQ(fx.rt.pool.submitted(), 0u);
 }
 
-TEST(SteamAccounts, UnparsableLoginFileGivesNothingNotNone) {
+TEST(SteamAccounts, UnparsableLoginFileFailsNotNone) {
   test::OpsFixture fx;
   fx.dir.write("steam/config/loginusers.vdf", "\"users\" {");
-  EXPECT_EQ(finish(fx, retry_list_steam_accounts(fx.rt.env(), fx.ctx, fx.dir / "steam")),
-            std::nullopt);
+  const auto unparsable =
+      finish(fx, retry_list_steam_accounts(fx.rt.env(), fx.ctx, fx.dir / "steam"));
+  ASSERT_FALSE(unparsable.has_value());
+  EXPECT_EQ(unparsable.error().kind, FailureKind::Failed);
   EXPECT_EQ(finish(fx, retry_list_steam_accounts(fx.rt.env(), fx.ctx, fx.dir / "no-steam")),
-            std::optional<std::optional<core::SteamAccount>>(std::in_place));
+            OpResult<std::optional<core::SteamAccount>>(std::in_place));
 }
 
 TEST(ProcessList, EmptyListIsNoneNotAnEmptyList) {
   test::OpsFixture fx;
   fx.os.processes->images = std::vector<std::string>{};
   EXPECT_EQ(finish(fx, retry_list_running_processes_in_readiness(fx.rt.env(), fx.ctx)),
-            std::optional<ProcessNames>(std::in_place));
+            OpResult<ProcessNames>(std::in_place));
 }
 
 TEST(DiagnosticsFacts, HiddenWordsArePasswordsThenTheKey) {
@@ -113,12 +115,12 @@ TEST(DiagnosticsFacts, WithoutSteamTheSteamAndGameRowsStop) {
   }
 }
 
-TEST(DiagnosticsFacts, GatheringPastTenSecondsGivesNothing) {
+TEST(DiagnosticsFacts, GatheringPastTenSecondsTimesOut) {
   test::OpsFixture fx;
   auto r = fx.rt.start(retry_gather_diagnostics(fx.rt.env(), fx.ctx, DiagnosticsHanded{}));
   fx.rt.advance(10s);
   ASSERT_TRUE(r->done());
-  EXPECT_EQ(*r->value, std::nullopt);
+  EXPECT_EQ(*r->value, OpResult<std::string>(std::unexpect, OpFailure::timed_out()));
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(ModsRequestTest, HelperThatDoesNotStartIsRecordedAndAnswered) {
   });
 }
 
-TEST_F(ModsRequestTest, HelperStartThatTakesTooLongOrIsCancelledIsTimedOut) {
+TEST_F(ModsRequestTest, HelperStartThatTakesTooLongIsTimedOutAndACancelledOneSaysSo) {
   auto answer = ask({"11", "22"});
   t.f.rt.drain();
   ASSERT_TRUE(t.f.rt.pool.run_next());  // the Steam folder
@@ -229,7 +229,8 @@ TEST_F(ModsRequestTest, HelperStartThatTakesTooLongOrIsCancelledIsTimedOut) {
   t.f.rt.drain();
   ASSERT_TRUE(cancelled->done());
   EXPECT_EQ(*cancelled->value,
-            std::unexpected(core::action_failed_from_str(core::Action::DownloadMods, "timed out")));
+            std::unexpected(core::action_failed_from_str(core::Action::DownloadMods, "cancelled")));
+  EXPECT_TRUE(t.f.logged("Workshop helper did not start: cancelled"));
 }
 
 TEST_F(ModsRequestTest, CalledOffWhenNothingIsToBeAskedOrTheRunningRequestCoversIt) {

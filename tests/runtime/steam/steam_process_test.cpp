@@ -4,6 +4,10 @@
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 
 #include <string>
 #include <vector>
@@ -93,6 +97,36 @@ TEST(FindSteamForAction, FolderNoneAndLateLookUp) {
     ASSERT_TRUE(found->done());
     EXPECT_EQ(*found->value, std::unexpected(failed(core::Action::ValidateGame, "timed out")));
     EXPECT_TRUE(t.f.logged("ValidateGame failed: timed out"));
+  }
+}
+
+// A look-up that failed or was given up is no time-out: the detail says what happened.
+TEST(FindSteamForAction, AFailedOrCancelledLookUpKeepsItsOwnWords) {
+  {
+    SteamTasksFixture t;
+    t.create();
+    auto found = t.f.rt.start(find_steam_for_action(t.f.shared(), core::Action::ValidateGame));
+    t.f.rt.drain();
+    ASSERT_EQ(t.f.rt.pool.held().size(), 1u);
+    t.f.rt.pool.drop(t.f.rt.pool.held().front());
+    t.f.rt.drain();
+    ASSERT_TRUE(found->done());
+    EXPECT_EQ(*found->value, std::unexpected(failed(core::Action::ValidateGame,
+                                                    "blocking job dropped before it ran")));
+    EXPECT_EQ(t.lines(),
+              std::vector<std::string>{"ValidateGame failed: blocking job dropped before it ran"});
+  }
+  {
+    SteamTasksFixture t;
+    t.create();
+    // Given up by an enclosing race while the look-up's job waits for a thread.
+    asio::cancellation_signal outside;
+    asio::co_spawn(t.f.rt.io, find_steam_for_action(t.f.shared(), core::Action::ValidateGame),
+                   asio::bind_cancellation_slot(outside.slot(), asio::detached));
+    t.f.rt.drain();
+    outside.emit(asio::cancellation_type::terminal);
+    t.f.rt.drain();
+    EXPECT_EQ(t.lines(), std::vector<std::string>{"ValidateGame failed: cancelled"});
   }
 }
 
