@@ -146,4 +146,23 @@ asio::awaitable<std::pair<A, B>> join_pair(asio::awaitable<A> a, asio::awaitable
 // All of a list of tasks without results (the coordinator's loops).
 [[nodiscard]] asio::awaitable<void> join_all(std::vector<asio::awaitable<void>> tasks);
 
+// All of a list of operations with results (a batch of downloads); each value in the order given.
+template <class T>
+asio::awaitable<std::vector<T>> join_each(std::vector<asio::awaitable<T>> ops) {
+  const auto ex = co_await asio::this_coro::executor;
+  std::vector<std::shared_ptr<detail::Child<T>>> children;
+  children.reserve(ops.size());
+  for (auto& op : ops) {
+    children.push_back(detail::Child<T>::start(ex, std::move(op)));
+  }
+  std::vector<std::shared_ptr<detail::ChildBase>> members(children.begin(), children.end());
+  co_await detail::wait_all(std::move(members));
+  std::vector<T> values;
+  values.reserve(children.size());
+  for (auto& child : children) {
+    values.push_back(child->take());
+  }
+  co_return values;
+}
+
 }  // namespace kovra::runtime::async

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
 #include "runtime/coordinator/programs_and_documents.h"
@@ -17,15 +19,20 @@ namespace kovra::runtime {
 
 namespace {
 
-// One cover task of a batch: its name into `slot`, nothing for a task that failed.
-asio::awaitable<void> fetch_into(std::optional<std::string>& slot, core::WantedCover want,
-                                 std::shared_ptr<Coordinator> coordinator) {
+// One cover task of a batch: its name, nothing for a task that failed (a fault is logged). It
+// returns what it found rather than writing into its caller, which it might outlive.
+asio::awaitable<std::optional<std::string>> fetch_one(core::WantedCover want,
+                                                      std::shared_ptr<Coordinator> coordinator) {
+  const auto log = fault_log(*coordinator);
+  const std::string task = fmt::format("news: cover {}", want.name);
   try {
     auto fetching = fetch_cover(std::move(want.url), std::move(want.name), std::move(coordinator));
-    slot = co_await std::move(fetching);
+    std::optional<std::string> name = co_await std::move(fetching);
+    co_return name;
   } catch (const std::exception&) {
-    slot.reset();
+    async::log_fault(log, task, std::current_exception());
   }
+  co_return std::nullopt;
 }
 
 bool same_generation(Coordinator& coordinator, std::uint64_t generation) {
@@ -110,14 +117,13 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
       co_return false;
     }
     const std::size_t count = std::min(kCoverBatch, missing.size() - first);
-    std::vector<std::optional<std::string>> results(count);
-    std::vector<asio::awaitable<void>> batch;
+    std::vector<asio::awaitable<std::optional<std::string>>> batch;
     batch.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      batch.push_back(fetch_into(results[i], std::move(missing[first + i]), coordinator));
+      batch.push_back(fetch_one(std::move(missing[first + i]), coordinator));
     }
-    auto fetching = async::join_all(std::move(batch));
-    co_await std::move(fetching);
+    auto fetching = async::join_each(std::move(batch));
+    std::vector<std::optional<std::string>> results = co_await std::move(fetching);
     bool added = false;
     for (auto& name : results) {
       if (name) {

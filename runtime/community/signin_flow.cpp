@@ -80,20 +80,25 @@ struct BrowserWait {
   static BrowserWait failed(std::string text) { return {Kind::Failed, nullptr, std::move(text)}; }
 };
 
+// Owns what it uses of the attempt (the listener moves in), as every step of the flow does: a step
+// given up by a race may still run after its caller has ended.
 asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coordinator,
-                                              SignInAttempt& attempt) {
+                                              std::unique_ptr<platform::LoopbackListener> listener,
+                                              std::string state,
+                                              std::shared_ptr<SigninAttempt> attempt,
+                                              platform::CallbackLimits limits) {
   const auto deadline = wait_deadline(coordinator->config.signin_browser_wait);
-  std::shared_ptr<const std::atomic<bool>> stop(attempt.stop, &attempt.stop->closed);
+  std::shared_ptr<const std::atomic<bool>> stop(attempt, &attempt->closed);
   SignInCallbackJob job{
-      .listener = std::move(attempt.listener),
+      .listener = std::move(listener),
       .deadline = deadline,
       .stop = stop,
-      .accepts = [state = attempt.state](
+      .accepts = [state = std::move(state)](
                      std::string_view query) { return core::callback_state_matches(query, state); },
-      .limits = attempt.limits};
+      .limits = limits};
   const async::Latch done;
   const auto ex = co_await asio::this_coro::executor;
-  async::spawn(ex, stop_on_cancel(coordinator->cancel, done, attempt.stop),
+  async::spawn(ex, stop_on_cancel(coordinator->cancel, done, std::move(attempt)),
                "steam sign-in: shutdown watch", fault_log(*coordinator));
   auto serving = run_sign_in_callback_job(coordinator->env, std::move(job));
   auto served = co_await std::move(serving);
@@ -114,10 +119,11 @@ asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coord
 
 // The code for a key: the key, or the failure text ("HTTP {}" when an answer held no key).
 asio::awaitable<std::expected<core::SigninKey, std::string>> exchange_code(
-    std::shared_ptr<Coordinator> coordinator, const SignInAttempt& attempt, std::string code) {
-  SiteRequest request{.address = core::signin_token_path(attempt.site_url),
+    std::shared_ptr<Coordinator> coordinator, std::string site_url, std::string code_verifier,
+    std::string code) {
+  SiteRequest request{.address = core::signin_token_path(site_url),
                       .key = std::nullopt,
-                      .body = core::token_request_body(code, attempt.code_verifier),
+                      .body = core::token_request_body(code, code_verifier),
                       .limit = kTokenAnswerLimit,
                       .post = true,
                       .deadline = kTokenExchangeDeadline};
@@ -133,20 +139,27 @@ asio::awaitable<std::expected<core::SigninKey, std::string>> exchange_code(
   co_return std::move(*key);
 }
 
+// Whose key is kept: the attempt, the language of its result page and the site that ends a key
+// not kept.
+struct KeyOwner {
+  std::uint64_t attempt_id = 0;
+  core::Language language = core::Language::En;
+  std::string site_url;
+};
+
 // Steps 6 to 8: the key kept in the file and the record while the attempt is still current.
-asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, SignInAttempt& attempt,
+asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, KeyOwner owner,
                                Connection connection, std::string key) {
   const auto ex = co_await asio::this_coro::executor;
   auto locking = coordinator->signin_lock.lock();
   auto guard = co_await std::move(locking);
-  const bool current =
-      guard.has_value() && signin_attempt_running(*coordinator, attempt.attempt_id);
+  const bool current = guard.has_value() && signin_attempt_running(*coordinator, owner.attempt_id);
   if (!current) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+    auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
     co_await std::move(answering);
     // A key not kept is ended on the site, so that no live key is left without a holder.
-    spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+    spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
     co_return;
   }
 
@@ -154,19 +167,19 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, SignInA
   const auto stored = co_await std::move(storing);
   if (!stored) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+    auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
     co_await std::move(answering);
     coordinator->log_line(fmt::format("steam sign-in: key not saved: {}", stored.error()));
-    end_signin_attempt(*coordinator, attempt.attempt_id, core::SignInProblem::Failed);
+    end_signin_attempt(*coordinator, owner.attempt_id, core::SignInProblem::Failed);
     // A key not kept is ended on the site, so that no live key is left without a holder.
-    spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+    spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
     co_return;
   }
 
   const auto now = coordinator->clock().now();
   const bool committed = coordinator->with_state([&](CoordinatorState& s) {
     auto& record = s.sign_in_key;
-    if (!record.attempt || record.attempt_id != attempt.attempt_id) {
+    if (!record.attempt || record.attempt_id != owner.attempt_id) {
       return false;
     }
     close_pending_handle(record);
@@ -177,7 +190,7 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, SignInA
 
   if (committed) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), true, attempt.language);
+    auto answering = answer_browser(coordinator, std::move(connection), true, owner.language);
     co_await std::move(answering);
     coordinator->log_line("steam sign-in: signed in");
     publish_snapshot(*coordinator);
@@ -197,10 +210,10 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, SignInA
         fmt::format("steam sign-in: key file not restored: {}", restored.error()));
   }
   guard.reset();
-  auto answering = answer_browser(coordinator, std::move(connection), false, attempt.language);
+  auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
   co_await std::move(answering);
   // A key not kept is ended on the site, so that no live key is left without a holder.
-  spawn_site_logout(coordinator, ex, std::move(key), attempt.site_url);
+  spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
 }
 
 }  // namespace
@@ -209,7 +222,8 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
   auto coordinator = attempt.coordinator;
   const auto id = attempt.attempt_id;
 
-  auto waiting = wait_for_browser(coordinator, attempt);
+  auto waiting = wait_for_browser(coordinator, std::move(attempt.listener), attempt.state,
+                                  attempt.stop, attempt.limits);
   auto wait = co_await std::move(waiting);
   switch (wait.kind) {
     case BrowserWait::Kind::Stopped:
@@ -246,7 +260,8 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
     co_return;
   }
 
-  auto exchanging = exchange_code(coordinator, attempt, std::move(*code));
+  auto exchanging =
+      exchange_code(coordinator, attempt.site_url, attempt.code_verifier, std::move(*code));
   auto key = co_await std::move(exchanging);
   if (!key) {
     auto answering =
@@ -257,7 +272,8 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
     co_return;
   }
 
-  auto keeping = keep_key(coordinator, attempt, std::move(wait.connection), key->text());
+  KeyOwner owner{attempt.attempt_id, attempt.language, attempt.site_url};
+  auto keeping = keep_key(coordinator, std::move(owner), std::move(wait.connection), key->text());
   co_await std::move(keeping);
 }
 

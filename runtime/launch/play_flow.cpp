@@ -91,10 +91,12 @@ asio::awaitable<Evaluated> evaluate_once(std::shared_ptr<Coordinator> c) {
     out.record = record_without_server(in.list_error);
     co_return out;
   }
-  out.record = new_readiness_record(in.server->id, ReadinessState::Booting, Problem::Ready{});
+  auto fresh = new_readiness_record(in.server->id, ReadinessState::Booting, Problem::Ready{});
   auto evaluating = evaluate_readiness(c, std::move(in.profile_name), std::nullopt,
-                                       std::move(*in.server), out.record);
-  ReadinessOutcome outcome = co_await std::move(evaluating);
+                                       std::move(*in.server), std::move(fresh));
+  ReadinessEvaluation evaluated = co_await std::move(evaluating);
+  out.record = std::move(evaluated.readiness);
+  ReadinessOutcome& outcome = evaluated.outcome;
   if (auto* plan = std::get_if<LaunchPlan>(&outcome)) {
     out.record.state = ReadinessState::Ready;
     out.record.notice = Problem::Ready{};

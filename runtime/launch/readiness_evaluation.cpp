@@ -168,10 +168,10 @@ std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods
   return out;
 }
 
-asio::awaitable<ReadinessOutcome> evaluate_readiness(
+asio::awaitable<ReadinessEvaluation> evaluate_readiness(
     std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
     std::optional<std::vector<std::string>> processes, core::Server server,
-    core::Readiness& readiness) {
+    core::Readiness readiness) {
   Coordinator& c = *coordinator;
   const async::AsyncEnv env = c.env;
   const ContextRef ctx = c.platform;
@@ -191,15 +191,17 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
         return required_version(state);
       });
   if (below) {
-    co_return blocked(ReadinessState::LauncherUpdateRequired,
-                      core::Problem::LauncherBelowMinimum{*below});
+    co_return ReadinessEvaluation{std::move(readiness),
+                                  blocked(ReadinessState::LauncherUpdateRequired,
+                                          core::Problem::LauncherBelowMinimum{*below})};
   }
 
   // 3. Steam's folder.
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
   OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
   if (!steam_found || !*steam_found) {
-    co_return blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{});
+    co_return ReadinessEvaluation{std::move(readiness), blocked(ReadinessState::SteamNotFound,
+                                                                core::Problem::SteamNotFound{})};
   }
   const std::filesystem::path steam_dir = **steam_found;
 
@@ -207,7 +209,8 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
   auto game_probe = retry_find_game_install(env, ctx, steam_dir);
   OpResult<std::optional<core::GameInstall>> game_found = co_await std::move(game_probe);
   if (!game_found || !*game_found) {
-    co_return blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{});
+    co_return ReadinessEvaluation{
+        std::move(readiness), blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{})};
   }
   const core::GameInstall install = **game_found;
 
@@ -345,7 +348,8 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
       const auto outside = co_await asio::this_coro::cancellation_state;
       // An evaluation given up by its caller leaves the debounce as it was.
       if (async::detail::cancelled_from_outside(outside)) {
-        co_return blocked(ReadinessState::Booting, core::Problem::Ready{});
+        co_return ReadinessEvaluation{std::move(readiness),
+                                      blocked(ReadinessState::Booting, core::Problem::Ready{})};
       }
       const core::SteamSignInState seen =
           reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
@@ -388,14 +392,16 @@ asio::awaitable<ReadinessOutcome> evaluate_readiness(
     facts_of_server.mods.push_back(row.state);
   }
   if (auto block = core::play_gate(local, facts_of_server)) {
-    co_return blocked(block->state, std::move(block->problem));
+    co_return ReadinessEvaluation{std::move(readiness),
+                                  blocked(block->state, std::move(block->problem))};
   }
 
   core::Server target = server;
   target.host = measured_host(c, server);
-  co_return LaunchPlan{.game = install,
-                       .mods = collect_launch_mods(mod_list, installed),
-                       .arguments = core::game_launch_arguments(target, profile_name)};
+  LaunchPlan plan{.game = install,
+                  .mods = collect_launch_mods(mod_list, installed),
+                  .arguments = core::game_launch_arguments(target, profile_name)};
+  co_return ReadinessEvaluation{std::move(readiness), std::move(plan)};
 }
 
 }  // namespace kovra::runtime

@@ -47,14 +47,20 @@ struct ReadinessBlocked {
 
 using ReadinessOutcome = std::variant<ReadinessBlocked, LaunchPlan>;
 
+struct ReadinessEvaluation {
+  core::Readiness readiness;
+  ReadinessOutcome outcome;
+};
+
 // `processes`: the running image names when the caller has just listed them; without them the
-// evaluation lists them itself. `readiness`: the caller's fresh record for the server; the
-// evaluation sets its passport, server, mods, mods_incomplete, client_version, version_unchecked
-// and steam_login_unchecked (after an early stop only what was reached), never state and notice.
-[[nodiscard]] asio::awaitable<ReadinessOutcome> evaluate_readiness(
+// evaluation lists them itself. `readiness`: a fresh record for the server, handed back with its
+// passport, server, mods, mods_incomplete, client_version, version_unchecked and
+// steam_login_unchecked set (after an early stop only what was reached), never state and notice.
+// The evaluation owns the record: a caller may give it up and end while it still runs.
+[[nodiscard]] asio::awaitable<ReadinessEvaluation> evaluate_readiness(
     std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
     std::optional<std::vector<std::string>> processes, core::Server server,
-    core::Readiness& readiness);
+    core::Readiness readiness);
 
 // The mods of a launch: per mod of the list the first installed item with its id.
 [[nodiscard]] std::vector<LaunchMod> collect_launch_mods(

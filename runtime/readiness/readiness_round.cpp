@@ -168,11 +168,13 @@ asio::awaitable<void> run_readiness_round(std::shared_ptr<Coordinator> coordinat
     if (!inputs.server) {
       record = no_server_record(inputs.config_error);
     } else {
-      record = new_readiness_record(inputs.server->id, core::ReadinessState::Booting,
-                                    core::Problem{core::Problem::Ready{}});
-      auto evaluation =
-          evaluate_readiness(coordinator, inputs.profile_name, processes, *inputs.server, record);
-      auto outcome = co_await std::move(evaluation);
+      auto fresh = new_readiness_record(inputs.server->id, core::ReadinessState::Booting,
+                                        core::Problem{core::Problem::Ready{}});
+      auto evaluation = evaluate_readiness(coordinator, inputs.profile_name, processes,
+                                           *inputs.server, std::move(fresh));
+      ReadinessEvaluation evaluated = co_await std::move(evaluation);
+      record = std::move(evaluated.readiness);
+      const ReadinessOutcome& outcome = evaluated.outcome;
       if (const auto* blocked = std::get_if<ReadinessBlocked>(&outcome)) {
         record.state = blocked->state;
         record.notice = blocked->problem;

@@ -581,21 +581,50 @@ TEST_F(WorkshopDetails, TwoEvaluationsAtOnceAskOnce) {
   EXPECT_TRUE(ReadinessFixture::ready(*second->value));
 }
 
-asio::awaitable<ReadinessOutcome> owned_evaluation(std::shared_ptr<Coordinator> coordinator,
-                                                   core::Server server) {
-  core::Readiness record;
-  auto evaluation = evaluate_readiness(std::move(coordinator), std::nullopt, std::nullopt,
-                                       std::move(server), record);
-  co_return co_await std::move(evaluation);
-}
-
+// The evaluation raced against a signal by a caller that ends as soon as it gives up, while the
+// evaluation runs on by itself with the record it was handed.
 asio::awaitable<bool> given_up(std::shared_ptr<Coordinator> coordinator, async::CancelSignal stop,
                                core::Server server) {
   async::Clock& clock = coordinator->clock();
-  auto evaluation = owned_evaluation(std::move(coordinator), std::move(server));
+  core::Readiness record;
+  record.server_id = server.id;
+  auto evaluation = evaluate_readiness(std::move(coordinator), std::nullopt, std::nullopt,
+                                       std::move(server), std::move(record));
   auto raced = co_await async::run_or_cancel(clock, std::move(stop), std::chrono::hours(1),
                                              std::move(evaluation));
-  co_return raced.kind() == async::Raced<ReadinessOutcome>::Kind::Cancelled;
+  co_return raced.kind() == async::Raced<ReadinessEvaluation>::Kind::Cancelled;
+}
+
+// Runs the evaluation's jobs one by one until the job of that number is the one held.
+void run_jobs_before(test::ReadinessFixture& fx, std::size_t job) {
+  for (int step = 0; step < 100; ++step) {
+    fx.f.rt.drain();
+    const auto held = fx.f.rt.pool.held();
+    if (held.empty() || held.front() == job) {
+      return;
+    }
+    fx.f.rt.pool.run(held.front());
+  }
+}
+
+// Given up while the server is asked, the evaluation goes on writing its own record after its
+// caller has ended (under the address sanitizer a record of the caller's would be freed memory)
+// and asks for nothing more.
+TEST_F(Evaluation, EvaluationGivenUpMidwayRunsOnWithItsOwnRecord) {
+  fx.create();
+  const std::size_t base = fx.f.rt.pool.submitted();
+  async::CancelSignal stop;
+  auto run = fx.f.rt.start(given_up(fx.f.shared(), stop, fx.server));
+  run_jobs_before(fx, base + test::kQueryJob);
+  ASSERT_EQ(fx.f.rt.pool.held(), std::vector<std::size_t>{base + test::kQueryJob});
+  stop.raise();
+  fx.f.rt.drain();
+  ASSERT_TRUE(run->done());
+  EXPECT_TRUE(*run->value);
+  fx.f.rt.pool.run_all();
+  fx.f.rt.drain();
+  EXPECT_EQ(fx.f.rt.pool.pending(), 0u);
+  EXPECT_EQ(fx.f.rt.pool.submitted(), base + test::kQueryJob + 1);
 }
 
 // The sign-in step holds the Steam phase lock around its probe; an evaluation its caller gives up
@@ -606,14 +635,7 @@ TEST_F(Evaluation, EvaluationGivenUpDuringTheSignInProbeReleasesThePhaseLock) {
   const std::size_t base = fx.f.rt.pool.submitted();
   async::CancelSignal stop;
   auto run = fx.f.rt.start(given_up(fx.f.shared(), stop, fx.server));
-  for (int step = 0; step < 100; ++step) {
-    fx.f.rt.drain();
-    const auto held = fx.f.rt.pool.held();
-    if (held.empty() || held.front() == base + test::kSignInJob) {
-      break;
-    }
-    fx.f.rt.pool.run(held.front());
-  }
+  run_jobs_before(fx, base + test::kSignInJob);
   ASSERT_EQ(fx.f.rt.pool.held(), std::vector<std::size_t>{base + test::kSignInJob});
   EXPECT_TRUE(coordinator.steam_phase_lock.locked());
 

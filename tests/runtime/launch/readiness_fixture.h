@@ -273,12 +273,15 @@ class ReadinessFixture {
                                         std::optional<std::string> profile,
                                         std::optional<std::vector<std::string>> processes,
                                         core::Server server) {
-    Evaluated out;
-    out.record.server_id = server.id;
+    core::Readiness record;
+    record.server_id = server.id;
     auto evaluation =
         runtime::evaluate_readiness(std::move(coordinator), std::move(profile),
-                                    std::move(processes), std::move(server), out.record);
-    out.outcome = co_await std::move(evaluation);
+                                    std::move(processes), std::move(server), std::move(record));
+    runtime::ReadinessEvaluation evaluated = co_await std::move(evaluation);
+    Evaluated out;
+    out.outcome = std::move(evaluated.outcome);
+    out.record = std::move(evaluated.readiness);
     co_return out;
   }
 };

@@ -58,10 +58,11 @@ asio::awaitable<void> evaluate_once(std::shared_ptr<Coordinator> coordinator, co
                                     std::atomic<int>* ready, std::atomic<int>* ended) {
   core::Readiness record;
   record.server_id = server.id;
-  auto evaluation =
-      evaluate_readiness(std::move(coordinator), "Survivor", std::nullopt, server, record);
-  const ReadinessOutcome outcome = co_await std::move(evaluation);
-  if (std::holds_alternative<LaunchPlan>(outcome) && record.mods.size() == 2) {
+  auto evaluation = evaluate_readiness(std::move(coordinator), "Survivor", std::nullopt, server,
+                                       std::move(record));
+  const ReadinessEvaluation evaluated = co_await std::move(evaluation);
+  if (std::holds_alternative<LaunchPlan>(evaluated.outcome) &&
+      evaluated.readiness.mods.size() == 2) {
     ready->fetch_add(1);
   }
   ended->fetch_add(1);
