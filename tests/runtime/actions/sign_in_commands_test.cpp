@@ -28,7 +28,9 @@ class SignInCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     f.use_site();
-    // The sign-in task gives up on the browser at once, so it ends within the test.
+    // The sign-in task gives up on the browser at once, so it ends within the test. It waits on a
+    // thread of its own, so its line may come at any time after the command has answered: the log
+    // is read once the task has ended (let_the_task_end).
     f.config.signin_browser_wait = Duration::zero();
   }
 
@@ -54,9 +56,11 @@ class SignInCommands : public ::testing::Test {
   }
   // Runs until the sign-in task, whose browser wait ends at once, has ended the attempt.
   void let_the_task_end() {
-    test::drive_until(
-        f, [this] { return f.logged("steam sign-in: the browser did not come back in time"); });
+    test::drive_until(f, [this] { return f.logged(kNotBackInTime); });
+    ASSERT_TRUE(f.logged(kNotBackInTime));
   }
+  static constexpr std::string_view kNotBackInTime =
+      "steam sign-in: the browser did not come back in time";
 
   test::CoordinatorFixture f;
 };
@@ -111,8 +115,9 @@ TEST_F(SignInCommands, TheStartAddressCarriesThePortStateAndChallengeOnly) {
   }
   EXPECT_EQ(parts[2].str(), core::base64url_encode(first));
   EXPECT_EQ(parts[3].str(), core::pkce_code_challenge(core::base64url_encode(last)));
-  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"steam sign-in: browser opened"});
   let_the_task_end();
+  EXPECT_EQ(f.new_log_lines(), (std::vector<std::string>{"steam sign-in: browser opened",
+                                                         std::string(kNotBackInTime)}));
   EXPECT_FALSE(attempt_open());
 }
 
@@ -186,8 +191,10 @@ TEST_F(SignInCommands, ASecondSignInStopsTheFirstWhichNeverOpensTheBrowser) {
   EXPECT_TRUE(*first->value);
   EXPECT_TRUE(*second->value);
   EXPECT_EQ(browser_starts().size(), 1u);
-  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"steam sign-in: browser opened"});
   let_the_task_end();
+  // The first attempt's task never started: only the second's lines.
+  EXPECT_EQ(f.new_log_lines(), (std::vector<std::string>{"steam sign-in: browser opened",
+                                                         std::string(kNotBackInTime)}));
 }
 
 TEST_F(SignInCommands, AnAttemptStoppedWhileItsBrowserHangsAnswersNullAndKeepsTheStoppersState) {
@@ -198,16 +205,26 @@ TEST_F(SignInCommands, AnAttemptStoppedWhileItsBrowserHangsAnswersNullAndKeepsTh
   f.rt.drain();
   ASSERT_TRUE(f.rt.pool.run_next());
   f.rt.drain();
-  // Signed out meanwhile (no key: nothing is sent).
+  const auto browser_start = f.rt.pool.held();
+  ASSERT_EQ(browser_start.size(), 1u);
+  // Signed out meanwhile (no key: nothing is sent): only the key file's removal runs, the
+  // browser start stays held.
   auto out = f.rt.start(sign_out(f.shared()));
-  test::drive_to_end(f, *out);
+  f.rt.drain();
+  const auto held = f.rt.pool.held();
+  ASSERT_EQ(held.size(), 2u);
+  ASSERT_TRUE(f.rt.pool.run(held.back()));
+  f.rt.drain();
+  ASSERT_TRUE(out->done());
   EXPECT_TRUE(*out->value);
   f.rt.advance(20s);
   ASSERT_TRUE(run->done());
   EXPECT_TRUE(*run->value);
   EXPECT_EQ(problem(), std::nullopt);
-  f.rt.pool.run_all();
+  // The browser start comes back after the answer: no wait for the browser begins.
+  ASSERT_TRUE(f.rt.pool.run(browser_start.front()));
   f.rt.drain();
+  EXPECT_FALSE(f.logged("steam sign-in: browser opened"));
 }
 
 class SignOut : public SignInCommands {
