@@ -136,8 +136,12 @@ TEST(RestartScenario, DamagedSettingsFileIsLeftAsItIsAndDefaultsShown) {
 // The game as the process list sees it: a program whose file is named like the game's.
 class GameStandIn {
  public:
+  // Returns once the process list shows the game: a launch taken over is judged on the
+  // launcher's first look at it.
   explicit GameStandIn(const std::filesystem::path& folder)
-      : file_(prepare(folder)), program_({file_.string(), "600"}, {}, folder / "game.out") {}
+      : file_(prepare(folder)), program_({file_.string(), "600"}, {}, folder / "game.out") {
+    EXPECT_TRUE(program_.wait_for_start(std::chrono::seconds(30))) << "the game stand-in";
+  }
 
  private:
   static std::filesystem::path prepare(const std::filesystem::path& folder) {

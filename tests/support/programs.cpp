@@ -62,7 +62,7 @@ std::string read_line(int fd, std::chrono::milliseconds limit) {
 
 Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
                  std::filesystem::path output_file, int keep_fd)
-    : output_file_(std::move(output_file)) {
+    : first_argument_(argv.at(0)), output_file_(std::move(output_file)) {
   std::vector<std::string> args = argv;
   std::vector<std::string> envs = environment_with(env);
   auto arg_ptrs = pointers(args);
@@ -97,6 +97,17 @@ Program::~Program() {
   } else {
     ::kill(-pid_, SIGKILL);  // what it left behind in its group
   }
+}
+
+bool Program::wait_for_start(std::chrono::milliseconds limit) const {
+  const auto proc = "/proc/" + std::to_string(pid_) + "/cmdline";
+  return wait_until(
+      [&] {
+        std::ifstream in(proc, std::ios::binary);
+        std::string first;
+        return std::getline(in, first, '\0') && first == first_argument_;
+      },
+      limit);
 }
 
 std::optional<int> Program::wait(std::chrono::milliseconds limit) {

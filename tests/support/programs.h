@@ -28,6 +28,10 @@ class Program {
   ~Program();
 
   [[nodiscard]] pid_t pid() const { return pid_; }
+  // Until the process runs the program it was started with, at most `limit`; whether it does. The
+  // constructor returns as soon as the process is made, while it is still a copy of this one (of
+  // this one's name in the process list); a program that cannot start never does.
+  [[nodiscard]] bool wait_for_start(std::chrono::milliseconds limit) const;
   // The exit code (128 plus the signal for a killed one) once it has ended, waiting at most
   // `limit`; none while it still runs.
   [[nodiscard]] std::optional<int> wait(std::chrono::milliseconds limit);
@@ -35,6 +39,7 @@ class Program {
 
  private:
   pid_t pid_ = -1;
+  std::string first_argument_;
   std::optional<int> code_;
   std::filesystem::path output_file_;
 };
