@@ -28,8 +28,10 @@ export default mergeConfig(
             include: ['test/browser/**/*.test.ts'],
             environment: 'node',
             globalSetup: ['test/browser/global_setup.ts'],
-            testTimeout: 30_000,
-            hookTimeout: 60_000,
+            // Each file sets its tests' limits from the slowest measured on two loaded cores
+            // (limitFromSlowest); starting Chromium there can take a minute as well.
+            testTimeout: 120_000,
+            hookTimeout: 120_000,
           },
         },
       ],

@@ -65,6 +65,8 @@ export async function startBrowser(locale = 'en-US', o: { webgl?: boolean } = {}
     ],
   });
   const context = await browser.newContext({ locale });
+  // Below the browser tests' own limit (vitest.config.ts), so a step that hangs names itself.
+  context.setDefaultTimeout(90_000);
   return {
     browser,
     context,
