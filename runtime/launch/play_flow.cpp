@@ -160,14 +160,6 @@ std::optional<Problem> mark_refusal(const CoordinatorState& state, const Evaluat
   return std::nullopt;
 }
 
-void journal_failure(const Coordinator& c, const CallSite& site, const OpResult<Done>& done) {
-  if (!done) {
-    c.log_line(no_value_words(site, done.error()));
-  } else if (!*done) {
-    c.log_line(fmt::format("launch journal not written: {}", done->error()));
-  }
-}
-
 enum class StartEnd : std::uint8_t { Started, Changed, Blocked, Failed };
 
 struct StartResult {
@@ -206,7 +198,7 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
   auto writing =
       retry_write_launch_journal(c, core::LaunchIntent{e.record.server_id, started_unix});
   const OpResult<Done> written = co_await std::move(writing);
-  journal_failure(*c, sites::write_launch_journal, written);
+  log_journal_failure(*c, sites::write_launch_journal, written);
 
   const bool stale =
       c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
@@ -350,7 +342,7 @@ asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordina
   }
   auto clearing = retry_clear_launch_journal(coordinator, *started_unix);
   const OpResult<Done> done = co_await std::move(clearing);
-  journal_failure(*coordinator, sites::clear_launch_journal, done);
+  log_journal_failure(*coordinator, sites::clear_launch_journal, done);
 }
 
 asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {

@@ -62,6 +62,15 @@ asio::awaitable<OpResult<Done>> retry_write_launch_journal(std::shared_ptr<Coord
                   });
 }
 
+void log_journal_failure(const Coordinator& coordinator, const CallSite& site,
+                         const OpResult<Done>& done) {
+  if (!done) {
+    coordinator.log_line(no_value_words(site, done.error()));
+  } else if (!*done) {
+    coordinator.log_line(fmt::format("launch journal not written: {}", done->error()));
+  }
+}
+
 asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(async::AsyncEnv env,
                                                                             ContextRef ctx,
                                                                             std::string name) {

@@ -2,7 +2,7 @@
 
 // The launcher's own files in the data directory, read and written on the blocking pool: the
 // launch journal, the news caches, covers and read marks, and the settings. A platform failure is
-// part of the value (Done with its text); only a late or abnormal job gives nothing.
+// part of the value (Done with its text); a failed, late or cancelled job gives its failure.
 
 #include "core/records/news.h"
 #include "core/records/settings.h"
@@ -38,6 +38,9 @@ using Done = std::expected<void, std::string>;
     std::shared_ptr<Coordinator> coordinator, std::uint64_t started_unix);
 [[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_launch_journal(
     std::shared_ptr<Coordinator> coordinator, core::LaunchIntent intent);
+// Logs why a journal write or removal through `site` did not happen, if it did not.
+void log_journal_failure(const Coordinator& coordinator, const CallSite& site,
+                         const OpResult<Done>& done);
 
 // The cover's bytes, or none (name refused, missing, unreadable or over 3 MiB).
 [[nodiscard]] asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(

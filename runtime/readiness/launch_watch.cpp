@@ -135,11 +135,7 @@ asio::awaitable<void> finish_launch_watch_step(std::shared_ptr<Coordinator> coor
   }
   auto removal = retry_clear_launch_journal(coordinator, *step.journal_stamp);
   const OpResult<Done> removed = co_await std::move(removal);
-  if (!removed) {
-    coordinator->log_line(no_value_words(sites::clear_launch_journal, removed.error()));
-  } else if (!*removed) {
-    coordinator->log_line(fmt::format("launch journal not written: {}", removed->error()));
-  }
+  log_journal_failure(*coordinator, sites::clear_launch_journal, removed);
 }
 
 }  // namespace kovra::runtime

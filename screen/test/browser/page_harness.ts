@@ -65,7 +65,9 @@ export async function startBrowser(locale = 'en-US', o: { webgl?: boolean } = {}
     ],
   });
   const context = await browser.newContext({ locale });
-  // Below the browser tests' own limit (vitest.config.ts), so a step that hangs names itself.
+  // One step's limit, generous for a loaded 2-core machine. Where a file's test limit is
+  // longer (vitest.config.ts, limitFromSlowest above 90 s) a step that hangs names itself; in the
+  // files with shorter limits the test's own limit ends it first.
   context.setDefaultTimeout(90_000);
   return {
     browser,
