@@ -82,11 +82,8 @@ asio::awaitable<ActionResult> run_side_effect(std::shared_ptr<Coordinator> coord
 template <class Job>
 asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_job_outcome(
     std::shared_ptr<Coordinator> coordinator, RetryPolicy policy, Job job) {
-  auto attempt = [&pool = coordinator->pool(), ctx = coordinator->platform, job = std::move(job)] {
-    return detail::blocking_attempt(pool, ctx, job);
-  };
-  auto running =
-      retry_with_policy(coordinator->clock(), policy, coordinator->cancel, std::move(attempt));
+  auto running = run_blocking_outcome(coordinator->env, policy, coordinator->cancel,
+                                      coordinator->platform, std::move(job));
   auto outcome = co_await std::move(running);
   co_return outcome;
 }

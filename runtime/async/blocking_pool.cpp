@@ -4,6 +4,17 @@
 
 namespace kovra::runtime::async {
 
+asio::awaitable<std::expected<BoxedValue, std::string>> run_boxed_job(BlockingPool& pool,
+                                                                      BoxedJob job) {
+  auto [ec, result] = co_await async_run_job(pool, std::move(job),
+                                             asio::experimental::as_tuple(asio::use_awaitable));
+  (void)ec;
+  if (!result) {
+    co_return std::unexpected(std::move(result.error()));
+  }
+  co_return std::move(*result);
+}
+
 std::string job_failure_text(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

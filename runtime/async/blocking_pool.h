@@ -177,14 +177,41 @@ auto async_run_job(BlockingPool& pool, F f, Token&& token) {
       token, std::move(f));
 }
 
+// A job's value behind a pointer of erased type, so that the waiting below is compiled once
+// (blocking_pool.cpp) rather than once for each caller's job and value type.
+using BoxedValue = std::shared_ptr<void>;
+// A job that gives its boxed value, or the text of why it has none.
+using BoxedJob = std::move_only_function<std::expected<BoxedValue, std::string>()>;
+
+// The coroutine form of a boxed job: its value, its own error text, or the pool's failure text
+// (kJobAbandonedText when the waiter was cancelled).
+asio::awaitable<std::expected<BoxedValue, std::string>> run_boxed_job(BlockingPool& pool,
+                                                                      BoxedJob job);
+
+// Moves the T out of a box that holds one.
+template <class T>
+T unbox(const BoxedValue& box) {
+  return std::move(*static_cast<T*>(box.get()));
+}
+
 // The coroutine form: the job's value or failure text. Cancelled while waiting, it gives
 // kJobAbandonedText, which no caller sees: a cancelled waiter's result is dropped.
 template <class F>
 asio::awaitable<JobResult<JobValue<F>>> run_job(BlockingPool& pool, F f) {
-  auto [ec, result] =
-      co_await async_run_job(pool, std::move(f), asio::experimental::as_tuple(asio::use_awaitable));
-  (void)ec;
-  co_return std::move(result);
+  using V = JobValue<F>;
+  auto boxed = co_await run_boxed_job(
+      pool, [f = std::move(f)]() mutable -> std::expected<BoxedValue, std::string> {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+          f();
+          return std::make_shared<V>();
+        } else {
+          return std::make_shared<V>(f());
+        }
+      });
+  if (!boxed) {
+    co_return std::unexpected(std::move(boxed.error()));
+  }
+  co_return unbox<V>(*boxed);
 }
 
 }  // namespace kovra::runtime::async

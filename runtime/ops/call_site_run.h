@@ -53,10 +53,7 @@ template <class Job>
 template <class Job>
 [[nodiscard]] asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_site_until_cancelled(
     async::AsyncEnv env, const CallSite& site, CancelSignal cancel, ContextRef ctx, Job job) {
-  auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
-    return detail::blocking_attempt(pool, ctx, job);
-  };
-  return retry_with_policy(env.clock, *site.policy, std::move(cancel), std::move(attempt));
+  return run_blocking_outcome(env, *site.policy, std::move(cancel), std::move(ctx), std::move(job));
 }
 
 }  // namespace kovra::runtime

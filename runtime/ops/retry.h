@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -181,6 +182,11 @@ template <class F>
 using AttemptResult = typename std::invoke_result_t<F&>::value_type;
 }  // namespace detail
 
+// An attempt whose type is erased: the routines below are compiled once for each value type, not
+// once for each call site's lambda (runtime/ops/retry_instances.cpp compiles the common ones).
+template <class V, class E>
+using AttemptFunction = std::move_only_function<asio::awaitable<std::expected<V, E>>()>;
+
 // Runs attempts until one succeeds, the attempts are spent, the limit passes or `cancel` is raised.
 // `attempt` is called once for each attempt and gives an asio::awaitable<std::expected<V, E>>; that
 // awaitable must own what it uses, since an abandoned attempt may end after the routine returned.
@@ -188,14 +194,12 @@ using AttemptResult = typename std::invoke_result_t<F&>::value_type;
 // Each time the routine wakes it looks, in this order, at the cancel signal, at the attempt (or the
 // pause) and at the limit: a signal raised when a job ends gives Cancelled, and a job that ended
 // when the limit passed still counts. No attempt starts once the limit has passed.
-template <class AttemptFn>
-asio::awaitable<
-    RetryOutcome<typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::value_type,
-                 typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::error_type>>
-retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, AttemptFn attempt) {
-  using Result = detail::AttemptResult<AttemptFn>;
-  using Parts = detail::ExpectedParts<Result>;
-  using Outcome = RetryOutcome<typename Parts::value_type, typename Parts::error_type>;
+template <class V, class E>
+asio::awaitable<RetryOutcome<V, E>> retry_attempts(async::Clock& clock, RetryPolicy policy,
+                                                   CancelSignal cancel,
+                                                   AttemptFunction<V, E> attempt) {
+  using Result = std::expected<V, E>;
+  using Outcome = RetryOutcome<V, E>;
 
   const auto deadline = clock.deadline_after(policy.timeout);
   const std::uint32_t max_attempts = effective_attempts(policy);
@@ -254,6 +258,19 @@ retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, 
   }
 }
 
+// retry_attempts for any attempt callable.
+template <class AttemptFn>
+asio::awaitable<
+    RetryOutcome<typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::value_type,
+                 typename detail::ExpectedParts<detail::AttemptResult<AttemptFn>>::error_type>>
+retry_with_policy(async::Clock& clock, RetryPolicy policy, CancelSignal cancel, AttemptFn attempt) {
+  using Parts = detail::ExpectedParts<detail::AttemptResult<AttemptFn>>;
+  using V = typename Parts::value_type;
+  using E = typename Parts::error_type;
+  return retry_attempts<V, E>(clock, policy, std::move(cancel),
+                              AttemptFunction<V, E>(std::move(attempt)));
+}
+
 namespace detail {
 
 // What a blocking job gives: std::expected<V, std::string>, with std::expected<void, std::string>
@@ -279,22 +296,48 @@ struct JobExpected<std::expected<void, std::string>> {
 template <class Ctx, class Job>
 using BlockingValue = typename JobExpected<std::invoke_result_t<Job&, Ctx&>>::value_type;
 
-// One attempt of a blocking operation: a new job on the pool with its own reference to the context
-// (which so outlives an abandoned job), the job's error text or the pool's failure text.
+// A blocking job bound to its context, its value boxed; copied for each attempt.
+using BoundJob = std::function<std::expected<async::BoxedValue, std::string>()>;
+
+// Binds `job` to its own reference to the context (which so outlives an abandoned job), its value
+// boxed.
 template <class Ctx, class Job>
-asio::awaitable<std::expected<BlockingValue<Ctx, Job>, std::string>> blocking_attempt(
-    async::BlockingPool& pool, std::shared_ptr<Ctx> ctx, Job job) {
+auto bind_job(std::shared_ptr<Ctx> ctx, Job job) {
   using Conv = JobExpected<std::invoke_result_t<Job&, Ctx&>>;
-  auto bound = [ctx = std::move(ctx), job = std::move(job)]() mutable { return job(*ctx); };
-  auto result = co_await async::run_job(pool, std::move(bound));
-  if (!result) {
-    co_return std::unexpected(std::move(result.error()));
+  using V = BlockingValue<Ctx, Job>;
+  return [ctx = std::move(ctx),
+          job = std::move(job)]() mutable -> std::expected<async::BoxedValue, std::string> {
+    auto r = Conv::convert(job(*ctx));
+    if (!r) {
+      return std::unexpected(std::move(r.error()));
+    }
+    return std::make_shared<V>(std::move(*r));
+  };
+}
+
+// The routines of the blocking helpers below, on boxed values: compiled once, in retry.cpp.
+// Attempts of `job` under `policy` and `cancel`, each on a copy of the job.
+asio::awaitable<RetryOutcome<async::BoxedValue, std::string>> retry_bound_job(async::AsyncEnv env,
+                                                                              RetryPolicy policy,
+                                                                              CancelSignal cancel,
+                                                                              BoundJob job);
+// The side-effect policy, a cancel signal of its own, one attempt that takes the job.
+asio::awaitable<RetryOutcome<async::BoxedValue, std::string>> run_bound_action(async::AsyncEnv env,
+                                                                               async::BoxedJob job);
+
+template <class V>
+RetryOutcome<V, std::string> unbox_outcome(RetryOutcome<async::BoxedValue, std::string> outcome) {
+  switch (outcome.status()) {
+    case RetryStatus::Ok:
+      return RetryOutcome<V, std::string>::ok(async::unbox<V>(outcome.value()));
+    case RetryStatus::Failed:
+      return RetryOutcome<V, std::string>::failed(outcome.error());
+    case RetryStatus::TimedOut:
+      return RetryOutcome<V, std::string>::timed_out();
+    case RetryStatus::Cancelled:
+      break;
   }
-  // g++ 12 at -O3 sees the moved job value as possibly uninitialized inside the coroutine frame.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-  co_return Conv::convert(std::move(*result));
-#pragma GCC diagnostic pop
+  return RetryOutcome<V, std::string>::cancelled();
 }
 
 }  // namespace detail
@@ -309,13 +352,22 @@ asio::awaitable<OpResult<detail::BlockingValue<Ctx, Job>>> run_blocking(async::A
                                                                         RetryPolicy policy,
                                                                         std::shared_ptr<Ctx> ctx,
                                                                         Job job) {
-  auto own_signal = async::new_cancel_signal();
-  auto attempt = [&pool = env.pool, ctx = std::move(ctx), job = std::move(job)] {
-    return detail::blocking_attempt(pool, ctx, job);
-  };
-  auto outcome =
-      co_await retry_with_policy(env.clock, policy, std::move(own_signal), std::move(attempt));
-  co_return to_result(std::move(outcome));
+  using V = detail::BlockingValue<Ctx, Job>;
+  auto outcome = co_await detail::retry_bound_job(env, policy, async::new_cancel_signal(),
+                                                  detail::bind_job(std::move(ctx), std::move(job)));
+  co_return to_result(detail::unbox_outcome<V>(std::move(outcome)));
+}
+
+// run_blocking under the caller's cancel signal, with the outcome handed on as it is: a job that
+// failed stays apart from one that ran out of time, and the last attempt's error is kept.
+template <class Ctx, class Job>
+asio::awaitable<RetryOutcome<detail::BlockingValue<Ctx, Job>, std::string>> run_blocking_outcome(
+    async::AsyncEnv env, RetryPolicy policy, CancelSignal cancel, std::shared_ptr<Ctx> ctx,
+    Job job) {
+  using V = detail::BlockingValue<Ctx, Job>;
+  auto outcome = co_await detail::retry_bound_job(env, policy, std::move(cancel),
+                                                  detail::bind_job(std::move(ctx), std::move(job)));
+  co_return detail::unbox_outcome<V>(std::move(outcome));
 }
 
 // The helper of side effects (starting Steam, steam:// actions, shutting Steam down, opening an
@@ -325,16 +377,9 @@ template <class Ctx, class Job>
 asio::awaitable<RetryOutcome<detail::BlockingValue<Ctx, Job>, std::string>> run_blocking_action(
     async::AsyncEnv env, std::shared_ptr<Ctx> ctx, Job job) {
   using V = detail::BlockingValue<Ctx, Job>;
-  auto own_signal = async::new_cancel_signal();
-  auto attempt = [&pool = env.pool, ctx = std::move(ctx),
-                  once = std::optional<Job>(
-                      std::move(job))]() mutable -> asio::awaitable<std::expected<V, std::string>> {
-    // Single shot: this runs once, and the job moves into it.
-    return detail::blocking_attempt(pool, ctx, std::move(*std::exchange(once, std::nullopt)));
-  };
-  auto outcome = co_await retry_with_policy(env.clock, kSideEffectPolicy, std::move(own_signal),
-                                            std::move(attempt));
-  co_return outcome;
+  auto outcome =
+      co_await detail::run_bound_action(env, detail::bind_job(std::move(ctx), std::move(job)));
+  co_return detail::unbox_outcome<V>(std::move(outcome));
 }
 
 }  // namespace kovra::runtime
