@@ -128,12 +128,12 @@ std::string Program::output() const {
   return s.str();
 }
 
-Finished run_program(const std::vector<std::string>& argv, const EnvChanges& env,
-                     std::chrono::milliseconds limit) {
+ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& env,
+                       std::chrono::milliseconds limit) {
   char name[] = "/tmp/kovra-run-XXXXXX";
   const int fd = ::mkstemp(name);
   ::close(fd);
-  Finished f;
+  ProgramEnd f;
   {
     Program p(argv, env, name);
     f.code = p.wait(limit);

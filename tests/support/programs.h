@@ -44,14 +44,14 @@ class Program {
   std::filesystem::path output_file_;
 };
 
-struct Finished {
+struct ProgramEnd {
   std::optional<int> code;  // none: killed at the limit
   std::string output;
 };
 
 // Runs a program to its end, killing it at the limit.
-[[nodiscard]] Finished run_program(const std::vector<std::string>& argv, const EnvChanges& env,
-                                   std::chrono::milliseconds limit);
+[[nodiscard]] ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& env,
+                                     std::chrono::milliseconds limit);
 
 // Looks at `condition` until it holds, at most `limit`; whether it held.
 [[nodiscard]] bool wait_until(const std::function<bool()>& condition,
