@@ -37,6 +37,10 @@ export type Painter<F> = (frame: F) => void;
 export const RESTING_MS = 1000;
 export const STILL_MS = 250;
 export const COVERED_MIN_MS = 29;
+// At rest on the home view a frame is painted at most this often. The grain changes 24 times a
+// second and the drift moves the map at most 2.5 design units a second (a tenth of a pixel a
+// frame at this rate), so more frames show nothing new; only the entry keeps every display frame.
+export const REST_FRAME_MS = Math.ceil(1000 / 24);
 
 interface Entry<F> {
   order: number;
@@ -150,7 +154,7 @@ export class FrameLoop<F> {
         }
       }
     }
-    this.scheduleNext(facts);
+    this.scheduleNext(facts, now);
   }
 
   private shouldPaint(facts: TickFacts<F>, now: number, force: boolean): boolean {
@@ -164,10 +168,13 @@ export class FrameLoop<F> {
     return true;
   }
 
-  private scheduleNext(facts: TickFacts<F> | null): void {
+  // `began` is when this tick started: the rest rate counts from tick to tick.
+  private scheduleNext(facts: TickFacts<F> | null, began: number): void {
     if (this.host.hidden()) return;
     if (facts?.resting) this.scheduleTimer(RESTING_MS);
     else if (facts?.still && facts.rest) this.scheduleTimer(STILL_MS);
+    // A timer, not display frames: nothing runs at all between two painted frames.
+    else if (facts?.rest && !facts.covered) this.scheduleTimer(Math.max(0, REST_FRAME_MS - (this.host.now() - began)));
     else this.scheduleFrame();
   }
 }
