@@ -214,7 +214,8 @@ void Shell::build(GtkApplication* app) {
   content_ = webkit_user_content_manager_new();
   const std::string origin_pattern = fmt::format("{}/*", kPageOrigin);
   const gchar* allow[] = {origin_pattern.c_str(), nullptr};
-  const std::string script(page_interface_script());
+  graphics_ = display_graphics_renderer(gdk_display_get_default());
+  const std::string script = page_interface_script(graphics_);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
