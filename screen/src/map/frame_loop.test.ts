@@ -109,6 +109,14 @@ describe('frame loop scheduling', () => {
     expect(frames.mock.calls.filter(([, ms]) => ms === FRAME_MS)).toHaveLength(1);
   });
 
+  it('at rest paints as seldom as the model asks', () => {
+    const { loop, updates } = setup({ rest: true, restFrameMs: 400 });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 2000);
+    expect(updates).toHaveLength(1 + 5);
+    expect(updates.slice(1).map((r, i) => Math.round((r - updates[i]!) * 1000))).toEqual([400, 400, 400, 400, 400]);
+  });
+
   it('keeps every display frame through the entry and slows down once it is over', () => {
     const { state, loop, updates } = setup({ rest: false });
     loop.requestFrames();
