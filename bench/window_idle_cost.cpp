@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +118,45 @@ std::map<pid_t, Reading> read_tree(pid_t root) {
   return tree;
 }
 
+// The tree's resident memory with every shared page counted once: the private pages of each
+// process, and of each shared mapping (a library, shared memory) the most any process of the tree
+// has resident. The sum of the processes' resident sizes counts a library once per process.
+std::uint64_t tree_resident_kib(const std::map<pid_t, Reading>& tree) {
+  std::uint64_t own = 0;
+  std::map<std::string, std::uint64_t> shared;
+  for (const auto& [pid, r] : tree) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string mapping;
+    std::map<std::string, std::uint64_t> per_file;
+    for (std::string line; std::getline(in, line);) {
+      const auto colon = line.find(':');
+      const bool field =
+          colon != std::string::npos && line.find(' ') > colon && line.find('-') > colon;
+      if (!field) {
+        // A mapping's first line: "start-end perms offset dev inode [path]".
+        std::istringstream head(line);
+        std::string range, perms, offset, dev, inode, path;
+        head >> range >> perms >> offset >> dev >> inode;
+        std::getline(head >> std::ws, path);
+        mapping = path;
+        continue;
+      }
+      const std::string key = line.substr(0, colon);
+      const std::uint64_t kib = std::strtoull(line.c_str() + colon + 1, nullptr, 10);
+      if (key == "Private_Clean" || key == "Private_Dirty")
+        own += kib;
+      else if (key == "Shared_Clean" || key == "Shared_Dirty")
+        per_file[mapping.empty() ? "[anon " + std::to_string(pid) + "]" : mapping] += kib;
+    }
+    for (const auto& [file, kib] : per_file)
+      shared[file] = std::max(shared[file], kib);
+  }
+  std::uint64_t sum = own;
+  for (const auto& [file, kib] : shared)
+    sum += kib;
+  return sum;
+}
+
 double mib(std::uint64_t kib) {
   return static_cast<double>(kib) / 1024.0;
 }
@@ -141,6 +181,7 @@ void report(const char* title, const std::map<pid_t, Reading>& from,
                 mib(r.pss_kib));
   }
   std::printf("  %-18s %8.2f %10.1f %10.1f\n", "whole tree", cpu_sum, mib(rss_sum), mib(pss_sum));
+  std::printf("  whole tree resident, shared pages once: %.1f MiB\n", mib(tree_resident_kib(to)));
 }
 
 std::map<pid_t, Reading> measure(const char* title, pid_t root, std::chrono::seconds length) {
@@ -184,6 +225,8 @@ int main() {
   };
   test::Program launcher({program}, env, dirs.path() / "kovra.log");
   const pid_t root = launcher.pid();
+  // Windows come and go while the launcher starts: a look at one that is gone is no failure.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* display = XOpenDisplay(x.display().c_str());
   if (display == nullptr) {
     std::fputs("the X server does not answer\n", stderr);
