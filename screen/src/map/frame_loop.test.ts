@@ -153,6 +153,14 @@ describe('frame loop scheduling', () => {
     expect(painted).toHaveLength(6);
   });
 
+  it('paints a covered frame no more often than the rest rate the model asks for', () => {
+    const { loop, updates, painted } = setup({ covered: true, rest: true, restFrameMs: 400 });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 50);
+    expect(updates).toHaveLength(50);
+    expect(painted).toHaveLength(2);
+  });
+
   it('paints a covered static frame only when its key changed', () => {
     const { state, loop, painted } = setup({ covered: true, rest: true, still: true });
     loop.requestFrames();

@@ -164,7 +164,8 @@ export class FrameLoop<F> {
     if (force) return true;
     const changed = facts.key !== this.lastKey;
     if (facts.covered) {
-      if (now - this.lastPainted < COVERED_MIN_MS) return false;
+      // Covered, the map is not painted more often than it would be in full view.
+      if (now - this.lastPainted < Math.max(COVERED_MIN_MS, facts.restFrameMs ?? 0)) return false;
       return !facts.still || changed;
     }
     if (facts.still && facts.rest) return changed;
