@@ -379,6 +379,18 @@ TEST_F(ShellTest, ASoftwareRendererReachesThePageAndItsTierChoice) {
             "[true,true," + name + ",\"soft\"]");
 }
 
+// Here that means no emulated GPU under the view, and caches sized for one page.
+TEST_F(ShellTest, OnASoftwareRendererTheViewDrawsWithoutAGpuAndKeepsSmallCaches) {
+  open();
+  ASSERT_TRUE(shell_->graphics().software);
+  WebKitSettings* settings = webkit_web_view_get_settings(shell_->view());
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  EXPECT_FALSE(webkit_settings_get_enable_page_cache(settings));
+  EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(shell_->view())),
+            WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
 TEST_F(ShellTest, PicturesFromTheWebDoNotLoad) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
