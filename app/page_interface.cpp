@@ -1,11 +1,15 @@
 #include "app/page_interface.h"
 
+#include "core/json/writer.h"
+
+#include <fmt/format.h>
+
 namespace kovra::app {
 
-std::string_view page_interface_script() {
-  // The references are taken before any page script runs, so a page script that replaces the
-  // globals later cannot step between the interface and the launcher.
-  return R"js((() => {
+namespace {
+
+// The script with one placeholder, GRAPHICS, for the renderer facts as a JSON object.
+constexpr std::string_view kScript = R"js((() => {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   if (!handlers || !handlers.kovra || !handlers.kovraWindow) return;
@@ -67,6 +71,7 @@ std::string_view page_interface_script() {
     apply(postWindow, windowPort, [stringify({ op, arg: arg === undefined ? null : arg })]).then(answer);
 
   const api = freeze({
+    graphics: freeze(GRAPHICS),
     invoke,
     listen,
     unlisten,
@@ -91,6 +96,19 @@ std::string_view page_interface_script() {
   defineProperty(window, '__KOVRA_DELIVER__', { value: freeze(deliver) });
 })();
 )js";
+
+}  // namespace
+
+std::string page_interface_script(const GraphicsRenderer& graphics) {
+  // The references are taken before any page script runs, so a page script that replaces the
+  // globals later cannot step between the interface and the launcher.
+  std::string name;
+  core::json::append_json_string(name, graphics.name);
+  const std::string facts =
+      fmt::format("{{ renderer: {}, software: {} }}", name, graphics.software ? "true" : "false");
+  std::string script(kScript);
+  script.replace(script.find("GRAPHICS"), std::string_view("GRAPHICS").size(), facts);
+  return script;
 }
 
 std::string_view event_delivery_body() {

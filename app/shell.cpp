@@ -199,6 +199,9 @@ void Shell::build(GtkApplication* app) {
       (webview_dir / "cache").c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // One page, served from memory, with no history to go back to: the caches a browser sizes for
+  // many sites and pages only hold memory here.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string scheme(kPageScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &Shell::on_page_request, this,
                                          nullptr);
@@ -214,7 +217,8 @@ void Shell::build(GtkApplication* app) {
   content_ = webkit_user_content_manager_new();
   const std::string origin_pattern = fmt::format("{}/*", kPageOrigin);
   const gchar* allow[] = {origin_pattern.c_str(), nullptr};
-  const std::string script(page_interface_script());
+  graphics_ = display_graphics_renderer(gdk_display_get_default());
+  const std::string script = page_interface_script(graphics_);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -241,6 +245,12 @@ void Shell::build(GtkApplication* app) {
   // the microphone alone.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  // On a software renderer the view's GPU path (compositing, accelerated canvases) runs through
+  // an emulated GPU on the processor, which costs several times what drawing there directly does.
+  if (graphics_.software)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "settings", settings,

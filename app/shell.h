@@ -4,6 +4,7 @@
 // fixed origin, the page interface, commands and events, window operations, and the refusals that
 // keep the view on the page.
 
+#include "app/graphics_renderer.h"
 #include "app/launcher_hooks.h"
 
 #include <gtk/gtk.h>
@@ -57,6 +58,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // None once the window was closed.
   [[nodiscard]] GtkWindow* window() const { return window_; }
   [[nodiscard]] WebKitWebView* view() const { return view_; }
+  // The renderer of the window's display, as the page is told of it.
+  [[nodiscard]] const GraphicsRenderer& graphics() const { return graphics_; }
 
   void restore_main_window();
   void hide_main_window();
@@ -100,6 +103,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   };
 
   Options options_;
+  GraphicsRenderer graphics_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/launcher_window.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -241,36 +242,17 @@ bool close_launcher_window(const std::string& display_name) {
   if (!display)
     return false;
   bool sent = false;
-  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    for (unsigned i = 0; i < count; ++i) {
-      char* name = nullptr;
-      XClassHint hint{};
-      const bool named =
-          XFetchName(display, children[i], &name) && name && std::string_view(name) == "KOVRA";
-      const bool classed = XGetClassHint(display, children[i], &hint) && hint.res_name &&
-                           std::string_view(hint.res_name) == "kovra";
-      if (name)
-        XFree(name);
-      if (hint.res_name)
-        XFree(hint.res_name);
-      if (hint.res_class)
-        XFree(hint.res_class);
-      if (!named || !classed)
-        continue;
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = children[i];
-      event.xclient.message_type = protocols;
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(close);
-      event.xclient.data.l[1] = CurrentTime;
-      sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
-    }
-    XFree(children);
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  for (const Window window : launcher_main_windows(display)) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(close);
+    event.xclient.data.l[1] = CurrentTime;
+    sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
   }
   XCloseDisplay(display);
   return sent;

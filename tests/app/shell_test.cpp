@@ -9,6 +9,7 @@
 #include "app/setup.h"
 #include "app/shell_window_port.h"
 #include "app/tray.h"
+#include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
 #include "platform/system/clock.h"
@@ -355,13 +356,39 @@ TEST_F(ShellTest, ThePageReachesNothingOfTheLauncherButItsInterface) {
   ASSERT_TRUE(wait_for_seq("seq 7"));
   EXPECT_EQ(run("return [Object.keys(window.__KOVRA__).sort(), "
                 "Object.keys(window.__KOVRA__.window).sort()];"),
-            R"([["coverSrc","invoke","listen","unlisten","window"],)"
+            R"([["coverSrc","graphics","invoke","listen","unlisten","window"],)"
             R"(["close","isFullscreen","isMaximized","minimize","onResized","setFullscreen",)"
             R"("startDragging","startResizeDragging","toggleMaximize"]])");
   EXPECT_EQ(run("return Object.keys(window.webkit.messageHandlers).length === 0 && "
                 "typeof window.webkit.messageHandlers.kovra === 'object' && "
                 "typeof window.webkit.messageHandlers.other === 'undefined';"),
             "true");
+}
+
+// The test's X server has no GPU: the view renders in software, which the page hears of and draws
+// its map on a 2D canvas, although its own WebGL names no software renderer.
+TEST_F(ShellTest, ASoftwareRendererReachesThePageAndItsTierChoice) {
+  open();
+  EXPECT_TRUE(shell_->graphics().software) << shell_->graphics().name;
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  std::string name;
+  core::json::append_json_string(name, shell_->graphics().name);
+  EXPECT_EQ(run("const g = window.__KOVRA__.graphics; "
+                "return [Object.isFrozen(g), g.software, g.renderer, "
+                "document.documentElement.dataset.tier];"),
+            "[true,true," + name + ",\"soft\"]");
+}
+
+// Here that means no emulated GPU under the view, and caches sized for one page.
+TEST_F(ShellTest, OnASoftwareRendererTheViewDrawsWithoutAGpuAndKeepsSmallCaches) {
+  open();
+  ASSERT_TRUE(shell_->graphics().software);
+  WebKitSettings* settings = webkit_web_view_get_settings(shell_->view());
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  EXPECT_FALSE(webkit_settings_get_enable_page_cache(settings));
+  EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(shell_->view())),
+            WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 TEST_F(ShellTest, PicturesFromTheWebDoNotLoad) {

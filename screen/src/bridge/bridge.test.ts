@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import type { ShellInterface } from '../shell/interface';
-import { coverAddress, invoke, listen, NO_SHELL, shellWindow } from './bridge';
+import { coverAddress, invoke, listen, NO_SHELL, shellGraphics, shellWindow } from './bridge';
 
 function install(shell: Partial<ShellInterface>) {
   Object.defineProperty(window, '__KOVRA__', { value: shell, configurable: true });
@@ -17,6 +17,18 @@ describe('bridge', () => {
     await expect(listen('snapshot', () => {})).rejects.toBe(NO_SHELL);
     expect(coverAddress('a.jpg')).toBeNull();
     expect(shellWindow()).toBeNull();
+    expect(shellGraphics()).toBeNull();
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['software', { renderer: 'llvmpipe', software: true }, { renderer: 'llvmpipe', software: true }],
+    ['hardware', { renderer: 'Mali-G52', software: false }, { renderer: 'Mali-G52', software: false }],
+    ['not told', undefined, null],
+    ['a word of another shape', { renderer: 'llvmpipe', software: 'yes' }, null],
+    ['no name', { software: true }, null],
+  ])('reads the launcher\'s renderer facts: %s', (_name, graphics, read) => {
+    install({ graphics } as Partial<ShellInterface>);
+    expect(shellGraphics()).toEqual(read);
   });
 
   it('passes the command with an empty argument record when it takes none', async () => {

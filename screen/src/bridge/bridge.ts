@@ -2,7 +2,7 @@
 // before any page script runs; in a plain browser it is absent, and then every call here fails at
 // once instead of waiting for an answer that never comes.
 
-import type { EventHandler, ShellInterface, ShellWindow } from '../shell/interface';
+import type { EventHandler, ShellGraphics, ShellInterface, ShellWindow } from '../shell/interface';
 
 declare global {
   interface Window {
@@ -72,6 +72,14 @@ export function coverAddress(name: string): string | null {
   } catch {
     return null;
   }
+}
+
+// The renderer facts the launcher gives; null without the launcher, or when they are not of the
+// expected shape.
+export function shellGraphics(): ShellGraphics | null {
+  const g = shellInterface()?.graphics;
+  if (!g || typeof g.renderer !== 'string' || typeof g.software !== 'boolean') return null;
+  return { renderer: g.renderer, software: g.software };
 }
 
 // The window operations of the title bar; null without the launcher.

@@ -48,12 +48,13 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
     go: (s) => void went.push(s),
     openSupport: () => void went.push('support'),
   };
-  // Frames only run when the test asks for one.
+  // Frames only run when the test asks for one; the timers the loop sets are kept by their length.
+  const timers: number[] = [];
   const host: LoopHost = {
     now: () => clock,
     requestFrame: () => 0,
     cancelFrame: () => {},
-    setTimer: () => 0,
+    setTimer: (_cb, ms) => (timers.push(ms), 0),
     clearTimer: () => {},
     hidden: () => false,
     report: () => {},
@@ -71,6 +72,7 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
     went,
     answers,
     update,
+    timers,
     // Moves the page clock on by `seconds` and draws a frame.
     advance(seconds: number) {
       clock += seconds * 1000;

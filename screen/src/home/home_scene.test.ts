@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
+import { REST_FRAME_MS } from '../map/frame_loop';
+import { SOFT_REST_FRAME_MS } from '../map/map_layer';
 import { readinessFixture } from '../store/fixtures';
 import { homeHarness } from './home_harness';
 
@@ -53,5 +55,16 @@ describe('createHome', () => {
     expect(h.home.entry.plan.L).toBeCloseTo(2.6, 9);
     expect(h.home.hooks.meta?.()).toMatchObject({ speed: 1, entryMode: 'full' });
     expect(h.home.hooks.entryWindowMs?.()).toBeCloseTo(4050, 6);
+  });
+
+  it('at rest paints the GPU map once per grain pattern and the 2D map as seldom as the drift allows', () => {
+    const h = homeHarness();
+    h.push();
+    h.advance(1);
+    expect(h.screen.rest).toBe(true);
+    expect(h.timers.at(-1)).toBe(REST_FRAME_MS);
+    h.screen.tier = 'soft';
+    h.advance(1);
+    expect(h.timers.at(-1)).toBe(SOFT_REST_FRAME_MS);
   });
 });

@@ -7,6 +7,7 @@ import type { SceneHooks } from '../frame/ports';
 import type { ScreenState } from '../frame/screen_state.svelte';
 import { STORAGE_KEYS, writeStored } from '../frame/storage';
 import { FrameLoop, browserLoopHost, homeCovered, type LoopHost, type Painter } from '../map/frame_loop';
+import { frameRing, restFrameMs } from '../map/map_layer';
 import type { LauncherStore } from '../store';
 import { HomeActions, browserTimers, enterPlays, keySkips, pointerSkips, type HomeNav, type Timers } from './actions';
 import { Entry } from './entry';
@@ -112,6 +113,7 @@ export function createHome(deps: HomeDeps): Home {
         rest: page.rest,
         covered,
         key,
+        restFrameMs: restFrameMs(page.tier, frameRing(s, page.reduced)),
       };
     },
   };

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FrameLoop, homeCovered, type LoopHost, type TickFacts } from './frame_loop';
+import { FrameLoop, homeCovered, REST_FRAME_MS, type LoopHost, type TickFacts } from './frame_loop';
 
 // Display frames every 16 ms on the fake clock.
 const FRAME_MS = 16;
@@ -94,12 +94,71 @@ describe('frame loop scheduling', () => {
     expect(painted).toHaveLength(3);
   });
 
+  it('at rest paints one frame per grain pattern, from a timer rather than every display frame', () => {
+    const { loop, updates, painted } = setup({ rest: true });
+    const frames = vi.spyOn(globalThis, 'setTimeout');
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 1000);
+    // The first tick waits for a display frame, the rest follow the rate.
+    expect(updates).toHaveLength(1 + Math.floor(1000 / REST_FRAME_MS));
+    expect(painted).toEqual(updates);
+    const gaps = painted.slice(1).map((r, i) => Math.round((r - painted[i]!) * 1000));
+    expect(new Set(gaps)).toEqual(new Set([REST_FRAME_MS]));
+    expect(REST_FRAME_MS).toBeGreaterThanOrEqual(1000 / 24);
+    // No display-frame requests (16 ms) in between.
+    expect(frames.mock.calls.filter(([, ms]) => ms === FRAME_MS)).toHaveLength(1);
+  });
+
+  it('at rest paints as seldom as the model asks', () => {
+    const { loop, updates } = setup({ rest: true, restFrameMs: 400 });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 + 2000);
+    expect(updates).toHaveLength(1 + 5);
+    expect(updates.slice(1).map((r, i) => Math.round((r - updates[i]!) * 1000))).toEqual([400, 400, 400, 400, 400]);
+  });
+
+  it('keeps every display frame through the entry and slows down once it is over', () => {
+    const { state, loop, updates } = setup({ rest: false });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 10);
+    expect(updates).toHaveLength(10);
+    state.facts.rest = true;
+    vi.advanceTimersByTime(16);
+    const atRest = updates.length;
+    vi.advanceTimersByTime(REST_FRAME_MS * 10);
+    expect(updates.length - atRest).toBe(10);
+  });
+
+  it('counts the rest rate from tick to tick, so a slow frame does not stretch it', () => {
+    const { loop, updates } = setup({ rest: true });
+    let slow = true;
+    loop.addFramePainter(1, () => {
+      // One frame that takes 30 ms of the page's time.
+      if (slow) vi.setSystemTime(Date.now() + 30);
+      slow = false;
+    });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16);
+    const first = updates.at(-1)!;
+    vi.advanceTimersByTime(REST_FRAME_MS - 30);
+    expect(updates).toHaveLength(2);
+    expect(Math.round((updates[1]! - first) * 1000)).toBe(REST_FRAME_MS);
+  });
+
   it('paints a covered frame at most every 29 ms', () => {
     const { loop, updates, painted } = setup({ covered: true, rest: true });
     loop.requestFrames();
     vi.advanceTimersByTime(16 * 12);
     expect(updates).toHaveLength(12);
     expect(painted).toHaveLength(6);
+  });
+
+  it('paints a covered frame no more often than the rest rate the model asks for', () => {
+    const { loop, updates, painted } = setup({ covered: true, rest: true, restFrameMs: 400 });
+    loop.requestFrames();
+    vi.advanceTimersByTime(16 * 50);
+    expect(updates).toHaveLength(50);
+    expect(painted).toHaveLength(2);
   });
 
   it('paints a covered static frame only when its key changed', () => {

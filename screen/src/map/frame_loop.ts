@@ -25,6 +25,8 @@ export interface TickFacts<F> {
   covered: boolean;
   // What a static or covered frame shows; painting is skipped while it stays the same.
   key: string;
+  // How often a frame is painted at rest on the home view; REST_FRAME_MS when not said.
+  restFrameMs?: number;
 }
 
 export interface LoopModel<F> {
@@ -37,6 +39,11 @@ export type Painter<F> = (frame: F) => void;
 export const RESTING_MS = 1000;
 export const STILL_MS = 250;
 export const COVERED_MIN_MS = 29;
+// At rest on the home view a frame is painted at most this often (the model may ask for less).
+// The grain changes 24 times a second and the drift moves the map at most 2.5 design units a
+// second (a tenth of a pixel a frame at this rate), so more frames show nothing new; only the
+// entry keeps every display frame.
+export const REST_FRAME_MS = Math.ceil(1000 / 24);
 
 interface Entry<F> {
   order: number;
@@ -150,24 +157,31 @@ export class FrameLoop<F> {
         }
       }
     }
-    this.scheduleNext(facts);
+    this.scheduleNext(facts, now);
   }
 
   private shouldPaint(facts: TickFacts<F>, now: number, force: boolean): boolean {
     if (force) return true;
     const changed = facts.key !== this.lastKey;
     if (facts.covered) {
-      if (now - this.lastPainted < COVERED_MIN_MS) return false;
+      // Covered, the map is not painted more often than it would be in full view.
+      if (now - this.lastPainted < Math.max(COVERED_MIN_MS, facts.restFrameMs ?? 0)) return false;
       return !facts.still || changed;
     }
     if (facts.still && facts.rest) return changed;
     return true;
   }
 
-  private scheduleNext(facts: TickFacts<F> | null): void {
+  // `began` is when this tick started: the rest rate counts from tick to tick.
+  private scheduleNext(facts: TickFacts<F> | null, began: number): void {
     if (this.host.hidden()) return;
     if (facts?.resting) this.scheduleTimer(RESTING_MS);
     else if (facts?.still && facts.rest) this.scheduleTimer(STILL_MS);
+    // A timer, not display frames: nothing runs at all between two painted frames.
+    else if (facts?.rest && !facts.covered) {
+      const period = facts.restFrameMs ?? REST_FRAME_MS;
+      this.scheduleTimer(Math.max(0, period - (this.host.now() - began)));
+    }
     else this.scheduleFrame();
   }
 }

@@ -1,5 +1,18 @@
 import { describe, expect, it } from 'vitest';
-import { grainFrame, grainTile, mapOpacity, ringAge, ringDistance, ringHit, stillPicture, wakeLine } from './map_layer';
+import type { Tier } from '../frame/screen_state.svelte';
+import { REST_FRAME_MS } from './frame_loop';
+import {
+  grainFrame,
+  grainTile,
+  mapOpacity,
+  restFrameMs,
+  ringAge,
+  ringDistance,
+  ringHit,
+  SOFT_REST_FRAME_MS,
+  stillPicture,
+  wakeLine,
+} from './map_layer';
 
 describe('wake line', () => {
   it.each([
@@ -80,5 +93,19 @@ describe('still picture', () => {
     [1600, 'de', 'map-1600-en.jpg'],
   ])('%s pixels wide in %s: %s', (w, lang, name) => {
     expect(stillPicture(w, lang)).toBe(name);
+  });
+});
+
+describe('restFrameMs', () => {
+  it.each<[Tier, number | null, number]>([
+    ['gpu', null, REST_FRAME_MS],
+    ['gpu', 5, REST_FRAME_MS],
+    ['soft', null, SOFT_REST_FRAME_MS],
+    ['soft', 0.4, REST_FRAME_MS],
+    ['soft', 1.99, REST_FRAME_MS],
+    ['soft', 2, SOFT_REST_FRAME_MS],
+    ['none', null, SOFT_REST_FRAME_MS],
+  ])('%s with a ring of age %s: every %s ms', (tier, ring, ms) => {
+    expect(restFrameMs(tier, ring)).toBe(ms);
   });
 });

@@ -2,7 +2,9 @@
 // the map is revealed under, the answer ring, grain frames, the map's opacity, and which still
 // picture stands in when nothing can draw.
 
+import type { Tier } from '../frame/screen_state.svelte';
 import { clamp, easeInOut } from './easing';
+import { REST_FRAME_MS } from './frame_loop';
 import { TARGET_CELL } from './geometry';
 import { gradeOpacity } from './look';
 
@@ -37,6 +39,27 @@ export function ringAge(f: {
 }): number | null {
   if (!f.answered || f.silent || f.reduced || f.pollAge === null) return null;
   return f.pollAge;
+}
+
+// How often the home view is painted at rest, in milliseconds. The GPU draws a frame for next to
+// nothing: one per grain pattern. On the 2D path every painted frame redraws the whole window on
+// the processor (tens of milliseconds with a software renderer), so it is painted as seldom as the
+// drift allows without a visible jump: at its fastest, 2.5 design units a second, the map moves
+// one pixel of a 1600-pixel window per 400 ms frame, and the grain changes with each frame. While
+// an answer ring widens (six cells a second, for 2 seconds) the GPU rate holds on both paths.
+export const SOFT_REST_FRAME_MS = 400;
+
+export function restFrameMs(tier: Tier, ring: number | null): number {
+  if (tier === 'gpu' || (ring !== null && ring < 2)) return REST_FRAME_MS;
+  return SOFT_REST_FRAME_MS;
+}
+
+// The ring's age for a frame's facts, whose poll age counts only once an answer time is known.
+export function frameRing(
+  s: { answered: boolean; silent: boolean; answerT: number | null; pollAge: number },
+  reduced: boolean,
+): number | null {
+  return ringAge({ answered: s.answered, silent: s.silent, reduced, pollAge: s.answerT === null ? null : s.pollAge });
 }
 
 // The grain pattern changes 24 times a second.

@@ -13,7 +13,7 @@ import { GpuLayer } from './gpu_layer';
 import { GridLayer } from './grid_layer';
 import { marksOpacity, tagBox, widen, type Box } from './labels';
 import { gradeChannel, LIT_RAMP, LOOK_AMP, LOOK_EXP, LOOK_OFF, MAP_RAMP } from './look';
-import { grainFrame, mapOpacity, reveal, ringAge, wakeLine } from './map_layer';
+import { frameRing, grainFrame, mapOpacity, reveal, wakeLine } from './map_layer';
 import { css, sceneColours, type SceneColours } from './scene_colours';
 import { loadMapPicture, ScenePictures, setScenePictures } from './scene_pictures';
 import { drawTopBand, drawVignette } from './shade_layer';
@@ -231,7 +231,7 @@ export class MapScene {
     const k = reveal(t, rest);
     const wakeY = wakeLine(t, rest, viewH);
     const cam = camera(t, plan.E, reduced);
-    const ring = ringAge({ answered: s.answered, silent: s.silent, reduced, pollAge: s.answerT === null ? null : s.pollAge });
+    const ring = frameRing(s, reduced);
     const grain = options.grain && !reduced ? 0.07 * k : 0;
     const frameNo = Math.floor(t * 24);
 

@@ -12,8 +12,9 @@ interface Probe {
   throws?: boolean;
 }
 
-function probe(p: Probe): { make: () => ProbeCanvas; lost: () => number } {
+function probe(p: Probe): { make: () => ProbeCanvas; lost: () => number; contexts: string[] } {
   let lost = 0;
+  const contexts: string[] = [];
   const gl: ProbeGl = {
     RENDERER,
     getExtension(name: string) {
@@ -30,11 +31,12 @@ function probe(p: Probe): { make: () => ProbeCanvas; lost: () => number } {
   };
   const canvas = {
     getContext(kind: string) {
+      contexts.push(kind);
       if (kind === '2d') return p.twoD === false ? null : {};
       return p.gl === false ? null : gl;
     },
   } as ProbeCanvas;
-  return { make: () => canvas, lost: () => lost };
+  return { make: () => canvas, lost: () => lost, contexts };
 }
 
 describe('detectTier', () => {
@@ -65,5 +67,27 @@ describe('detectTier', () => {
       throw new Error('no document');
     };
     expect(detectTier(make)).toEqual({ tier: 'soft', renderer: 'WebGL failed' });
+  });
+});
+
+describe('detectTier with the launcher\'s word on its renderer', () => {
+  const LLVMPIPE = { renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)', software: true };
+
+  it('takes the 2D path on a software renderer that WebGL would call a GPU, without a WebGL context', () => {
+    // The web view's WebGL names a masked renderer, which alone reads as a GPU.
+    const p = probe({ unmasked: null, plain: 'WebKit WebGL' });
+    expect(detectTier(p.make).tier).toBe('gpu');
+    const fresh = probe({ unmasked: null, plain: 'WebKit WebGL' });
+    expect(detectTier(fresh.make, LLVMPIPE)).toEqual({ tier: 'soft', renderer: LLVMPIPE.renderer });
+    expect(fresh.contexts).toEqual(['2d']);
+  });
+
+  it.each<[string, Probe, { renderer: string; software: boolean } | null, string]>([
+    ['a hardware renderer leaves the choice to the probe', { unmasked: 'AMD Radeon RX 580' }, { renderer: 'AMD Radeon RX 580', software: false }, 'gpu'],
+    ['a hardware word does not hide a software probe', { unmasked: 'llvmpipe' }, { renderer: 'Mesa Intel(R) UHD', software: false }, 'soft'],
+    ['no 2D canvas still gives the still tier', { twoD: false }, LLVMPIPE, 'none'],
+    ['no word at all', { unmasked: 'Mali-G52' }, null, 'gpu'],
+  ])('%s', (_name, p, shell, tier) => {
+    expect(detectTier(probe(p).make, shell).tier).toBe(tier);
   });
 });

@@ -33,7 +33,16 @@ export interface ShellWindow {
   startResizeDragging(edge: ResizeEdge): Promise<void>;
 }
 
+// What the launcher tells the page of the renderer that draws the web view's graphics: the web
+// view hides its name from WebGL.
+export interface ShellGraphics {
+  renderer: string;
+  software: boolean;
+}
+
 export interface ShellInterface {
+  // Absent from launchers that do not tell.
+  graphics?: ShellGraphics;
   // Resolves with the command's answer; rejects with its error value (a problem record or a text).
   invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
   // Resolves once the handler is in place, with the function that removes it again.

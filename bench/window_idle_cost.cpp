@@ -1,0 +1,263 @@
+// What the launcher's window costs the player's computer at rest: the program kovra as a user
+// starts it (its own X server, session bus and data folders, no data host), left on the home view
+// until the entry is over, then measured visible and then unmapped (what hiding it to the tray or
+// minimising it does to the window). For each process of the launcher's tree (kovra, the web
+// view's web and network processes) it prints the processor time as a share of one core, the
+// resident memory and the proportional share of it (shared pages split between the processes that
+// map them), and the sums over the tree. Xvfb has no GPU, so the web view renders in software.
+// Run by hand; it asserts nothing.
+//
+//   build/bench/window_idle_cost
+//   KOVRA_IDLE_SECONDS=30 KOVRA_SETTLE_SECONDS=20 KOVRA_PROGRAM=/path/to/kovra build/bench/...
+
+#include "tests/support/launcher_window.h"
+#include "tests/support/programs.h"
+#include "tests/support/temp_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kovra;
+using namespace std::chrono_literals;
+
+std::chrono::seconds seconds_from(const char* variable, long fallback) {
+  const char* value = std::getenv(variable);
+  const long seconds = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+  return std::chrono::seconds(seconds > 0 ? seconds : fallback);
+}
+
+struct Reading {
+  std::string name;
+  std::uint64_t cpu_ticks = 0;  // user and system, every thread
+  std::uint64_t rss_kib = 0;
+  std::uint64_t pss_kib = 0;
+};
+
+// The process's name, its parent and its processor ticks from "/proc/<pid>/stat"; the name may
+// hold spaces, so it is read up to the last ")".
+std::optional<std::pair<pid_t, Reading>> read_stat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat))
+    return std::nullopt;
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open)
+    return std::nullopt;
+  std::istringstream rest(stat.substr(close + 2));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;)
+    fields.push_back(f);
+  // After the name: state, ppid, … utime is the 14th field of the line, stime the 15th.
+  if (fields.size() < 13)
+    return std::nullopt;
+  Reading r;
+  r.name = stat.substr(open + 1, close - open - 1);
+  r.cpu_ticks = std::stoull(fields[11]) + std::stoull(fields[12]);
+  return std::pair{static_cast<pid_t>(std::stol(fields[1])), r};
+}
+
+// A "Name:   value kB" line of a /proc file.
+std::uint64_t kib_value(const std::string& file, const std::string& name) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(name + ":"))
+      return std::stoull(line.substr(name.size() + 1));
+  return 0;
+}
+
+// The launcher and every process below it, by process id.
+std::map<pid_t, Reading> read_tree(pid_t root) {
+  std::map<pid_t, std::pair<pid_t, Reading>> all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (auto s = read_stat(pid))
+      all.emplace(pid, std::move(*s));
+  }
+  std::map<pid_t, Reading> tree;
+  const auto below = [&](pid_t pid) {
+    for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+      if (pid == root)
+        return true;
+      auto it = all.find(pid);
+      if (it == all.end())
+        return false;
+      pid = it->second.first;
+    }
+    return false;
+  };
+  for (auto& [pid, entry] : all) {
+    if (!below(pid))
+      continue;
+    Reading r = entry.second;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    r.rss_kib = kib_value(proc + "/status", "VmRSS");
+    r.pss_kib = kib_value(proc + "/smaps_rollup", "Pss");
+    tree.emplace(pid, std::move(r));
+  }
+  return tree;
+}
+
+// The tree's resident memory with every shared page counted once: the private pages of each
+// process, and of each shared mapping (a library, shared memory) the most any process of the tree
+// has resident. The sum of the processes' resident sizes counts a library once per process.
+std::uint64_t tree_resident_kib(const std::map<pid_t, Reading>& tree) {
+  std::uint64_t own = 0;
+  std::map<std::string, std::uint64_t> shared;
+  for (const auto& [pid, r] : tree) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string mapping;
+    std::map<std::string, std::uint64_t> per_file;
+    for (std::string line; std::getline(in, line);) {
+      const auto colon = line.find(':');
+      const bool field =
+          colon != std::string::npos && line.find(' ') > colon && line.find('-') > colon;
+      if (!field) {
+        // A mapping's first line: "start-end perms offset dev inode [path]".
+        std::istringstream head(line);
+        std::string range, perms, offset, dev, inode, path;
+        head >> range >> perms >> offset >> dev >> inode;
+        std::getline(head >> std::ws, path);
+        mapping = path;
+        continue;
+      }
+      const std::string key = line.substr(0, colon);
+      const std::uint64_t kib = std::strtoull(line.c_str() + colon + 1, nullptr, 10);
+      if (key == "Private_Clean" || key == "Private_Dirty")
+        own += kib;
+      else if (key == "Shared_Clean" || key == "Shared_Dirty")
+        per_file[mapping.empty() ? "[anon " + std::to_string(pid) + "]" : mapping] += kib;
+    }
+    for (const auto& [file, kib] : per_file)
+      shared[file] = std::max(shared[file], kib);
+  }
+  std::uint64_t sum = own;
+  for (const auto& [file, kib] : shared)
+    sum += kib;
+  return sum;
+}
+
+double mib(std::uint64_t kib) {
+  return static_cast<double>(kib) / 1024.0;
+}
+
+// Processor share of one core over the span, and memory at its end, per process and in all.
+void report(const char* title, const std::map<pid_t, Reading>& from,
+            const std::map<pid_t, Reading>& to, std::chrono::duration<double> span) {
+  const double ticks_per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::printf("%s, over %.0f s:\n", title, span.count());
+  std::printf("  %-18s %8s %10s %10s\n", "process", "cpu %", "rss MiB", "pss MiB");
+  double cpu_sum = 0;
+  std::uint64_t rss_sum = 0, pss_sum = 0;
+  for (const auto& [pid, r] : to) {
+    auto before = from.find(pid);
+    const std::uint64_t spent =
+        before == from.end() ? r.cpu_ticks : r.cpu_ticks - before->second.cpu_ticks;
+    const double cpu = 100.0 * static_cast<double>(spent) / ticks_per_second / span.count();
+    cpu_sum += cpu;
+    rss_sum += r.rss_kib;
+    pss_sum += r.pss_kib;
+    std::printf("  %-18s %8.2f %10.1f %10.1f\n", r.name.c_str(), cpu, mib(r.rss_kib),
+                mib(r.pss_kib));
+  }
+  std::printf("  %-18s %8.2f %10.1f %10.1f\n", "whole tree", cpu_sum, mib(rss_sum), mib(pss_sum));
+  std::printf("  whole tree resident, shared pages once: %.1f MiB\n", mib(tree_resident_kib(to)));
+}
+
+std::map<pid_t, Reading> measure(const char* title, pid_t root, std::chrono::seconds length) {
+  const auto from = read_tree(root);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(length);
+  const auto to = read_tree(root);
+  report(title, from, to, std::chrono::steady_clock::now() - start);
+  return to;
+}
+
+bool web_process_runs(pid_t root) {
+  for (const auto& [pid, r] : read_tree(root))
+    if (r.name.starts_with("WebKitWebProces"))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  const auto length = seconds_from("KOVRA_IDLE_SECONDS", 30);
+  const auto settle = seconds_from("KOVRA_SETTLE_SECONDS", 20);
+  const char* program_override = std::getenv("KOVRA_PROGRAM");
+  const std::string program = program_override != nullptr ? program_override : KOVRA_PROGRAM;
+
+  const test::XServer x(1920, 1080);
+  const test::SessionBus bus;
+  const test::TempDir dirs;
+  ::mkdir((dirs.path() / "run").c_str(), 0700);
+  const test::EnvChanges env{
+      {"DISPLAY", x.display()},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"GDK_BACKEND", "x11"},
+      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+      {"NO_AT_BRIDGE", "1"},
+      {"XDG_DATA_HOME", (dirs.path() / "data").string()},
+      {"XDG_CACHE_HOME", (dirs.path() / "cache").string()},
+      {"XDG_CONFIG_HOME", (dirs.path() / "config").string()},
+      {"XDG_RUNTIME_DIR", (dirs.path() / "run").string()},
+  };
+  test::Program launcher({program}, env, dirs.path() / "kovra.log");
+  const pid_t root = launcher.pid();
+  // Windows come and go while the launcher starts: a look at one that is gone is no failure.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = XOpenDisplay(x.display().c_str());
+  if (display == nullptr) {
+    std::fputs("the X server does not answer\n", stderr);
+    return 1;
+  }
+  // The window's instance name is the program's file name.
+  const std::string instance = std::filesystem::path(program).filename().string();
+  std::vector<Window> windows;
+  const bool up = test::wait_until(
+      [&] {
+        windows = test::launcher_main_windows(display, instance);
+        return !windows.empty() && web_process_runs(root);
+      },
+      60s);
+  if (!up) {
+    std::fprintf(stderr, "the launcher's window did not come up:\n%s\n", launcher.output().c_str());
+    return 1;
+  }
+  std::printf("%s on an X server without a GPU, %lld s after its window showed\n", program.c_str(),
+              static_cast<long long>(settle.count()));
+  std::this_thread::sleep_for(settle);
+  measure("visible, on the home view at rest", root, length);
+
+  for (const Window window : windows)
+    XUnmapWindow(display, window);
+  XFlush(display);
+  // The page notices that it is no longer shown and stops its frame loop.
+  std::this_thread::sleep_for(3s);
+  measure("unmapped (hidden or minimised)", root, length);
+  XCloseDisplay(display);
+  if (auto code = launcher.wait(0ms))
+    std::printf("the launcher ended early with %d:\n%s\n", *code, launcher.output().c_str());
+  return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The launcher's main window among the top-level windows of an X display, for the programs that
+// watch the launcher from outside (the window tests, the window's idle bench). Header only: the
+// includer links Xlib.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovra::test {
+
+// Top-level windows named KOVRA of the program's instance name (the file name it was started
+// under). The tray's stand-in window carries the name too, with an instance of its own.
+inline std::vector<Window> launcher_main_windows(Display* display,
+                                                 std::string_view instance = "kovra") {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count))
+    return found;
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    XClassHint hint{};
+    const bool named =
+        XFetchName(display, children[i], &name) && name && std::string_view(name) == "KOVRA";
+    const bool classed = XGetClassHint(display, children[i], &hint) && hint.res_name &&
+                         std::string_view(hint.res_name) == instance;
+    if (name)
+      XFree(name);
+    if (hint.res_name)
+      XFree(hint.res_name);
+    if (hint.res_class)
+      XFree(hint.res_class);
+    if (named && classed)
+      found.push_back(children[i]);
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
+}  // namespace kovra::test
