@@ -18,6 +18,8 @@
 #include "tests/scenarios/steam_folder.h"
 #include "tests/support/process_usage.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -51,19 +53,38 @@ std::vector<test::scenario::CatalogServer> catalog_servers(long count, std::uint
   return servers;
 }
 
-// Starts the launcher again on the data folder it left, `times` times: each start up to its first
-// snapshot, in milliseconds, sorted.
-std::vector<double> timed_starts(test::scenario::Harness& h, int times) {
-  std::vector<double> taken;
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Starts the launcher again on the data folder it left, `times` times, each up to its first
+// snapshot (which the start publishes on this thread before any loop runs).
+struct Starts {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;  // this thread's processor time: what other threads take is left out
+};
+
+Starts timed_starts(test::scenario::Harness& h, int times) {
+  Starts starts;
   for (int i = 0; i < times; ++i) {
     h.stop();
     const auto from = std::chrono::steady_clock::now();
+    const double cpu_from = thread_cpu_ms();
     h.start();
-    taken.push_back(
+    starts.cpu_ms.push_back(thread_cpu_ms() - cpu_from);
+    starts.wall_ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
   }
-  std::ranges::sort(taken);
-  return taken;
+  std::ranges::sort(starts.wall_ms);
+  std::ranges::sort(starts.cpu_ms);
+  return starts;
+}
+
+void print_figure(const char* what, const std::vector<double>& sorted) {
+  std::printf("%s: median %.2f ms (%.2f to %.2f)\n", what, sorted[sorted.size() / 2],
+              sorted.front(), sorted.back());
 }
 
 // This build's durations, with the addresses and keys the peers put into the configuration.
@@ -123,8 +144,8 @@ int main() {
   std::printf("threads: %d, open descriptors: %d\n", to.threads, to.open_descriptors);
   std::printf("readiness state: %s\n", h.key("readiness.state").c_str());
 
-  const auto starts = timed_starts(h, 5);
-  std::printf("start to the first snapshot on that data folder: median %.2f ms (%.2f to %.2f)\n",
-              starts[starts.size() / 2], starts.front(), starts.back());
+  const Starts starts = timed_starts(h, 5);
+  print_figure("start to the first snapshot on that data folder, processor", starts.cpu_ms);
+  print_figure("start to the first snapshot on that data folder, wall", starts.wall_ms);
   return 0;
 }
