@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,9 +131,14 @@ int main() {
   // The first rounds of every loop (the catalog, the first queries, the first readiness pass) are
   // the start's cost, not the idle one.
   std::this_thread::sleep_for(5s);
+  const std::size_t requests_before = host.https().requests().size();
   const auto from = test::process_usage();
   std::this_thread::sleep_for(length);
   const auto to = test::process_usage();
+  std::map<std::string, int> requested;
+  const auto requests = host.https().requests();
+  for (std::size_t i = requests_before; i < requests.size(); ++i)
+    ++requested[requests[i].path];
 
   std::printf("idle for %lld s with the real periods, %ld servers, the peers answering\n",
               static_cast<long long>(length.count()), server_count);
@@ -143,6 +149,8 @@ int main() {
               test::mebibytes(static_cast<std::int64_t>(to.resident_bytes)).c_str());
   std::printf("threads: %d, open descriptors: %d\n", to.threads, to.open_descriptors);
   std::printf("readiness state: %s\n", h.key("readiness.state").c_str());
+  for (const auto& [path, count] : requested)
+    std::printf("data host asked for %s: %d times\n", path.c_str(), count);
 
   const Starts starts = timed_starts(h, 5);
   print_figure("start to the first snapshot on that data folder, processor", starts.cpu_ms);

@@ -16,7 +16,7 @@ std::vector<ProcessEntry> ProcessWalk::walk(
     Known entry =
         same ? std::move(node.mapped())
              : Known{.identity = process.identity, .image = {}, .first_seen = now, .read_at = now};
-    const bool settled = now - entry.first_seen >= kSettle && now - entry.read_at < kSettle;
+    const bool settled = now - entry.first_seen >= kYoung && now - entry.read_at < kRefresh;
     if (!same || !settled) {
       auto image = read_image(process.pid);
       if (!image) {

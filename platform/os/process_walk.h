@@ -29,8 +29,9 @@ class ProcessWalk {
  public:
   using Clock = std::chrono::steady_clock;
   // A process's name is read at every walk for this long after it was first seen, and then at
-  // least this often.
-  static constexpr Clock::duration kSettle = std::chrono::seconds(30);
+  // least every kRefresh.
+  static constexpr Clock::duration kYoung = std::chrono::seconds(10);
+  static constexpr Clock::duration kRefresh = std::chrono::seconds(30);
 
   // The listed processes with their names, in the order listed. A process whose name cannot be
   // read has ended during the walk and drops out; so does one no longer listed. An identity of 0

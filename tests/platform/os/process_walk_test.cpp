@@ -56,7 +56,7 @@ TEST(ProcessWalk, ReadsOnlyWhatIsNewOnceTheProcessesHaveSettled) {
 
   // Settled: the names are kept, and only a new process is read.
   system.processes[9] = {19, "dayz_be.exe"};
-  EXPECT_EQ(names(system.walk(walker, start + ProcessWalk::kSettle)),
+  EXPECT_EQ(names(system.walk(walker, start + ProcessWalk::kYoung)),
             (std::vector<std::string>{"1 init", "7 dayz_x64.exe", "9 dayz_be.exe"}));
   EXPECT_EQ(system.read, (std::vector<std::uint32_t>{9}));
 }
@@ -67,8 +67,8 @@ TEST(ProcessWalk, AnIdGivenToAnotherProcessIsReadAgain) {
   system.processes = {{7, {17, "steam.exe"}}, {8, {0, "identity unknown"}}};
   const Clock::time_point start{};
   (void)system.walk(walker, start);
-  (void)system.walk(walker, start + seconds(20));
-  const auto settled = start + ProcessWalk::kSettle + seconds(1);
+  (void)system.walk(walker, start + seconds(5));
+  const auto settled = start + ProcessWalk::kYoung + seconds(1);
   (void)system.walk(walker, settled);
   EXPECT_EQ(system.read, (std::vector<std::uint32_t>{8}));
 
@@ -85,24 +85,24 @@ TEST(ProcessWalk, ASettledNameIsReadAgainAfterAWhileAndEndedProcessesDropOut) {
   system.processes = {{7, {17, "launcher.sh"}}, {8, {18, "sleep"}}};
   const Clock::time_point start{};
   (void)system.walk(walker, start);
-  const auto settled = start + ProcessWalk::kSettle;
-  (void)system.walk(walker, settled);
-  EXPECT_EQ(system.read, (std::vector<std::uint32_t>{7, 8}));  // the last look while young
+  const auto last_young = start + ProcessWalk::kYoung - seconds(1);
+  (void)system.walk(walker, last_young);
+  EXPECT_EQ(system.read, (std::vector<std::uint32_t>{7, 8}));
 
   // A late exec: kept for a while, then read again.
   system.processes[7].second = "dayz_x64.exe";
-  EXPECT_EQ(names(system.walk(walker, settled + seconds(3))),
+  EXPECT_EQ(names(system.walk(walker, last_young + seconds(3))),
             (std::vector<std::string>{"7 launcher.sh", "8 sleep"}));
   EXPECT_TRUE(system.read.empty());
   system.processes[8].second.clear();  // its name cannot be read: it has ended
-  EXPECT_EQ(names(system.walk(walker, settled + ProcessWalk::kSettle)),
-            (std::vector<std::string>{"7 dayz_x64.exe"}));
+  const auto refresh = last_young + ProcessWalk::kRefresh;
+  EXPECT_EQ(names(system.walk(walker, refresh)), (std::vector<std::string>{"7 dayz_x64.exe"}));
 
   // An id no longer listed is forgotten: listed again, it is read again.
   system.processes.erase(8);
-  (void)system.walk(walker, settled + 2 * ProcessWalk::kSettle);
+  (void)system.walk(walker, refresh + seconds(1));
   system.processes[8] = {18, "sleep"};
-  (void)system.walk(walker, settled + 2 * ProcessWalk::kSettle + seconds(1));
+  (void)system.walk(walker, refresh + seconds(2));
   EXPECT_EQ(system.read, (std::vector<std::uint32_t>{8}));
 }
 
