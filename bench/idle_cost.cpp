@@ -1,12 +1,15 @@
 // What an idle launcher costs the player's computer: the coordinator with this build's real
-// periods, its peers answering on loopback (the data host with a signed catalog, two game
-// servers, a Steam folder with the game), a server chosen and nothing else happening, measured over
-// 60 s (KOVRA_IDLE_SECONDS). Prints the processor time as a share of one core and the resident
-// memory. The peers run in this process, so their share is counted in too. No process of this
-// computer is named as Steam, so readiness stops at Steam not running (its rounds still read the
-// Steam folder and the process list). Run by hand; it asserts nothing.
+// periods, its peers answering on loopback (the data host with a signed catalog of 2 servers, or
+// KOVRA_IDLE_SERVERS up to 64, answered by two game servers; a Steam folder with the game), a
+// server chosen and nothing else happening, measured over 60 s (KOVRA_IDLE_SECONDS). Prints the
+// processor time as a share of one core and the resident memory. The peers run in this process,
+// so their share is counted in too. No process of this computer is named as Steam, so readiness
+// stops at Steam not running (its rounds still read the Steam folder and the process list).
+// Then the launcher is started again a few times on the data folder it left, each start timed up
+// to its first snapshot. Run by hand, pinned to one core; it asserts nothing.
 //
-//   build/bench/idle_cost
+//   taskset -c 3 build/bench/idle_cost
+//   KOVRA_IDLE_SERVERS=64 taskset -c 3 build/bench/idle_cost
 
 #include "runtime/coordinator/coordinator.h"
 #include "tests/scenarios/data_host_peer.h"
@@ -15,21 +18,74 @@
 #include "tests/scenarios/steam_folder.h"
 #include "tests/support/process_usage.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace kovra;
 using namespace std::chrono_literals;
 
-std::chrono::seconds idle_length() {
-  const char* value = std::getenv("KOVRA_IDLE_SECONDS");
-  const long seconds = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
-  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+// A positive number from the environment, else `fallback`; at most `most`.
+long setting(const char* name, long fallback, long most) {
+  const char* value = std::getenv(name);
+  const long given = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+  return std::min(given > 0 ? given : fallback, most);
+}
+
+// The catalog's servers, answered in turn by the two game servers.
+std::vector<test::scenario::CatalogServer> catalog_servers(long count, std::uint16_t first_query,
+                                                           std::uint16_t second_query) {
+  std::vector<test::scenario::CatalogServer> servers;
+  for (long i = 0; i < count; ++i) {
+    servers.push_back({.id = "eu-" + std::to_string(i + 1),
+                       .port = static_cast<std::uint16_t>(2302 + 100 * i),
+                       .query_port = i % 2 == 0 ? first_query : second_query});
+  }
+  return servers;
+}
+
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Starts the launcher again on the data folder it left, `times` times, each up to its first
+// snapshot (which the start publishes on this thread before any loop runs).
+struct Starts {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;  // this thread's processor time: what other threads take is left out
+};
+
+Starts timed_starts(test::scenario::Harness& h, int times) {
+  Starts starts;
+  for (int i = 0; i < times; ++i) {
+    h.stop();
+    const auto from = std::chrono::steady_clock::now();
+    const double cpu_from = thread_cpu_ms();
+    h.start();
+    starts.cpu_ms.push_back(thread_cpu_ms() - cpu_from);
+    starts.wall_ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
+  }
+  std::ranges::sort(starts.wall_ms);
+  std::ranges::sort(starts.cpu_ms);
+  return starts;
+}
+
+void print_figure(const char* what, const std::vector<double>& sorted) {
+  std::printf("%s: median %.2f ms (%.2f to %.2f)\n", what, sorted[sorted.size() / 2],
+              sorted.front(), sorted.back());
 }
 
 // This build's durations, with the addresses and keys the peers put into the configuration.
@@ -52,20 +108,22 @@ runtime::CoordinatorConfig real_periods(const runtime::CoordinatorConfig& peers)
 }  // namespace
 
 int main() {
-  const auto length = idle_length();
+  const auto length = std::chrono::seconds(setting("KOVRA_IDLE_SECONDS", 60, 86400));
+  const long server_count = setting("KOVRA_IDLE_SERVERS", 2, 64);
   const test::scenario::GameServerPeer eu1;
   const test::scenario::GameServerPeer eu2;
   test::scenario::Harness h;
   test::scenario::DataHostPeer host(h);
-  host.serve_catalog({.revision = 1,
-                      .servers = {{.id = "eu-1", .query_port = eu1.query_port()},
-                                  {.id = "eu-2", .port = 2402, .query_port = eu2.query_port()}}});
+  host.serve_catalog(
+      {.revision = 1,
+       .servers = catalog_servers(server_count, eu1.query_port(), eu2.query_port())});
   h.steam_dir = test::scenario::write_steam_folder(h.dir);
   h.config = real_periods(h.config);
 
   const auto before_start = test::process_usage();
   h.start();
-  if (!h.wait_for_key("servers.1.id", R"("eu-2")", 30s) ||
+  const std::string last_id = "servers." + std::to_string(server_count - 1) + ".id";
+  if (!h.wait_for_key(last_id, "\"eu-" + std::to_string(server_count) + "\"", 30s) ||
       h.call("select_server", R"({"id":"eu-1"})").json != "null") {
     std::fputs("the launcher did not come up against its peers\n", stderr);
     return 1;
@@ -73,12 +131,17 @@ int main() {
   // The first rounds of every loop (the catalog, the first queries, the first readiness pass) are
   // the start's cost, not the idle one.
   std::this_thread::sleep_for(5s);
+  const std::size_t requests_before = host.https().requests().size();
   const auto from = test::process_usage();
   std::this_thread::sleep_for(length);
   const auto to = test::process_usage();
+  std::map<std::string, int> requested;
+  const auto requests = host.https().requests();
+  for (std::size_t i = requests_before; i < requests.size(); ++i)
+    ++requested[requests[i].path];
 
-  std::printf("idle for %lld s with the real periods, the peers answering\n",
-              static_cast<long long>(length.count()));
+  std::printf("idle for %lld s with the real periods, %ld servers, the peers answering\n",
+              static_cast<long long>(length.count()), server_count);
   std::printf("processor: %.3f %% of one core\n", test::cpu_share_of_one_core(from, to));
   std::printf("resident memory: %s (%s before the launcher started), at the end %s\n",
               test::mebibytes(static_cast<std::int64_t>(from.resident_bytes)).c_str(),
@@ -86,5 +149,11 @@ int main() {
               test::mebibytes(static_cast<std::int64_t>(to.resident_bytes)).c_str());
   std::printf("threads: %d, open descriptors: %d\n", to.threads, to.open_descriptors);
   std::printf("readiness state: %s\n", h.key("readiness.state").c_str());
+  for (const auto& [path, count] : requested)
+    std::printf("data host asked for %s: %d times\n", path.c_str(), count);
+
+  const Starts starts = timed_starts(h, 5);
+  print_figure("start to the first snapshot on that data folder, processor", starts.cpu_ms);
+  print_figure("start to the first snapshot on that data folder, wall", starts.wall_ms);
   return 0;
 }

@@ -22,6 +22,7 @@ struct PassportContext {
   std::string passport_key;  // the server's key text; empty when it has none (refused as BAD_KEY)
   std::uint64_t min_revision = 0;
   std::optional<std::uint64_t> accepted_revision;
+  bool operator==(const PassportContext&) const = default;
 };
 
 struct AcceptedPassport {

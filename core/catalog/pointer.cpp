@@ -122,9 +122,9 @@ std::expected<json::Value, DocumentError> verify_signed_body(const SignedBody& s
   return std::move(*value);
 }
 
-std::expected<AcceptedPointer, DocumentError> accept_pointer(
-    const SignedBody& signed_body, std::span<const std::string> keys,
-    std::optional<std::uint64_t> accepted_revision, std::uint64_t min_revision, std::uint64_t now) {
+CheckedPointer check_pointer_bytes(const SignedBody& signed_body,
+                                   std::span<const std::string> keys) {
+  CheckedPointer checked;
   std::expected<json::Value, DocumentError> value = std::unexpected(DocumentError::BadKey{});
   // The first key that verifies wins; when none does, the first key's refusal is the one reported.
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -134,21 +134,44 @@ std::expected<AcceptedPointer, DocumentError> accept_pointer(
     if (value)
       break;
   }
-  if (!value)
-    return std::unexpected(std::move(value.error()));
-  auto raw = raw_pointer_from_value(std::move(*value));
-  if (!raw)
-    return std::unexpected(bad_field(raw.error().to_string()));
-  if (now >= raw->expires_at)
-    return std::unexpected(DocumentError::Expired{});
-  if (auto ok = revision_check(raw->revision, min_revision, accepted_revision); !ok)
-    return std::unexpected(ok.error());
-  if (raw->showcase_key && !parse_public_key(*raw->showcase_key))
-    return std::unexpected(bad_field("showcase_key"));
-  if (raw->min_launcher_version && !parse_dotted_version(*raw->min_launcher_version)) {
-    return std::unexpected(bad_field("min_launcher_version"));
+  if (!value) {
+    checked.refused_early = std::move(value.error());
+    return checked;
   }
-  return check_servers(std::move(*raw));
+  auto raw = raw_pointer_from_value(std::move(*value));
+  if (!raw) {
+    checked.refused_early = bad_field(raw.error().to_string());
+    return checked;
+  }
+  checked.revision = raw->revision;
+  checked.expires_at = raw->expires_at;
+  if (raw->showcase_key && !parse_public_key(*raw->showcase_key)) {
+    checked.rest = std::unexpected(bad_field("showcase_key"));
+  } else if (raw->min_launcher_version && !parse_dotted_version(*raw->min_launcher_version)) {
+    checked.rest = std::unexpected(bad_field("min_launcher_version"));
+  } else {
+    checked.rest = check_servers(std::move(*raw));
+  }
+  return checked;
+}
+
+std::expected<AcceptedPointer, DocumentError> finish_pointer(
+    const CheckedPointer& checked, std::optional<std::uint64_t> accepted_revision,
+    std::uint64_t min_revision, std::uint64_t now) {
+  if (checked.refused_early)
+    return std::unexpected(*checked.refused_early);
+  if (now >= checked.expires_at)
+    return std::unexpected(DocumentError::Expired{});
+  if (auto ok = revision_check(checked.revision, min_revision, accepted_revision); !ok)
+    return std::unexpected(ok.error());
+  return checked.rest;
+}
+
+std::expected<AcceptedPointer, DocumentError> accept_pointer(
+    const SignedBody& signed_body, std::span<const std::string> keys,
+    std::optional<std::uint64_t> accepted_revision, std::uint64_t min_revision, std::uint64_t now) {
+  return finish_pointer(check_pointer_bytes(signed_body, keys), accepted_revision, min_revision,
+                        now);
 }
 
 CatalogCheck check_new_catalog(const SignedBody& download, const std::optional<SignedBody>& stored,

@@ -45,6 +45,26 @@ struct AcceptedPointer {
     const SignedBody& signed_body, std::span<const std::string> keys,
     std::optional<std::uint64_t> accepted_revision, std::uint64_t min_revision, std::uint64_t now);
 
+// What the bytes and the keys alone decide of accept_pointer: the signature, the JSON and every
+// field and server (each server's keys parsed). A caller may keep it while the bytes stay the same
+// and finish each acceptance with finish_pointer, which reports the refusals in accept_pointer's
+// order: the signature, JSON and header first, then expiry and revision, then the fields.
+struct CheckedPointer {
+  std::optional<DocumentError> refused_early;  // before expiry and revision are looked at
+  std::uint64_t revision = 0;
+  std::uint64_t expires_at = 0;
+  std::expected<AcceptedPointer, DocumentError> rest = AcceptedPointer{};
+  bool operator==(const CheckedPointer&) const = default;
+};
+
+[[nodiscard]] CheckedPointer check_pointer_bytes(const SignedBody& signed_body,
+                                                 std::span<const std::string> keys);
+
+// accept_pointer's answer from the kept check.
+[[nodiscard]] std::expected<AcceptedPointer, DocumentError> finish_pointer(
+    const CheckedPointer& checked, std::optional<std::uint64_t> accepted_revision,
+    std::uint64_t min_revision, std::uint64_t now);
+
 // The outcome of comparing a downloaded catalog with the stored one.
 struct CatalogCheck {
   struct Accepted {

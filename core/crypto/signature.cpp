@@ -1,8 +1,9 @@
 #include "core/crypto/signature.h"
 
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/x509.h>
+#include <openssl/params.h>
 
 #include <algorithm>
 #include <array>
@@ -74,21 +75,24 @@ bool is_der_signature(std::span<const unsigned char> sig) {
   return s && is_scalar(*s) && s->rest.empty();
 }
 
-bool is_p256_spki_shape(std::span<const unsigned char> der) {
+// The SEC1 point of a P-256 SubjectPublicKeyInfo: compressed (02/03) or uncompressed (04).
+std::optional<std::span<const unsigned char>> p256_spki_point(std::span<const unsigned char> der) {
   const auto spki = read_element(der);
   if (!spki || spki->tag != 0x30 || !spki->rest.empty())
-    return false;
+    return std::nullopt;
   const auto content = spki->content;
   if (content.size() < kP256Algorithm.size() ||
       !std::ranges::equal(content.first(kP256Algorithm.size()), kP256Algorithm)) {
-    return false;
+    return std::nullopt;
   }
   const auto bits = read_element(content.subspan(kP256Algorithm.size()));
   if (!bits || bits->tag != 0x03 || !bits->rest.empty() || bits->content.size() < 2)
-    return false;
-  // No unused bits, then a SEC1 point: compressed (02/03) or uncompressed (04).
+    return std::nullopt;
+  // No unused bits, then the point.
   const unsigned char form = bits->content[1];
-  return bits->content[0] == 0x00 && (form == 0x02 || form == 0x03 || form == 0x04);
+  if (bits->content[0] != 0x00 || (form != 0x02 && form != 0x03 && form != 0x04))
+    return std::nullopt;
+  return bits->content.subspan(1);
 }
 
 }  // namespace
@@ -99,19 +103,30 @@ std::span<const unsigned char> as_bytes(std::string_view text) {
 
 std::optional<P256Key> parse_public_key(std::string_view text) {
   const auto der = decode_base64_strict(trim_white_space(text));
-  if (!der || !is_p256_spki_shape(*der))
+  if (!der)
     return std::nullopt;
-  const unsigned char* p = der->data();
-  EVP_PKEY* raw = d2i_PUBKEY(nullptr, &p, static_cast<long>(der->size()));
-  // A point off the curve fails here.
-  if (raw == nullptr) {
+  const auto point = p256_spki_point(*der);
+  if (!point)
+    return std::nullopt;
+  // Everything around the point has been matched byte for byte, so the key is made from the
+  // point and the curve's name: OpenSSL's SPKI decoder would take several times as long.
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+      EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+  char group[] = "prime256v1";
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
+                                        const_cast<unsigned char*>(point->data()), point->size()),
+      OSSL_PARAM_construct_end(),
+  };
+  EVP_PKEY* raw = nullptr;
+  // A point off the curve, or of the wrong length for its form, fails here.
+  if (!ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+      EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }
-  std::shared_ptr<EVP_PKEY> key(raw, EVP_PKEY_free);
-  if (p != der->data() + der->size() || EVP_PKEY_get_base_id(raw) != EVP_PKEY_EC)
-    return std::nullopt;
-  return P256Key(std::move(key));
+  return P256Key(std::shared_ptr<EVP_PKEY>(raw, EVP_PKEY_free));
 }
 
 SignatureCheck verify_p256_signature(std::span<const unsigned char> message,

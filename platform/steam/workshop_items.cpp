@@ -1,5 +1,8 @@
 #include "platform/steam/workshop_items.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "core/encoding/utf8.h"
@@ -161,6 +164,52 @@ std::optional<std::string> workshop_entry_text(const VdfObject* block, std::stri
   return *value->value.text();
 }
 
+namespace {
+
+ContentScans& content_scans() {
+  static ContentScans scans;
+  return scans;
+}
+
+}  // namespace
+
+ContentScans::Content ContentScans::scan(const fs::path& content, std::int64_t now_ns) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = kept_.find(content);
+    if (found != kept_.end() && still_valid(found->second)) {
+      Content answer = found->second.answer;
+      answer.read = false;
+      return answer;
+    }
+  }
+  // The stamps are taken before the reads: a change meanwhile leaves a stamp that differs.
+  Kept fresh;
+  const fs::path meta = content / "meta.cpp";
+  fresh.stamps = {{content, file_stamp(content)}, {meta, file_stamp(meta)}};
+  if (auto other = find_entry(content, "meta.cpp", false); other && *other != meta)
+    fresh.stamps.emplace_back(*other, file_stamp(*other));
+  fresh.settled = std::ranges::all_of(fresh.stamps, [&](const auto& entry) {
+    return !entry.second || stamp_settled(*entry.second, now_ns);
+  });
+  fresh.answer.has_addons = find_addons_dir(content).has_value();
+  fresh.answer.name = read_meta_name(content);
+  fresh.answer.read = true;
+  std::lock_guard lock(mutex_);
+  if (kept_.size() >= kMaxKept)
+    kept_.clear();
+  kept_.insert_or_assign(content, fresh);
+  return fresh.answer;
+}
+
+bool ContentScans::still_valid(const Kept& kept) {
+  // Without a folder there is nothing to keep: it is looked at anew every time.
+  return kept.settled && kept.stamps.front().second &&
+         std::ranges::all_of(kept.stamps, [](const auto& entry) {
+           return file_stamp(entry.first) == entry.second;
+         });
+}
+
 std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
                                                std::span<const std::string> ids) {
   auto document = read_vdf_file(workshop_manifest_path(steam_dir));
@@ -174,12 +223,13 @@ std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
     item.content = workshop_content_dir(steam_dir, id);
     const bool listed = !blocks.has_installed || (blocks.installed != nullptr &&
                                                   vdf_child(*blocks.installed, id) != nullptr);
-    item.installed = listed && find_addons_dir(item.content).has_value();
+    ContentScans::Content content = content_scans().scan(item.content, wall_clock_ns());
+    item.installed = listed && content.has_addons;
     std::error_code ec;
     item.downloading = fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / id, ec);
     item.manifest = workshop_entry_text(blocks.installed, id, "manifest");
     item.latest_manifest = workshop_entry_text(blocks.details, id, "latest_manifest");
-    item.name = read_meta_name(item.content);
+    item.name = std::move(content.name);
     items.push_back(std::move(item));
   }
   return items;

@@ -4,14 +4,18 @@
 // the game and the item folders beside it; and making Steam forget one item so that it downloads
 // it again from scratch.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/steam/vdf.h"
+#include "platform/storage/files.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -48,7 +52,35 @@ struct WorkshopManifestBlocks {
                                                              std::string_view id,
                                                              std::string_view key);
 
-// One entry per id, in order; never fails.
+// The part of scan_workshop_items that an item's content folder decides: whether it holds an
+// "addons" folder, and the name in its "meta.cpp". Reading that takes listings of the folder and a
+// file, and the launcher asks every few seconds, so the answer is kept while the stamps of the
+// folder and of the meta files looked at stay the same and were settled when taken. Any number of
+// threads may use one.
+class ContentScans {
+ public:
+  struct Content {
+    bool has_addons = false;
+    std::optional<std::string> name;
+    bool read = false;  // looked at anew, not kept
+  };
+  // `now_ns`: the wall clock (wall_clock_ns) as the scan starts.
+  [[nodiscard]] Content scan(const std::filesystem::path& content, std::int64_t now_ns);
+
+ private:
+  struct Kept {
+    std::vector<std::pair<std::filesystem::path, std::optional<FileStamp>>> stamps;  // folder first
+    bool settled = false;
+    Content answer;
+  };
+  static bool still_valid(const Kept& kept);
+  static constexpr std::size_t kMaxKept = 4096;
+
+  std::mutex mutex_;
+  std::map<std::filesystem::path, Kept> kept_;
+};
+
+// One entry per id, in order; never fails. The content folders' part is kept process-wide.
 [[nodiscard]] std::vector<InstalledItem> scan_workshop_items(const std::filesystem::path& steam_dir,
                                                              std::span<const std::string> ids);
 

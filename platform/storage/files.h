@@ -105,6 +105,31 @@ class HeldFile {
 // not exist has none.
 std::size_t remove_stale_temp_files(const std::filesystem::path& folder);
 
+// What tells one state of a file or folder from another without reading it: which file it is, its
+// size, and when its contents and its entry last changed (nanoseconds of the wall clock). A stamp
+// taken before a read and equal to a later one says the read would give the same, provided both
+// times lay a few seconds before the first stamp was taken (see stamp_settled): the system keeps
+// them at a coarse step, so a change made just after the stamp, within the same step as the last
+// one, could leave the stamp as it was.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of what the path leads to (links followed); none when there is nothing to look at.
+[[nodiscard]] std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+// The wall clock in the stamps' unit.
+[[nodiscard]] std::int64_t wall_clock_ns();
+
+// Whether both times of a stamp taken at `taken_ns` lie far enough before it (wider than any file
+// system's step, two seconds on FAT, and the lag of the kernel's clock).
+[[nodiscard]] bool stamp_settled(const FileStamp& stamp, std::int64_t taken_ns);
+
 // The process id and counter of a temporary file's name ("<target>.<pid>.<counter>.tmp"), none
 // for any other name.
 struct TempFileName {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -349,6 +350,36 @@ std::size_t remove_stale_temp_files(const fs::path& folder) {
       ++removed;
   }
   return removed;
+}
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return FileStamp{.device = static_cast<std::uint64_t>(st.st_dev),
+                   .file = static_cast<std::uint64_t>(st.st_ino),
+                   .size = static_cast<std::uint64_t>(st.st_size),
+                   .modified_ns = nanoseconds(st.st_mtim),
+                   .changed_ns = nanoseconds(st.st_ctim)};
+}
+
+bool stamp_settled(const FileStamp& stamp, std::int64_t taken_ns) {
+  constexpr std::int64_t kStepNs = 3'000'000'000;
+  return stamp.modified_ns < taken_ns - kStepNs && stamp.changed_ns < taken_ns - kStepNs;
+}
+
+std::int64_t wall_clock_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
 }
 
 }  // namespace kovra::platform

@@ -1,5 +1,7 @@
 #include "runtime/coordinator/coordinator.h"
 
+#include "runtime/coordinator/server_list_loading.h"
+
 #include <algorithm>
 
 namespace kovra::runtime {
@@ -17,6 +19,7 @@ Coordinator::Coordinator(Token, std::shared_ptr<const platform::PlatformContext>
       platform(std::move(platform_context)),
       snapshot_channel(std::move(first)),
       cancel(async::new_cancel_signal()),
+      server_list_memo(std::make_shared<ServerListMemo>()),
       state_(std::move(state)) {}
 
 AdminActionGuard::~AdminActionGuard() {

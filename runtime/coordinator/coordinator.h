@@ -60,6 +60,8 @@ enum class LoopId : std::uint8_t {
 };
 inline constexpr std::size_t kLoopCount = 9;
 
+struct ServerListMemo;
+
 class Coordinator {
   struct Token {};
 
@@ -142,7 +144,8 @@ class Coordinator {
 
   // Plain locks around files, taken on the blocking pool.
   async::Mutex documents_lock;  // catalog, server list files, stored passports
-  async::Mutex revisions_lock;  // "state/revisions.json"
+  const std::shared_ptr<ServerListMemo> server_list_memo;  // used under documents_lock
+  async::Mutex revisions_lock;                             // "state/revisions.json"
   async::Mutex launch_journal_lock;
   async::Mutex read_marks_lock;
 

@@ -43,8 +43,8 @@ void reject_catalog(Outcome& out, core::DocumentError error) {
 
 // The stored catalog, or the built-in list when there is none. False when the catalog is there but
 // cannot be used: then there is no list at all, and "servers.json" is not read.
-bool read_base_list(const Coordinator& coordinator, std::optional<std::uint64_t> accepted,
-                    Outcome& out) {
+bool read_base_list(const Coordinator& coordinator, ServerListMemo& memo,
+                    std::optional<std::uint64_t> accepted, Outcome& out) {
   const auto& config = coordinator.config;
   auto stored = read_stored_catalog(coordinator.context().data_dir());
   if (!stored) {
@@ -55,9 +55,12 @@ bool read_base_list(const Coordinator& coordinator, std::optional<std::uint64_t>
     out.servers = core::load_builtin_catalog(config.builtin_servers);
     return true;
   }
-  const core::SignedBody body = signed_body_of(**stored);
-  auto pointer = core::accept_pointer(body, config.document_keys, accepted,
-                                      config.min_catalog_revision, coordinator.wall().unix_now());
+  if (memo.catalog != **stored) {
+    memo.checked = core::check_pointer_bytes(signed_body_of(**stored), config.document_keys);
+    memo.catalog = std::move(**stored);
+  }
+  auto pointer = core::finish_pointer(memo.checked, accepted, config.min_catalog_revision,
+                                      coordinator.wall().unix_now());
   if (!pointer) {
     reject_catalog(out, std::move(pointer.error()));
     return false;
@@ -69,8 +72,19 @@ bool read_base_list(const Coordinator& coordinator, std::optional<std::uint64_t>
   return true;
 }
 
+// core::merge_server_lists, kept while both lists stay the same.
+std::expected<std::vector<core::Server>, core::ConfigError> merge_kept(
+    ServerListMemo& memo, const std::vector<core::Server>& base,
+    const std::vector<core::Server>& user) {
+  if (!memo.merge || memo.merge->base != base || memo.merge->user != user) {
+    memo.merge = ServerListMemo::Merge{
+        .base = base, .user = user, .merged = core::merge_server_lists(base, user)};
+  }
+  return memo.merge->merged;
+}
+
 // "servers.json" laid over a good base list.
-void apply_user_servers(const Coordinator& coordinator, Outcome& out) {
+void apply_user_servers(const Coordinator& coordinator, ServerListMemo& memo, Outcome& out) {
   auto user = platform::read_servers_file(coordinator.context().data_dir());
   if (!out.servers) {
     return;
@@ -85,13 +99,14 @@ void apply_user_servers(const Coordinator& coordinator, Outcome& out) {
       out.profile_name = std::move(*name);
     }
   }
-  out.servers = core::merge_server_lists(*out.servers, user->servers);
+  out.servers = merge_kept(memo, *out.servers, user->servers);
 }
 
-Outcome build_outcome(const Coordinator& coordinator, std::optional<std::uint64_t> accepted) {
+Outcome build_outcome(const Coordinator& coordinator, ServerListMemo& memo,
+                      std::optional<std::uint64_t> accepted) {
   Outcome out;
-  if (read_base_list(coordinator, accepted, out)) {
-    apply_user_servers(coordinator, out);
+  if (read_base_list(coordinator, memo, accepted, out)) {
+    apply_user_servers(coordinator, memo, out);
     if (out.servers && out.servers->empty()) {
       out.servers = std::unexpected(core::ConfigError{core::ConfigError::NoServers{}});
     }
@@ -219,7 +234,7 @@ std::vector<std::string> unchanged_server_ids(const std::vector<core::Server>& n
 void load_server_list(Coordinator& coordinator) {
   async::MutexLock documents(coordinator.documents_lock);
   const RevisionsCopy before = copy_revisions(coordinator);
-  Outcome out = build_outcome(coordinator, before.revisions.catalog);
+  Outcome out = build_outcome(coordinator, *coordinator.server_list_memo, before.revisions.catalog);
   commit_outcome_revision(coordinator, before, out);
   std::vector<std::string> lines;
   store_outcome(coordinator, std::move(out), lines);

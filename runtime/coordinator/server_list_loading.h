@@ -5,14 +5,33 @@
 // "servers.json" is laid over the base list entry by entry. The accepted catalog revision is
 // committed to the rollback guard on the way.
 
+#include "core/catalog/pointer.h"
 #include "core/records/user_config.h"
+#include "platform/storage/data_dir.h"
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kovra::runtime {
 
 class Coordinator;
+
+// What a load keeps for the next one, each part with what it was made of: the check of the stored
+// catalog's bytes, and the list merged with "servers.json". Checking the signature and every
+// server's keys is the cost of a load, not reading the small files, so a load that reads the same
+// bytes and lists as the last one takes the kept results. Used under documents_lock.
+struct ServerListMemo {
+  std::optional<platform::SignedFile> catalog;
+  core::CheckedPointer checked;
+  struct Merge {
+    std::vector<core::Server> base;
+    std::vector<core::Server> user;
+    std::expected<std::vector<core::Server>, core::ConfigError> merged;
+  };
+  std::optional<Merge> merge;
+};
 
 // Loads the list and its problems into the state, logs what changed, prunes the per-server records
 // of servers that changed and wakes the loops whose target moved. Never fails: every failure ends

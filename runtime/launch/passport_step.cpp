@@ -12,8 +12,11 @@
 #include <fmt/format.h>
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -37,9 +40,34 @@ core::PassportContext check_context(const core::Server& server,
                                .accepted_revision = recorded};
 }
 
+// The round asks about the same stored passport every few seconds, and the answer is a function of
+// the document and the context alone: the last few answers are kept rather than checking the
+// signature and parsing the key again.
 std::expected<core::AcceptedPassport, DocumentError> accept(const SignedFile& document,
                                                             const core::PassportContext& context) {
-  return core::accept_passport(signed_body_of(document), context);
+  struct Kept {
+    SignedFile document;
+    core::PassportContext context;
+    std::expected<core::AcceptedPassport, DocumentError> answer;
+  };
+  constexpr std::size_t kKept = 4;
+  static std::mutex mutex;
+  static std::deque<Kept> kept;
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = std::ranges::find_if(
+        kept, [&](const Kept& k) { return k.context == context && k.document == document; });
+    if (found != kept.end()) {
+      return found->answer;
+    }
+  }
+  auto answer = core::accept_passport(signed_body_of(document), context);
+  const std::lock_guard lock(mutex);
+  kept.push_front(Kept{.document = document, .context = context, .answer = answer});
+  if (kept.size() > kKept) {
+    kept.pop_back();
+  }
+  return answer;
 }
 
 // The fetch state of a server with a passport address; a fetch that is due starts here.

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/os/os_services.h"
+#include "platform/os/process_walk.h"
 
 extern char** environ;
 
@@ -72,6 +74,26 @@ std::optional<std::string> process_image(const fs::path& proc_dir) {
   return std::nullopt;
 }
 
+// The processes in /proc with the inode number of each one's folder there, which the kernel gives
+// anew when an id is reused by another process.
+std::optional<std::vector<ListedProcess>> list_proc() {
+  DIR* folder = ::opendir("/proc");
+  if (folder == nullptr)
+    return std::nullopt;
+  std::vector<ListedProcess> out;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    const unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
+    if (pid > UINT32_MAX)
+      continue;
+    out.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint64_t>(entry->d_ino)});
+  }
+  ::closedir(folder);
+  return out;
+}
+
 class LinuxProcesses final : public Processes {
  public:
   std::optional<std::vector<std::string>> running_images() const override {
@@ -86,30 +108,22 @@ class LinuxProcesses final : public Processes {
   }
 
   std::optional<std::vector<ProcessEntry>> snapshot() const override {
-    std::error_code ec;
-    fs::directory_iterator it("/proc", ec);
-    if (ec)
+    const auto listed = list_proc();
+    if (!listed)
       return std::nullopt;
-    std::vector<ProcessEntry> out;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec)
-        break;
-      const std::string name = it->path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      char* end = nullptr;
-      const unsigned long pid = std::strtoul(name.c_str(), &end, 10);
-      if (pid > UINT32_MAX)
-        continue;
-      // A process that ends during the walk simply drops out.
-      if (auto image = process_image(it->path()))
-        out.push_back({static_cast<std::uint32_t>(pid), std::move(*image)});
-    }
-    return out;
+    std::lock_guard lock(mutex_);
+    // A process that ends during the walk simply drops out.
+    return walk_.walk(*listed, ProcessWalk::Clock::now(), [](std::uint32_t pid) {
+      return process_image(fs::path("/proc") / std::to_string(pid));
+    });
   }
 
   // No window list of that kind here.
   std::vector<WindowEntry> top_level_windows() const override { return {}; }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable ProcessWalk walk_;
 };
 
 class SpawnActions {

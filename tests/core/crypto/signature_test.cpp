@@ -1,6 +1,9 @@
 #include "core/crypto/signature.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <string>
 
@@ -82,6 +85,32 @@ TEST(ParsePublicKey, RefusesAPointOffTheCurve) {
   auto der = bytes_text(kFixtureKey);
   der.back() = static_cast<char>(der.back() ^ 1);
   EXPECT_FALSE(parse_public_key(encode_base64(std::string_view(der))));
+}
+
+// OpenSSL's own SubjectPublicKeyInfo reader as the reference for which points make a key.
+bool openssl_reads(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
+  ERR_clear_error();
+  EVP_PKEY_free(key);
+  return key != nullptr;
+}
+
+TEST(ParsePublicKey, AgreesWithOpenSslOnEveryChangedBitOfThePoint) {
+  for (const std::string_view fixture : {kFixtureKey, kFixtureKeyCompressed}) {
+    const std::string der = bytes_text(fixture);
+    // The point's coordinates follow the algorithm, the BIT STRING's header, its unused-bits byte
+    // and the point's form.
+    for (std::size_t at = 27; at < der.size(); ++at) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string changed = der;
+        changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+        EXPECT_EQ(parse_public_key(encode_base64(std::string_view(changed))).has_value(),
+                  openssl_reads(changed))
+            << "byte " << at << " bit " << bit << " of " << fixture;
+      }
+    }
+  }
 }
 
 TEST(VerifySignature, AcceptsTheCommandLineFixture) {

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,47 @@ TEST(LinuxOsServices, ListsThisProcessByItsImageName) {
   ASSERT_NE(it, snapshot->end());
   EXPECT_EQ(it->image, "kovra_platform_tests");
   EXPECT_TRUE(os().processes->top_level_windows().empty());
+}
+
+// The names are kept from one walk to the next; a process that replaces itself right after its
+// start (a shell's exec, as a game's starter script does) is still seen under its new name.
+TEST(LinuxOsServices, AProcessIsListedUnderTheNameItTakesByExec) {
+  const auto services = system_os_services();
+  int go[2];
+  int gone[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe2(gone, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = 0;
+    if (::read(go[0], &c, 1) == 1)
+      ::execl("/bin/sleep", "renamed-by-exec", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(go[0]);
+  ::close(gone[1]);
+  const auto image_of_child = [&]() -> std::string {
+    auto snapshot = services->processes->snapshot();
+    if (!snapshot)
+      return "no list";
+    for (const auto& entry : *snapshot)
+      if (entry.pid == static_cast<std::uint32_t>(child))
+        return entry.image;
+    return "not listed";
+  };
+
+  EXPECT_EQ(image_of_child(), "kovra_platform_tests");
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  // The end of the pipe closes on exec: the read returns then.
+  char c = 0;
+  EXPECT_EQ(::read(gone[0], &c, 1), 0);
+  EXPECT_EQ(image_of_child(), "renamed-by-exec");
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(go[1]);
+  ::close(gone[0]);
 }
 
 TEST(LinuxOsServices, MissingFacilitiesAnswerAsMissing) {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -143,6 +148,95 @@ TEST_F(WorkshopTest, MetaFileThatIsANamedPipeGivesNoName) {
   fs::create_directories(dir / "upper");
   ASSERT_EQ(::mkfifo((dir / "upper/Meta.cpp").c_str(), 0600), 0);
   EXPECT_FALSE(read_meta_name(dir / "upper"));
+}
+
+// A mod folder whose times lie an hour back, and a clock a minute ahead: stamps taken now count as
+// settled, so the scans keep their answers until something changes.
+class ContentScansTest : public WorkshopTest {
+ protected:
+  void make(std::string_view meta_name = "meta.cpp") {
+    dir.write("mod/addons/a.pbo", "x");
+    dir.write("mod/" + std::string(meta_name), R"(name = "Alpha";)");
+    age("mod/" + std::string(meta_name));
+  }
+  // Sets the time of the file and of the mod folder an hour back.
+  void age(const std::string& relative) {
+    const auto back = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(dir / relative, back);
+    fs::last_write_time(dir / "mod", back);
+  }
+  ContentScans::Content scan() {
+    return scans->scan(dir / "mod", wall_clock_ns() + 60'000'000'000);
+  }
+
+  std::unique_ptr<ContentScans> scans = std::make_unique<ContentScans>();
+};
+
+TEST_F(ContentScansTest, KeepsTheAnswerWhileTheFolderStaysAsItWas) {
+  make();
+  const auto first = scan();
+  EXPECT_TRUE(first.read);
+  EXPECT_TRUE(first.has_addons);
+  EXPECT_EQ(first.name, "Alpha");
+  const auto second = scan();
+  EXPECT_FALSE(second.read);
+  EXPECT_TRUE(second.has_addons);
+  EXPECT_EQ(second.name, "Alpha");
+}
+
+TEST_F(ContentScansTest, NoticesEveryChangeOfTheFolderOrItsMetaFile) {
+  struct Case {
+    const char* what;
+    const char* meta_name;
+    std::function<void(const TempDir&)> change;
+    bool has_addons;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"meta.cpp rewritten in place, same size", "meta.cpp",
+       [](const TempDir& d) { d.write("mod/meta.cpp", R"(name = "Omega";)"); }, true, "Omega"},
+      {"Meta.cpp in another case rewritten in place", "Meta.cpp",
+       [](const TempDir& d) { d.write("mod/Meta.cpp", R"(name = "Omega";)"); }, true, "Omega"},
+      {"meta.cpp replaced by another file", "meta.cpp",
+       [](const TempDir& d) {
+         d.write("other.cpp", R"(name = "Omega";)");
+         fs::rename(d / "other.cpp", d / "mod/meta.cpp");
+       },
+       true, "Omega"},
+      {"meta.cpp removed", "meta.cpp", [](const TempDir& d) { fs::remove(d / "mod/meta.cpp"); },
+       true, std::nullopt},
+      {"addons removed", "meta.cpp", [](const TempDir& d) { fs::remove_all(d / "mod/addons"); },
+       false, "Alpha"},
+      {"the folder replaced by another", "meta.cpp",
+       [](const TempDir& d) {
+         d.write("new/meta.cpp", R"(name = "Omega";)");
+         fs::remove_all(d / "mod");
+         fs::rename(d / "new", d / "mod");
+       },
+       false, "Omega"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "mod");
+    scans = std::make_unique<ContentScans>();
+    make(c.meta_name);
+    ASSERT_EQ(scan().name, "Alpha");
+    ASSERT_FALSE(scan().read);
+    c.change(dir);
+    const auto after = scan();
+    EXPECT_TRUE(after.read);
+    EXPECT_EQ(after.has_addons, c.has_addons);
+    EXPECT_EQ(after.name, c.name);
+  }
+}
+
+// Times within a few seconds of the stamp are not trusted: a change in the same step of the
+// system's clock would leave the stamp as it was.
+TEST_F(ContentScansTest, AFreshFolderIsLookedAtEveryTime) {
+  dir.write("mod/addons/a.pbo", "x");
+  dir.write("mod/meta.cpp", R"(name = "Alpha";)");
+  EXPECT_TRUE(scans->scan(dir / "mod", wall_clock_ns()).read);
+  EXPECT_TRUE(scans->scan(dir / "mod", wall_clock_ns()).read);
 }
 
 TEST_F(WorkshopTest, ForgetRefusesBadIdsAndTouchesNothing) {

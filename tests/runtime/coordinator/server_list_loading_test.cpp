@@ -95,6 +95,73 @@ TEST(ServerListLoading, ARunOverUnchangedFilesChangesNothing) {
   EXPECT_FALSE(f.coordinator().wake_news.pending());
 }
 
+// A load keeps the check of the catalog's bytes and the merged list for the next; whatever changes
+// between two loads shows in the second.
+TEST(ServerListLoading, ALoadAfterAnotherSeesEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(CoordinatorFixture&, const CatalogSigner&)> change;
+    std::vector<std::string> ids;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"nothing", [](CoordinatorFixture&, const CatalogSigner&) {}, {"eu-1", "mine"}, "none"},
+      {"the catalog replaced by one of the same size",
+       [](CoordinatorFixture&, const CatalogSigner& s) { s.store(s.catalog(12, {"eu-2"})); },
+       {"eu-2", "mine"},
+       "none"},
+      {"the signature alone replaced",
+       [](CoordinatorFixture& f, const CatalogSigner& s) {
+         f.write("catalog.json.sig", s.sign(s.catalog(12, {"eu-2"})).sig.value());
+       },
+       {},
+       "CatalogRejected { error: SignatureMismatch }"},
+      {"the catalog expired meanwhile",
+       [](CoordinatorFixture& f, const CatalogSigner&) {
+         f.rt.wall.set_unix_seconds(CoordinatorFixture::kStartUnix + 3600);
+       },
+       {},
+       "CatalogRejected { error: Expired }"},
+      {"a higher revision accepted meanwhile",
+       [](CoordinatorFixture& f, const CatalogSigner&) {
+         f.state([](CoordinatorState& st) { st.revisions.catalog = 13; });
+       },
+       {},
+       "CatalogRejected { error: Rollback { accepted: 13, got: 12 } }"},
+      {"the player's file changed",
+       [](CoordinatorFixture& f, const CatalogSigner&) {
+         f.write("servers.json", servers_file({user_server("ours")}));
+       },
+       {"eu-1", "ours"},
+       "none"},
+      {"the player's file given a bad key",
+       [](CoordinatorFixture& f, const CatalogSigner&) {
+         f.write("servers.json",
+                 servers_file({user_server("mine", R"(,"passport_key":"not a key")")}));
+       },
+       {},
+       "BadKey { id: \"mine\" }"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CoordinatorFixture f;
+    CatalogSigner signer(f);
+    signer.store(signer.catalog(12, {"eu-1"}));
+    f.write("servers.json", servers_file({user_server("mine")}));
+    f.create();
+    ASSERT_EQ(ids(f.state([](const CoordinatorState& s) { return s.servers; })),
+              (std::vector<std::string>{"eu-1", "mine"}));
+
+    k.change(f, signer);
+    load_server_list(f.coordinator());
+
+    f.state([&](const CoordinatorState& s) {
+      EXPECT_EQ(ids(s.servers), k.ids);
+      EXPECT_EQ(problem_text(s), k.problem);
+    });
+  }
+}
+
 TEST(ServerListLoading, RefusedOrUnreadableCatalogLeavesNoListAtAll) {
   struct Case {
     const char* name;

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 #include <string>
 
@@ -127,6 +129,39 @@ TEST_F(PassportStepTest, StoredPassportOfTheRecordedRevisionNeedsNoRecord) {
   EXPECT_EQ(run.step.state, accepted(7));
   EXPECT_EQ(run.jobs, 1u);
   EXPECT_EQ(accepted_lines(), 0u);
+}
+
+// The same stored passport is judged again against what is known now: a higher revision
+// recorded meanwhile, a raised minimum, another key for the server.
+TEST_F(PassportStepTest, TheSamePassportIsJudgedAgainWhenItsContextChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(PassportBed&)> change;
+    PassportState state;
+  };
+  const Case cases[] = {
+      {"nothing", [](PassportBed&) {}, accepted(7)},
+      {"a higher revision recorded", [](PassportBed& b) { b.record(9); },
+       rejected(DocumentError::Rollback{9, 7})},
+      {"the minimum raised", [](PassportBed& b) { b.fx.server.min_passport_revision = 8; },
+       rejected(DocumentError::BelowMinimum{8, 7})},
+      {"another key",
+       [](PassportBed& b) {
+         const core::testing::TestSigner other;
+         b.fx.server.passport_key = other.key_text();
+       },
+       rejected(DocumentError::SignatureMismatch{})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassportBed bed;
+    bed.fx.create();
+    bed.place("state/passports", 7);
+    bed.record(7);
+    ASSERT_EQ(bed.evaluate().step.state, accepted(7));
+    c.change(bed);
+    EXPECT_EQ(bed.evaluate().step.state, c.state);
+  }
 }
 
 // Every way of not having a passport, without a passport address.
