@@ -5,6 +5,14 @@
 
 namespace kovra::core {
 
+Finding::Finding() = default;
+Finding::Finding(const Finding&) = default;
+Finding::Finding(Finding&&) noexcept = default;
+Finding& Finding::operator=(const Finding&) = default;
+Finding& Finding::operator=(Finding&&) noexcept = default;
+Finding::~Finding() = default;
+bool Finding::operator==(const Finding&) const = default;
+
 bool fix_needs_admin(Fix fix) {
   switch (fix) {
     case Fix::BattleyeService:

@@ -150,11 +150,17 @@ struct Finding {
                    ModDamaged, ProxyOn, HostsOverride, LossFrom>;
   Case value;
 
-  Finding() = default;
+  // Copied, moved and compared in checkup.cpp only: see Problem.
+  Finding();
   template <CaseOf<Case> C>
   Finding(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
+  Finding(const Finding&);
+  Finding(Finding&&) noexcept;
+  Finding& operator=(const Finding&);
+  Finding& operator=(Finding&&) noexcept;
+  ~Finding();
 
-  bool operator==(const Finding&) const = default;
+  bool operator==(const Finding&) const;
 };
 
 // The fix the screen offers for a finding, if any.

@@ -66,11 +66,17 @@ struct DocumentError {
                    Empty, TooMany, Duplicate, Unreadable, StateUnavailable>;
   Case value;
 
-  DocumentError() = default;
+  // Copied, moved and compared in errors.cpp only: see Problem.
+  DocumentError();
   template <CaseOf<Case> C>
   DocumentError(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
+  DocumentError(const DocumentError&);
+  DocumentError(DocumentError&&) noexcept;
+  DocumentError& operator=(const DocumentError&);
+  DocumentError& operator=(DocumentError&&) noexcept;
+  ~DocumentError();
 
-  bool operator==(const DocumentError&) const = default;
+  bool operator==(const DocumentError&) const;
 };
 
 // Why the server list (the user's "servers.json", the built-in list or the catalog) could not be
@@ -120,11 +126,17 @@ struct ConfigError {
                             BadKey, CatalogRejected, NoServers>;
   Case value;
 
-  ConfigError() = default;
+  // Copied, moved and compared in errors.cpp only: see Problem.
+  ConfigError();
   template <CaseOf<Case> C>
   ConfigError(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
+  ConfigError(const ConfigError&);
+  ConfigError(ConfigError&&) noexcept;
+  ConfigError& operator=(const ConfigError&);
+  ConfigError& operator=(ConfigError&&) noexcept;
+  ~ConfigError();
 
-  bool operator==(const ConfigError&) const = default;
+  bool operator==(const ConfigError&) const;
 };
 
 // Why a profile name was refused.

@@ -79,11 +79,17 @@ struct PassportState {
   using Case = std::variant<None, Accepted, Rejected>;
   Case value;
 
-  PassportState() = default;
+  // Copied, moved and compared in readiness.cpp only: see Problem.
+  PassportState();
   template <CaseOf<Case> C>
   PassportState(C&& c) : value(std::in_place_type<std::remove_cvref_t<C>>, std::forward<C>(c)) {}
+  PassportState(const PassportState&);
+  PassportState(PassportState&&) noexcept;
+  PassportState& operator=(const PassportState&);
+  PassportState& operator=(PassportState&&) noexcept;
+  ~PassportState();
 
-  bool operator==(const PassportState&) const = default;
+  bool operator==(const PassportState&) const;
 };
 
 struct Readiness {
