@@ -6,15 +6,12 @@
 #include "core/crypto/signature.h"
 #include "core/encoding/utf8.h"
 #include "core/json/json.h"
+#include "core/records/text_ops.h"
 
 namespace kovra::core {
 namespace {
 
 constexpr std::string_view kBuiltinListName = "servers.json (built-in)";
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

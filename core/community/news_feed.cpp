@@ -8,6 +8,7 @@
 #include "core/community/text_checks.h"
 #include "core/encoding/utc_time.h"
 #include "core/encoding/utf8.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {
@@ -29,10 +30,6 @@ constexpr std::string_view kSteamStaticSuffix = ".steamstatic.com";
 
 bool is_lower_alnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // Whether `host` is `domain` or lies below it; a suffix counts only after a dot.
@@ -110,7 +107,7 @@ bool is_steam_image(std::string_view address) {
 std::optional<FeedPost> steam_post(const RawSteamPost& raw, std::uint64_t version,
                                    std::size_t& refused_images) {
   if (raw.id.empty() || raw.id.size() > kMaxSteamPostIdBytes ||
-      !std::ranges::all_of(raw.id, is_digit)) {
+      !std::ranges::all_of(raw.id, is_ascii_digit)) {
     return std::nullopt;
   }
   if (!check_post_text(raw.title, kMaxTitleChars))

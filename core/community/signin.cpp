@@ -10,6 +10,7 @@
 #include "core/encoding/utf8.h"
 #include "core/json/log_form.h"
 #include "core/records/site.h"
+#include "core/records/text_ops.h"
 #include "core/records/text_rules.h"
 
 namespace kovra::core {
@@ -33,31 +34,10 @@ constexpr std::string_view kAvatarHosts[] = {
     "avatars.fastly.steamstatic.com",
 };
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Equal texts, every byte looked at whatever the first difference, so that the time taken tells
 // nothing of how much of a guessed state was right.
 bool equal_in_constant_time(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// Splits at every `separator`, empty pieces included.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = text.find(separator, start);
-    pieces.push_back(text.substr(start, at - start));
-    if (at == std::string_view::npos)
-      return pieces;
-    start = at + 1;
-  }
 }
 
 bool is_callback_value(std::string_view value) {
@@ -74,7 +54,7 @@ bool is_key_text(std::string_view text) {
 }
 
 std::optional<std::uint64_t> steam_id_of(std::string_view text) {
-  if (text.size() != kSteamIdDigits || !std::ranges::all_of(text, is_digit))
+  if (text.size() != kSteamIdDigits || !std::ranges::all_of(text, is_ascii_digit))
     return std::nullopt;
   std::uint64_t id = 0;
   for (const char c : text)
@@ -175,7 +155,7 @@ std::optional<std::string_view> callback_query_of(std::string_view target) {
 bool callback_state_matches(std::string_view query, std::string_view state) {
   constexpr std::string_view kName = "state=";
   std::optional<std::string_view> found;
-  for (const std::string_view piece : split(query, '&')) {
+  for (const std::string_view piece : split_at(query, '&')) {
     if (!piece.starts_with(kName))
       continue;
     if (found)
@@ -190,7 +170,7 @@ std::expected<std::string, CallbackRefusal> parse_callback_query(std::string_vie
   std::optional<std::string_view> code;
   std::optional<std::string_view> error;
   std::optional<std::string_view> given_state;
-  for (const std::string_view piece : split(query, '&')) {
+  for (const std::string_view piece : split_at(query, '&')) {
     const std::size_t equals = piece.find('=');
     if (equals == std::string_view::npos)
       return std::unexpected(CallbackRefusal::NotThisAttempt);

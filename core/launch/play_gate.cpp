@@ -8,7 +8,7 @@
 namespace kovra::core {
 namespace {
 
-using R = ReadinessState;
+using Rs = ReadinessState;
 
 std::uint32_t count_in(const std::vector<ModState>& mods, ModState state) {
   const auto n = std::count(mods.begin(), mods.end(), state);
@@ -39,19 +39,19 @@ struct ModRow {
 };
 
 constexpr ModRow kModRows[] = {
-    {ModState::Missing, R::ModsNotReady,
+    {ModState::Missing, Rs::ModsNotReady,
      [](std::uint32_t n) -> Problem { return Problem::ModsMissing{n}; }},
-    {ModState::Downloading, R::ModsNotReady,
+    {ModState::Downloading, Rs::ModsNotReady,
      [](std::uint32_t n) -> Problem { return Problem::ModsDownloading{n}; }},
-    {ModState::UpdatePending, R::ModsNotReady,
+    {ModState::UpdatePending, Rs::ModsNotReady,
      [](std::uint32_t n) -> Problem { return Problem::ModsUpdatePending{n}; }},
-    {ModState::Unknown, R::ModsNotReady,
+    {ModState::Unknown, Rs::ModsNotReady,
      [](std::uint32_t n) -> Problem { return Problem::ModsUnknown{n}; }},
-    {ModState::Mismatch, R::ModsNotReady,
+    {ModState::Mismatch, Rs::ModsNotReady,
      [](std::uint32_t n) -> Problem { return Problem::ModsMismatch{n}; }},
-    {ModState::ServerRejected, R::ServerUpdating,
+    {ModState::ServerRejected, Rs::ServerUpdating,
      [](std::uint32_t n) -> Problem { return Problem::ServerRejectedUpdate{n}; }},
-    {ModState::ServerUpdating, R::ServerUpdating,
+    {ModState::ServerUpdating, Rs::ServerUpdating,
      [](std::uint32_t n) -> Problem { return Problem::ServerUpdating{n}; }},
 };
 
@@ -64,44 +64,44 @@ std::optional<PlayBlock> play_gate(const PlayGateLocal& local, const PlayGateSer
 
   // This computer first, from what hides everything else to what the player can fix here.
   if (local.game_running)
-    return block(R::Running, Problem::Running{});
+    return block(Rs::Running, Problem::Running{});
   if (local.launching)
-    return block(R::Launching, Problem::Launching{});
+    return block(Rs::Launching, Problem::Launching{});
   if (local.required_launcher_version) {
-    return block(R::LauncherUpdateRequired,
+    return block(Rs::LauncherUpdateRequired,
                  Problem::LauncherBelowMinimum{*local.required_launcher_version});
   }
   if (!local.steam_running)
-    return block(R::SteamNotRunning, Problem::SteamNotRunning{});
+    return block(Rs::SteamNotRunning, Problem::SteamNotRunning{});
   if (local.steam_sign_in == SettledSignIn::SignedOut)
-    return block(R::SteamLoginRequired, Problem::SteamSignedOut{});
+    return block(Rs::SteamLoginRequired, Problem::SteamSignedOut{});
   if (auto update = game_update_notice(local.game_update))
-    return block(R::DayzUpdateRequired, std::move(*update));
+    return block(Rs::DayzUpdateRequired, std::move(*update));
   if (!local.battleye_present)
-    return block(R::BattleyeMissing, Problem::BattleyeMissing{});
+    return block(Rs::BattleyeMissing, Problem::BattleyeMissing{});
   if (local.map_count && *local.map_count < kMapCountNeeded) {
-    return block(R::SystemSetupRequired, Problem::MapCountLow{*local.map_count, kMapCountNeeded});
+    return block(Rs::SystemSetupRequired, Problem::MapCountLow{*local.map_count, kMapCountNeeded});
   }
 
   // Then the server.
   if (const auto* rejected = std::get_if<PassportState::Rejected>(&server.passport.value)) {
     // A passport in a format this launcher does not know asks for a newer launcher, not a fix.
     if (std::holds_alternative<DocumentError::UnknownSchema>(rejected->error.value)) {
-      return block(R::LauncherUpdateRequired, Problem::LauncherUpdateRequired{});
+      return block(Rs::LauncherUpdateRequired, Problem::LauncherUpdateRequired{});
     }
-    return block(R::PassportInvalid, Problem::PassportRejected{rejected->error});
+    return block(Rs::PassportInvalid, Problem::PassportRejected{rejected->error});
   }
   if (server.admission) {
     if (const auto* closed =
             std::get_if<AdmissionReading::NotAccepting>(&server.admission->state)) {
-      return block(R::ServerUnavailable, Problem::ServerClosed{closed->reason, closed->open_at});
+      return block(Rs::ServerUnavailable, Problem::ServerClosed{closed->reason, closed->open_at});
     }
   }
   if (!server.server_info) {
     if (server.admission && server.silent_secs >= kUnreachableAfterSecs) {
-      return block(R::ServerUnavailable, Problem::ServerUnreachable{});
+      return block(Rs::ServerUnavailable, Problem::ServerUnreachable{});
     }
-    return block(R::ServerUnavailable, Problem::ServerUnavailable{});
+    return block(Rs::ServerUnavailable, Problem::ServerUnavailable{});
   }
   const std::string& server_version = server.server_info->version;
   if (local.client_version && !server_version.empty() &&
@@ -109,16 +109,16 @@ std::optional<PlayBlock> play_gate(const PlayGateLocal& local, const PlayGateSer
     // The player already has a game update that the server has not taken yet.
     if (compare_game_versions(*local.client_version, server_version) ==
         GameVersionOrder::ClientNewer) {
-      return block(R::ServerUpdating,
+      return block(Rs::ServerUpdating,
                    Problem::ServerGameUpdating{*local.client_version, server_version});
     }
-    return block(R::GameVersionMismatch,
+    return block(Rs::GameVersionMismatch,
                  Problem::GameVersionMismatch{*local.client_version, server_version});
   }
   if (server.mods_incomplete)
-    return block(R::ModsNotReady, Problem::ModListIncomplete{});
+    return block(Rs::ModsNotReady, Problem::ModListIncomplete{});
   if (server.passport_stale)
-    return block(R::ServerUpdating, Problem::PassportStale{});
+    return block(Rs::ServerUpdating, Problem::PassportStale{});
   for (const auto& row : kModRows) {
     if (const auto n = count_in(server.mods, row.mods_in); n > 0)
       return block(row.state, row.problem(n));

@@ -67,6 +67,26 @@ std::string unicode_upper(std::string_view text) {
   return from_icu(u);
 }
 
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool is_ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c);
+}
+
+std::vector<std::string_view> split_at(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, start);
+    pieces.push_back(text.substr(start, at - start));
+    if (at == std::string_view::npos)
+      return pieces;
+    start = at + 1;
+  }
+}
+
 bool is_alphanumeric_char(char32_t c) {
   return u_isalnum(static_cast<UChar32>(c)) != 0;
 }

@@ -11,6 +11,8 @@
 namespace kovra::core {
 
 [[nodiscard]] char ascii_lower(char c);
+[[nodiscard]] bool is_ascii_digit(char c);
+[[nodiscard]] bool is_ascii_alnum(char c);
 [[nodiscard]] std::string ascii_lower(std::string_view text);
 [[nodiscard]] bool ascii_iequals(std::string_view a, std::string_view b);
 // Position of the first ASCII-case-insensitive occurrence of `needle` at or after `from`, or npos.
@@ -27,6 +29,9 @@ namespace kovra::core {
 // `text` with every occurrence of `from`, found left to right without overlap, replaced by `to`.
 [[nodiscard]] std::string replace_all(std::string_view text, std::string_view from,
                                       std::string_view to);
+
+// The pieces of `text` between every `separator`, empty pieces included.
+[[nodiscard]] std::vector<std::string_view> split_at(std::string_view text, char separator);
 
 // The words of `text` between runs of Unicode White_Space; no empty words.
 [[nodiscard]] std::vector<std::string_view> split_white_space(std::string_view text);

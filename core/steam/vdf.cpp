@@ -233,4 +233,9 @@ const VdfNode* vdf_child(const VdfObject& nodes, std::string_view name) {
   return nullptr;
 }
 
+const std::string* vdf_child_text(const VdfObject& nodes, std::string_view name) {
+  const VdfNode* node = vdf_child(nodes, name);
+  return node == nullptr ? nullptr : node->value.text();
+}
+
 }  // namespace kovra::core

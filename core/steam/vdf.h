@@ -74,5 +74,7 @@ void quote_vdf_text(std::string& out, std::string_view text);
 
 // The first node whose key equals `name` ignoring ASCII case.
 [[nodiscard]] const VdfNode* vdf_child(const VdfObject& nodes, std::string_view name);
+// The text of that node; null when there is none or it is an object.
+[[nodiscard]] const std::string* vdf_child_text(const VdfObject& nodes, std::string_view name);
 
 }  // namespace kovra::core

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <tuple>
 
+#include "core/records/text_ops.h"
+
 namespace kovra::core {
 namespace {
 
@@ -22,18 +24,6 @@ std::optional<std::uint64_t> number(std::string_view s) {
     return std::nullopt;
   }
   return value;
-}
-
-std::vector<std::string_view> split(std::string_view s, char by) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const auto at = s.find(by);
-    parts.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) {
-      return parts;
-    }
-    s.remove_prefix(at + 1);
-  }
 }
 
 bool identifier_ok(std::string_view s) {
@@ -94,7 +84,7 @@ bool path_is_plain(std::string_view path) {
       return false;
     }
   }
-  const auto segments = split(path.substr(1), '/');
+  const auto segments = split_at(path.substr(1), '/');
   return std::ranges::none_of(segments, [](std::string_view s) { return s == "." || s == ".."; });
 }
 
@@ -102,7 +92,7 @@ bool path_is_plain(std::string_view path) {
 
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   if (const auto plus = text.find('+'); plus != std::string_view::npos) {
-    const auto build = split(text.substr(plus + 1), '.');
+    const auto build = split_at(text.substr(plus + 1), '.');
     if (!std::ranges::all_of(build, identifier_ok)) {
       return std::nullopt;
     }
@@ -110,7 +100,7 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   }
   SemanticVersion version;
   if (const auto dash = text.find('-'); dash != std::string_view::npos) {
-    for (const auto part : split(text.substr(dash + 1), '.')) {
+    for (const auto part : split_at(text.substr(dash + 1), '.')) {
       if (!identifier_ok(part) || (all_digits(part) && !number(part))) {
         return std::nullopt;
       }
@@ -118,7 +108,7 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
     }
     text = text.substr(0, dash);
   }
-  const auto core_parts = split(text, '.');
+  const auto core_parts = split_at(text, '.');
   if (core_parts.size() != 3) {
     return std::nullopt;
   }

@@ -275,7 +275,7 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
          starts_with_ci(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_header_value(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
     text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -290,7 +290,7 @@ std::string_view trim(std::string_view text) {
 bool note_lengths(Exchange& exchange, std::string_view values) {
   while (!values.empty()) {
     const auto comma = values.find(',');
-    const std::string_view value = trim(values.substr(0, comma));
+    const std::string_view value = trim_header_value(values.substr(0, comma));
     values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
     std::uint64_t number = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -326,7 +326,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return length;
   }
   if (starts_with_ci(line, "date:")) {
-    exchange.date = std::string(trim(line.substr(5)));
+    exchange.date = std::string(trim_header_value(line.substr(5)));
     return length;
   }
   if (starts_with_ci(line, "content-length:") && !exchange.headers_done) {
@@ -338,10 +338,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return length;
   }
   if (starts_with_ci(line, "transfer-encoding:")) {
-    exchange.chunked = ends_with_ci(trim(line.substr(18)), "chunked");
+    exchange.chunked = ends_with_ci(trim_header_value(line.substr(18)), "chunked");
     return length;
   }
-  if (trim(line).empty()) {
+  if (trim_header_value(line).empty()) {
     if (exchange.status >= 100 && exchange.status < 200)
       return length;
     exchange.headers_done = true;

@@ -31,7 +31,7 @@ void close_fd(int fd) {
     ::close(fd);
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos)
     return {};
@@ -202,7 +202,7 @@ CallbackRequest judge_callback_request(std::string_view head, std::uint16_t port
     if (colon == std::string_view::npos || !core::ascii_iequals(lines[i].substr(0, colon), "host"))
       continue;
     ++hosts;
-    host_right = trim(lines[i].substr(colon + 1)) == wanted;
+    host_right = trim_blanks(lines[i].substr(colon + 1)) == wanted;
   }
   if (hosts != 1 || !host_right)
     return {400};

@@ -35,13 +35,8 @@ bool same_folder(const fs::path& a, const fs::path& b) {
   return !ea && !eb && ca == cb;
 }
 
-const std::string* child_text(const VdfObject& nodes, std::string_view key) {
-  const VdfNode* node = vdf_child(nodes, key);
-  return node == nullptr ? nullptr : node->value.text();
-}
-
 std::optional<std::uint64_t> child_number(const VdfObject& nodes, std::string_view key) {
-  const std::string* text = child_text(nodes, key);
+  const std::string* text = vdf_child_text(nodes, key);
   if (text == nullptr)
     return std::nullopt;
   return core::parse_plus_decimal(*text, UINT64_MAX);
@@ -101,7 +96,7 @@ std::vector<std::string> library_folder_paths(const VdfValue& document) {
   const std::size_t count = std::min(folders->size(), kMaxLibraries);
   for (std::size_t i = 0; i < count; ++i) {
     const VdfObject* entry = (*folders)[i].value.object();
-    const std::string* path = entry == nullptr ? nullptr : child_text(*entry, "path");
+    const std::string* path = entry == nullptr ? nullptr : vdf_child_text(*entry, "path");
     if (path != nullptr)
       paths.push_back(*path);
   }
@@ -110,7 +105,7 @@ std::vector<std::string> library_folder_paths(const VdfValue& document) {
 
 std::optional<AppManifest> read_app_manifest(const VdfValue& document) {
   const VdfObject* app = top_level_block(document, "appstate");
-  const std::string* installdir = app == nullptr ? nullptr : child_text(*app, "installdir");
+  const std::string* installdir = app == nullptr ? nullptr : vdf_child_text(*app, "installdir");
   if (installdir == nullptr)
     return std::nullopt;
   return AppManifest{*installdir, child_number(*app, "stateflags"),

@@ -18,11 +18,6 @@ std::optional<std::uint64_t> steam_number(std::string_view text) {
   return core::parse_plus_decimal(text, std::numeric_limits<std::uint64_t>::max());
 }
 
-const std::string* child_text(const VdfObject& nodes, std::string_view name) {
-  const VdfNode* node = vdf_child(nodes, name);
-  return node == nullptr ? nullptr : node->value.text();
-}
-
 }  // namespace
 
 std::vector<core::LoginUser> read_login_users(const VdfValue& file) {
@@ -41,11 +36,11 @@ std::vector<core::LoginUser> read_login_users(const VdfValue& file) {
     core::LoginUser user;
     user.steam_id = *id;
     if (fields != nullptr) {
-      if (const std::string* name = child_text(*fields, "personaname"))
+      if (const std::string* name = vdf_child_text(*fields, "personaname"))
         user.persona_name = core::clean_display_text(*name);
-      const std::string* recent = child_text(*fields, "mostrecent");
+      const std::string* recent = vdf_child_text(*fields, "mostrecent");
       user.most_recent = recent != nullptr && *recent == "1";
-      if (const std::string* stamp = child_text(*fields, "timestamp"))
+      if (const std::string* stamp = vdf_child_text(*fields, "timestamp"))
         user.timestamp = steam_number(*stamp).value_or(0);
     }
     out.push_back(std::move(user));

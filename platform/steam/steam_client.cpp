@@ -19,7 +19,7 @@ constexpr std::string_view kSteamKey = "Software\\Valve\\Steam";
 constexpr std::string_view kActiveProcessKey = "Software\\Valve\\Steam\\ActiveProcess";
 constexpr std::uint64_t kConnectionLogTail = 65536;
 
-bool is_file(const fs::path& path) {
+bool is_existing_file(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
@@ -76,7 +76,7 @@ std::optional<fs::path> find_steam_dir(const OsServices& os,
   candidates.push_back(os.places->default_steam_dir());
   for (const auto& folder : candidates) {
     // A relative folder would be looked up in the current folder, where anything may lie.
-    if (folder.is_absolute() && is_file(folder / "steam.exe"))
+    if (folder.is_absolute() && is_existing_file(folder / "steam.exe"))
       return folder;
   }
   return std::nullopt;

@@ -16,6 +16,7 @@ using core::next_vdf_token;
 using core::parse_vdf;
 using core::quote_vdf_text;
 using core::vdf_child;
+using core::vdf_child_text;
 using core::vdf_syntax_text;
 using core::VdfNode;
 using core::VdfObject;

@@ -18,7 +18,7 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_line(std::string_view text) {
   while (!text.empty() && is_space(text.front()))
     text.remove_prefix(1);
   while (!text.empty() && is_space(text.back()))
@@ -105,7 +105,7 @@ void read_helper_output(ChildOutput& output, HelperOutputState& state) {
     if (!line_ended)
       continue;
     if (core::utf8_valid(line)) {
-      if (auto message = core::parse_helper_line(trim(line)))
+      if (auto message = core::parse_helper_line(trim_line(line)))
         apply_helper_message(state, std::move(*message));
     }
     line.clear();

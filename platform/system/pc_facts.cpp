@@ -22,7 +22,7 @@ constexpr std::string_view kFirewallKeys[] = {
     "SOFTWARE\\Policies\\Microsoft\\WindowsFirewall\\FirewallRules",
 };
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_fact(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos)
     return {};
@@ -82,7 +82,7 @@ std::string expand_env_refs(const OsServices& os, std::string_view text) {
 }
 
 std::string service_program(std::string_view binary_path) {
-  const std::string_view text = trim(binary_path);
+  const std::string_view text = trim_fact(binary_path);
   if (!text.empty() && text.front() == '"') {
     const auto close = text.find('"', 1);
     return std::string(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
@@ -199,7 +199,7 @@ std::optional<bool> page_file_state(const OsServices& os) {
     return std::nullopt;
   for (std::size_t at = 0; at <= text->size();) {
     const auto end = text->find('\n', at);
-    if (!trim(std::string_view(*text).substr(at, end - at)).empty())
+    if (!trim_fact(std::string_view(*text).substr(at, end - at)).empty())
       return true;
     if (end == std::string::npos)
       break;
@@ -219,7 +219,7 @@ std::vector<std::string> onedrive_folders(const OsServices& os) {
   std::vector<std::string> out;
   for (std::string_view name : {"OneDrive", "OneDriveConsumer", "OneDriveCommercial"}) {
     auto value = os.machine->environment(name);
-    if (value && !trim(*value).empty())
+    if (value && !trim_fact(*value).empty())
       out.push_back(*value);
   }
   return out;
@@ -234,7 +234,7 @@ std::optional<bool> read_proxy_settings(const OsServices& os) {
       registry_string(os, RegistryRoot::CurrentUser, kInternetKey, "ProxyServer").value_or("");
   const std::string script =
       registry_string(os, RegistryRoot::CurrentUser, kInternetKey, "AutoConfigURL").value_or("");
-  return (enabled && !trim(server).empty()) || !trim(script).empty();
+  return (enabled && !trim_fact(server).empty()) || !trim_fact(script).empty();
 }
 
 std::vector<std::string> plain_file_names(const fs::path& folder) {

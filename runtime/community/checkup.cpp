@@ -25,8 +25,6 @@ namespace kovra::runtime {
 
 namespace {
 
-constexpr std::uint64_t kAdmissionFreshSecs = 90;
-
 core::ProbeOutcome outcome_of(platform::HttpFailureKind kind) {
   switch (kind) {
     case platform::HttpFailureKind::Dns:

@@ -38,10 +38,6 @@ const core::Readiness* readiness_for(const CoordinatorState& state, std::string_
   return state.readiness && state.readiness->server_id == server_id ? &*state.readiness : nullptr;
 }
 
-core::SinceStart since_start(const Coordinator& coordinator) {
-  return std::chrono::duration_cast<core::SinceStart>(coordinator.uptime());
-}
-
 bool restart_warning_shown(const core::SteamRestartWatch& watch) {
   return watch.warned.has_value() || watch.pending.has_value();
 }
@@ -228,6 +224,10 @@ std::optional<core::ModKeyList> offer_steam_restart(Coordinator& coordinator,
 bool game_not_running(const std::optional<std::vector<std::string>>& processes) {
   return processes && !platform::is_game_process(*processes) &&
          !platform::is_battleye_launcher_process(*processes);
+}
+
+core::SinceStart since_start(const Coordinator& coordinator) {
+  return std::chrono::duration_cast<core::SinceStart>(coordinator.uptime());
 }
 
 }  // namespace kovra::runtime

@@ -25,6 +25,9 @@
 
 namespace kovra::runtime {
 
+// An admission reading counts only this close to now, either way.
+inline constexpr std::uint64_t kAdmissionFreshSecs = 90;
+
 class Coordinator;
 struct CoordinatorConfig;
 

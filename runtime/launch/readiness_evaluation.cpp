@@ -28,9 +28,6 @@ namespace {
 
 using core::ReadinessState;
 
-// An admission reading counts only this close to now, either way.
-constexpr std::uint64_t kAdmissionFreshSecs = 90;
-
 ReadinessBlocked blocked(ReadinessState state, core::Problem problem) {
   return ReadinessBlocked{state, std::move(problem)};
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kNotOnHostText = "not on the CDN";
 
-CatalogRoundResult fetch_failed(std::string text) {
+CatalogRoundResult catalog_fetch_failed(std::string text) {
   return PassportFetchStatus{PassportFetchStatus::FetchFailed{std::move(text)}};
 }
 
@@ -26,13 +26,13 @@ std::expected<platform::SignedFile, CatalogRoundResult> downloaded_pair(
     std::expected<OptionalDocument, std::string> body,
     std::expected<OptionalDocument, std::string> signature) {
   if (!body) {
-    return std::unexpected(fetch_failed(std::move(body.error())));
+    return std::unexpected(catalog_fetch_failed(std::move(body.error())));
   }
   if (!signature) {
-    return std::unexpected(fetch_failed(std::move(signature.error())));
+    return std::unexpected(catalog_fetch_failed(std::move(signature.error())));
   }
   if (!*body || !*signature) {
-    return std::unexpected(fetch_failed(std::string(kNotOnHostText)));
+    return std::unexpected(catalog_fetch_failed(std::string(kNotOnHostText)));
   }
   return platform::SignedFile{std::move(**body), std::move(**signature)};
 }
@@ -51,7 +51,7 @@ asio::awaitable<CatalogRoundResult> fetch_and_store(std::shared_ptr<Coordinator>
   auto storing = retry_store_catalog(c, std::move(*download));
   OpResult<CatalogStoreResult> stored = co_await std::move(storing);
   if (!stored) {
-    co_return fetch_failed(std::move(stored.error().text));
+    co_return catalog_fetch_failed(std::move(stored.error().text));
   }
   co_return std::move(*stored);
 }

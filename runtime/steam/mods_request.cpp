@@ -21,10 +21,6 @@ namespace kovra::runtime {
 
 namespace {
 
-core::SinceStart since_start(const Coordinator& coordinator) {
-  return std::chrono::duration_cast<core::SinceStart>(coordinator.uptime());
-}
-
 bool asks_for(const ModsRequestRun& request, const std::string& id) {
   return std::ranges::any_of(request.mods, [&](const core::ModKey& key) { return key.id == id; });
 }

@@ -19,7 +19,7 @@ PassportFetchOutcome status_outcome(PassportFetchStatus status) {
   return {std::move(status), std::nullopt, 0};
 }
 
-PassportFetchOutcome fetch_failed(std::string text) {
+PassportFetchOutcome passport_fetch_failed(std::string text) {
   return status_outcome({PassportFetchStatus::FetchFailed{std::move(text)}});
 }
 
@@ -50,10 +50,10 @@ PointerStep read_pointer_step(const Document& pointer, const core::Server& serve
                               std::string_view pointer_url, std::optional<std::uint64_t> accepted,
                               bool accepted_kept) {
   if (!pointer) {
-    return fetch_failed(pointer.error());
+    return passport_fetch_failed(pointer.error());
   }
   if (!*pointer) {
-    return fetch_failed(std::string(kNoPointerText));
+    return passport_fetch_failed(std::string(kNoPointerText));
   }
   const auto read = core::read_passport_pointer(**pointer);
   if (!read) {
@@ -82,13 +82,13 @@ PassportFetchOutcome check_fetched(const Document& passport, const Document& sig
                                    std::optional<std::uint64_t> accepted, std::uint64_t revision) {
   const std::string label = fmt::format("passport-{}", revision);
   if (!passport) {
-    return fetch_failed(fmt::format("{}: {}", label, passport.error()));
+    return passport_fetch_failed(fmt::format("{}: {}", label, passport.error()));
   }
   if (!signature) {
-    return fetch_failed(fmt::format("{}: {}", label, signature.error()));
+    return passport_fetch_failed(fmt::format("{}: {}", label, signature.error()));
   }
   if (!*passport || !*signature) {
-    return fetch_failed(fmt::format("{}: {}", label, kNotOnCdnText));
+    return passport_fetch_failed(fmt::format("{}: {}", label, kNotOnCdnText));
   }
   const core::PassportContext context{server.id, std::string(passport_key),
                                       server.min_passport_revision, accepted};
