@@ -1,6 +1,8 @@
 #include "platform/net/http.h"
 
 #include "core/network/address_scope.h"
+#include "platform/net/trust_roots.h"
+#include "platform/storage/files.h"
 
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -10,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -41,10 +45,6 @@ struct Transfer {
     if (multi)
       curl_multi_cleanup(multi);
   }
-};
-
-struct X509Free {
-  void operator()(X509* cert) const { X509_free(cert); }
 };
 
 // Whether the peer ended the TLS session properly (close_notify). libcurl takes a connection that
@@ -104,6 +104,10 @@ std::expected<void, std::string> global_init() {
   return {};
 }
 
+struct Exchange;
+// Keeps why the connection's trusted roots could not be set up, for the request's failure text.
+void note_trust_failure(CURL* easy, std::string text);
+
 }  // namespace
 
 class HttpClient {
@@ -118,19 +122,26 @@ class HttpClient {
   }
 
   std::expected<void, std::string> init() {
+    std::vector<X509Ptr> extra_cas;
     for (const std::string& pem : options_.extra_ca_pem) {
       BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
       if (!bio)
         return std::unexpected(std::string("out of memory"));
       std::size_t found = 0;
       while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        extra_cas_.emplace_back(cert);
+        extra_cas.emplace_back(cert);
         ++found;
       }
       BIO_free(bio);
       if (found == 0)
         return std::unexpected(std::string("bad CA certificate"));
     }
+    // libcurl's built-in sources, which it would read itself for every new connection.
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const auto source = [](const char* path) {
+      return path != nullptr ? std::optional<std::filesystem::path>(path) : std::nullopt;
+    };
+    trust_.emplace(source(info->cainfo), source(info->capath), std::move(extra_cas));
     share_ = curl_share_init();
     if (!share_)
       return std::unexpected(std::string("cannot create the shared cache"));
@@ -168,13 +179,16 @@ class HttpClient {
       idle_.push_back(std::move(transfer));
   }
 
-  static CURLcode prepare_tls(CURL* /*easy*/, void* ssl_ctx, void* user) {
+  // Runs for every new connection, whose store libcurl leaves empty.
+  static CURLcode prepare_tls(CURL* easy, void* ssl_ctx, void* user) {
     auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
     watch_tls_end(ctx);
-    const auto* self = static_cast<const HttpClient*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (const auto& cert : self->extra_cas_)
-      X509_STORE_add_cert(store, cert.get());
+    auto* self = static_cast<HttpClient*>(user);
+    auto filled = self->trust_->fill(SSL_CTX_get_cert_store(ctx), wall_clock_ns());
+    if (!filled) {
+      note_trust_failure(easy, std::move(filled.error()));
+      return CURLE_SSL_CACERT_BADFILE;
+    }
     return CURLE_OK;
   }
 
@@ -188,7 +202,7 @@ class HttpClient {
   }
 
   HttpClientOptions options_;
-  std::vector<std::unique_ptr<X509, X509Free>> extra_cas_;
+  std::optional<TrustRoots> trust_;
   CURLSH* share_ = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
   std::mutex pool_mutex_;
@@ -223,8 +237,15 @@ struct Exchange {
   bool chunked = false;
   bool address_refused = false;
   TlsEndPtr tls_end;  // of the connection that brought the answer
+  std::optional<std::string> trust_failure;
   std::string body;
 };
+
+void note_trust_failure(CURL* easy, std::string text) {
+  void* exchange = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &exchange) == CURLE_OK && exchange != nullptr)
+    static_cast<Exchange*>(exchange)->trust_failure = std::move(text);
+}
 
 // The answer's body runs to the end of the connection: no length, not chunked, HTTP/1.
 bool close_delimited(const Exchange& exchange) {
@@ -552,6 +573,12 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   }
   opt(CURLOPT_SSL_VERIFYPEER, 1L);
   opt(CURLOPT_SSL_VERIFYHOST, 2L);
+  // The client fills each connection's store from its TrustRoots: libcurl reads no file of its own
+  // and keeps no store between connections.
+  opt(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  opt(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  opt(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  opt(CURLOPT_PRIVATE, static_cast<void*>(&exchange));
   opt(CURLOPT_SHARE, client.share());
   opt(CURLOPT_SSL_CTX_FUNCTION, &HttpClient::prepare_tls);
   opt(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&client));
@@ -638,8 +665,10 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)
     return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
-  if (*result != CURLE_OK)
-    return failed_with(error_from_curl(*result, detail.data(), stage_of(exchange)));
+  if (*result != CURLE_OK) {
+    const char* why = exchange.trust_failure ? exchange.trust_failure->c_str() : detail.data();
+    return failed_with(error_from_curl(*result, why, stage_of(exchange)));
+  }
   if (close_delimited(exchange) && !(exchange.tls_end && exchange.tls_end->close_notify)) {
     // The connection may have been cut anywhere in the body: a cover cut short must not be
     // stored as if it were whole.

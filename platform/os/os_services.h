@@ -201,6 +201,8 @@ class LibraryLoader {
 
 // ---- the bundle ---------------------------------------------------------------------------------
 
+struct WorkshopScans;
+
 struct OsServices {
   std::shared_ptr<const Registry> registry;
   std::shared_ptr<const Processes> processes;
@@ -215,6 +217,9 @@ struct OsServices {
   std::shared_ptr<const Elevation> elevation;
   std::shared_ptr<const Machine> machine;
   std::shared_ptr<const RegistryLists> registry_lists;
+  // What the Workshop scans keep between rounds (scan_workshop_items); copies of the bundle share
+  // it.
+  std::shared_ptr<WorkshopScans> workshop_scans;
 };
 
 // The services of the system the launcher runs on.

@@ -164,15 +164,6 @@ std::optional<std::string> workshop_entry_text(const VdfObject* block, std::stri
   return *value->value.text();
 }
 
-namespace {
-
-ContentScans& content_scans() {
-  static ContentScans scans;
-  return scans;
-}
-
-}  // namespace
-
 ContentScans::Content ContentScans::scan(const fs::path& content, std::int64_t now_ns) {
   {
     std::lock_guard lock(mutex_);
@@ -210,11 +201,32 @@ bool ContentScans::still_valid(const Kept& kept) {
          });
 }
 
-std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
+ManifestReads::Manifest ManifestReads::read(const fs::path& path, std::int64_t now_ns) {
+  // The stamp is taken before the read: a change meanwhile leaves a stamp that differs.
+  const std::optional<FileStamp> stamp = file_stamp(path);
+  if (stamp) {
+    const std::lock_guard lock(mutex_);
+    if (kept_ && kept_->stamp == *stamp)
+      return Manifest{.document = kept_->document, .read = false};
+  }
+  auto parsed = read_vdf_file(path);
+  if (!parsed)
+    return Manifest{.document = nullptr, .read = true};
+  auto document = std::make_shared<const VdfValue>(std::move(*parsed));
+  if (stamp && stamp_settled(*stamp, now_ns)) {
+    const std::lock_guard lock(mutex_);
+    kept_ = Kept{.stamp = *stamp, .document = document};
+  }
+  return Manifest{.document = std::move(document), .read = true};
+}
+
+std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept, const fs::path& steam_dir,
                                                std::span<const std::string> ids) {
-  auto document = read_vdf_file(workshop_manifest_path(steam_dir));
+  const std::int64_t now_ns = wall_clock_ns();
+  const ManifestReads::Manifest manifest =
+      kept.manifests.read(workshop_manifest_path(steam_dir), now_ns);
   const WorkshopManifestBlocks blocks =
-      document ? workshop_manifest_blocks(*document) : WorkshopManifestBlocks{};
+      manifest.document ? workshop_manifest_blocks(*manifest.document) : WorkshopManifestBlocks{};
   std::vector<InstalledItem> items;
   items.reserve(ids.size());
   for (const auto& id : ids) {
@@ -223,7 +235,7 @@ std::vector<InstalledItem> scan_workshop_items(const fs::path& steam_dir,
     item.content = workshop_content_dir(steam_dir, id);
     const bool listed = !blocks.has_installed || (blocks.installed != nullptr &&
                                                   vdf_child(*blocks.installed, id) != nullptr);
-    ContentScans::Content content = content_scans().scan(item.content, wall_clock_ns());
+    ContentScans::Content content = kept.contents.scan(item.content, now_ns);
     item.installed = listed && content.has_addons;
     std::error_code ec;
     item.downloading = fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / id, ec);

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -80,8 +81,37 @@ class ContentScans {
   std::map<std::filesystem::path, Kept> kept_;
 };
 
-// One entry per id, in order; never fails. The content folders' part is kept process-wide.
-[[nodiscard]] std::vector<InstalledItem> scan_workshop_items(const std::filesystem::path& steam_dir,
+// The parse of the Workshop manifest. Steam rewrites the file only when an item changes and the
+// launcher asks every few seconds, so the parse is kept while the file's stamp stays the same and
+// was settled when taken. A manifest that cannot be read or parsed is read again every time. Any
+// number of threads may use one.
+class ManifestReads {
+ public:
+  struct Manifest {
+    std::shared_ptr<const VdfValue> document;  // none when it cannot be read or parsed
+    bool read = false;                         // read anew, not kept
+  };
+  // `now_ns`: the wall clock (wall_clock_ns) as the read starts.
+  [[nodiscard]] Manifest read(const std::filesystem::path& path, std::int64_t now_ns);
+
+ private:
+  struct Kept {
+    FileStamp stamp;  // which file it is, too: another library's manifest has its own
+    std::shared_ptr<const VdfValue> document;
+  };
+  std::mutex mutex_;
+  std::optional<Kept> kept_;  // only a parse whose stamp was settled
+};
+
+// What the Workshop scans keep from one round to the next; the system's services hold one.
+struct WorkshopScans {
+  ContentScans contents;
+  ManifestReads manifests;
+};
+
+// One entry per id, in order; never fails. What stayed as it was is taken from `kept`.
+[[nodiscard]] std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept,
+                                                             const std::filesystem::path& steam_dir,
                                                              std::span<const std::string> ids);
 
 // Removes the item from the manifest (rewritten atomically, only when it listed the item) and

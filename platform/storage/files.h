@@ -123,7 +123,9 @@ struct FileStamp {
 // The stamp of what the path leads to (links followed); none when there is nothing to look at.
 [[nodiscard]] std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
-// The wall clock in the stamps' unit.
+// The system's real clock in the stamps' unit. It is not a WallClock on purpose: it is only ever
+// compared with the times of stamps, which the file system takes from the real clock, so a test's
+// clock set by hand must never stand in for it (a stamp would look settled, or never settle).
 [[nodiscard]] std::int64_t wall_clock_ns();
 
 // Whether both times of a stamp taken at `taken_ns` lie far enough before it (wider than any file

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/coordinator.h"
 
 #include "runtime/coordinator/server_list_loading.h"
+#include "runtime/launch/passport_checks.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@ Coordinator::Coordinator(Token, std::shared_ptr<const platform::PlatformContext>
       snapshot_channel(std::move(first)),
       cancel(async::new_cancel_signal()),
       server_list_memo(std::make_shared<ServerListMemo>()),
+      passport_checks(std::make_shared<PassportChecks>()),
       state_(std::move(state)) {}
 
 AdminActionGuard::~AdminActionGuard() {

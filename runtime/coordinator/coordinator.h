@@ -61,6 +61,7 @@ enum class LoopId : std::uint8_t {
 inline constexpr std::size_t kLoopCount = 9;
 
 struct ServerListMemo;
+class PassportChecks;
 
 class Coordinator {
   struct Token {};
@@ -145,6 +146,7 @@ class Coordinator {
   // Plain locks around files, taken on the blocking pool.
   async::Mutex documents_lock;  // catalog, server list files, stored passports
   const std::shared_ptr<ServerListMemo> server_list_memo;  // used under documents_lock
+  const std::shared_ptr<PassportChecks> passport_checks;   // the readiness rounds' answers
   async::Mutex revisions_lock;                             // "state/revisions.json"
   async::Mutex launch_journal_lock;
   async::Mutex read_marks_lock;

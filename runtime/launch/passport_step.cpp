@@ -1,5 +1,6 @@
 #include "runtime/launch/passport_step.h"
 
+#include "runtime/launch/passport_checks.h"
 #include "runtime/launch/passport_fetch_start.h"
 
 #include "core/catalog/pointer.h"
@@ -12,11 +13,8 @@
 #include <fmt/format.h>
 #include <asio/this_coro.hpp>
 
-#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -38,36 +36,6 @@ core::PassportContext check_context(const core::Server& server,
                                .passport_key = server.passport_key.value_or(""),
                                .min_revision = server.min_passport_revision,
                                .accepted_revision = recorded};
-}
-
-// The round asks about the same stored passport every few seconds, and the answer is a function of
-// the document and the context alone: the last few answers are kept rather than checking the
-// signature and parsing the key again.
-std::expected<core::AcceptedPassport, DocumentError> accept(const SignedFile& document,
-                                                            const core::PassportContext& context) {
-  struct Kept {
-    SignedFile document;
-    core::PassportContext context;
-    std::expected<core::AcceptedPassport, DocumentError> answer;
-  };
-  constexpr std::size_t kKept = 4;
-  static std::mutex mutex;
-  static std::deque<Kept> kept;
-  {
-    const std::lock_guard lock(mutex);
-    const auto found = std::ranges::find_if(
-        kept, [&](const Kept& k) { return k.context == context && k.document == document; });
-    if (found != kept.end()) {
-      return found->answer;
-    }
-  }
-  auto answer = core::accept_passport(signed_body_of(document), context);
-  const std::lock_guard lock(mutex);
-  kept.push_front(Kept{.document = document, .context = context, .answer = answer});
-  if (kept.size() > kKept) {
-    kept.pop_back();
-  }
-  return answer;
 }
 
 // The fetch state of a server with a passport address; a fetch that is due starts here.
@@ -130,7 +98,8 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     fresh = *pair->hand_placed;
   } else {
     const bool stored_acceptable =
-        pair->stored && *pair->stored && accept(**pair->stored, context).has_value();
+        pair->stored && *pair->stored &&
+        coordinator->passport_checks->accept(**pair->stored, context).has_value();
     const auto ex = co_await asio::this_coro::executor;
     PassportStatusView view =
         check_passport_status(coordinator, ex, server, recorded.revision, stored_acceptable);
@@ -165,7 +134,7 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     co_return rejected(outdated ? DocumentError{DocumentError::NotFetched{}}
                                 : DocumentError{DocumentError::Missing{}});
   }
-  auto accepted = accept(*candidate, context);
+  auto accepted = coordinator->passport_checks->accept(*candidate, context);
   if (!accepted) {
     co_return rejected(std::move(accepted.error()));
   }

@@ -80,9 +80,9 @@ asio::awaitable<OpResult<std::vector<platform::InstalledItem>>> retry_scan_works
   // The Workshop manifest and content lie in the library that holds the game.
   return run_site(
       env, sites::scan_workshop_items, std::move(ctx),
-      [library = fs::path(install.library_dir), ids = std::move(ids)](const PlatformContext&)
+      [library = fs::path(install.library_dir), ids = std::move(ids)](const PlatformContext& c)
           -> std::expected<std::vector<platform::InstalledItem>, std::string> {
-        return platform::scan_workshop_items(library, ids);
+        return platform::scan_workshop_items(*c.os().workshop_scans, library, ids);
       });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/os_services.h"
+#include "platform/steam/workshop_items.h"
 #include "tests/support/fake_machine_services.h"
 
 namespace kovra::test {
@@ -130,6 +131,8 @@ struct FakeOs {
   std::shared_ptr<FakeElevation> elevation = std::make_shared<FakeElevation>();
   std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
   std::shared_ptr<FakeRegistryLists> registry_lists = std::make_shared<FakeRegistryLists>();
+  std::shared_ptr<platform::WorkshopScans> workshop_scans =
+      std::make_shared<platform::WorkshopScans>();
 
   // The bundle over these fakes (they stay adjustable through the members).
   [[nodiscard]] std::shared_ptr<const platform::OsServices> services() const;

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/https_fake.h"
 #include "tests/support/test_certs.h"
@@ -389,6 +391,31 @@ TEST(HttpRequest, CertificateTheClientDoesNotTrustIsRefused) {
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Tls) << c.name;
     EXPECT_TRUE(fake.requests().empty()) << c.name;
+  }
+}
+
+// The client keeps what it parsed of the trusted roots between connections: every new connection
+// of one client still takes the test's CA and refuses a stranger's certificate, in any order.
+TEST(HttpRequest, EveryNewConnectionOfOneClientTrustsTheSameRoots) {
+  const TestCa trusted;
+  const TestCa stranger("Stranger CA");
+  // Each server is another connection; the client goes first, so that its connections close
+  // before the servers stop.
+  std::vector<std::unique_ptr<HttpsFake>> good;
+  std::vector<std::unique_ptr<HttpsFake>> bad;
+  for (int i = 0; i < 2; ++i) {
+    good.push_back(std::make_unique<HttpsFake>(trusted));
+    good.back()->set_default_reply(FakeReply{}.with_body("ok"));
+    bad.push_back(std::make_unique<HttpsFake>(stranger));
+  }
+  auto client = client_trusting(trusted);
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    SCOPED_TRACE(i);
+    const HttpFailed refused = failure_of(http_request(*client, get(bad[i]->url("/")), {}));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(classify_http_error(*refused.error), HttpFailureKind::Tls) << refused.text;
+    EXPECT_EQ(answer_of(http_request(*client, get(good[i]->url("/")), {})).body, "ok");
+    EXPECT_TRUE(bad[i]->requests().empty());
   }
 }
 

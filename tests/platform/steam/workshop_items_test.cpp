@@ -58,6 +58,7 @@ class WorkshopTest : public ::testing::Test {
     dir.write("Steam/steamapps/workshop/appworkshop_221100.acf", text);
   }
   TempDir dir;
+  WorkshopScans workshop_scans;
 };
 
 TEST_F(WorkshopTest, ScanReadsTheManifestWithoutCaseAndTheFolders) {
@@ -69,7 +70,7 @@ TEST_F(WorkshopTest, ScanReadsTheManifestWithoutCaseAndTheFolders) {
   fs::create_directories(dir / "Steam/steamapps/workshop/downloads/221100/1564026768");
 
   const std::vector<std::string> ids = {"1559212036", "1564026768", "1111", "1559212036"};
-  const auto items = scan_workshop_items(steam(), ids);
+  const auto items = scan_workshop_items(workshop_scans, steam(), ids);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].id, "1559212036");
   EXPECT_EQ(items[0].content, dir / content("1559212036"));
@@ -94,7 +95,7 @@ TEST_F(WorkshopTest, WithoutAManifestTheAddonsFolderDecides) {
   fs::create_directories(dir / content("3"));
   fs::create_directory_symlink(dir / "elsewhere", dir / content("3") / "addons");
   const std::vector<std::string> ids = {"1", "2", "3"};
-  const auto items = scan_workshop_items(steam(), ids);
+  const auto items = scan_workshop_items(workshop_scans, steam(), ids);
   EXPECT_TRUE(items[0].installed);
   EXPECT_FALSE(items[1].installed);
   EXPECT_FALSE(items[2].installed) << "a link named addons does not count";
@@ -106,11 +107,12 @@ TEST_F(WorkshopTest, InstalledListGivenAsATextListsNothing) {
   dir.write(content("1") + "/addons/a.pbo", "x");
   const std::vector<std::string> ids = {"1"};
   write_manifest(R"("appworkshop" { "WorkshopItemsInstalled" "" })");
-  EXPECT_FALSE(scan_workshop_items(steam(), ids)[0].installed);
+  EXPECT_FALSE(scan_workshop_items(workshop_scans, steam(), ids)[0].installed);
   write_manifest(R"("appworkshop" { "WorkshopItemDetails" { } })");
-  EXPECT_TRUE(scan_workshop_items(steam(), ids)[0].installed) << "no installed list at all";
+  EXPECT_TRUE(scan_workshop_items(workshop_scans, steam(), ids)[0].installed)
+      << "no installed list at all";
   write_manifest(R"("appworkshop" "text")");
-  EXPECT_TRUE(scan_workshop_items(steam(), ids)[0].installed);
+  EXPECT_TRUE(scan_workshop_items(workshop_scans, steam(), ids)[0].installed);
 }
 
 TEST(MetaName, LineRules) {
@@ -239,6 +241,80 @@ TEST_F(ContentScansTest, AFreshFolderIsLookedAtEveryTime) {
   EXPECT_TRUE(scans->scan(dir / "mod", wall_clock_ns()).read);
 }
 
+// A manifest whose times lie an hour back, and a clock a minute ahead: stamps taken now count as
+// settled, so the parse is kept until something changes.
+class ManifestReadsTest : public WorkshopTest {
+ protected:
+  fs::path manifest() const { return workshop_manifest_path(steam()); }
+  void write_aged(std::string_view text) const {
+    write_manifest(text);
+    fs::last_write_time(manifest(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  ManifestReads::Manifest read() {
+    return reads->read(manifest(), wall_clock_ns() + 60'000'000'000);
+  }
+  // The "manifest" text of the item in the parse, or none.
+  static std::optional<std::string> item_manifest(const ManifestReads::Manifest& m) {
+    if (!m.document)
+      return std::nullopt;
+    return workshop_entry_text(workshop_manifest_blocks(*m.document).installed, "1559212036",
+                               "manifest");
+  }
+
+  std::unique_ptr<ManifestReads> reads = std::make_unique<ManifestReads>();
+};
+
+TEST_F(ManifestReadsTest, KeepsTheParseWhileTheManifestStaysAsItWas) {
+  write_aged(kManifest);
+  const auto first = read();
+  EXPECT_TRUE(first.read);
+  EXPECT_EQ(item_manifest(first), "777");
+  const auto second = read();
+  EXPECT_FALSE(second.read);
+  EXPECT_EQ(item_manifest(second), "777");
+}
+
+TEST_F(ManifestReadsTest, NoticesEveryChangeOfTheManifest) {
+  std::string changed(kManifest);
+  changed.replace(changed.find("777"), 3, "999");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::optional<std::string> item;
+  };
+  const Case cases[] = {
+      {"rewritten in place, same size", [&] { write_manifest(changed); }, "999"},
+      {"replaced by another file",
+       [&] {
+         dir.write("other.acf", changed);
+         fs::rename(dir / "other.acf", manifest());
+       },
+       "999"},
+      {"removed", [&] { fs::remove(manifest()); }, std::nullopt},
+      {"damaged", [&] { write_manifest("\"appworkshop\" {"); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reads = std::make_unique<ManifestReads>();
+    write_aged(kManifest);
+    ASSERT_EQ(item_manifest(read()), "777");
+    ASSERT_FALSE(read().read);
+    c.change();
+    const auto after = read();
+    EXPECT_TRUE(after.read);
+    EXPECT_EQ(item_manifest(after), c.item);
+    EXPECT_EQ(read().read, !c.item) << "the new parse is kept; no manifest is looked for again";
+  }
+}
+
+// Times within a few seconds of the stamp are not trusted: a change in the same step of the
+// system's clock would leave the stamp as it was.
+TEST_F(ManifestReadsTest, AFreshManifestIsReadEveryTime) {
+  write_manifest(kManifest);
+  EXPECT_TRUE(reads->read(manifest(), wall_clock_ns()).read);
+  EXPECT_TRUE(reads->read(manifest(), wall_clock_ns()).read);
+}
+
 TEST_F(WorkshopTest, ForgetRefusesBadIdsAndTouchesNothing) {
   write_manifest(kManifest);
   dir.write(content("1559212036") + "/addons/a.pbo", "x");
@@ -313,7 +389,7 @@ TEST_F(WorkshopTest, ForgetRewritesNothingButTheItem) {
             kept_head + kept_installed + kept_tail);
 
   const std::vector<std::string> kept{"1564026768"};
-  const auto items = scan_workshop_items(steam(), kept);
+  const auto items = scan_workshop_items(workshop_scans, steam(), kept);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].latest_manifest, "\\\"odd\" \t");
 }

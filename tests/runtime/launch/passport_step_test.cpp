@@ -1,5 +1,7 @@
 #include "runtime/launch/passport_step.h"
 
+#include "runtime/launch/passport_checks.h"
+
 #include "core/snapshot/errors_json.h"
 #include "core/snapshot/readiness_json.h"
 #include "tests/runtime/launch/readiness_fixture.h"
@@ -162,6 +164,19 @@ TEST_F(PassportStepTest, TheSamePassportIsJudgedAgainWhenItsContextChanges) {
     c.change(bed);
     EXPECT_EQ(bed.evaluate().step.state, c.state);
   }
+}
+
+// The answers the rounds keep belong to the coordinator: another one starts with none.
+TEST_F(PassportStepTest, TheCoordinatorKeepsTheAnswersOfItsRounds) {
+  fx.create();
+  place("state/passports", 7);
+  record(7);
+  ASSERT_EQ(evaluate().step.state, accepted(7));
+  ASSERT_EQ(evaluate().step.state, accepted(7));
+  EXPECT_EQ(fx.f.shared()->passport_checks->size(), 1u);
+  PassportBed other;
+  other.fx.create();
+  EXPECT_EQ(other.fx.f.shared()->passport_checks->size(), 0u);
 }
 
 // Every way of not having a passport, without a passport address.

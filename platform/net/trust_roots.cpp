@@ -1,0 +1,78 @@
+#include "platform/net/trust_roots.h"
+
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+namespace kovra::platform {
+
+void X509Free::operator()(X509* cert) const {
+  X509_free(cert);
+}
+
+void X509CrlFree::operator()(X509_CRL* crl) const {
+  X509_CRL_free(crl);
+}
+
+TrustRoots::TrustRoots(std::optional<std::filesystem::path> file,
+                       std::optional<std::filesystem::path> folder, std::vector<X509Ptr> extra)
+    : file_(std::move(file)), folder_(std::move(folder)), extra_(std::move(extra)) {}
+
+std::shared_ptr<const TrustRoots::Parsed> TrustRoots::file_certificates(std::int64_t now_ns,
+                                                                        bool& read) {
+  // The stamp is taken before the read: a change meanwhile leaves a stamp that differs.
+  const std::optional<FileStamp> stamp = file_stamp(*file_);
+  if (!stamp)
+    return nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    if (kept_ && kept_->settled && kept_->stamp == *stamp)
+      return kept_->parsed;
+  }
+  // libcurl's own loader, so that the file yields exactly what libcurl would take from it.
+  const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> scratch(X509_STORE_new(),
+                                                                        &X509_STORE_free);
+  if (!scratch || X509_STORE_load_file(scratch.get(), file_->c_str()) != 1) {
+    ERR_clear_error();
+    return nullptr;
+  }
+  auto parsed = std::make_shared<Parsed>();
+  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(scratch.get());
+  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+    const X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+    if (X509* cert = X509_OBJECT_get0_X509(object); cert != nullptr && X509_up_ref(cert) == 1)
+      parsed->certs.emplace_back(cert);
+    if (X509_CRL* crl = X509_OBJECT_get0_X509_CRL(object);
+        crl != nullptr && X509_CRL_up_ref(crl) == 1) {
+      parsed->crls.emplace_back(crl);
+    }
+  }
+  read = true;
+  const std::lock_guard lock(mutex_);
+  kept_ = Kept{.stamp = *stamp, .settled = stamp_settled(*stamp, now_ns), .parsed = parsed};
+  return parsed;
+}
+
+std::expected<TrustRoots::Filled, std::string> TrustRoots::fill(X509_STORE* store,
+                                                                std::int64_t now_ns) {
+  Filled filled;
+  if (file_) {
+    const std::shared_ptr<const Parsed> parsed = file_certificates(now_ns, filled.read);
+    if (!parsed)
+      return std::unexpected("error setting certificate file: " + file_->string());
+    for (const X509Ptr& cert : parsed->certs)
+      X509_STORE_add_cert(store, cert.get());
+    for (const X509CrlPtr& crl : parsed->crls)
+      X509_STORE_add_crl(store, crl.get());
+  }
+  // The folder is looked into only for an issuer the store lacks, each time anew.
+  if (folder_ && X509_STORE_load_path(store, folder_->c_str()) != 1) {
+    ERR_clear_error();
+    return std::unexpected("error setting certificate path: " + folder_->string());
+  }
+  for (const X509Ptr& cert : extra_)
+    X509_STORE_add_cert(store, cert.get());
+  return filled;
+}
+
+}  // namespace kovra::platform
