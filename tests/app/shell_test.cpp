@@ -41,7 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempDir;
 
-constexpr auto kLimit = 60s;
+constexpr auto kShellLimit = 60s;
 
 // Runs the window's loop until `condition` holds, at most `limit`.
 bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -169,7 +169,7 @@ class ShellTest : public ::testing::Test {
           r->done = true;
         },
         &result);
-    EXPECT_TRUE(spin_until([&] { return result.done; }, kLimit)) << body;
+    EXPECT_TRUE(spin_until([&] { return result.done; }, kShellLimit)) << body;
     return result.json;
   }
 
@@ -181,7 +181,7 @@ class ShellTest : public ::testing::Test {
   }
 
   bool wait_for_seq(const std::string& text) {
-    return spin_until([&] { return shown_seq() == "\"" + text + "\""; }, kLimit);
+    return spin_until([&] { return shown_seq() == "\"" + text + "\""; }, kShellLimit);
   }
 
   std::string uri() const {
@@ -258,7 +258,8 @@ TEST_F(ShellTest, EveryPathOfTheOriginAnswersThePage) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
   run("location.href = 'kovra://localhost/news/some/where?x=1'; return null;");
-  ASSERT_TRUE(spin_until([&] { return uri() == "kovra://localhost/news/some/where?x=1"; }, kLimit));
+  ASSERT_TRUE(
+      spin_until([&] { return uri() == "kovra://localhost/news/some/where?x=1"; }, kShellLimit));
   EXPECT_TRUE(wait_for_seq("seq 7"));
 }
 
@@ -326,7 +327,7 @@ TEST_P(NavigationOff, IsRefusedAndThePageStays) {
   const auto reported = [&](const std::string& t) {
     return std::ranges::find(refused_, "navigation to " + t) != refused_.end();
   };
-  ASSERT_TRUE(spin_until([&] { return reported(sentinel); }, kLimit));
+  ASSERT_TRUE(spin_until([&] { return reported(sentinel); }, kShellLimit));
   if (GetParam().launcher_asked) {
     EXPECT_TRUE(reported(target));
   }
@@ -494,7 +495,7 @@ TEST_F(ShellTest, TheNewsScreenShowsAStoredCoverThroughTheCoverScheme) {
       "return kind === 'post' ? [kind, img.complete ? img.naturalWidth : 0, "
       "img.src.startsWith('cover://localhost/abc-0123456789abcdef') || "
       "img.src.startsWith('blob:')] : [kind]; });";
-  EXPECT_TRUE(spin_until([&] { return run(shown) == R"([["post",2,true],["map"]])"; }, kLimit))
+  EXPECT_TRUE(spin_until([&] { return run(shown) == R"([["post",2,true],["map"]])"; }, kShellLimit))
       << run(shown).value_or("");
   // The picture and its toned copy may each ask for the cover; nothing asks for the other name.
   ASSERT_FALSE(hooks_->covers_asked.empty());
@@ -548,11 +549,12 @@ TEST_F(ShellTest, FocusChangesReachTheLauncher) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
   ASSERT_TRUE(spin_until(
-      [&] { return std::ranges::find(hooks_->focus, true) != hooks_->focus.end(); }, kLimit));
+      [&] { return std::ranges::find(hooks_->focus, true) != hooks_->focus.end(); }, kShellLimit));
   GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_show(other);
   gtk_window_present(GTK_WINDOW(other));
-  EXPECT_TRUE(spin_until([&] { return !hooks_->focus.empty() && !hooks_->focus.back(); }, kLimit));
+  EXPECT_TRUE(
+      spin_until([&] { return !hooks_->focus.empty() && !hooks_->focus.back(); }, kShellLimit));
   gtk_widget_destroy(other);
 }
 
@@ -609,7 +611,7 @@ TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
   ASSERT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->window())));
   std::thread([&] { port->restore_main_window(); }).join();
   EXPECT_TRUE(spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(shell_->window())) != 0; },
-                         kLimit));
+                         kShellLimit));
 }
 
 TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
@@ -624,7 +626,7 @@ TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
   port->emit_snapshot(core::Snapshot{});
   shell_.reset();  // and for a shell that is gone
   port->restore();
-  EXPECT_TRUE(spin_until([] { return !g_main_context_pending(nullptr); }, kLimit));
+  EXPECT_TRUE(spin_until([] { return !g_main_context_pending(nullptr); }, kShellLimit));
 }
 
 TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
@@ -644,7 +646,7 @@ TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
     g_object_unref(p);
     return rgb;
   };
-  ASSERT_TRUE(spin_until([&] { return corner(0, 0).has_value(); }, kLimit));
+  ASSERT_TRUE(spin_until([&] { return corner(0, 0).has_value(); }, kShellLimit));
   const std::array<int, 3> background{kBackgroundRed, kBackgroundGreen, kBackgroundBlue};
   EXPECT_EQ(corner(0, 0), background);
   EXPECT_EQ(corner(gtk_widget_get_allocated_width(window) - 1,
@@ -672,7 +674,7 @@ TEST_F(StorageStep, DISABLED_Write) {
   // The launcher ends like this: the window goes, the web view's processes end, the process exits
   // without waiting for anything else.
   shell_.reset();
-  let_web_processes_end(kLimit);
+  let_web_processes_end(kShellLimit);
   EXPECT_FALSE(web_processes_running());
   std::fflush(nullptr);
   std::_Exit(0);
@@ -691,7 +693,7 @@ TEST(PageStorage, SurvivesASecondProcess) {
     return test::run_program(
         {"/proc/self/exe", std::string("--gtest_filter=StorageStep.DISABLED_") + name,
          "--gtest_also_run_disabled_tests"},
-        {{"KOVRA_STORAGE_DIR", dirs.path().string()}}, kLimit);
+        {{"KOVRA_STORAGE_DIR", dirs.path().string()}}, kShellLimit);
   };
   const auto write = step("Write");
   ASSERT_EQ(write.code, 0) << write.output;

@@ -12,7 +12,7 @@
 namespace kovra::test::scenario {
 namespace {
 
-const WorkshopMod kModA{.id = 1559212036, .name = "Mod A"};
+const WorkshopMod kPlayMod{.id = 1559212036, .name = "Mod A"};
 
 // Two servers of the built-in list: eu-1 without mods, eu-2 with Mod A.
 struct PlayBed {
@@ -21,14 +21,14 @@ struct PlayBed {
         R"([{{"id":"eu-1","name":"EU 1","host":"127.0.0.1","port":2302,"query_port":{}}},)"
         R"({{"id":"eu-2","name":"EU 2","host":"127.0.0.1","port":2302,"query_port":{}}}])",
         plain.query_port(), modded.query_port());
-    steam.publish({kModA});
+    steam.publish({kPlayMod});
   }
 
   Harness h;
   SteamPeer steam{h};
   GameServerPeer plain{{.info = server_info("KOVRA Livonia", "enoch", 3)}};
   GameServerPeer modded{{.info = server_info("KOVRA Chernarus", "chernarusplus", 12),
-                         .mods = {{.id = kModA.id, .name = kModA.name}}}};
+                         .mods = {{.id = kPlayMod.id, .name = kPlayMod.name}}}};
 };
 
 TEST(PlayScenario, MissingModsThenReadyThenPlayTheGameSeenAndTheJournalCleared) {

@@ -2,6 +2,7 @@
 // a damaged settings file costs the settings but is not touched until the player changes one, and
 // a launch that was under way when the launcher went is taken up again from its journal.
 
+#include "tests/scenarios/data_host_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/scenario_steps.h"
 #include "tests/support/programs.h"
@@ -159,12 +160,6 @@ class GameStandIn {
 std::string journal(std::string_view server_id, std::int64_t started_unix) {
   return "{\n  \"server_id\": \"" + std::string(server_id) +
          "\",\n  \"started_unix\": " + std::to_string(started_unix) + "\n}\n";
-}
-
-std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 TEST(RestartScenario, LaunchUnderWayIsTakenOverAndSettledWhenTheGameComesUp) {

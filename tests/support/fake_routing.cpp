@@ -1,6 +1,7 @@
 #include "tests/support/fake_routing.h"
 
 #include "core/encoding/ipv4.h"
+#include "tests/support/ipv4.h"
 
 #include <fmt/format.h>
 
@@ -9,10 +10,6 @@
 namespace kovra::test {
 
 namespace {
-
-core::Ipv4Address ip(std::string_view text) {
-  return core::parse_ipv4(text).value();
-}
 
 std::string value_of(std::string_view arguments, std::string_view key) {
   const auto at = arguments.find(key);

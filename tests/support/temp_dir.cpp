@@ -24,12 +24,7 @@ TempDir::~TempDir() {
 }
 
 void TempDir::write(std::string_view relative, std::string_view bytes) const {
-  const fs::path target = path_ / relative;
-  fs::create_directories(target.parent_path());
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out)
-    throw std::runtime_error("cannot write " + target.string());
+  write_file(path_ / relative, bytes);
 }
 
 std::string TempDir::read(std::string_view relative) const {
@@ -49,6 +44,14 @@ std::vector<std::string> TempDir::list(std::string_view relative) const {
   }
   std::ranges::sort(names);
   return names;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace kovra::test

@@ -31,4 +31,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes a file, creating its folders; throws when it cannot.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace kovra::test

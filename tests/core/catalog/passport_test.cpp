@@ -36,7 +36,7 @@ struct Passport {
   }
 };
 
-struct Fixture {
+struct PassportFixture {
   TestSigner signer;
   PassportContext context{"eu-1", signer.key_text(), 0, std::nullopt};
 
@@ -151,7 +151,7 @@ TEST(AcceptPassport, RefusesInOrder) {
        "BadField { detail: \"manifest: \\\"x\\\"\" }"},
   };
   for (const auto& c : cases) {
-    Fixture f;
+    PassportFixture f;
     Passport p;
     c.change(p, f.context);
     EXPECT_EQ(f.accept(p.json()), c.result) << c.what;
@@ -159,7 +159,7 @@ TEST(AcceptPassport, RefusesInOrder) {
 }
 
 TEST(AcceptPassport, KeepsTheModsInOrder) {
-  Fixture f;
+  PassportFixture f;
   Passport p;
   p.mods =
       R"([{"id":"1559212036","manifest":"8230414537011138339"},{"id":"1564026768","manifest":"1"}])";
@@ -180,7 +180,7 @@ TEST(AcceptPassport, KeepsTheModsInOrder) {
 }
 
 TEST(AcceptPassport, ReaderFailuresBecomeBadField) {
-  Fixture f;
+  PassportFixture f;
   Passport p;
   p.extra = R"(,"note":"x")";
   const auto unknown_key = f.accept(p.json());
@@ -192,7 +192,7 @@ TEST(AcceptPassport, ReaderFailuresBecomeBadField) {
 }
 
 TEST(CheckPassportHead, MustBeThePointersRevision) {
-  Fixture f;
+  PassportFixture f;
   Passport p;
   EXPECT_EQ(f.head(p.json(), 7), "accepted 7");
   p.revision = 8;
@@ -202,7 +202,7 @@ TEST(CheckPassportHead, MustBeThePointersRevision) {
 }
 
 TEST(CheckPassportHead, LooksIntoANewerFormat) {
-  Fixture f;
+  PassportFixture f;
   const auto head = [&](std::string body, std::uint64_t pointer, std::uint64_t minimum = 0,
                         std::optional<std::uint64_t> accepted = std::nullopt) {
     f.context.min_revision = minimum;

@@ -13,7 +13,7 @@
 namespace kovra::core {
 namespace {
 
-Server entry(std::string id) {
+Server server_entry(std::string id) {
   Server s;
   s.id = std::move(id);
   s.name = "Chernarus EU";
@@ -171,7 +171,7 @@ TEST(ValidateServerEntry, ReportsTheFirstFaultInOrder) {
        "BadKey { id: \"eu_1\" }"},
   };
   for (const auto& c : cases) {
-    Server s = entry("eu_1");
+    Server s = server_entry("eu_1");
     c.change(s);
     EXPECT_EQ(outcome(validate_server_entry(s)), c.result) << c.what;
   }
@@ -212,21 +212,21 @@ TEST(LoadBuiltinCatalog, ReadsTheCompiledInList) {
 TEST(MergeServerLists, UserEntriesOverrideInPlace) {
   testing::TestSigner catalog_signer;
   testing::TestSigner user_signer;
-  Server catalog_eu = entry("eu");
+  Server catalog_eu = server_entry("eu");
   catalog_eu.passport_key = catalog_signer.key_text();
   catalog_eu.showcase_key = catalog_signer.key_text();
   catalog_eu.passport_url = "https://cdn.example/eu/pointer.json";
   catalog_eu.min_passport_revision = 5;
-  Server catalog_us = entry("us");
+  Server catalog_us = server_entry("us");
 
-  Server user_eu = entry("eu");
+  Server user_eu = server_entry("eu");
   user_eu.name = "My EU";
   user_eu.host = "10.0.0.2";
   user_eu.port = 2402;
   user_eu.password = "secret";
   user_eu.update_grace_minutes = 5;
   user_eu.min_passport_revision = 3;
-  Server user_own = entry("mine");
+  Server user_own = server_entry("mine");
 
   const auto merged = merge_server_lists({catalog_eu, catalog_us}, {user_own, user_eu});
   ASSERT_TRUE(merged);
@@ -257,19 +257,19 @@ TEST(MergeServerLists, UserEntriesOverrideInPlace) {
   EXPECT_EQ((*raised)[0].passport_url, catalog_eu.passport_url);
 
   // A user list alone merges with an empty first list; a repeat inside one list replaces too.
-  const auto alone = merge_server_lists({}, {user_own, entry("mine")});
+  const auto alone = merge_server_lists({}, {user_own, server_entry("mine")});
   ASSERT_TRUE(alone);
   EXPECT_EQ(alone->size(), 1u);
   EXPECT_EQ(merge_server_lists({}, {}), std::vector<Server>{});
 }
 
 TEST(MergeServerLists, TheFirstBadEntryDropsBothLists) {
-  Server bad_port = entry("eu");
+  Server bad_port = server_entry("eu");
   bad_port.port = 0;
-  Server bad_id = entry("not ok");
-  EXPECT_EQ(merge_server_lists({entry("a"), bad_port}, {bad_id}),
+  Server bad_id = server_entry("not ok");
+  EXPECT_EQ(merge_server_lists({server_entry("a"), bad_port}, {bad_id}),
             std::unexpected(ConfigError(ConfigError::BadPort{"eu"})));
-  EXPECT_EQ(merge_server_lists({entry("a")}, {bad_id, bad_port}),
+  EXPECT_EQ(merge_server_lists({server_entry("a")}, {bad_id, bad_port}),
             std::unexpected(ConfigError(ConfigError::BadId{"not ok"})));
 }
 
@@ -306,7 +306,7 @@ TEST(CheckProfileName, TrimsAndLimits) {
 }
 
 TEST(GameLaunchArguments, OneTextPerArgument) {
-  Server s = entry("eu");
+  Server s = server_entry("eu");
   s.host = "eu1.example.net";
   s.port = 2302;
   s.query_port = 27016;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/encoding/utf8.h"
 #include "core/json/log_form.h"
 #include "core/snapshot/community_json.h"
 #include "tests/core/community/feed_fixture.h"
+#include "tests/support/code_points.h"
 
 namespace kovra::core {
 namespace {
@@ -25,12 +25,7 @@ using testing::SiteText;
 using testing::steam_feed;
 using testing::SteamPost;
 
-std::string chars(std::u32string_view cps) {
-  std::string out;
-  for (char32_t c : cps)
-    utf8_append(out, c);
-  return out;
-}
+using test::chars;
 
 std::expected<NewsFeed, FeedProblem> read_site(const std::vector<SitePost>& posts,
                                                int version = 2) {

@@ -10,7 +10,7 @@
 namespace kovra::core {
 namespace {
 
-FeedPost post(std::string id, NewsSource source, std::uint64_t date) {
+FeedPost titled_post(std::string id, NewsSource source, std::uint64_t date) {
   FeedPost p;
   p.id = std::move(id);
   p.source = source;
@@ -19,7 +19,7 @@ FeedPost post(std::string id, NewsSource source, std::uint64_t date) {
   return p;
 }
 
-std::vector<std::string> keys(std::span<const FeedPost* const> sorted) {
+std::vector<std::string> post_keys(std::span<const FeedPost* const> sorted) {
   std::vector<std::string> out;
   for (const auto* p : sorted) {
     out.push_back(news_post_key(*p));
@@ -29,24 +29,24 @@ std::vector<std::string> keys(std::span<const FeedPost* const> sorted) {
 
 TEST(SortedPostRefs, NewestFirstSiteBeforeSteamAtOneDateOtherwiseKeptOrder) {
   const std::vector<FeedPost> site = {
-      post("a", NewsSource::Site, 5), post("b", NewsSource::Site, 9),
-      post("c", NewsSource::Site, 5), post("z", NewsSource::Site, 0)};
-  const std::vector<FeedPost> steam = {post("1", NewsSource::Steam, 5),
-                                       post("2", NewsSource::Steam, UINT64_MAX),
-                                       post("3", NewsSource::Steam, 5)};
+      titled_post("a", NewsSource::Site, 5), titled_post("b", NewsSource::Site, 9),
+      titled_post("c", NewsSource::Site, 5), titled_post("z", NewsSource::Site, 0)};
+  const std::vector<FeedPost> steam = {titled_post("1", NewsSource::Steam, 5),
+                                       titled_post("2", NewsSource::Steam, UINT64_MAX),
+                                       titled_post("3", NewsSource::Steam, 5)};
   const auto sorted = sorted_post_refs(site, steam);
-  EXPECT_EQ(keys(sorted), (std::vector<std::string>{"steam:2", "site:b", "site:a", "site:c",
-                                                    "steam:1", "steam:3", "site:z"}));
+  EXPECT_EQ(post_keys(sorted), (std::vector<std::string>{"steam:2", "site:b", "site:a", "site:c",
+                                                         "steam:1", "steam:3", "site:z"}));
   EXPECT_TRUE(sorted_post_refs({}, {}).empty());
-  EXPECT_EQ(keys(sorted_post_refs({}, steam)),
+  EXPECT_EQ(post_keys(sorted_post_refs({}, steam)),
             (std::vector<std::string>{"steam:2", "steam:1", "steam:3"}));
 }
 
 TEST(BuildNewsItems, TextsFallBackToEnglishOnlyForSitePostsInOtherLanguages) {
-  auto site = post("a", NewsSource::Site, 1);
+  auto site = titled_post("a", NewsSource::Site, 1);
   site.texts["ru"] = PostText{"Заголовок", "Кратко", "https://kovra.example/ru", false};
   site.texts["uk"] = PostText{"Not yet", "Not yet", "https://kovra.example/uk", true};
-  const auto steam = post("7", NewsSource::Steam, 1);
+  const auto steam = titled_post("7", NewsSource::Steam, 1);
   const std::vector<const FeedPost*> sorted = {&site, &steam};
   std::vector<NewsPost> items;
   build_news_items(items, sorted, {}, {});
@@ -66,11 +66,11 @@ TEST(BuildNewsItems, TextsFallBackToEnglishOnlyForSitePostsInOtherLanguages) {
 }
 
 TEST(BuildNewsItems, CoverOnlyWhenCachedAndUnreadFromTheMarks) {
-  auto with_cover = post("a", NewsSource::Site, 2);
+  auto with_cover = titled_post("a", NewsSource::Site, 2);
   with_cover.cover = "https://kovra.example/a.png";
-  auto not_cached = post("b", NewsSource::Site, 1);
+  auto not_cached = titled_post("b", NewsSource::Site, 1);
   not_cached.cover = "https://kovra.example/b.png";
-  const auto no_cover = post("c", NewsSource::Site, 0);
+  const auto no_cover = titled_post("c", NewsSource::Site, 0);
   const std::vector<const FeedPost*> sorted = {&with_cover, &not_cached, &no_cover};
   const std::set<std::string> cached = {cover_cache_name("a", "https://kovra.example/a.png"),
                                         cover_cache_name("c", "https://kovra.example/c.png")};

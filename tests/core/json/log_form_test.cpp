@@ -118,12 +118,12 @@ TEST(LogForm, SetsMapsAndJsonValues) {
 // Every test source prints declared values through tests/support/print_records.h.
 TEST(LogForm, FailedComparisonsPrintTheLogForm) {
   const Problem closed = Problem::ServerClosed{Closed::ByAdmin, std::nullopt};
-  EXPECT_EQ(testing::PrintToString(closed), "ServerClosed { reason: ByAdmin, open_at: None }");
-  EXPECT_EQ(testing::PrintToString(Problem(Problem::MapCountLow{3, 4})),
+  EXPECT_EQ(::testing::PrintToString(closed), "ServerClosed { reason: ByAdmin, open_at: None }");
+  EXPECT_EQ(::testing::PrintToString(Problem(Problem::MapCountLow{3, 4})),
             "MapCountLow { have: 3, need: 4 }");
-  EXPECT_EQ(testing::PrintToString(Closed::Restart), "Restart");
-  EXPECT_EQ(testing::PrintToString(std::vector<Problem>{Problem::Ready{}}), "{ Ready }");
-  EXPECT_EQ(testing::PrintToString(std::optional<Closed>(Closed::Down)), "(Down)");
+  EXPECT_EQ(::testing::PrintToString(Closed::Restart), "Restart");
+  EXPECT_EQ(::testing::PrintToString(std::vector<Problem>{Problem::Ready{}}), "{ Ready }");
+  EXPECT_EQ(::testing::PrintToString(std::optional<Closed>(Closed::Down)), "(Down)");
 }
 
 TEST(LogForm, HandWrittenShapes) {

@@ -35,18 +35,18 @@ struct Case {
   const char* value_road;  // outcome on the second road; nullptr: same record as the first
 };
 
-constexpr const char* kBase =
+constexpr const char* kBaseDocument =
     R"({"text":"a","port":5,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})";
 
 const Case kSampleCases[] = {
     // Defaults, optional absent, both roads alike.
-    {R"({"text":"a","port":5})", kBase, nullptr},
+    {R"({"text":"a","port":5})", kBaseDocument, nullptr},
     {R"({"port":5,"text":"a","note":"n","flag":false,"items":[{"name":"x"}],"color":"BLUE","delta":-7})",
      R"({"text":"a","port":5,"note":"n","flag":false,"items":[{"name":"x","count":null}],"color":"BLUE","delta":-7})",
      nullptr},
     // Undeclared keys are passed over, whatever they hold.
-    {R"({"text":"a","zzz":{"deep":[1,2,{"x":null}],"s":"\u00e9"},"port":5,"aaa":-0.5e3})", kBase,
-     nullptr},
+    {R"({"text":"a","zzz":{"deep":[1,2,{"x":null}],"s":"\u00e9"},"port":5,"aaa":-0.5e3})",
+     kBaseDocument, nullptr},
     // A repeated key: refused on the first road, last value on the second.
     {R"({"text":"a","port":5,"port":6})", "data: duplicate field `port` at line 1 column 27",
      R"({"text":"a","port":6,"note":null,"flag":true,"items":[],"color":"GREEN","delta":-1})"},
@@ -133,8 +133,8 @@ const Case kSampleCases[] = {
      "data: invalid type: integer `2`, expected a color at line 1 column 30",
      "data: invalid type: integer `2`, expected a color"},
     // The array form.
-    {R"(["a",5,null,true,[],"GREEN",-1])", kBase, nullptr},
-    {R"(["a",5,null])", kBase, nullptr},
+    {R"(["a",5,null,true,[],"GREEN",-1])", kBaseDocument, nullptr},
+    {R"(["a",5,null])", kBaseDocument, nullptr},
     {R"(["a",5])",
      "data: invalid length 2, expected struct Sample with 7 elements at line 1 column 7",
      "data: invalid length 2, expected struct Sample with 7 elements"},
@@ -186,7 +186,7 @@ const Case kSampleCases[] = {
     {R"({"text":"\udc00"})", "syntax: lone leading surrogate in hex escape at line 1 column 15",
      "syntax: lone leading surrogate in hex escape at line 1 column 15"},
     // A skipped number needs only its form; a value must hold it.
-    {R"({"text":"a","port":5,"zz":1e999})", kBase,
+    {R"({"text":"a","port":5,"zz":1e999})", kBaseDocument,
      "syntax: number out of range at line 1 column 31"},
 };
 
@@ -213,7 +213,7 @@ TEST(JsonRead, RefusedUndeclaredKeyNamesTheDeclaredKeys) {
             "data: unknown field `c`, expected `a` or `b` at line 1 column 12");
   EXPECT_EQ(read_on<Strict>(Road::Value, R"({"a":"x","c":1,"b":1})"),
             "data: unknown field `c`, expected `a` or `b`");
-  EXPECT_EQ(read_on<Sample>(Road::Text, R"({"text":"a","port":5,"?":1})"), kBase);
+  EXPECT_EQ(read_on<Sample>(Road::Text, R"({"text":"a","port":5,"?":1})"), kBaseDocument);
 }
 
 TEST(JsonRead, ArrayFormLengthTexts) {
@@ -353,7 +353,8 @@ TEST(JsonRead, DepthLimitIs127Levels) {
 TEST(JsonRead, SkippedValuesAreCheckedWithoutRecursion) {
   // Far deeper than any stack would allow for a recursive reader.
   const std::string deep = nested(1'000'000, "[", "]", "{\"a\":[1,2,{}]}");
-  EXPECT_EQ(read_on<Sample>(Road::Text, R"({"text":"a","port":5,"skip":)" + deep + "}"), kBase);
+  EXPECT_EQ(read_on<Sample>(Road::Text, R"({"text":"a","port":5,"skip":)" + deep + "}"),
+            kBaseDocument);
   const std::string broken = nested(1'000'000, "[", "]", "{\"a\":[1,2,}]}");
   const auto r = from_text<Sample>(R"({"text":"a","port":5,"skip":)" + broken + "}");
   ASSERT_FALSE(r);

@@ -9,7 +9,7 @@
 namespace kovra::core {
 namespace {
 
-using R = ReadinessState;
+using RS = ReadinessState;
 
 struct Inputs {
   PlayGateLocal local;
@@ -56,95 +56,95 @@ std::vector<Breaker> breakers() {
   return {
       {"game running",
        [](Inputs& in) { in.local.game_running = true; },
-       {R::Running, Problem::Running{}}},
+       {RS::Running, Problem::Running{}}},
       {"launching",
        [](Inputs& in) { in.local.launching = true; },
-       {R::Launching, Problem::Launching{}}},
+       {RS::Launching, Problem::Launching{}}},
       {"launcher below minimum",
        [](Inputs& in) { in.local.required_launcher_version = "2.0.0"; },
-       {R::LauncherUpdateRequired, Problem::LauncherBelowMinimum{"2.0.0"}}},
+       {RS::LauncherUpdateRequired, Problem::LauncherBelowMinimum{"2.0.0"}}},
       {"steam not running",
        [](Inputs& in) { in.local.steam_running = false; },
-       {R::SteamNotRunning, Problem::SteamNotRunning{}}},
+       {RS::SteamNotRunning, Problem::SteamNotRunning{}}},
       {"steam signed out",
        [](Inputs& in) { in.local.steam_sign_in = SettledSignIn::SignedOut; },
-       {R::SteamLoginRequired, Problem::SteamSignedOut{}}},
+       {RS::SteamLoginRequired, Problem::SteamSignedOut{}}},
       {"game downloading",
        [](Inputs& in) { in.local.game_update = GameUpdateState::Downloading{123}; },
-       {R::DayzUpdateRequired, Problem::DayzDownloading{123}}},
+       {RS::DayzUpdateRequired, Problem::DayzDownloading{123}}},
       {"battleye missing",
        [](Inputs& in) { in.local.battleye_present = false; },
-       {R::BattleyeMissing, Problem::BattleyeMissing{}}},
+       {RS::BattleyeMissing, Problem::BattleyeMissing{}}},
       {"map count low",
        [](Inputs& in) { in.local.map_count = 1048575; },
-       {R::SystemSetupRequired, Problem::MapCountLow{1048575, 1048576}}},
+       {RS::SystemSetupRequired, Problem::MapCountLow{1048575, 1048576}}},
       {"passport of a newer format",
        [](Inputs& in) {
          in.server.passport = PassportState::Rejected{DocumentError::UnknownSchema{5}};
        },
-       {R::LauncherUpdateRequired, Problem::LauncherUpdateRequired{}}},
+       {RS::LauncherUpdateRequired, Problem::LauncherUpdateRequired{}}},
       {"passport refused",
        [](Inputs& in) {
          in.server.passport = PassportState::Rejected{DocumentError::BadSignature{}};
        },
-       {R::PassportInvalid, Problem::PassportRejected{DocumentError::BadSignature{}}}},
+       {RS::PassportInvalid, Problem::PassportRejected{DocumentError::BadSignature{}}}},
       {"server closed",
        [](Inputs& in) { in.server.admission = closed_admission(); },
-       {R::ServerUnavailable, Problem::ServerClosed{Closed::Restart, 1000}}},
+       {RS::ServerUnavailable, Problem::ServerClosed{Closed::Restart, 1000}}},
       {"silent but open",
        [](Inputs& in) {
          in.server.server_info.reset();
          in.server.admission = open_admission();
          in.server.silent_secs = 60;
        },
-       {R::ServerUnavailable, Problem::ServerUnreachable{}}},
+       {RS::ServerUnavailable, Problem::ServerUnreachable{}}},
       {"silent",
        [](Inputs& in) {
          in.server.server_info.reset();
          in.server.admission.reset();
        },
-       {R::ServerUnavailable, Problem::ServerUnavailable{}}},
+       {RS::ServerUnavailable, Problem::ServerUnavailable{}}},
       {"server behind the client",
        [](Inputs& in) {
          in.local.client_version = "1.28.1";
          if (in.server.server_info)
            in.server.server_info->version = "1.27.9";
        },
-       {R::ServerUpdating, Problem::ServerGameUpdating{"1.28.1", "1.27.9"}}},
+       {RS::ServerUpdating, Problem::ServerGameUpdating{"1.28.1", "1.27.9"}}},
       {"client behind the server",
        [](Inputs& in) {
          in.local.client_version = "1.26.9";
          if (in.server.server_info)
            in.server.server_info->version = "1.27";
        },
-       {R::GameVersionMismatch, Problem::GameVersionMismatch{"1.26.9", "1.27"}}},
+       {RS::GameVersionMismatch, Problem::GameVersionMismatch{"1.26.9", "1.27"}}},
       {"mod list incomplete",
        [](Inputs& in) { in.server.mods_incomplete = true; },
-       {R::ModsNotReady, Problem::ModListIncomplete{}}},
+       {RS::ModsNotReady, Problem::ModListIncomplete{}}},
       {"passport stale",
        [](Inputs& in) { in.server.passport_stale = true; },
-       {R::ServerUpdating, Problem::PassportStale{}}},
+       {RS::ServerUpdating, Problem::PassportStale{}}},
       {"mods missing",
        [](Inputs& in) { add_mods(in, ModState::Missing, 2); },
-       {R::ModsNotReady, Problem::ModsMissing{2}}},
+       {RS::ModsNotReady, Problem::ModsMissing{2}}},
       {"mods downloading",
        [](Inputs& in) { add_mods(in, ModState::Downloading, 3); },
-       {R::ModsNotReady, Problem::ModsDownloading{3}}},
+       {RS::ModsNotReady, Problem::ModsDownloading{3}}},
       {"mods update pending",
        [](Inputs& in) { add_mods(in, ModState::UpdatePending, 1); },
-       {R::ModsNotReady, Problem::ModsUpdatePending{1}}},
+       {RS::ModsNotReady, Problem::ModsUpdatePending{1}}},
       {"mods unknown",
        [](Inputs& in) { add_mods(in, ModState::Unknown, 1); },
-       {R::ModsNotReady, Problem::ModsUnknown{1}}},
+       {RS::ModsNotReady, Problem::ModsUnknown{1}}},
       {"mods mismatch",
        [](Inputs& in) { add_mods(in, ModState::Mismatch, 4); },
-       {R::ModsNotReady, Problem::ModsMismatch{4}}},
+       {RS::ModsNotReady, Problem::ModsMismatch{4}}},
       {"server rejected a mod update",
        [](Inputs& in) { add_mods(in, ModState::ServerRejected, 1); },
-       {R::ServerUpdating, Problem::ServerRejectedUpdate{1}}},
+       {RS::ServerUpdating, Problem::ServerRejectedUpdate{1}}},
       {"server updating a mod",
        [](Inputs& in) { add_mods(in, ModState::ServerUpdating, 2); },
-       {R::ServerUpdating, Problem::ServerUpdating{2}}},
+       {RS::ServerUpdating, Problem::ServerUpdating{2}}},
   };
 }
 
@@ -188,13 +188,13 @@ TEST(PlayGate, EdgeCases) {
          in.local.steam_running = false;
          in.server.passport = PassportState::Rejected{DocumentError::Expired{}};
        },
-       PlayBlock{R::Running, Problem::Running{}}},
+       PlayBlock{RS::Running, Problem::Running{}}},
       {"unknown sign-in passes",
        [](Inputs& in) { in.local.steam_sign_in = SettledSignIn::Unknown; }, std::nullopt},
       {"map count exactly enough", [](Inputs& in) { in.local.map_count = 1048576; }, std::nullopt},
       {"closed server that still answers",
        [](Inputs& in) { in.server.admission = closed_admission(); },
-       PlayBlock{R::ServerUnavailable, Problem::ServerClosed{Closed::Restart, 1000}}},
+       PlayBlock{RS::ServerUnavailable, Problem::ServerClosed{Closed::Restart, 1000}}},
       {"open admission with a live answer",
        [](Inputs& in) { in.server.admission = open_admission(); }, std::nullopt},
       {"silent 59 s with an open admission",
@@ -203,19 +203,19 @@ TEST(PlayGate, EdgeCases) {
          in.server.admission = open_admission();
          in.server.silent_secs = 59;
        },
-       PlayBlock{R::ServerUnavailable, Problem::ServerUnavailable{}}},
+       PlayBlock{RS::ServerUnavailable, Problem::ServerUnavailable{}}},
       {"silent for a day without admission",
        [](Inputs& in) {
          in.server.server_info.reset();
          in.server.silent_secs = 86400;
        },
-       PlayBlock{R::ServerUnavailable, Problem::ServerUnavailable{}}},
+       PlayBlock{RS::ServerUnavailable, Problem::ServerUnavailable{}}},
       {"server version with a letter",
        [](Inputs& in) {
          in.local.client_version = "1.28";
          in.server.server_info->version = "1.27a";
        },
-       PlayBlock{R::GameVersionMismatch, Problem::GameVersionMismatch{"1.28", "1.27a"}}},
+       PlayBlock{RS::GameVersionMismatch, Problem::GameVersionMismatch{"1.28", "1.27a"}}},
       {"empty server version skips the check",
        [](Inputs& in) {
          in.local.client_version = "9.9";
@@ -229,19 +229,19 @@ TEST(PlayGate, EdgeCases) {
          in.local.client_version = "1.27";
          in.server.server_info->version = "1.27.1";
        },
-       PlayBlock{R::GameVersionMismatch, Problem::GameVersionMismatch{"1.27", "1.27.1"}}},
+       PlayBlock{RS::GameVersionMismatch, Problem::GameVersionMismatch{"1.27", "1.27.1"}}},
       {"two missing and three downloading",
        [](Inputs& in) {
          add_mods(in, ModState::Downloading, 3);
          add_mods(in, ModState::Missing, 2);
        },
-       PlayBlock{R::ModsNotReady, Problem::ModsMissing{2}}},
+       PlayBlock{RS::ModsNotReady, Problem::ModsMissing{2}}},
       {"one unknown and one mismatch",
        [](Inputs& in) {
          add_mods(in, ModState::Mismatch, 1);
          add_mods(in, ModState::Unknown, 1);
        },
-       PlayBlock{R::ModsNotReady, Problem::ModsUnknown{1}}},
+       PlayBlock{RS::ModsNotReady, Problem::ModsUnknown{1}}},
   };
   for (const auto& row : rows) {
     auto in = ready();
@@ -268,7 +268,7 @@ TEST(PlayGate, GameUpdateProblems) {
   for (const auto& row : rows) {
     auto in = ready();
     in.local.game_update = row.update;
-    EXPECT_EQ(play_gate(in.local, in.server), (PlayBlock{R::DayzUpdateRequired, row.want}));
+    EXPECT_EQ(play_gate(in.local, in.server), (PlayBlock{RS::DayzUpdateRequired, row.want}));
   }
 }
 

@@ -12,7 +12,7 @@ namespace kovra::core {
 namespace {
 
 using F = Finding;
-using Pings = std::vector<std::optional<std::uint32_t>>;
+using PingList = std::vector<std::optional<std::uint32_t>>;
 
 HttpProbe answered(std::optional<std::string> date = std::nullopt) {
   return HttpProbe{ProbeOutcome::Answered, std::move(date)};
@@ -34,14 +34,14 @@ TEST(EvaluateCheckup, Reachability) {
   struct Row {
     std::optional<HttpProbe> cdn;
     std::optional<HttpProbe> steam;
-    Pings pings;
+    PingList pings;
     ServerAdmission admission;
     std::optional<bool> proxy;
     std::string expected;
   };
   const auto dns = failed(ProbeOutcome::Dns);
   const auto timeout = failed(ProbeOutcome::TimedOut);
-  const Pings all_lost = {std::nullopt, std::nullopt};
+  const PingList all_lost = {std::nullopt, std::nullopt};
   const std::vector<Row> rows = {
       {dns, dns, {}, ServerAdmission::Unknown, std::nullopt, "[DnsFails]"},
       {dns, timeout, {}, ServerAdmission::Unknown, std::nullopt, "[NoInternet]"},
@@ -73,16 +73,16 @@ TEST(EvaluateCheckup, Reachability) {
 
 TEST(EvaluateCheckup, QueryThresholds) {
   const auto pings = [](std::size_t answers, std::size_t lost, std::uint32_t ms) {
-    Pings p(answers, ms);
+    PingList p(answers, ms);
     p.insert(p.end(), lost, std::nullopt);
     return p;
   };
   struct Row {
-    Pings pings;
+    PingList pings;
     std::string expected;
   };
-  Pings spread_60 = {100, 100, 160};
-  Pings spread_59 = {100, 100, 159};
+  PingList spread_60 = {100, 100, 160};
+  PingList spread_59 = {100, 100, 159};
   const std::vector<Row> rows = {
       {pings(9, 1, 20), "[Lossy { lost: 1, sent: 10 }]"},  // exactly 10 %
       {pings(10, 1, 20), "[]"},                            // 1 of 11

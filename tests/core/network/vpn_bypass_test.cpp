@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ipv4.h"
+
 namespace kovra::core {
 namespace {
 
-Ipv4Address ip(const char* text) {
-  return *parse_ipv4(text);
-}
+using test::ip;
 
 const Ipv4Address kServer = ip("198.51.100.20");
 const Ipv4Address kAny = ip("0.0.0.0");

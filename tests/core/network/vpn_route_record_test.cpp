@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ipv4.h"
+
 namespace kovra::core {
 namespace {
 
-Ipv4Address ip(const char* text) {
-  return *parse_ipv4(text);
-}
+using test::ip;
 
-const Ipv4Address kServer = ip("198.51.100.20");
+const Ipv4Address kRouteServer = ip("198.51.100.20");
 const Ipv4Address kRelay = ip("203.0.113.80");
 const Hop kViaRouter{12, ip("192.168.1.1")};
 const Hop kOnLink{12, ip("0.0.0.0")};
 const Hop kViaWifi{9, ip("10.1.1.1")};
 
 TEST(RouteRecord, RoundTripsWithOnLinkAsNullGateway) {
-  const RouteRecord record = {{kServer, kViaRouter}, {kRelay, kOnLink}};
+  const RouteRecord record = {{kRouteServer, kViaRouter}, {kRelay, kOnLink}};
   const std::string text = serialize_route_record(record);
   EXPECT_EQ(text,
             "{\n  \"routes\": [\n    {\n      \"to\": \"198.51.100.20\",\n      \"if_index\": 12,\n"
@@ -49,9 +49,9 @@ TEST(RouteRecord, FilesThatDoNotRead) {
 }
 
 TEST(RouteRecord, EachChangeAndOutcomeKeepsTheRecordTrue) {
-  const RouteChange add = RouteChange::Add{kServer, kViaRouter};
-  const RouteChange replace = RouteChange::Replace{kServer, kViaWifi, kViaRouter};
-  const RouteChange del = RouteChange::Delete{kServer, kViaRouter};
+  const RouteChange add = RouteChange::Add{kRouteServer, kViaRouter};
+  const RouteChange replace = RouteChange::Replace{kRouteServer, kViaWifi, kViaRouter};
+  const RouteChange del = RouteChange::Delete{kRouteServer, kViaRouter};
   const AdminOutcome done = AdminOutcome::Done{};
   const AdminOutcome nothing = AdminOutcome::Nothing{};
   const AdminOutcome declined = AdminOutcome::Declined{};
@@ -66,9 +66,9 @@ TEST(RouteRecord, EachChangeAndOutcomeKeepsTheRecordTrue) {
     RouteRecord after;
   };
   const RouteRecord none;
-  const RouteRecord old_hop = {{kServer, kViaWifi}};
-  const RouteRecord new_hop = {{kServer, kViaRouter}};
-  const RouteRecord relay_too = {{kRelay, kOnLink}, {kServer, kViaRouter}};
+  const RouteRecord old_hop = {{kRouteServer, kViaWifi}};
+  const RouteRecord new_hop = {{kRouteServer, kViaRouter}};
+  const RouteRecord relay_too = {{kRelay, kOnLink}, {kRouteServer, kViaRouter}};
   const std::vector<Row> rows = {
       {"add done", none, add, done, new_hop},
       {"add nothing", none, add, nothing, new_hop},
@@ -99,14 +99,14 @@ TEST(RouteRecord, EachChangeAndOutcomeKeepsTheRecordTrue) {
 TEST(RouteRecord, OwnRouteIsTheFirstDirectHostRouteOnlyWhenRecorded) {
   RouteView view;
   view.interfaces = {{12, false}, {9, false}, {30, true}};
-  view.routes = {RouteRow{kServer, 32, 30, ip("0.0.0.0"), 1},
-                 RouteRow{kServer, 32, 9, kViaWifi.gateway, 5},
-                 RouteRow{kServer, 32, 12, kViaRouter.gateway, 5}};
+  view.routes = {RouteRow{kRouteServer, 32, 30, ip("0.0.0.0"), 1},
+                 RouteRow{kRouteServer, 32, 9, kViaWifi.gateway, 5},
+                 RouteRow{kRouteServer, 32, 12, kViaRouter.gateway, 5}};
   // The tunnel's host route is no route past the VPN; the Wi-Fi one comes first.
-  EXPECT_EQ(own_route_in_view({{kServer, kViaWifi}}, view, kServer), kViaWifi);
-  EXPECT_EQ(own_route_in_view({{kServer, kViaRouter}}, view, kServer), std::nullopt);
-  EXPECT_EQ(own_route_in_view({{kRelay, kViaWifi}}, view, kServer), std::nullopt);
-  EXPECT_EQ(own_route_in_view({}, view, kServer), std::nullopt);
+  EXPECT_EQ(own_route_in_view({{kRouteServer, kViaWifi}}, view, kRouteServer), kViaWifi);
+  EXPECT_EQ(own_route_in_view({{kRouteServer, kViaRouter}}, view, kRouteServer), std::nullopt);
+  EXPECT_EQ(own_route_in_view({{kRelay, kViaWifi}}, view, kRouteServer), std::nullopt);
+  EXPECT_EQ(own_route_in_view({}, view, kRouteServer), std::nullopt);
 }
 
 }  // namespace

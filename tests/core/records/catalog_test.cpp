@@ -9,7 +9,7 @@
 namespace kovra::core::testing {
 namespace {
 
-constexpr const char* kServer =
+constexpr const char* kServerEntry =
     R"({"id":"a","name":"A","host":"h","port":2302,"query_port":27016,"passport_key":"k"})";
 constexpr const char* kServerRead =
     R"({"id":"a","name":"A","host":"h","port":2302,"query_port":27016,"passport_url":null,"passport_key":"k",)"
@@ -17,14 +17,14 @@ constexpr const char* kServerRead =
 
 // `server` with the members `extra` added before its closing brace.
 std::string server_with(std::string_view extra) {
-  std::string s = kServer;
+  std::string s = kServerEntry;
   s.insert(s.size() - 1, extra);
   return s;
 }
 
 TEST(RawServer, Cases) {
   const ReadCase cases[] = {
-      {kServer, kServerRead},
+      {kServerEntry, kServerRead},
       {server_with(R"(,"passport_url":null,"update_grace_minutes":null,"showcase_key":null)"),
        kServerRead},
       {server_with(R"(,"min_passport_revision":null)"), "invalid type: null, expected u64"},
@@ -59,7 +59,7 @@ TEST(RawServer, Cases) {
 }
 
 TEST(RawPointer, Cases) {
-  const std::string servers = std::string("[") + kServer + "]";
+  const std::string servers = std::string("[") + kServerEntry + "]";
   const std::string read_servers = std::string("[") + kServerRead + "]";
   const ReadCase cases[] = {
       {R"({"schema":1,"revision":5,"expires_at":9,"servers":)" + servers + "}",
@@ -81,7 +81,7 @@ TEST(RawPointer, Cases) {
       {R"({"schema":1,"revision":5,"expires_at":9,"servers":{}})",
        "invalid type: map, expected a sequence"},
       // One bad server fails the whole catalog.
-      {R"({"schema":1,"revision":5,"expires_at":9,"servers":[)" + std::string(kServer) +
+      {R"({"schema":1,"revision":5,"expires_at":9,"servers":[)" + std::string(kServerEntry) +
            R"(,{"id":"b"}]})",
        "missing field `name`"},
       {R"([1,5,9,"sk","1.2.0",[]])",

@@ -5,16 +5,12 @@
 #include <unicode/uchar.h>
 
 #include "core/encoding/utf8.h"
+#include "tests/support/code_points.h"
 
 namespace kovra::core {
 namespace {
 
-std::string chars(std::u32string_view cps) {
-  std::string out;
-  for (char32_t c : cps)
-    utf8_append(out, c);
-  return out;
-}
+using test::chars;
 
 TEST(TextRules, StripInvisibleChars) {
   struct Case {

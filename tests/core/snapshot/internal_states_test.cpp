@@ -9,15 +9,14 @@
 #include "core/json/log_form.h"
 #include "core/snapshot/checkup_json.h"
 #include "core/snapshot/problem_json.h"
+#include "tests/support/ipv4.h"
 
 namespace kovra::core::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-Ipv4Address ip(const char* text) {
-  return *parse_ipv4(text);
-}
+using test::ip;
 
 template <class T>
 struct LogRow {

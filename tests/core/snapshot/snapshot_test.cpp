@@ -17,7 +17,7 @@
 namespace kovra::core::testing {
 namespace {
 
-LocalText text(const char* title, bool fallback = false) {
+LocalText local_text(const char* title, bool fallback = false) {
   return LocalText{title, std::string(title) + " …", fallback};
 }
 
@@ -100,12 +100,13 @@ Snapshot full_snapshot() {
       SteamAccount{"76561197960265729", "Сталкер", "data:image/png;base64,iVBORw0KGgo=", true};
   b.sign_in = SignIn{true, SignInState::SignedIn, SignInProblem::Failed};
   b.news.posts = {
-      NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, text("Patch 1.27"),
-               text("Патч 1.27"), text("Patch 1.27", true), text("Łatka 1.27"),
-               text("Záplata 1.27"), text("Patch 1.27"), "site-patch-1-27-00cafe00babe0001", true},
-      NewsPost{"steam:5012345678901234567", NewsSource::Steam, 1767139200, text("Update"),
-               text("Update"), text("Update"), text("Update"), text("Update"), text("Update"),
-               std::nullopt, false}};
+      NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, local_text("Patch 1.27"),
+               local_text("Патч 1.27"), local_text("Patch 1.27", true), local_text("Łatka 1.27"),
+               local_text("Záplata 1.27"), local_text("Patch 1.27"),
+               "site-patch-1-27-00cafe00babe0001", true},
+      NewsPost{"steam:5012345678901234567", NewsSource::Steam, 1767139200, local_text("Update"),
+               local_text("Update"), local_text("Update"), local_text("Update"),
+               local_text("Update"), local_text("Update"), std::nullopt, false}};
   b.news.site = FeedState{true, false, std::nullopt};
   b.news.steam = FeedState{true, true, FeedProblem::Unreachable};
   b.news.loading = true;

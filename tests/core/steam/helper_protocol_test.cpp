@@ -10,7 +10,7 @@
 namespace kovra::core {
 namespace {
 
-using M = HelperMessage;
+using Msg = HelperMessage;
 const std::string kMark =
     "\x1e"
     "dzl ";
@@ -23,19 +23,19 @@ TEST(HelperLine, FormatTable) {
     std::string text;
   };
   const Row rows[] = {
-      {M::Ready{}, "ready"},
-      {M::Item{"123", 10, 20, 5}, "item 123 5 10 20"},
-      {M::Item{"18446744073709551615", 18446744073709551615u, 0, 4294967295u},
+      {Msg::Ready{}, "ready"},
+      {Msg::Item{"123", 10, 20, 5}, "item 123 5 10 20"},
+      {Msg::Item{"18446744073709551615", 18446744073709551615u, 0, 4294967295u},
        "item 18446744073709551615 4294967295 18446744073709551615 0"},
-      {M::Error{"0042", -5}, "error 0042 -5"},
-      {M::Error{"7", 16}, "error 7 16"},
-      {M::Fail{ModsJobProblem::Unsupported{}}, "fail unsupported"},
-      {M::Fail{ModsJobProblem::SteamUnavailable{}}, "fail steam"},
-      {M::Fail{ModsJobProblem::SignedOut{}}, "fail signed-out"},
-      {M::Fail{ModsJobProblem::ItemFailed{"1", 9}}, "fail helper"},
-      {M::Fail{ModsJobProblem::Stalled{}}, "fail stalled"},
-      {M::Fail{ModsJobProblem::HelperFailed{}}, "fail helper"},
-      {M::Done{}, "done"},
+      {Msg::Error{"0042", -5}, "error 0042 -5"},
+      {Msg::Error{"7", 16}, "error 7 16"},
+      {Msg::Fail{ModsJobProblem::Unsupported{}}, "fail unsupported"},
+      {Msg::Fail{ModsJobProblem::SteamUnavailable{}}, "fail steam"},
+      {Msg::Fail{ModsJobProblem::SignedOut{}}, "fail signed-out"},
+      {Msg::Fail{ModsJobProblem::ItemFailed{"1", 9}}, "fail helper"},
+      {Msg::Fail{ModsJobProblem::Stalled{}}, "fail stalled"},
+      {Msg::Fail{ModsJobProblem::HelperFailed{}}, "fail helper"},
+      {Msg::Done{}, "done"},
   };
   for (const auto& row : rows) {
     const auto line = format_helper_line(row.message);
@@ -43,7 +43,7 @@ TEST(HelperLine, FormatTable) {
     // Every line reads back as its message; an item's failure reads back as the helper's.
     const bool item_failed = row.text == "fail helper";
     EXPECT_EQ(parse_helper_line(line),
-              item_failed ? HelperMessage(M::Fail{ModsJobProblem::HelperFailed{}}) : row.message)
+              item_failed ? HelperMessage(Msg::Fail{ModsJobProblem::HelperFailed{}}) : row.message)
         << line;
   }
 }
@@ -54,29 +54,29 @@ TEST(HelperLine, ParseTable) {
     std::optional<HelperMessage> want;
   };
   const Row rows[] = {
-      {kMark + "item 123 5 10 20", M::Item{"123", 10, 20, 5}},
+      {kMark + "item 123 5 10 20", Msg::Item{"123", 10, 20, 5}},
       {kMark + "item 123 5 10 20 6", std::nullopt},
       {kMark + "item 123 5 10", std::nullopt},
-      {kMark + "item 123 +5 +10 +20", M::Item{"123", 10, 20, 5}},
+      {kMark + "item 123 +5 +10 +20", Msg::Item{"123", 10, 20, 5}},
       {kMark + "item 123 ++5 10 20", std::nullopt},
       {kMark + "item 123 -5 10 20", std::nullopt},
       {kMark + "item 123 4294967296 10 20", std::nullopt},
       {kMark + "item 123 1 18446744073709551616 0", std::nullopt},
       {kMark + "item +123 1 2 3", std::nullopt},
       {kMark + "item 12a 1 2 3", std::nullopt},
-      {kMark + "item 18446744073709551615 1 2 3", M::Item{"18446744073709551615", 2, 3, 1}},
+      {kMark + "item 18446744073709551615 1 2 3", Msg::Item{"18446744073709551615", 2, 3, 1}},
       {kMark + "item 18446744073709551616 1 2 3", std::nullopt},
       {kMark + "item 00000000000000000000000000000123 1 2 3",
-       M::Item{"00000000000000000000000000000123", 2, 3, 1}},
-      {kMark + "error 1 -5", M::Error{"1", -5}},
-      {kMark + "error 1 +5", M::Error{"1", 5}},
-      {kMark + "error 1 -2147483648", M::Error{"1", -2147483648}},
+       Msg::Item{"00000000000000000000000000000123", 2, 3, 1}},
+      {kMark + "error 1 -5", Msg::Error{"1", -5}},
+      {kMark + "error 1 +5", Msg::Error{"1", 5}},
+      {kMark + "error 1 -2147483648", Msg::Error{"1", -2147483648}},
       {kMark + "error 1 2147483648", std::nullopt},
       {kMark + "error 1 -2147483649", std::nullopt},
       {kMark + "error 1 -", std::nullopt},
       {kMark + "error 1", std::nullopt},
       {kMark + "fail", std::nullopt},
-      {kMark + "fail whatever", M::Fail{ModsJobProblem::HelperFailed{}}},
+      {kMark + "fail whatever", Msg::Fail{ModsJobProblem::HelperFailed{}}},
       {kMark + "fail steam extra", std::nullopt},
       {kMark + "Ready", std::nullopt},
       {kMark + "ready now", std::nullopt},
@@ -84,11 +84,11 @@ TEST(HelperLine, ParseTable) {
       {kMark + "hello", std::nullopt},
       {"ready", std::nullopt},
       {"dzl ready", std::nullopt},
-      {"other output " + kMark + "done", M::Done{}},
-      {kMark + "fail steam" + kMark + "done", M::Done{}},
+      {"other output " + kMark + "done", Msg::Done{}},
+      {kMark + "fail steam" + kMark + "done", Msg::Done{}},
       {kMark + "done" + kMark + "bogus", std::nullopt},
-      {kMark + " \t\f done \r\n", M::Done{}},
-      {kMark + "item\t1\t2\t3\t4", M::Item{"1", 3, 4, 2}},
+      {kMark + " \t\f done \r\n", Msg::Done{}},
+      {kMark + "item\t1\t2\t3\t4", Msg::Item{"1", 3, 4, 2}},
       {kMark + "done\v", std::nullopt},  // a vertical tab is not a word break
   };
   for (const auto& row : rows)
@@ -203,7 +203,7 @@ struct Runner {
 TEST(HelperPass, NoItemsIsDoneAtOnce) {
   Runner r({});
   const auto out = r.pass();
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Done{}}));
+  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{Msg::Done{}}));
   EXPECT_EQ(out.exit, HelperExit::Done);
 }
 
@@ -228,7 +228,7 @@ TEST(HelperPass, TenSignedOutPassesInARow) {
     EXPECT_FALSE(r.pass().exit) << i;
   const auto out = r.pass();
   EXPECT_EQ(out.exit, HelperExit::SignedOut);
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Fail{ModsJobProblem::SignedOut{}}}));
+  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{Msg::Fail{ModsJobProblem::SignedOut{}}}));
   EXPECT_EQ(format_helper_line(out.lines[0]), kMark + "fail signed-out");
 }
 
@@ -239,43 +239,43 @@ TEST(HelperPass, RefusedSubscriptionFailsAtOnce) {
   r.steam.events = {{SteamEvent::Kind::Downloaded, 1, 6}};
   const auto out = r.pass();
   EXPECT_EQ(out.lines,
-            (std::vector<HelperMessage>{M::Error{"5", 2}, M::Item{"6", 0, 0, 5}, M::Done{}}));
+            (std::vector<HelperMessage>{Msg::Error{"5", 2}, Msg::Item{"6", 0, 0, 5}, Msg::Done{}}));
   EXPECT_EQ(out.exit, HelperExit::Done);
 }
 
 TEST(HelperPass, UnsubscribedItemTimesOutAfterFortyPasses) {
   Runner r({5});
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 0}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 0}}));
   EXPECT_EQ(r.steam.subscribes[5], 1);
   const auto [at, out] = r.until_output();
   EXPECT_EQ(at, 41);
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Error{"5", 16}, M::Done{}}));
+  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{Msg::Error{"5", 16}, Msg::Done{}}));
   EXPECT_EQ(r.steam.subscribes[5], 1);
 }
 
 TEST(HelperPass, DownloadThroughToDone) {
   Runner r({5});
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 0}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 0}}));
 
   r.steam.states[5] = kItemSubscribed | kItemDownloadPending;
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 0x21}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 0x21}}));
   EXPECT_EQ(r.steam.downloads[5], 1);
 
   r.steam.states[5] = kItemSubscribed | kItemDownloading;
   r.steam.figures[5] = {10, 100};
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 10, 100, 0x11}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 10, 100, 0x11}}));
   EXPECT_TRUE(r.pass().lines.empty());  // nothing changed: no line
   r.steam.figures[5] = {60, 100};
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 60, 100, 0x11}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 60, 100, 0x11}}));
 
   r.steam.states[5] = kItemSubscribed | kItemInstalled;
   const auto installed = r.pass();
-  EXPECT_EQ(installed.lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 5}}));
+  EXPECT_EQ(installed.lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 5}}));
   EXPECT_FALSE(installed.exit);  // the download is not confirmed yet
 
   r.steam.events = {{SteamEvent::Kind::Downloaded, 1, 5}};
   const auto done = r.pass();
-  EXPECT_EQ(done.lines, (std::vector<HelperMessage>{M::Done{}}));
+  EXPECT_EQ(done.lines, (std::vector<HelperMessage>{Msg::Done{}}));
   EXPECT_EQ(done.exit, HelperExit::Done);
   EXPECT_EQ(r.steam.downloads[5], 1);
 }
@@ -283,7 +283,7 @@ TEST(HelperPass, DownloadThroughToDone) {
 TEST(HelperPass, InstalledItemIsAskedOnceThenDoneAfterTheWait) {
   Runner r({5});
   r.steam.states[5] = kItemSubscribed | kItemInstalled;
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 5}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 5}}));
   EXPECT_EQ(r.steam.downloads[5], 1);
   const auto [at, out] = r.until_output();
   EXPECT_EQ(at, 121);  // 120 passes counted after the request
@@ -301,7 +301,7 @@ TEST(HelperPass, FailedDownloadNoticeFailsTheItemOnce) {
                     {SteamEvent::Kind::Downloaded, 9, 77}};
   const int reads_before = r.steam.state_reads[5];
   const auto out = r.pass();
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Error{"5", 9}}));
+  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{Msg::Error{"5", 9}}));
   EXPECT_EQ(r.steam.state_reads[5], reads_before);  // not looked at again
   EXPECT_FALSE(out.exit);                           // item 6 is still downloading
 }
@@ -309,7 +309,7 @@ TEST(HelperPass, FailedDownloadNoticeFailsTheItemOnce) {
 TEST(HelperPass, QuietItemIsAskedThreeTimesThenTimesOut) {
   Runner r({5});
   r.steam.states[5] = kItemSubscribed | kItemInstalled | kItemNeedsUpdate;
-  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{M::Item{"5", 0, 0, 0xD}}));
+  EXPECT_EQ(r.pass().lines, (std::vector<HelperMessage>{Msg::Item{"5", 0, 0, 0xD}}));
   EXPECT_EQ(r.steam.downloads[5], 1);
   for (int i = 0; i < 120; ++i)
     (void)r.pass();
@@ -319,7 +319,7 @@ TEST(HelperPass, QuietItemIsAskedThreeTimesThenTimesOut) {
   const auto [at, out] = r.until_output();
   EXPECT_EQ(r.steam.downloads[5], 3);
   EXPECT_EQ(at, 364);
-  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{M::Error{"5", 16}, M::Done{}}));
+  EXPECT_EQ(out.lines, (std::vector<HelperMessage>{Msg::Error{"5", 16}, Msg::Done{}}));
 }
 
 TEST(HelperPass, ActivityResetsTheQuietCount) {

@@ -5,10 +5,10 @@
 namespace kovra::core {
 namespace {
 
-using Names = std::vector<std::string>;
+using FileNames = std::vector<std::string>;
 
-ModFilesScan folder(std::optional<Names> files, std::uint64_t total = 0,
-                    std::optional<std::uint64_t> manifest = {}, Names damaged = {}) {
+ModFilesScan folder(std::optional<FileNames> files, std::uint64_t total = 0,
+                    std::optional<std::uint64_t> manifest = {}, FileNames damaged = {}) {
   ModFilesScan s;
   s.present = true;
   s.files = std::move(files);
@@ -21,7 +21,7 @@ ModFilesScan folder(std::optional<Names> files, std::uint64_t total = 0,
 TEST(ModFolderCheck, Table) {
   ModFilesScan missing_and_unreadable;
   missing_and_unreadable.unreadable = true;
-  ModFilesScan unreadable = folder(Names{"a.pbo"}, 0, 1000, {"a.pbo"});
+  ModFilesScan unreadable = folder(FileNames{"a.pbo"}, 0, 1000, {"a.pbo"});
   unreadable.unreadable = true;
 
   struct Row {
@@ -32,33 +32,33 @@ TEST(ModFolderCheck, Table) {
   const Row rows[] = {
       {"no folder wins over unreadable", missing_and_unreadable, {ModFault::NoFolder{}}},
       {"unreadable alone", unreadable, {ModFault::Unreadable{}}},
-      {"sound", folder(Names{"a.pbo", "a.pbo.k.bisign"}, 10, 10), {}},
+      {"sound", folder(FileNames{"a.pbo", "a.pbo.k.bisign"}, 10, 10), {}},
       {"one unsigned",
-       folder(Names{"a.pbo", "a.pbo.key1.bisign", "b.pbo"}),
+       folder(FileNames{"a.pbo", "a.pbo.key1.bisign", "b.pbo"}),
        {ModFault::Unsigned{1}}},
-      {"no signatures at all", folder(Names{"a.pbo", "b.pbo"}), {}},
+      {"no signatures at all", folder(FileNames{"a.pbo", "b.pbo"}), {}},
       {"empty middle part signs",
-       folder(Names{"a.pbo", "a.pbo.bisign", "b.pbo", "b.pbo.x.y.bisign"}),
+       folder(FileNames{"a.pbo", "a.pbo.bisign", "b.pbo", "b.pbo.x.y.bisign"}),
        {}},
       {"byte after the name must be a dot",
-       folder(Names{"b.pbo", "b.pbox.bisign"}),
+       folder(FileNames{"b.pbo", "b.pbox.bisign"}),
        {ModFault::Unsigned{1}}},
       {"name must be at the start",
-       folder(Names{"a.pbo", "xa.pbo.k.bisign"}),
+       folder(FileNames{"a.pbo", "xa.pbo.k.bisign"}),
        {ModFault::Unsigned{1}}},
       {"files absent",
        folder(std::nullopt, 400, 1000),
        {ModFault::NoAddons{}, ModFault::Smaller{600}}},
-      {"no pbo", folder(Names{"readme.txt", "x.bisign"}), {ModFault::NoAddons{}}},
-      {"upper case is not lowered here", folder(Names{"A.PBO"}), {ModFault::NoAddons{}}},
-      {"manifest size zero", folder(Names{"a.pbo"}, 5, 0), {}},
-      {"smaller", folder(Names{"a.pbo"}, 400, 1000), {ModFault::Smaller{600}}},
-      {"larger is fine", folder(Names{"a.pbo"}, 1001, 1000), {}},
+      {"no pbo", folder(FileNames{"readme.txt", "x.bisign"}), {ModFault::NoAddons{}}},
+      {"upper case is not lowered here", folder(FileNames{"A.PBO"}), {ModFault::NoAddons{}}},
+      {"manifest size zero", folder(FileNames{"a.pbo"}, 5, 0), {}},
+      {"smaller", folder(FileNames{"a.pbo"}, 400, 1000), {ModFault::Smaller{600}}},
+      {"larger is fine", folder(FileNames{"a.pbo"}, 1001, 1000), {}},
       {"order of all four",
-       folder(Names{"x.bisign", "readme"}, 1, 2, {"a.pbo"}),
+       folder(FileNames{"x.bisign", "readme"}, 1, 2, {"a.pbo"}),
        {ModFault::NoAddons{}, ModFault::Damaged{{"a.pbo"}}, ModFault::Smaller{1}}},
       {"damaged, unsigned and smaller",
-       folder(Names{"a.pbo", "b.pbo", "c.pbo", "a.pbo.k.bisign"}, 1, 3, {"b.pbo", "c.pbo"}),
+       folder(FileNames{"a.pbo", "b.pbo", "c.pbo", "a.pbo.k.bisign"}, 1, 3, {"b.pbo", "c.pbo"}),
        {ModFault::Damaged{{"b.pbo", "c.pbo"}}, ModFault::Unsigned{2}, ModFault::Smaller{2}}},
   };
   for (const auto& row : rows)

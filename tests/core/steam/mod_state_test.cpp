@@ -5,14 +5,14 @@
 namespace kovra::core {
 namespace {
 
-constexpr std::uint64_t kNow = 1'700'000'000;
+constexpr std::uint64_t kModStateNow = 1'700'000'000;
 constexpr std::uint64_t kGrace = 60 * 60;
 
 ModStateInputs installed(const char* m) {
   ModStateInputs in;
   in.installed = true;
   in.manifest = m;
-  in.now = kNow;
+  in.now = kModStateNow;
   in.grace_secs = kGrace;
   return in;
 }
@@ -72,13 +72,13 @@ TEST(ModState, Table) {
       {"workshop offers the passport's version",
        with(passport_other, [](auto& m) { m.workshop_manifest = "S"; }), S::UpdatePending},
       {"published 61 min ago, grace 60 min",
-       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kNow - 61 * 60; }),
+       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kModStateNow - 61 * 60; }),
        S::ServerRejected},
       {"published exactly at the grace end",
-       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kNow - 60 * 60; }),
+       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kModStateNow - 60 * 60; }),
        S::ServerUpdating},
       {"published 59 min ago",
-       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kNow - 59 * 60; }),
+       with(workshop_has_mine, [](auto& m) { m.workshop_updated = kModStateNow - 59 * 60; }),
        S::ServerUpdating},
       {"no publication time", workshop_has_mine, S::ServerUpdating},
       {"grace sum saturates",

@@ -294,12 +294,12 @@ TEST(SteamRestart, ClearDropsWarningAndPending) {
 
 // ---- mods request ---------------------------------------------------------------------------
 
-constexpr SinceStart kBase = 60s;
+constexpr SinceStart kRequestBase = 60s;
 
 RequestVerdict due(const ModsRequest& r, const char* server,
                    const std::optional<ModKeyList>& wanted, SinceStart now,
                    const std::optional<ModKeyList>& comparison = std::nullopt) {
-  return mods_request_due(r, server, wanted, comparison, now, kBase).verdict;
+  return mods_request_due(r, server, wanted, comparison, now, kRequestBase).verdict;
 }
 
 // The first instant at which the request asks again, searched second by second.
@@ -447,7 +447,8 @@ TEST(ModsRequest, DueOrderTable) {
       {"backing off", idle, "main", keys({"2"}), std::nullopt, Wait},
   };
   for (const auto& row : rows) {
-    const auto got = mods_request_due(row.r, row.server, row.wanted, row.comparison, 101s, kBase);
+    const auto got =
+        mods_request_due(row.r, row.server, row.wanted, row.comparison, 101s, kRequestBase);
     EXPECT_EQ(got.verdict, row.want) << row.name;
     EXPECT_EQ(got.wanted, row.wanted) << row.name;
   }

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_os_services.h"
+#include "tests/support/ipv4.h"
 
 namespace kovra::platform {
 namespace {
 
 using test::FakeOs;
-
-core::Ipv4Address ip(std::string_view text) {
-  return *core::parse_ipv4(text);
-}
+using test::ip;
 
 TEST(VpnAdapterTest, DescriptionAndTypeDecide) {
   struct Case {

@@ -12,12 +12,8 @@ namespace {
 
 using test::FakeOs;
 using test::TempDir;
+using test::write_file;
 namespace fs = std::filesystem;
-
-void write(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
 
@@ -41,14 +37,14 @@ TEST(LoginUsersTest, KeysMustBeSteamNumbers) {
 class SteamAccountsTest : public ::testing::Test {
  protected:
   fs::path steam() const { return dir / "steam"; }
-  void users(std::string_view body) { write(steam() / "config/loginusers.vdf", body); }
+  void users(std::string_view body) { write_file(steam() / "config/loginusers.vdf", body); }
   TempDir dir;
   FakeOs os;
 };
 
 TEST_F(SteamAccountsTest, ChosenAccountWithItsAvatar) {
   users(R"("users" { "76561197960287930" { "personaname" "Ann" "mostrecent" "1" } })");
-  write(steam() / "config/avatarcache/76561197960287930.png", kPng);
+  write_file(steam() / "config/avatarcache/76561197960287930.png", kPng);
   auto account = list_steam_accounts(*os.services(), steam());
   ASSERT_TRUE(account && *account);
   EXPECT_EQ((*account)->id, "76561197960287930");
@@ -61,16 +57,16 @@ TEST_F(SteamAccountsTest, ChosenAccountWithItsAvatar) {
 TEST_F(SteamAccountsTest, AvatarSizeLimitAndPathFromTheParsedId) {
   users(R"("users" { "+076561197960287930" { "mostrecent" "1" } })");
   // The id is written again from its number: no "+" and no leading zero reach the file name.
-  write(steam() / "config/avatarcache/+076561197960287930.png", kPng);
+  write_file(steam() / "config/avatarcache/+076561197960287930.png", kPng);
   auto account = list_steam_accounts(*os.services(), steam());
   ASSERT_TRUE(account && *account);
   EXPECT_EQ((*account)->id, "76561197960287930");
   EXPECT_FALSE((*account)->avatar);
 
   const fs::path avatar = steam() / "config/avatarcache/76561197960287930.png";
-  write(avatar, kPng + std::string(131072 - kPng.size(), 'x'));
+  write_file(avatar, kPng + std::string(131072 - kPng.size(), 'x'));
   EXPECT_TRUE((*list_steam_accounts(*os.services(), steam()))->avatar);
-  write(avatar, kPng + std::string(131073 - kPng.size(), 'x'));
+  write_file(avatar, kPng + std::string(131073 - kPng.size(), 'x'));
   EXPECT_FALSE((*list_steam_accounts(*os.services(), steam()))->avatar);
 }
 

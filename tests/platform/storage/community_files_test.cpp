@@ -12,12 +12,8 @@ namespace kovra::platform {
 namespace {
 
 using test::TempDir;
+using test::write_file;
 namespace fs = std::filesystem;
-
-void write(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const std::string kKey(40, 'k');
 
@@ -42,7 +38,7 @@ TEST(SigninKeyFileTest, WrittenForTheOwnerOnlyAndReadBack) {
 
 TEST(SigninKeyFileTest, ReplacingALooserFileLeavesTheOwnerOnlyMode) {
   TempDir dir;
-  write(dir / "signin.key", "old");
+  write_file(dir / "signin.key", "old");
   ::chmod((dir / "signin.key").c_str(), 0644);
   ASSERT_TRUE(write_signin_key(dir.path(), kKey));
   struct stat facts{};
@@ -66,16 +62,16 @@ TEST(SigninKeyFileTest, MalformedOrOversizedKeysAreRefusedWithoutShowingThem) {
       {kKey + std::string(4097 - kKey.size(), ' '), "larger than 4096 bytes"},
   };
   for (const Case& c : cases) {
-    write(dir / "signin.key", c.text);
+    write_file(dir / "signin.key", c.text);
     auto key = read_signin_key(dir.path());
     ASSERT_FALSE(key) << c.text.size();
     EXPECT_EQ(key.error().text, c.error);
     EXPECT_EQ(key.error().describe().find("kkkk"), std::string::npos);
   }
   // White space around a key is no part of it, up to the whole file's limit.
-  write(dir / "signin.key", "  " + kKey + "\n");
+  write_file(dir / "signin.key", "  " + kKey + "\n");
   EXPECT_TRUE(*read_signin_key(dir.path()));
-  write(dir / "signin.key", kKey + std::string(4096 - kKey.size(), ' '));
+  write_file(dir / "signin.key", kKey + std::string(4096 - kKey.size(), ' '));
   EXPECT_EQ((*read_signin_key(dir.path()))->text(), kKey);
 }
 
@@ -85,7 +81,7 @@ TEST(NewsCacheFileTest, BytesKeptAndCutAfterTheLimit) {
   EXPECT_TRUE(fs::exists(dir / "state/news/steam-news.json"));
   EXPECT_EQ(*read_news_cache(dir.path(), core::NewsSource::Steam), std::string("{}"));
   EXPECT_EQ(*read_news_cache(dir.path(), core::NewsSource::Site), std::nullopt);
-  write(dir / "state/news/news.json", std::string(kNewsCacheReadLimit + 10, 'x'));
+  write_file(dir / "state/news/news.json", std::string(kNewsCacheReadLimit + 10, 'x'));
   EXPECT_EQ((*read_news_cache(dir.path(), core::NewsSource::Site))->size(),
             kNewsCacheReadLimit + 1);
   ASSERT_TRUE(write_news_cache(dir.path(), core::NewsSource::Steam, std::nullopt));
@@ -109,18 +105,18 @@ TEST_F(CoverFilesTest, KeysAreJudgedAndTheSizeLimitHolds) {
   ASSERT_TRUE(write_news_cover(dir.path(), key, std::string(kCoverReadLimit, 'c')));
   EXPECT_TRUE(cover_is_cached(dir.path(), key));
   EXPECT_EQ(read_news_cover(dir.path(), key)->size(), kCoverReadLimit);
-  write(covers() / key, std::string(kCoverReadLimit + 1, 'c'));
+  write_file(covers() / key, std::string(kCoverReadLimit + 1, 'c'));
   EXPECT_FALSE(cover_is_cached(dir.path(), key));
   EXPECT_FALSE(read_news_cover(dir.path(), key));
-  write(covers() / key, "");
+  write_file(covers() / key, "");
   EXPECT_TRUE(cover_is_cached(dir.path(), key));
 }
 
 TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
   EXPECT_TRUE(prune_news_covers(dir.path(), {}));  // no folder yet
-  write(covers() / "keep", "k");
-  write(covers() / "drop", "d");
-  write(dir / "outside", "o");
+  write_file(covers() / "keep", "k");
+  write_file(covers() / "drop", "d");
+  write_file(dir / "outside", "o");
   fs::create_symlink(dir / "outside", covers() / "link");
   const std::vector<std::string> kept = {"keep"};
   EXPECT_FALSE(prune_news_covers(dir.path(), kept));
@@ -129,7 +125,7 @@ TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
   fs::remove(covers() / "link");
 
   fs::create_directories(covers() / "folder");
-  write(covers() / "folder" / "inner", "i");
+  write_file(covers() / "folder" / "inner", "i");
   EXPECT_FALSE(prune_news_covers(dir.path(), kept));
   EXPECT_TRUE(fs::exists(covers() / "folder" / "inner"));
   fs::remove_all(covers() / "folder");

@@ -12,6 +12,7 @@
 #include "platform/system/pc_facts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -21,18 +22,12 @@ using core::Fix;
 using test::ElevatedCall;
 using test::FakeOs;
 using test::TempDir;
+using test::write_file;
 namespace fs = std::filesystem;
 
 const std::string kSys = "C:\\Windows\\System32";
 
-core::Ipv4Address ip(std::string_view text) {
-  return *core::parse_ipv4(text);
-}
-
-void write(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::ip;
 
 class FakeProcess final : public ElevatedProcess {
  public:
@@ -264,11 +259,11 @@ TEST(AdminFixTest, FirewallFixOnePromptPerSafeRule) {
 TEST(MoveFilesAsideTest, MovesDllsWithNumberedNamesAndRefusesALink) {
   TempDir dir;
   const fs::path game = dir / "game";
-  write(game / "DXGI.DLL", "new");
-  write(game / "readme.txt", "keep");
+  write_file(game / "DXGI.DLL", "new");
+  write_file(game / "readme.txt", "keep");
   fs::create_directories(game / "d3d9.dll");
-  write(game / "_disabled_by_launcher" / "DXGI.DLL", "old");
-  write(game / "_disabled_by_launcher" / "DXGI.DLL.1", "older");
+  write_file(game / "_disabled_by_launcher" / "DXGI.DLL", "old");
+  write_file(game / "_disabled_by_launcher" / "DXGI.DLL.1", "older");
   EXPECT_EQ(move_files_aside(game), FixOutcome{FixOutcome::Done{}});
   EXPECT_FALSE(fs::exists(game / "DXGI.DLL"));
   EXPECT_TRUE(fs::exists(game / "_disabled_by_launcher" / "DXGI.DLL.2"));
@@ -277,7 +272,7 @@ TEST(MoveFilesAsideTest, MovesDllsWithNumberedNamesAndRefusesALink) {
   EXPECT_EQ(move_files_aside(dir / "missing"), FixOutcome{FixOutcome::NoGame{}});
 
   const fs::path linked = dir / "linked";
-  write(linked / "dinput8.dll", "x");
+  write_file(linked / "dinput8.dll", "x");
   fs::create_directories(dir / "elsewhere");
   fs::create_directory_symlink(dir / "elsewhere", linked / "_disabled_by_launcher");
   EXPECT_EQ(move_files_aside(linked),
@@ -324,7 +319,7 @@ TEST_F(RelayTest, DecisionsFromTheHostsFile) {
   for (const Case& c : cases) {
     fs::remove(dir / "hosts");
     if (c.text)
-      write(dir / "hosts", *c.text);
+      write_file(dir / "hosts", *c.text);
     const std::size_t before = os.elevation->calls().size();
     const AdminResult got = set_battleye_relay_hosts(*os.services(), c.address);
     EXPECT_EQ(os.elevation->calls().size() - before, c.runs ? 1U : 0U) << c.text.value_or("(none)");
@@ -400,7 +395,7 @@ TEST_F(RelayTest, ReadOnlyHostsFileKeepsEveryLineAndReportsTheFailure) {
   };
   for (const Case& c : cases) {
     fs::remove(hosts);
-    write(hosts, c.text);
+    write_file(hosts, c.text);
     fs::permissions(hosts, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::size_t before = os.elevation->calls().size();
     AdminResult got;
@@ -421,7 +416,7 @@ TEST_F(RelayTest, ReadOnlyHostsFileKeepsEveryLineAndReportsTheFailure) {
 }
 
 TEST_F(RelayTest, HostsReadIsCappedAndLossy) {
-  write(dir / "hosts", std::string(1048575, 'a') + "\xC3\xA9");
+  write_file(dir / "hosts", std::string(1048575, 'a') + "\xC3\xA9");
   auto text = read_hosts_file(*os.services());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->substr(text->size() - 3), "\xEF\xBF\xBD");
@@ -446,7 +441,7 @@ TEST(PcFactsTest, ServiceProgramAndEnvironmentReferences) {
 
 TEST(PcFactsTest, BattleyeServiceStates) {
   TempDir dir;
-  write(dir / "BEService.exe", "x");
+  write_file(dir / "BEService.exe", "x");
   const std::string present = "\"" + (dir / "BEService.exe").string() + "\" -a";
   const std::string gone = (dir / "gone.exe").string();
   FakeOs os;

@@ -28,7 +28,7 @@ Problem relay_failed(std::string detail) {
   return Problem{Problem::ActionFailed{core::Action::FixAsAdmin, std::move(detail)}};
 }
 
-class EndedProcess final : public platform::ElevatedProcess {
+class EndedRelayProcess final : public platform::ElevatedProcess {
  public:
   void wait() override {}
 };
@@ -246,7 +246,7 @@ TEST_F(BattleyeRelay, BusyIsRefusedWithoutALineOrAPublish) {
 TEST_F(BattleyeRelay, AnUnfinishedScriptKeepsTheFlagUntilItEndsAndStillRefreshes) {
   f.write_hosts(std::string(kLocal));
   script_leaves(std::string(kLocal) + std::string(kRelayLine),
-                {ElevatedRun::TimedOut{std::make_shared<EndedProcess>()}});
+                {ElevatedRun::TimedOut{std::make_shared<EndedRelayProcess>()}});
   f.create();
   EXPECT_EQ(relay(true), std::unexpected(relay_failed("powershell timed out")));
   EXPECT_TRUE(f.logged("battleye relay on: Unfinished(\"powershell timed out\")"));

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using core::Problem;
 
-constexpr std::string_view kKey = "k3y-that-must-never-be-logged";
+constexpr std::string_view kSecretKey = "k3y-that-must-never-be-logged";
 
 Problem sign_in_failed(std::string detail) {
   return Problem{Problem::ActionFailed{core::Action::SignIn, std::move(detail)}};
@@ -35,7 +35,7 @@ class SignInCommands : public ::testing::Test {
   }
 
   void sign_in_as_before() {
-    f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+    f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kSecretKey); });
     f.write("signin.key", "stored");
   }
   std::optional<core::SignInProblem> problem() {
@@ -256,7 +256,7 @@ TEST_F(SignOut, EndsTheKeyOnTheSiteAfterForgettingItAndRemovingTheFile) {
     fresh.use_site(host.url("/site/"));
     host.set_reply("/site/auth/launcher/logout", test::FakeReply{}.with_status(c.status));
     fresh.create();
-    fresh.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+    fresh.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kSecretKey); });
     fresh.write("signin.key", "stored");
     (void)fresh.new_log_lines();
     EXPECT_TRUE(test::run_to_end(fresh, sign_out(fresh.shared())));
@@ -268,7 +268,7 @@ TEST_F(SignOut, EndsTheKeyOnTheSiteAfterForgettingItAndRemovingTheFile) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/site/auth/launcher/logout");
-    EXPECT_EQ(requests[0].header("authorization"), "Bearer " + std::string(kKey));
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer " + std::string(kSecretKey));
   }
 }
 
@@ -322,7 +322,7 @@ TEST_F(SignOut, WhileSignedOutNothingIsSentButAStrayKeyFileGoes) {
 TEST_F(SignOut, AKeyFileThatCannotBeRemovedIsAnsweredAfterTheRequestWithoutAFailureLine) {
   answer(204);
   f.create();
-  f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kKey); });
+  f.state([](CoordinatorState& s) { s.sign_in_key.key = std::string(kSecretKey); });
   std::filesystem::create_directories(f.data_dir() / "signin.key" / "inside");
   (void)f.new_log_lines();
   const ActionResult answered = test::run_to_end(f, sign_out(f.shared()));
@@ -358,7 +358,7 @@ TEST_F(SignOut, TheKeyNeverReachesTheLog) {
   std::filesystem::create_directories(f.data_dir() / "signin.key" / "inside");
   (void)test::run_to_end(f, sign_out(f.shared()));
   for (const auto& line : f.log_lines()) {
-    EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+    EXPECT_EQ(line.find(kSecretKey), std::string::npos) << line;
   }
 }
 

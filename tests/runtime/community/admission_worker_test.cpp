@@ -17,7 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::listed_server;
 
-constexpr std::uint64_t kNow = test::CoordinatorFixture::kStartUnix;  // 2026-01-01T00:00:00Z
+constexpr std::uint64_t kAdmissionNow =
+    test::CoordinatorFixture::kStartUnix;  // 2026-01-01T00:00:00Z
 using AdmissionState = decltype(core::AdmissionReading::state);
 constexpr std::string_view kPath = "/instances/eu-1/admission.json";
 
@@ -83,7 +84,7 @@ TEST_F(AdmissionTest, ClosedForARestartLooksEveryTenSeconds) {
   EXPECT_TRUE(round());
   ASSERT_TRUE(held());
   EXPECT_EQ(held()->state, (AdmissionState{core::AdmissionReading::NotAccepting{
-                               .reason = core::Closed::Restart, .open_at = kNow + 600}}));
+                               .reason = core::Closed::Restart, .open_at = kAdmissionNow + 600}}));
   EXPECT_EQ(lines(), std::vector<std::string>{"admission: eu-1 closed (Restart)"});
   EXPECT_EQ(period(), 10s);
   // The same admission again: no line, no wake.
@@ -107,7 +108,7 @@ TEST_F(AdmissionTest, RefusedDocumentKeepsTheHeldAdmission) {
   round();
   reply(admission(kOpen, 5, "eu-2"));
   EXPECT_TRUE(round());
-  EXPECT_EQ(held()->observed_at, kNow);
+  EXPECT_EQ(held()->observed_at, kAdmissionNow);
   EXPECT_TRUE(f.logged("admission: eu-1 rejected: WrongServer"));
   EXPECT_EQ(period(), 10s);
 }
@@ -118,7 +119,7 @@ TEST_F(AdmissionTest, OlderDocumentIsIgnoredWithoutANewLine) {
   round();
   reply(admission(kOpen, 20));
   EXPECT_FALSE(round());
-  EXPECT_EQ(held()->observed_at, kNow + 30);
+  EXPECT_EQ(held()->observed_at, kAdmissionNow + 30);
   reply(admission(kOpen, 30));  // as new as the held one: taken
   EXPECT_TRUE(round());
   EXPECT_EQ(lines(),

@@ -19,11 +19,11 @@ using test::listed_server;
 using TimePoint = async::Clock::time_point;
 
 constexpr std::string_view kGamePath = "/site/api/game";
-constexpr std::string_view kGame =
+constexpr std::string_view kGameBody =
     R"({"format":1,"game":{"servers":[{"server":"eu-1","playedSeconds":3600,"lastSeen":"2026-01-01T00:00:00Z"},{"server":"eu-2","playedSeconds":60,"lastSeen":null}]}})";
-constexpr std::string_view kFailLine =
+constexpr std::string_view kPlayedFailLine =
     "time in the game: the site did not answer (HTTP 500); asking again later";
-constexpr std::string_view kRejectedLine =
+constexpr std::string_view kSignedOutLine =
     "steam sign-in: the site no longer accepts the key; signed out";
 
 struct PlayedRig {
@@ -63,7 +63,7 @@ struct PlayedRig {
 struct PlayedTest : ::testing::Test, PlayedRig {};
 
 TEST_F(PlayedTest, ForcedFetchShowsTheShownServersTimeAndThenIdles) {
-  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
   EXPECT_EQ(round(), now());  // the next round comes at once
   EXPECT_EQ(requests(), 1u);
@@ -77,7 +77,7 @@ TEST_F(PlayedTest, ForcedFetchShowsTheShownServersTimeAndThenIdles) {
 }
 
 TEST_F(PlayedTest, ThirdSelectionWithinAMinuteWaitsOutTheRest) {
-  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
   round();
   f.rt.advance(70s);
@@ -115,7 +115,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     PlayedRig t;
-    t.reply(test::FakeReply{}.with_body(std::string(kGame)));
+    t.reply(test::FakeReply{}.with_body(std::string(kGameBody)));
     t.create();
     t.f.state(row.set);
     EXPECT_EQ(t.round(), std::nullopt);
@@ -126,7 +126,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
 
 // The flag the loop waits for is the one the readiness round sets with its first process list.
 TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
-  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
   f.state([](CoordinatorState& s) { s.process_list_seen = false; });
   EXPECT_EQ(round(), std::nullopt);
@@ -154,7 +154,7 @@ TEST_F(PlayedTest, SignedOutAsksNothingAndForgetsWhatWasWanted) {
 }
 
 TEST_F(PlayedTest, FailuresEmptyTheListRetryEveryFiveMinutesAndLogOnce) {
-  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
   round();
   ASSERT_TRUE(f.last_snapshot().body.played);
@@ -174,10 +174,10 @@ TEST_F(PlayedTest, FailuresEmptyTheListRetryEveryFiveMinutesAndLogOnce) {
   EXPECT_EQ(requests(), 3u);
   EXPECT_EQ(watch().next_fetch, now() + 300s);
   auto logged = lines();
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), std::string(kFailLine)), 1);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), std::string(kPlayedFailLine)), 1);
 
   // A good answer ends the run of failures: the next failure is logged again.
-  reply(test::FakeReply{}.with_body(std::string(kGame)));
+  reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   f.rt.advance(300s);
   round();
   EXPECT_EQ(f.last_snapshot().body.played, (core::Played{60, std::nullopt}));
@@ -187,7 +187,7 @@ TEST_F(PlayedTest, FailuresEmptyTheListRetryEveryFiveMinutesAndLogOnce) {
   select("eu-1");
   round();
   logged = lines();
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), std::string(kFailLine)), 2);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), std::string(kPlayedFailLine)), 2);
 }
 
 TEST_F(PlayedTest, UnreadableAnswerIsAFailureWithItsStatus) {
@@ -215,7 +215,7 @@ TEST_F(PlayedTest, RejectedKeySignsOutAndRemovesTheKeyFile) {
   EXPECT_EQ(round(), now());
   EXPECT_FALSE(f.signed_in());
   EXPECT_FALSE(f.exists("signin.key"));
-  EXPECT_TRUE(f.logged(kRejectedLine));
+  EXPECT_TRUE(f.logged(kSignedOutLine));
   EXPECT_EQ(round(), std::nullopt);  // signed out: the idle look, no request
   EXPECT_EQ(requests(), 1u);
 }
@@ -226,7 +226,7 @@ TEST_F(PlayedTest, AnswersForAReplacedKeyChangeNothing) {
   for (const int status : {401, 500, 200}) {
     SCOPED_TRACE(status);
     PlayedRig t;
-    t.reply(test::FakeReply{}.with_status(status).with_body(std::string(kGame)));
+    t.reply(test::FakeReply{}.with_status(status).with_body(std::string(kGameBody)));
     t.create();
     auto task = t.f.rt.start(played_round(t.f.shared()));
     t.f.rt.drain();  // the round has claimed the fetch and sent its request

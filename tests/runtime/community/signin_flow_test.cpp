@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using test::SiteFake;
 
 constexpr std::string_view kSignedInLine = "steam sign-in: signed in";
-constexpr std::string_view kConfirmedLine = "steam sign-in: account confirmed by the site";
+constexpr std::string_view kAccountConfirmedLine = "steam sign-in: account confirmed by the site";
 constexpr std::string_view kMeBody =
     R"({"format":1,"signedIn":true,"steamId":"76561197960287930","name":"Player"})";
 constexpr std::string_view kStaffBody =
@@ -259,7 +259,7 @@ TEST_F(SigninFlowTest, SignsInKeepsTheKeyAndConfirmsTheAccount) {
   EXPECT_TRUE(site->logged_out_keys().empty());
   const auto lines = f.log_lines();
   EXPECT_NE(std::ranges::find(lines, kSignedInLine), lines.end());
-  EXPECT_NE(std::ranges::find(lines, kConfirmedLine), lines.end());
+  EXPECT_NE(std::ranges::find(lines, kAccountConfirmedLine), lines.end());
 }
 
 TEST_F(SigninFlowTest, RequestsNotForThisAttemptAreAnsweredAndTheWaitGoesOn) {

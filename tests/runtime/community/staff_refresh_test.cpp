@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 constexpr std::string_view kStaffPath = "/site/api/staff";
 constexpr std::string_view kGood =
     R"({"format":1,"staff":true,"superadmin":false,"servers":[{"id":"eu-1","categories":["Admin"],"actions":["kick"]}]})";
-constexpr std::string_view kFailLine =
+constexpr std::string_view kStaffFailLine =
     "community staff: the site did not answer (HTTP 500); asking again later";
 
 struct StaffTest : ::testing::Test {
@@ -60,7 +60,7 @@ TEST_F(StaffTest, FailuresLogOnceAndDropTheList) {
   EXPECT_FALSE(w.staff);
   EXPECT_EQ(w.next_fetch, f.rt.clock.now() + 300s);
   const auto lines = f.log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kFailLine)), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kStaffFailLine)), 1);
   EXPECT_EQ(f.requests_to(kStaffPath), 3u);
 }
 
@@ -109,7 +109,7 @@ TEST_F(StaffTest, AGoodAnswerRearmsTheFailureLine) {
   f.rt.advance(21600s);
   refresh();
   const auto lines = f.log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kFailLine)), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kStaffFailLine)), 2);
 }
 
 TEST_F(StaffTest, UnknownFormatIsAFailureWithItsStatus) {

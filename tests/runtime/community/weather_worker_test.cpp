@@ -20,12 +20,12 @@ using core::testing::make_envelope;
 using core::testing::TestSigner;
 using test::listed_server;
 
-constexpr std::uint64_t kNow = test::CoordinatorFixture::kStartUnix;  // 2026-01-01T00:00:00Z
+constexpr std::uint64_t kWeatherNow = test::CoordinatorFixture::kStartUnix;  // 2026-01-01T00:00:00Z
 constexpr std::string_view kRain =
     R"({"sky":"rain","temperature":{"now":12.4},"weather":{"windSpeed":{"now":3.5}}})";
 constexpr std::string_view kSnow =
     R"({"sky":"snow","temperature":{"now":-3},"weather":{"windSpeed":{"now":1}}})";
-constexpr std::string_view kRestart = R"({"nextRestartAt":"2026-01-01T02:00:00Z"})";
+constexpr std::string_view kRestartData = R"({"nextRestartAt":"2026-01-01T02:00:00Z"})";
 
 // A signed instance document observed at the start time and published `published_secs` later.
 std::string document(const TestSigner& signer, std::string_view schema, int version,
@@ -63,7 +63,7 @@ struct WeatherTest : ::testing::Test {
                             const std::string& instance = "eu-1") {
     return test::FakeReply{}.with_body(document(signer, "world", 1, instance, published, data));
   }
-  test::FakeReply status_doc(int published, std::string_view data = kRestart,
+  test::FakeReply status_doc(int published, std::string_view data = kRestartData,
                              const std::string& instance = "eu-1") {
     return test::FakeReply{}.with_body(document(signer, "status", 2, instance, published, data));
   }
@@ -83,8 +83,8 @@ struct WeatherTest : ::testing::Test {
   }
 };
 
-const core::Weather kRainWeather{12, core::Sky::Rain, 4, kNow};
-const core::Weather kSnowWeather{-3, core::Sky::Snow, 1, kNow};
+const core::Weather kRainWeather{12, core::Sky::Rain, 4, kWeatherNow};
+const core::Weather kSnowWeather{-3, core::Sky::Snow, 1, kWeatherNow};
 
 TEST_F(WeatherTest, ReadsBothDocumentsOfTheShownServer) {
   create();
@@ -94,7 +94,7 @@ TEST_F(WeatherTest, ReadsBothDocumentsOfTheShownServer) {
   EXPECT_EQ(weather(), kRainWeather);
   const auto shown = f.last_snapshot().body;
   EXPECT_EQ(shown.weather, kRainWeather);
-  EXPECT_EQ(shown.next_restart_at, kNow + 7200);
+  EXPECT_EQ(shown.next_restart_at, kWeatherNow + 7200);
   EXPECT_TRUE(lines().empty());
 }
 
@@ -108,10 +108,10 @@ TEST_F(WeatherTest, FirstServerAndTheCatalogsKey) {
 
   f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
   world("eu-2", world_doc(30, kSnow, "eu-2"));
-  status("eu-2", status_doc(30, kRestart, "eu-2"));
+  status("eu-2", status_doc(30, kRestartData, "eu-2"));
   round();
   EXPECT_EQ(weather(), kSnowWeather);
-  EXPECT_EQ(f.last_snapshot().body.next_restart_at, kNow + 7200);
+  EXPECT_EQ(f.last_snapshot().body.next_restart_at, kWeatherNow + 7200);
 }
 
 TEST_F(WeatherTest, OlderWorldDocumentIsIgnoredAndAnEqualOneReplaces) {

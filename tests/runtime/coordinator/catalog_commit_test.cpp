@@ -178,6 +178,10 @@ TEST(CatalogStore, StoredCatalogIsTakenUpByTheNextLoad) {
   });
 }
 
+// The suite is named after the runtime's PassportCommit: a namespace of its own keeps the two
+// apart in a batch of test files compiled together.
+namespace passport_commit {
+
 class PassportCommit : public ::testing::Test {
  protected:
   CoordinatorFixture f;
@@ -264,6 +268,8 @@ TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOl
   EXPECT_TRUE(judged.starts_with("StateUnavailable { detail: ")) << judged;
   EXPECT_FALSE(next.exists("catalog.json"));
 }
+
+}  // namespace passport_commit
 
 }  // namespace
 }  // namespace kovra::runtime

@@ -13,7 +13,7 @@ using test::CoordinatorFixture;
 constexpr std::string_view kRelayLines =
     "127.0.0.1 localhost\n"
     "203.0.113.80 cdn.battleye.com # KOVRA-Launcher\n";
-const std::string kKey(40, 'k');
+const std::string kStoredKey(40, 'k');
 
 std::string journal(std::string_view server, std::int64_t started) {
   return "{\"server_id\": \"" + std::string(server) +
@@ -65,7 +65,7 @@ TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
   f.write("state/revisions.json", R"({"catalog": 7, "passports": {"eu-1": 3}})");
   f.write("state/launch.json", journal("eu-1", CoordinatorFixture::kStartUnix - 100));
   f.write("state/news/read.json", R"({"read": ["site:1", "steam:2"]})");
-  f.write("signin.key", kKey);
+  f.write("signin.key", kStoredKey);
   f.write_hosts(kRelayLines);
   f.create();
 
@@ -82,7 +82,7 @@ TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
     EXPECT_TRUE(std::holds_alternative<LaunchOutcomeUnknown>(s.pending_launch->outcome));
     EXPECT_EQ(s.news.read_marks.read, (std::set<std::string>{"site:1", "steam:2"}));
     EXPECT_EQ(s.news.generation, 0u);
-    EXPECT_EQ(s.sign_in_key.key, kKey);
+    EXPECT_EQ(s.sign_in_key.key, kStoredKey);
     EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
     EXPECT_TRUE(s.sign_in_key.sign_in_available);
     EXPECT_TRUE(s.battleye_relay_active);

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"
 
@@ -20,12 +21,8 @@ constexpr std::array kAllLoops = {LoopId::Readiness, LoopId::LiveServers, LoopId
                                   LoopId::Catalog,   LoopId::AutoUpdate,  LoopId::News,
                                   LoopId::Weather,   LoopId::Admission,   LoopId::PlayedSignin};
 
-// Rounds that read from the system wait on the blocking pool: run those reads too.
-void settle(CoordinatorFixture& f) {
-  do {
-    f.rt.drain();
-  } while (f.rt.pool.run_all() > 0);
-}
+// Rounds that read from the system wait on the blocking pool: settle runs those reads too.
+using test::settle;
 
 // The fixture's build has no catalog address and no updater: those two loops end at once.
 // Without a catalog, an updater or a site (the fixture's configuration).

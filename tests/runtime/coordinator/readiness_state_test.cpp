@@ -20,7 +20,7 @@ using test::CoordinatorFixture;
 const std::string kUrl = "https://cdn.example.net/eu-1/pointer.json";
 const std::string kKey = "passport-key";
 
-core::Server server(std::string id, std::optional<std::string> url = std::nullopt) {
+core::Server readiness_server(std::string id, std::optional<std::string> url = std::nullopt) {
   core::Server s;
   s.id = std::move(id);
   s.name = s.id;
@@ -54,7 +54,9 @@ class ReadinessOps : public ::testing::Test {
   CoordinatorFixture f;
   void SetUp() override {
     f.create();
-    f.state([](CoordinatorState& s) { s.servers = {server("eu-1", kUrl), server("eu-2")}; });
+    f.state([](CoordinatorState& s) {
+      s.servers = {readiness_server("eu-1", kUrl), readiness_server("eu-2")};
+    });
   }
   Coordinator& c() { return f.coordinator(); }
   std::uint64_t generation() {
@@ -135,7 +137,7 @@ TEST_F(ReadinessOps, LineOnlyWhenServerStateOrKindOfNoticeChanges) {
 }
 
 TEST_F(ReadinessOps, PassportStepKeepsOneFetchPerEntry) {
-  const auto eu1 = server("eu-1", kUrl);
+  const auto eu1 = readiness_server("eu-1", kUrl);
   auto first = check_server_passport(c(), eu1, kUrl, kKey, 4, true);
   ASSERT_TRUE(first.view.start_fetch);
   ASSERT_TRUE(first.fetch);
@@ -151,7 +153,7 @@ TEST_F(ReadinessOps, PassportStepKeepsOneFetchPerEntry) {
   // The passport address changes while the fetch runs: a new entry, a new fetch at once.
   const std::string moved = "https://cdn.example.net/eu-1/moved.json";
   f.state([&](CoordinatorState& s) { s.servers[0].passport_url = moved; });
-  auto renewed = check_server_passport(c(), server("eu-1", moved), moved, kKey, 4, true);
+  auto renewed = check_server_passport(c(), readiness_server("eu-1", moved), moved, kKey, 4, true);
   ASSERT_TRUE(renewed.fetch);
   EXPECT_NE(renewed.fetch->fetch_serial, first.fetch->fetch_serial);
   f.state([&](const CoordinatorState& s) {
@@ -160,7 +162,8 @@ TEST_F(ReadinessOps, PassportStepKeepsOneFetchPerEntry) {
 }
 
 TEST_F(ReadinessOps, ServerNoLongerListedWithThePassportGetsTheEmptyView) {
-  auto check = check_server_passport(c(), server("eu-3", kUrl), kUrl, kKey, std::nullopt, false);
+  auto check =
+      check_server_passport(c(), readiness_server("eu-3", kUrl), kUrl, kKey, std::nullopt, false);
   EXPECT_TRUE(check.view.stale);
   EXPECT_FALSE(check.view.start_fetch);
   EXPECT_FALSE(check.fetch);
@@ -169,7 +172,7 @@ TEST_F(ReadinessOps, ServerNoLongerListedWithThePassportGetsTheEmptyView) {
 }
 
 TEST_F(ReadinessOps, PostponedCheckComesBackAfterTheRetryPause) {
-  const auto eu1 = server("eu-1", kUrl);
+  const auto eu1 = readiness_server("eu-1", kUrl);
   (void)check_server_passport(c(), eu1, kUrl, kKey, std::nullopt, false);
   f.state([](CoordinatorState& s) {
     auto& e = s.passport_statuses.at("eu-1");

@@ -11,18 +11,18 @@ namespace {
 using namespace std::chrono_literals;
 using test::CoordinatorFixture;
 
-const std::string kKey(40, 'a');
+const std::string kSignInKey(40, 'a');
 const std::string kOtherKey(40, 'b');
 
 TEST(SignInState, StoredKeyIsTakenWhenASiteIsConfigured) {
   CoordinatorFixture f;
   f.use_site();
-  f.write("signin.key", kKey + "\n");
+  f.write("signin.key", kSignInKey + "\n");
   f.create();
   const auto now = f.rt.clock.now();
   f.state([&](const CoordinatorState& s) {
     const auto& r = s.sign_in_key;
-    EXPECT_EQ(r.key, kKey);
+    EXPECT_EQ(r.key, kSignInKey);
     EXPECT_EQ(r.sign_in_counter, 1u);
     EXPECT_EQ(r.confirm_due, now);
     EXPECT_TRUE(r.sign_in_available);
@@ -38,8 +38,9 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
   };
   const Case cases[] = {
       {"short-secret", "steam sign-in: key file not read: not a sign-in key"},
-      {kKey + ".secret", "steam sign-in: key file not read: not a sign-in key"},
-      {kKey + std::string(5000, ' '), "steam sign-in: key file not read: larger than 4096 bytes"},
+      {kSignInKey + ".secret", "steam sign-in: key file not read: not a sign-in key"},
+      {kSignInKey + std::string(5000, ' '),
+       "steam sign-in: key file not read: larger than 4096 bytes"},
   };
   for (const Case& c : cases) {
     CoordinatorFixture f;
@@ -54,7 +55,7 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
     std::vector<std::string> sign_in_lines;
     for (const auto& line : f.log_lines()) {
       EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-      EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+      EXPECT_EQ(line.find(kSignInKey), std::string::npos) << line;
       if (line.starts_with("steam sign-in")) {
         sign_in_lines.push_back(line);
       }
@@ -65,7 +66,7 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
 
 TEST(SignInState, WithoutASiteAStoredKeyIsIgnored) {
   CoordinatorFixture f;
-  f.write("signin.key", kKey);
+  f.write("signin.key", kSignInKey);
   f.create();
   f.state([](const CoordinatorState& s) {
     EXPECT_FALSE(s.sign_in_key.key);
@@ -77,7 +78,7 @@ TEST(SignInState, WithoutASiteAStoredKeyIsIgnored) {
 TEST(SignInState, NewKeyRaisesTheCounterAndForgetsTheAccount) {
   const auto t0 = async::Clock::time_point(100s);
   SignInRecord r;
-  set_signin_key(r, kKey, t0);
+  set_signin_key(r, kSignInKey, t0);
   r.account = std::pair<std::string, std::string>{"name", "data:image/png;base64,AA=="};
   r.site_account = core::SiteAccount{76561197960287930u, "name", std::nullopt};
   r.confirm_failure_reported = true;
@@ -85,7 +86,7 @@ TEST(SignInState, NewKeyRaisesTheCounterAndForgetsTheAccount) {
   r.sign_in_problem = core::SignInProblem::Denied;
   const auto before = current_signin_key(r);
   ASSERT_TRUE(before);
-  EXPECT_EQ(before->key, kKey);
+  EXPECT_EQ(before->key, kSignInKey);
 
   set_signin_key(r, kOtherKey, t0 + 5s);
   const auto after = current_signin_key(r);
@@ -112,7 +113,7 @@ TEST(SignInState, AccountViewMergesTheSiteAccountWithSteams) {
   SignInRecord r;
   EXPECT_FALSE(signin_account_view(r, local));  // signed out
 
-  set_signin_key(r, kKey, {});
+  set_signin_key(r, kSignInKey, {});
   EXPECT_EQ(signin_account_view(r, local), local);  // not confirmed yet: Steam's own account
 
   r.site_account = core::SiteAccount{76561197960287930u, std::nullopt, std::nullopt};

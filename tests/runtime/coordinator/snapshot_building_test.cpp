@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 
 const std::optional<std::string> kRelay = "203.0.113.80";
 
-core::Server server(std::string id, std::string host = "198.51.100.7", std::uint16_t port = 2302) {
+core::Server server_at(std::string id, std::string host = "198.51.100.7",
+                       std::uint16_t port = 2302) {
   core::Server s;
   s.id = std::move(id);
   s.name = "Server " + s.id;
@@ -62,16 +63,16 @@ TEST(BuildSnapshot, EmptyStateBuildsAWholeRecordWithNothingPublishingFillsIn) {
 
 TEST(BuildSnapshot, TwoBuildsOfAnUnchangedStateAreEqual) {
   CoordinatorState state;
-  state.servers = {server("eu-1"), server("eu-2")};
+  state.servers = {server_at("eu-1"), server_at("eu-2")};
   state.mods_progress["123"] = {.downloaded = 5, .total = 10, .state_bits = 0x11};
   EXPECT_EQ(build(state, kRelay, 7s).body, build(state, kRelay, 7s).body);
 }
 
 TEST(BuildSnapshot, ServerEntriesShowHostsLiveAnswersAndPassports) {
   CoordinatorState state;
-  auto with_passport = server("eu-2", "2001:db8::7", 2402);
+  auto with_passport = server_at("eu-2", "2001:db8::7", 2402);
   with_passport.passport_key = "key";
-  state.servers = {server("eu-1"), with_passport, server("eu-3")};
+  state.servers = {server_at("eu-1"), with_passport, server_at("eu-3")};
   core::A2sInfo info;
   info.name = "KOVRA 1";
   info.players = 12;
@@ -98,7 +99,7 @@ TEST(BuildSnapshot, ServerEntriesShowHostsLiveAnswersAndPassports) {
 
 TEST(BuildSnapshot, RelaySettingShowsTheRelayHostOnlyWhenARelayIsConfigured) {
   CoordinatorState state;
-  state.servers = {server("eu-1"), server("eu-2", "2001:db8::7", 2402)};
+  state.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7", 2402)};
   state.settings.ru_relay = true;
 
   const auto via_relay = build(state, kRelay).body.servers;
@@ -371,7 +372,7 @@ TEST(BuildSnapshot, SignInAndTheAccountShown) {
   EXPECT_FALSE(body.steam_account->verified);
 }
 
-core::PostText text(std::string title, std::string summary, bool untranslated = false) {
+core::PostText post_text(std::string title, std::string summary, bool untranslated = false) {
   core::PostText t;
   t.title = std::move(title);
   t.summary = std::move(summary);
@@ -390,7 +391,7 @@ core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date)
   p.source = source;
   p.id = std::move(id);
   p.date = date;
-  p.texts["en"] = text("T " + p.id, "S " + p.id);
+  p.texts["en"] = post_text("T " + p.id, "S " + p.id);
   return p;
 }
 
@@ -426,8 +427,8 @@ TEST(BuildSnapshot, NewsNewestFirstSitePostsFirstOnEqualDates) {
 TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   CoordinatorState state;
   auto site = post(core::NewsSource::Site, "a", 100);
-  site.texts["de"] = text("Titel", "Text");
-  site.texts["ru"] = text("old", "old", true);
+  site.texts["de"] = post_text("Titel", "Text");
+  site.texts["ru"] = post_text("old", "old", true);
   site.cover = "https://kovra.test/a.png";
   auto uncached = post(core::NewsSource::Site, "b", 90);
   uncached.cover = "https://kovra.test/b.png";
@@ -463,7 +464,7 @@ TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
   busy.settings.profile_name = "Anna";
   busy.config_error.emplace(core::ConfigError::NoServers{});
   busy.catalog_problem.emplace(core::DocumentError::Expired{});
-  busy.servers = {server("eu-1"), server("eu-2", "2001:db8::7"), server("eu-3")};
+  busy.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7"), server_at("eu-3")};
   busy.live_servers["eu-1"] = core::A2sInfo{};
   busy.readiness.emplace().server_id = "eu-1";
   busy.readiness->mods = {core::ModEntry{}, core::ModEntry{}};
@@ -485,7 +486,7 @@ TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
   // A quiet one: short lists, nothing held.
   CoordinatorState quiet;
   quiet.launcher_version = "0.1.5";
-  quiet.servers = {server("eu-9")};
+  quiet.servers = {server_at("eu-9")};
   quiet.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
 
   for (const auto* from : {&busy, &quiet}) {

@@ -18,14 +18,14 @@ namespace {
 
 using test::CoordinatorFixture;
 
-constexpr std::uint64_t kNow = CoordinatorFixture::kStartUnix;
+constexpr std::uint64_t kPublishNow = CoordinatorFixture::kStartUnix;
 
 // Unix seconds `age` seconds before now (after, for a negative age).
 std::uint64_t ago(std::int64_t age) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(kNow) - age);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(kPublishNow) - age);
 }
 
-core::Server server(std::string id) {
+core::Server showcase_server(std::string id) {
   core::Server s;
   s.id = std::move(id);
   s.name = "Server " + s.id;
@@ -43,7 +43,7 @@ class Publishing : public ::testing::Test {
     f.config.data_base_url = "https://data.kovra.test/";
     f.create();
     change([](CoordinatorState& s) {
-      s.servers = {server("eu-1"), server("eu-2")};
+      s.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
     publish();
@@ -159,11 +159,11 @@ TEST_F(Publishing, WeatherIsShownWithinTenMinutesEitherWay) {
 
 TEST_F(Publishing, WeatherGrowingStaleIsAChangeOfItsOwn) {
   targets_are_current();
-  change([](CoordinatorState& s) { s.weather_record = weather_at(kNow - 600); });
+  change([](CoordinatorState& s) { s.weather_record = weather_at(kPublishNow - 600); });
   publish();
-  ASSERT_EQ(shown().body.weather, weather_at(kNow - 600));
+  ASSERT_EQ(shown().body.weather, weather_at(kPublishNow - 600));
   const auto before = seq();
-  f.rt.wall.set_unix_seconds(static_cast<std::int64_t>(kNow) + 1);
+  f.rt.wall.set_unix_seconds(static_cast<std::int64_t>(kPublishNow) + 1);
   publish();
   EXPECT_EQ(seq(), before + 1);
   EXPECT_FALSE(shown().body.weather);
@@ -172,8 +172,9 @@ TEST_F(Publishing, WeatherGrowingStaleIsAChangeOfItsOwn) {
 TEST_F(Publishing, ReadingsOfAnotherServersDocumentsAreNotShown) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.weather_record = weather_at(kNow);
-    s.status_record = core::StatusReading{.next_restart_at = kNow + 3600, .observed_at = kNow};
+    s.weather_record = weather_at(kPublishNow);
+    s.status_record =
+        core::StatusReading{.next_restart_at = kPublishNow + 3600, .observed_at = kPublishNow};
     s.settings.server_id = "eu-2";
   });
   publish();
@@ -183,7 +184,7 @@ TEST_F(Publishing, ReadingsOfAnotherServersDocumentsAreNotShown) {
   change([](CoordinatorState& s) { s.settings.server_id = "eu-1"; });
   publish();
   EXPECT_TRUE(shown().body.weather);
-  EXPECT_EQ(shown().body.next_restart_at, kNow + 3600);
+  EXPECT_EQ(shown().body.next_restart_at, kPublishNow + 3600);
 
   // The same server's documents read with another key are not these documents either.
   change([](CoordinatorState& s) { s.weather_target->showcase_key = "old key"; });
@@ -202,11 +203,11 @@ TEST_F(Publishing, NextRestartWithinFifteenMinutesAndStillAhead) {
     std::optional<std::uint64_t> shown;
   };
   const Case cases[] = {
-      {900, kNow + 60, kNow + 60},
-      {901, kNow + 60, std::nullopt},
-      {-900, kNow + 1000, kNow + 1000},
-      {-900, kNow + 900, std::nullopt},  // not later than the stamp
-      {0, kNow, std::nullopt},           // not later than now
+      {900, kPublishNow + 60, kPublishNow + 60},
+      {901, kPublishNow + 60, std::nullopt},
+      {-900, kPublishNow + 1000, kPublishNow + 1000},
+      {-900, kPublishNow + 900, std::nullopt},  // not later than the stamp
+      {0, kPublishNow, std::nullopt},           // not later than now
       {0, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -220,7 +221,8 @@ TEST_F(Publishing, NextRestartWithinFifteenMinutesAndStillAhead) {
   }
 }
 
-core::AdmissionReading admission(std::uint64_t observed_at, std::optional<std::uint32_t> queue) {
+core::AdmissionReading admission_reading(std::uint64_t observed_at,
+                                         std::optional<std::uint32_t> queue) {
   core::AdmissionReading reading;
   reading.observed_at = observed_at;
   reading.state = core::AdmissionReading::Accepting{queue};
@@ -244,7 +246,8 @@ TEST_F(Publishing, QueueWithinNinetySecondsOfTheSelectedServer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.age);
-    change([&](CoordinatorState& s) { s.admission_record = admission(ago(c.age), c.queue); });
+    change(
+        [&](CoordinatorState& s) { s.admission_record = admission_reading(ago(c.age), c.queue); });
     publish();
     EXPECT_EQ(shown().body.queue, c.shown);
   }
@@ -253,14 +256,15 @@ TEST_F(Publishing, QueueWithinNinetySecondsOfTheSelectedServer) {
 TEST_F(Publishing, QueueOfAnotherServerOrAClosedServerIsNotShown) {
   change([](CoordinatorState& s) {
     s.admission_target = AdmissionTarget{"eu-2", "https://data.kovra.test/instances/eu-2/a"};
-    s.admission_record = admission(kNow, 4);
+    s.admission_record = admission_reading(kPublishNow, 4);
   });
   publish();
   EXPECT_FALSE(shown().body.queue);
 
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.admission_record->state = core::AdmissionReading::NotAccepting{core::Closed::Restart, kNow};
+    s.admission_record->state =
+        core::AdmissionReading::NotAccepting{core::Closed::Restart, kPublishNow};
   });
   publish();
   EXPECT_FALSE(shown().body.queue);
@@ -271,7 +275,7 @@ TEST_F(Publishing, AClockBefore1970LeavesTheClockKeysOut) {
   change([](CoordinatorState& s) {
     s.weather_record = weather_at(0);
     s.status_record = core::StatusReading{.next_restart_at = 100, .observed_at = 0};
-    s.admission_record = admission(0, 2);
+    s.admission_record = admission_reading(0, 2);
   });
   f.rt.wall.set_unix_seconds(10);
   publish();
@@ -313,13 +317,13 @@ TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
     s.sign_in_key.key = "key";
     s.played_watch.loaded = true;
     s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.entries = {{.server = "eu-1", .seconds = 3600, .last_seen = kNow}};
+    s.played_watch.entries = {{.server = "eu-1", .seconds = 3600, .last_seen = kPublishNow}};
     s.played_watch.last_fetch = f.rt.clock.now();
     s.played_watch.failure_reported = true;
     s.played_watch.refresh = false;
   });
   publish();
-  EXPECT_EQ(shown().body.played, (core::Played{3600, kNow}));
+  EXPECT_EQ(shown().body.played, (core::Played{3600, kPublishNow}));
   EXPECT_FALSE(take_wakes().played);
 
   change([](CoordinatorState& s) { ++s.sign_in_key.sign_in_counter; });
@@ -435,7 +439,7 @@ TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
 
 // ---- the news list ---------------------------------------------------------------------------
 
-core::NewsFeed site_feed(std::vector<std::string> ids) {
+core::NewsFeed site_feed_of(std::vector<std::string> ids) {
   core::NewsFeed feed;
   std::uint64_t date = 1000;
   for (auto& id : ids) {
@@ -457,7 +461,7 @@ std::vector<std::string> shown_ids(const core::Snapshot& snapshot) {
 }
 
 TEST_F(Publishing, EveryChangeOfTheNewsStoreReachesTheScreen) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a", "b"}); });
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a", "b"}); });
   publish();
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b unread"}));
 
@@ -467,7 +471,7 @@ TEST_F(Publishing, EveryChangeOfTheNewsStoreReachesTheScreen) {
   EXPECT_EQ(seq(), before + 1);
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b"}));
 
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"c"}); });
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"c"}); });
   publish();
   EXPECT_EQ(seq(), before + 2);
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:c unread"}));
@@ -484,7 +488,7 @@ TEST_F(Publishing, EveryChangeOfTheNewsStoreReachesTheScreen) {
 }
 
 TEST_F(Publishing, ANewsStoreThatChangedBackSendsNothing) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a"}); });
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a"}); });
   publish();
   const auto before = seq();
   // Set and cleared between two publishes: the rebuilt list equals the one sent.
@@ -496,13 +500,13 @@ TEST_F(Publishing, ANewsStoreThatChangedBackSendsNothing) {
   publish();
   EXPECT_EQ(seq(), before);
   // Another copy of the same document is the same list.
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a"}); });
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a"}); });
   publish();
   EXPECT_EQ(seq(), before);
 }
 
 TEST_F(Publishing, TheSentNewsListOutlivesChangesOfOtherKeys) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed({"a", "b"}); });
+  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a", "b"}); });
   publish();
   change([](CoordinatorState& s) { s.news.read_marks.read.insert("site:a"); });
   publish();

@@ -5,6 +5,7 @@
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"
+#include "tests/support/ipv4.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ class VpnBypassSetting : public ::testing::Test {
   test::CoordinatorFixture f;
 };
 
-core::Ipv4Address ip(const char* text) {
-  return *core::parse_ipv4(text);
-}
+using test::ip;
 
 // Behind a VPN, with the launcher's own routes to the selected server (198.51.100.20) and to a
 // server chosen earlier (198.51.100.30), and the player's own route to a third (198.51.100.40).

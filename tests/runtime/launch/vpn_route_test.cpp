@@ -4,6 +4,7 @@
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/udp_game_server_fake.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,7 @@ std::uint16_t closed_port() {
   return ntohs(address.sin_port);
 }
 
-core::Ipv4Address ip(const char* text) {
-  return *core::parse_ipv4(text);
-}
+using test::ip;
 
 asio::awaitable<bool> step(std::shared_ptr<Coordinator> c, std::string target, std::uint16_t port) {
   auto running = vpn_route_step(std::move(c), std::move(target), port);

@@ -328,7 +328,7 @@ TEST_P(RetryTable, Outcome) {
   EXPECT_EQ(run.cancel_waiters_after, 0u);
 }
 
-std::string case_name(const testing::TestParamInfo<RetryCase>& param) {
+std::string retry_case_name(const testing::TestParamInfo<RetryCase>& param) {
   std::string name = param.param.name;
   std::replace_if(
       name.begin(), name.end(),
@@ -336,7 +336,7 @@ std::string case_name(const testing::TestParamInfo<RetryCase>& param) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RetryTable, testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, RetryTable, testing::ValuesIn(kCases), retry_case_name);
 
 TEST(RetryPolicies, SixPoliciesOfTheCallSites) {
   EXPECT_EQ(kReadPolicy, (RetryPolicy{10s, 0s, 1, false}));

@@ -15,12 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using core::Problem;
-using Names = std::optional<std::vector<std::string>>;
+using ListedNames = std::optional<std::vector<std::string>>;
 
-const Names kGame = std::vector<std::string>{"steam.exe", "DayZ_x64.exe"};
-const Names kBattleye = std::vector<std::string>{"steam.exe", "DayZ_BE.exe"};
-const Names kNothing = std::vector<std::string>{"steam.exe"};
-const Names kNoList = std::nullopt;
+const ListedNames kGame = std::vector<std::string>{"steam.exe", "DayZ_x64.exe"};
+const ListedNames kBattleye = std::vector<std::string>{"steam.exe", "DayZ_BE.exe"};
+const ListedNames kNothing = std::vector<std::string>{"steam.exe"};
+const ListedNames kNoList = std::nullopt;
 const auto kT0 = async::Clock::time_point(1000h);
 
 // The watch as the rounds drive it: one step a round, the game's flag set from the round's list
@@ -30,7 +30,7 @@ class Watch {
   explicit Watch(PendingLaunch launch) { state.pending_launch = std::move(launch); }
 
   // A round at `secs` seconds after the launch.
-  LaunchWatchStep round(int secs, const Names& processes) {
+  LaunchWatchStep round(int secs, const ListedNames& processes) {
     if (processes) {
       state.game_running = std::ranges::find(*processes, "DayZ_x64.exe") != processes->end();
     }
@@ -44,7 +44,7 @@ class Watch {
     return step;
   }
   // Rounds every second from `from` to `to` with the same list.
-  void rounds(int from, int to, const Names& processes) {
+  void rounds(int from, int to, const ListedNames& processes) {
     for (int s = from; s <= to; ++s) {
       (void)round(s, processes);
     }
@@ -87,8 +87,8 @@ TEST(LaunchWatch, Verdicts) {
   struct Case {
     const char* name;
     bool restored;
-    std::vector<std::tuple<int, int, Names>> rounds;  // from, to, list
-    int at;                                           // the second of the only line
+    std::vector<std::tuple<int, int, ListedNames>> rounds;  // from, to, list
+    int at;                                                 // the second of the only line
     std::string line;
     std::optional<Problem> problem;
   };

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using test::an_install;
 
 using Entries = std::optional<std::vector<platform::ProcessEntry>>;
-const Entries kNoList = std::nullopt;
+const Entries kNoEntries = std::nullopt;
 const Entries kSteam = std::vector<platform::ProcessEntry>{{10, "Steam.exe"}};
 const Entries kSteamAndGame =
     std::vector<platform::ProcessEntry>{{10, "steam.exe"}, {4242, "DayZ_x64.exe"}};
@@ -121,12 +121,12 @@ TEST_F(Round, GameRunsFromItsFirstListingToTheFirstListWithoutIt) {
     bool played_woken;
   };
   const std::vector<Row> rows{
-      {"no list yet", kNoList, false, 0, std::nullopt, false, false, false},
+      {"no list yet", kNoEntries, false, 0, std::nullopt, false, false, false},
       {"the first list", kSteam, false, 0, std::nullopt, true, true, true},
       {"the game appears", kSteamAndGame, true, 1, 1, true, true, false},
       {"still there", kSteamAndGame, true, 1, 1, true, true, false},
-      {"no list", kNoList, true, 1, 1, true, true, false},
-      {"no list again", kNoList, true, 1, 1, true, true, false},
+      {"no list", kNoEntries, true, 1, 1, true, true, false},
+      {"no list again", kNoEntries, true, 1, 1, true, true, false},
       {"Steam gone, the game stays", kGameOnly, true, 1, 1, false, true, false},
       {"the game has gone", kSteam, false, 1, std::nullopt, true, true, true},
       {"a new run", kSteamAndGame, true, 2, 2, true, true, false},

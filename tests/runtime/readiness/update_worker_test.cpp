@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using test::CoordinatorFixture;
 using test::ScriptedUpdater;
 
-PendingLaunch pending_launch() {
+PendingLaunch pending_eu1_launch() {
   PendingLaunch launch;
   launch.server_id = "eu-1";
   return launch;
@@ -180,7 +180,8 @@ TEST_F(AutoUpdate, GameStartingWhileWaitingForTheProcessLockStopsTheInstallWithA
 TEST_F(AutoUpdate, LaunchPendingWhileWaitingForTheProcessLockCallsTheInstallOffSilently) {
   // A pending launch takes the version out of the candidates, which is looked at first.
   held_lock_round([&] {
-    f.coordinator().with_state([](CoordinatorState& s) { s.pending_launch = pending_launch(); });
+    f.coordinator().with_state(
+        [](CoordinatorState& s) { s.pending_launch = pending_eu1_launch(); });
   });
   EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"launcher update: 1.2.0 available"});
   EXPECT_TRUE(updater->installs_asked.empty());
