@@ -51,16 +51,23 @@ export function browserForFile(
   };
 }
 
+// Chromium (KOVRA_CHROMIUM, else Debian's) through a script that keeps Playwright's disabled
+// features beside the harness's own.
+const CHROMIUM = fileURLToPath(new URL('chromium.sh', import.meta.url));
+
 // `webgl`: WebGL on the CPU (SwiftShader), for the map's drawing tiers; otherwise no GPU at all.
 export async function startBrowser(locale = 'en-US', o: { webgl?: boolean } = {}): Promise<Browsing> {
   const browser = await chromium.launch({
-    executablePath: process.env.KOVRA_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     headless: true,
     args: [
       '--no-sandbox',
       '--disable-background-networking',
       '--disable-component-update',
       '--no-first-run',
+      // Every new page is a browser window whose address bar loads its own web popups, which
+      // cost more processor time than the tested page; the page never sees them.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
       ...(o.webgl ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'] : ['--disable-gpu']),
     ],
   });
