@@ -1,8 +1,8 @@
 // What every browser test file shares: one Chromium per file, a page opened on the built page with
 // or without the fake shell, the snapshot fixtures, and the folder that keeps screenshots.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type CDPSession, type Page } from 'playwright-core';
 import { afterAll, beforeAll, inject } from 'vitest';
 import { installFakeShell, type FakeRecord, type FakeShellOptions } from './fake_shell';
 
@@ -51,16 +51,23 @@ export function browserForFile(
   };
 }
 
+// Chromium (KOVRA_CHROMIUM, else Debian's) through a script that keeps Playwright's disabled
+// features beside the harness's own.
+const CHROMIUM = fileURLToPath(new URL('chromium.sh', import.meta.url));
+
 // `webgl`: WebGL on the CPU (SwiftShader), for the map's drawing tiers; otherwise no GPU at all.
 export async function startBrowser(locale = 'en-US', o: { webgl?: boolean } = {}): Promise<Browsing> {
   const browser = await chromium.launch({
-    executablePath: process.env.KOVRA_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     headless: true,
     args: [
       '--no-sandbox',
       '--disable-background-networking',
       '--disable-component-update',
       '--no-first-run',
+      // Every new page is a browser window whose address bar loads its own web popups, which
+      // cost more processor time than the tested page; the page never sees them.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
       ...(o.webgl ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'] : ['--disable-gpu']),
     ],
   });
@@ -150,7 +157,30 @@ export function fakeRecord(page: Page): Promise<FakeRecord> {
   });
 }
 
+const sessions = new WeakMap<Page, Promise<CDPSession>>();
+
+// Keeps the window as a PNG picture under test-artifacts/. The same picture as Playwright's
+// screenshot (text carets hidden, fonts loaded), but compressed for speed: encoding a large
+// picture at full compression takes the browser longer than making it.
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: `${ARTIFACTS}${name}.png` });
+  let session = sessions.get(page);
+  if (!session) sessions.set(page, (session = page.context().newCDPSession(page)));
+  await page.evaluate(async () => {
+    const carets = new Map<HTMLElement, [string, string]>();
+    for (const el of document.querySelectorAll<HTMLElement>('input,textarea,[contenteditable]')) {
+      carets.set(el, [el.style.getPropertyValue('caret-color'), el.style.getPropertyPriority('caret-color')]);
+      el.style.setProperty('caret-color', 'transparent', 'important');
+    }
+    (window as unknown as { __restoreCarets: () => void }).__restoreCarets = () => {
+      for (const [el, [value, priority]] of carets) el.style.setProperty('caret-color', value, priority);
+    };
+    await document.fonts.ready;
+  });
+  try {
+    const shot = await (await session).send('Page.captureScreenshot', { format: 'png', optimizeForSpeed: true });
+    writeFileSync(`${ARTIFACTS}${name}.png`, Buffer.from(shot.data, 'base64'));
+  } finally {
+    await page.evaluate(() => (window as unknown as { __restoreCarets: () => void }).__restoreCarets());
+  }
 }
