@@ -116,6 +116,11 @@ void add_actions(Launcher& l) {
 }  // namespace
 
 int run_launcher(const char* program) {
+  // The web view's watch on the system's memory reads the kernel's memory figures every few
+  // seconds for as long as the launcher runs, shown or hidden, to make its pages give memory back
+  // when the system runs short; the one page here keeps caches sized for one document and next to
+  // nothing to give. Set before any thread or web view exists: the web view reads it as it starts.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   // The launcher reads no arguments: a second start's are dropped as well.
   char* argv[] = {const_cast<char*>(program), nullptr};
   char** argvp = argv;

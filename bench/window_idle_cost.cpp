@@ -1,11 +1,13 @@
 // What the launcher's window costs the player's computer at rest: the program kovra as a user
 // starts it (its own X server, session bus and data folders, no data host), left on the home view
 // until the entry is over, then measured visible and then unmapped (what hiding it to the tray or
-// minimising it does to the window). For each process of the launcher's tree (kovra, the web
-// view's web and network processes) it prints the processor time as a share of one core, the
-// resident memory and the proportional share of it (shared pages split between the processes that
-// map them), and the sums over the tree. Xvfb has no GPU, so the web view renders in software.
-// Run by hand; it asserts nothing.
+// minimising it does to the window) over two spans in a row. For each process of the launcher's
+// tree (kovra, the web view's web and network processes) it prints the processor time as a share of
+// one core, the resident memory and the proportional share of it (shared pages split between the
+// processes that map them), and the sums over the tree; below each process, the processor share of
+// its threads by name, which tells its parts apart (the window's loop, the coordinator's workers,
+// WebKit's own). Xvfb has no GPU, so the web view renders in software. Run by hand; it asserts
+// nothing.
 //
 //   build/bench/window_idle_cost
 //   KOVRA_IDLE_SECONDS=30 KOVRA_SETTLE_SECONDS=20 KOVRA_PROGRAM=/path/to/kovra build/bench/...
@@ -47,12 +49,14 @@ struct Reading {
   std::uint64_t cpu_ticks = 0;  // user and system, every thread
   std::uint64_t rss_kib = 0;
   std::uint64_t pss_kib = 0;
+  // Per thread id: its name and processor ticks.
+  std::map<pid_t, std::pair<std::string, std::uint64_t>> threads;
 };
 
-// The process's name, its parent and its processor ticks from "/proc/<pid>/stat"; the name may
-// hold spaces, so it is read up to the last ")".
-std::optional<std::pair<pid_t, Reading>> read_stat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The name, the parent and the processor ticks of a process or thread from its "stat" file; the
+// name may hold spaces, so it is read up to the last ")".
+std::optional<std::pair<pid_t, Reading>> read_stat(const std::filesystem::path& file) {
+  std::ifstream in(file);
   std::string stat;
   if (!std::getline(in, stat))
     return std::nullopt;
@@ -91,7 +95,7 @@ std::map<pid_t, Reading> read_tree(pid_t root) {
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (auto s = read_stat(pid))
+    if (auto s = read_stat(entry.path() / "stat"))
       all.emplace(pid, std::move(*s));
   }
   std::map<pid_t, Reading> tree;
@@ -113,6 +117,10 @@ std::map<pid_t, Reading> read_tree(pid_t root) {
     const std::string proc = "/proc/" + std::to_string(pid);
     r.rss_kib = kib_value(proc + "/status", "VmRSS");
     r.pss_kib = kib_value(proc + "/smaps_rollup", "Pss");
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec))
+      if (auto t = read_stat(task.path() / "stat"))
+        r.threads.emplace(static_cast<pid_t>(std::stol(task.path().filename().string())),
+                          std::pair{t->second.name, t->second.cpu_ticks});
     tree.emplace(pid, std::move(r));
   }
   return tree;
@@ -179,6 +187,19 @@ void report(const char* title, const std::map<pid_t, Reading>& from,
     pss_sum += r.pss_kib;
     std::printf("  %-18s %8.2f %10.1f %10.1f\n", r.name.c_str(), cpu, mib(r.rss_kib),
                 mib(r.pss_kib));
+    // The threads that spent time, by name: which part of the process ran.
+    std::map<std::string, std::uint64_t> by_name;
+    for (const auto& [tid, thread] : r.threads) {
+      std::uint64_t was = 0;
+      if (before != from.end())
+        if (auto it = before->second.threads.find(tid); it != before->second.threads.end())
+          was = it->second.second;
+      by_name[thread.first] += thread.second - std::min(was, thread.second);
+    }
+    for (const auto& [thread, ticks] : by_name)
+      if (ticks > 0)
+        std::printf("    %-16s %8.2f\n", thread.c_str(),
+                    100.0 * static_cast<double>(ticks) / ticks_per_second / span.count());
   }
   std::printf("  %-18s %8.2f %10.1f %10.1f\n", "whole tree", cpu_sum, mib(rss_sum), mib(pss_sum));
   std::printf("  whole tree resident, shared pages once: %.1f MiB\n", mib(tree_resident_kib(to)));
@@ -256,6 +277,9 @@ int main() {
   // The page notices that it is no longer shown and stops its frame loop.
   std::this_thread::sleep_for(3s);
   measure("unmapped (hidden or minimised)", root, length);
+  // The first span holds what the web view does once after it was hidden (a collection, memory
+  // handed back); the second is the cost of staying hidden.
+  measure("unmapped, a span later", root, length);
   XCloseDisplay(display);
   if (auto code = launcher.wait(0ms))
     std::printf("the launcher ended early with %d:\n%s\n", *code, launcher.output().c_str());

@@ -7,9 +7,14 @@
 #include <X11/Xutil.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/launcher_window.h"
 #include "tests/support/programs.h"
@@ -266,6 +271,53 @@ TEST_F(LauncherProcess, ClosingTheWindowEndsTheLauncherDespiteTheTray) {
       << launcher->output();
   ASSERT_TRUE(close_launcher_window(x.display()));
   EXPECT_EQ(launcher->wait(kLimit), 0) << launcher->output();
+}
+
+// The names of a process's threads.
+std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    if (std::getline(in, name))
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Whether a web view process runs below the launcher.
+bool web_process_below(pid_t launcher) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat) || stat.find("(WebKitWebProces)") == std::string::npos)
+      continue;
+    std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == launcher)
+      return true;
+  }
+  return false;
+}
+
+// The web view's watch on the system's memory reads the kernel's memory figures every few seconds
+// while the launcher runs, shown or hidden: the launcher runs without it.
+TEST_F(LauncherProcess, RunsNoWatchOnTheSystemsMemory) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  auto launcher = start(env(x.display(), bus.address()), "launcher");
+  ASSERT_TRUE(wait_until(
+      [&] { return launcher_windows(x.display()) == 1 && web_process_below(launcher->pid()); },
+      kLimit))
+      << launcher->output();
+  const auto names = thread_names(launcher->pid());
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(std::ranges::count(names, "PressureMonitor"), 0);
 }
 
 TEST_F(LauncherProcess, WithoutASessionBusTheLockRefusesASecondLauncher) {

@@ -209,6 +209,20 @@ TEST_F(ShellTest, ThePageAsksForTheSnapshotAndTakesOnlyNewerOnes) {
   EXPECT_TRUE(wait_for_seq("seq 12"));
 }
 
+// Nobody sees a hidden window: the page notes its snapshots and shows the newest once it is back.
+TEST_F(ShellTest, AHiddenPageShowsItsNewestSnapshotOnceShownAgain) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  shell_->hide_main_window();
+  ASSERT_TRUE(spin_until([&] { return run("return document.hidden;") == "true"; }, kLimit));
+  shell_->emit("snapshot", R"({"seq":9})");
+  shell_->emit("snapshot", R"({"seq":10})");
+  // Calls reach the page in order: by this answer both snapshots were delivered.
+  EXPECT_EQ(shown_seq(), "\"seq 7\"");
+  shell_->restore_main_window();
+  EXPECT_TRUE(wait_for_seq("seq 10"));
+}
+
 // The faces are inline data: addresses; both policies must let the web view load them.
 TEST_F(ShellTest, TheEmbeddedFontsLoadUnderTheServedPolicy) {
   open();

@@ -76,10 +76,15 @@ export function designHeight(width: number, height: number): number {
 }
 
 // The camera swings slowly about its home and passes it exactly as the entry ends; still scenes
-// keep it at home.
-export function camera(t: number, E: number, still: boolean): Camera {
+// keep it at home. With `pixel` (design units to a window pixel) it stands on whole pixels of the
+// window: the map under it then moves a pixel at a time, with no frames in between.
+export function camera(t: number, E: number, still: boolean, pixel = 0): Camera {
   const d = still ? 0 : Math.sin((t - E) / 60);
-  return { cx: HOME_CAMERA.cx + 25 * d, cy: HOME_CAMERA.cy + 150 * d, s: 1 };
+  const cx = HOME_CAMERA.cx + 25 * d;
+  const cy = HOME_CAMERA.cy + 150 * d;
+  if (!(pixel > 0)) return { cx, cy, s: 1 };
+  const snap = (c: number, centre: number) => centre - Math.round((centre - c) / pixel) * pixel;
+  return { cx: snap(cx, DESIGN_CENTRE.x), cy: snap(cy, DESIGN_CENTRE.y), s: 1 };
 }
 
 export function toDesign(cam: Camera, px: number, py: number): Point {

@@ -3,6 +3,7 @@ import type { Tier } from '../frame/screen_state.svelte';
 import { REST_FRAME_MS } from './frame_loop';
 import {
   grainFrame,
+  cameraPixel,
   grainTile,
   mapOpacity,
   restFrameMs,
@@ -93,6 +94,19 @@ describe('still picture', () => {
     [1600, 'de', 'map-1600-en.jpg'],
   ])('%s pixels wide in %s: %s', (w, lang, name) => {
     expect(stillPicture(w, lang)).toBe(name);
+  });
+});
+
+describe('cameraPixel', () => {
+  it.each<[Tier, boolean, number, number]>([
+    ['soft', true, 1600, 1],
+    ['soft', true, 1920, 1600 / 1920],
+    ['soft', false, 1600, 0],
+    ['gpu', true, 1600, 0],
+    ['none', true, 1600, 0],
+    ['soft', true, 0, 0],
+  ])('%s, at rest %s, %s pixels wide: %s units', (tier, rest, width, pixel) => {
+    expect(cameraPixel(tier, rest, width)).toBe(pixel);
   });
 });
 

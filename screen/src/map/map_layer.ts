@@ -5,7 +5,7 @@
 import type { Tier } from '../frame/screen_state.svelte';
 import { clamp, easeInOut } from './easing';
 import { REST_FRAME_MS } from './frame_loop';
-import { TARGET_CELL } from './geometry';
+import { DESIGN_W, TARGET_CELL } from './geometry';
 import { gradeOpacity } from './look';
 
 // The entry reveals the map downward over its first 0.35 s.
@@ -52,6 +52,16 @@ export const SOFT_REST_FRAME_MS = 400;
 export function restFrameMs(tier: Tier, ring: number | null): number {
   if (tier === 'gpu' || (ring !== null && ring < 2)) return REST_FRAME_MS;
   return SOFT_REST_FRAME_MS;
+}
+
+// On the 2D path at rest the camera stands on whole pixels of the window, `width` CSS pixels wide
+// (the base canvas's pixels): a rest frame shows the map, its labels and its marks moved by a
+// whole pixel or not at all, and is painted only when they moved, with the next grain pattern.
+// Each painted frame costs the web view a repaint of the whole window; the drift crosses a pixel
+// every 0.4 s at its fastest and far more seldom near its turns. Design units to a pixel, or 0
+// while the camera glides (the entry, the GPU).
+export function cameraPixel(tier: Tier, rest: boolean, width: number): number {
+  return tier === 'soft' && rest && width > 0 ? DESIGN_W / width : 0;
 }
 
 // The ring's age for a frame's facts, whose poll age counts only once an answer time is known.

@@ -1,6 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ScreenState } from '../frame/screen_state.svelte';
+import type { HomeFrame } from '../home/home_scene';
+import type { FrameFacts } from '../home/home_update';
+import { camera } from './geometry';
 import { MapScene, PICTURE_FAILED, marksTime } from './map_scene';
 
 describe('the marks time', () => {
@@ -42,5 +45,97 @@ describe('the map picture', () => {
     page.tier = 'none';
     await map.loadPicture();
     expect(load).not.toHaveBeenCalled();
+  });
+});
+
+// 2D contexts that draw nothing and count what each canvas was asked to fill.
+function countingContexts() {
+  const fills = new Map<HTMLCanvasElement, number>();
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    const canvas = this;
+    const target: Record<string, unknown> = {
+      fillRect: () => void fills.set(canvas, (fills.get(canvas) ?? 0) + 1),
+      getImageData: (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+      createImageData: (w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+      measureText: () => ({ width: 10 }),
+    };
+    return new Proxy(target, {
+      get: (t, name) => (name in t ? t[name as string] : () => ({})),
+      set: (t, name, value) => ((t[name as string] = value), true),
+    }) as unknown as RenderingContext;
+  });
+  return fills;
+}
+
+describe('the 2D map at rest', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  const plan = { L: null, A: 4, E: 4.9 };
+  const facts = { silent: false, answered: false, answerT: null, pollAge: Infinity, reduced: false } as unknown as FrameFacts;
+  const frame = (t: number, rest = true): HomeFrame => ({ t, s: facts, rest, lang: 'en', covered: false, layoutSeq: 0 });
+
+  async function softScene() {
+    const fills = countingContexts();
+    const page = new ScreenState({ screen: 'home', state: 'ready', case: 'fast', reduced: false, light: false, entryMode: 'off', tier: 'soft' });
+    const map = new MapScene({
+      page,
+      options: { look: true, still: false, topShade: false, grain: true },
+      plan: () => plan,
+      requestFrames: () => {},
+      load: () => Promise.resolve({ naturalWidth: 2200, naturalHeight: 1260 } as HTMLImageElement),
+    });
+    map.elements.base = document.createElement('div');
+    map.readColours();
+    await map.loadPicture();
+    map.preparePictures();
+    const base = () => {
+      const canvas = map.elements.base!.querySelector('canvas');
+      return canvas ? (fills.get(canvas) ?? 0) : 0;
+    };
+    return { map, base };
+  }
+
+  it('is painted again only once the drift has moved the map by a whole pixel', async () => {
+    const { map, base } = await softScene();
+    // Near the turn of the drift, 94 s after the entry, the map moves a thousandth of a unit in
+    // 0.4 s; just after the entry it moves a whole pixel (1600 / 1024 units) in 0.7 s.
+    const pixel = 1600 / window.innerWidth;
+    const turn = plan.E + 30 * Math.PI;
+    expect(camera(turn + 0.4, plan.E, false, pixel)).toEqual(camera(turn, plan.E, false, pixel));
+    map.paint(frame(turn));
+    const first = base();
+    expect(first).toBeGreaterThan(0);
+    map.paint(frame(turn + 0.4));
+    expect(base()).toBe(first);
+
+    map.paint(frame(plan.E + 1));
+    const moved = base();
+    expect(moved).toBeGreaterThan(first);
+    map.paint(frame(plan.E + 1.7));
+    expect(base()).toBeGreaterThan(moved);
+  });
+
+  it('stands on whole pixels of the base canvas, wherever the drift is', () => {
+    for (const width of [1600, 1920, 1366]) {
+      const pixel = 1600 / width;
+      for (const t of [5, 17.3, 60, 123.4]) {
+        const cam = camera(t, plan.E, false, pixel);
+        const glide = camera(t, plan.E, false);
+        for (const [c, centre] of [[cam.cx, 800], [cam.cy, 450]] as const) {
+          const px = (centre - c) * (width / 1600);
+          expect(Math.abs(px - Math.round(px))).toBeLessThan(1e-9);
+        }
+        expect(Math.abs(cam.cx - glide.cx)).toBeLessThanOrEqual(pixel / 2 + 1e-9);
+        expect(Math.abs(cam.cy - glide.cy)).toBeLessThanOrEqual(pixel / 2 + 1e-9);
+      }
+    }
+  });
+
+  it('keeps every frame of the entry', async () => {
+    const { map, base } = await softScene();
+    map.paint(frame(2, false));
+    const first = base();
+    map.paint(frame(2.05, false));
+    expect(base()).toBeGreaterThan(first);
   });
 });

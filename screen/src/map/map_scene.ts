@@ -13,7 +13,7 @@ import { GpuLayer } from './gpu_layer';
 import { GridLayer } from './grid_layer';
 import { marksOpacity, tagBox, widen, type Box } from './labels';
 import { gradeChannel, LIT_RAMP, LOOK_AMP, LOOK_EXP, LOOK_OFF, MAP_RAMP } from './look';
-import { frameRing, grainFrame, mapOpacity, reveal, wakeLine } from './map_layer';
+import { cameraPixel, frameRing, grainFrame, mapOpacity, reveal, wakeLine } from './map_layer';
 import { css, sceneColours, type SceneColours } from './scene_colours';
 import { loadMapPicture, ScenePictures, setScenePictures } from './scene_pictures';
 import { drawTopBand, drawVignette } from './shade_layer';
@@ -230,14 +230,17 @@ export class MapScene {
     const rest = frame.rest;
     const k = reveal(t, rest);
     const wakeY = wakeLine(t, rest, viewH);
-    const cam = camera(t, plan.E, reduced);
+    const pixel = cameraPixel(this.tier, rest, W);
+    const cam = camera(t, plan.E, reduced, pixel);
     const ring = frameRing(s, reduced);
     const grain = options.grain && !reduced ? 0.07 * k : 0;
     const frameNo = Math.floor(t * 24);
 
     const layer = this.baseLayer();
     if (layer) {
-      const key = [W, H, cam.cx, cam.cy, s.silent, ring, grain > 0 ? frameNo : -1, wakeY, this.tier].join('|');
+      // On whole pixels the grain takes its next pattern with the frames the camera asks for.
+      const grainKey = grain > 0 && pixel === 0 ? frameNo : -1;
+      const key = [W, H, cam.cx, cam.cy, s.silent, ring, grainKey, wakeY, this.tier].join('|');
       if (key !== this.keys.base) {
         this.keys.base = key;
         if (layer instanceof GpuLayer) {

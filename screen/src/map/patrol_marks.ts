@@ -43,6 +43,14 @@ export function markerAlpha(t: number, reduced: boolean): number {
   return reduced ? 0.85 : easeOut(ramp(t, 4.05, 4.65));
 }
 
+// Whether the patrols change by themselves: while they fade in, and while the markers slide and
+// the trails brighten after an answer. Else they change only with the camera, the step or the
+// chase.
+export function patrolsMoving(n: { t: number; pollAge: number | null; reduced: boolean; step: number | null }): boolean {
+  if (n.reduced || n.step === null) return false;
+  return n.t < 4.65 || (n.pollAge ?? Infinity) < 1.1;
+}
+
 export function markerSide(track: Track): number {
   return track.kind === 'vehicle' ? 22 : 16;
 }

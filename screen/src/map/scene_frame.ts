@@ -43,6 +43,8 @@ export interface SceneFacts {
   play: StageBox;
   // The optic's bottom-right corner.
   dwin: Point;
+  // Design units to a window pixel while the camera stands on whole pixels (`cameraPixel`).
+  pixel?: number;
 }
 
 export interface SceneNow extends SceneFacts {
@@ -58,7 +60,7 @@ export interface SceneNow extends SceneFacts {
 }
 
 export function sceneNow(f: SceneFacts): SceneNow {
-  const cam = camera(f.t, f.plan.E, f.reduced);
+  const cam = camera(f.t, f.plan.E, f.reduced, f.pixel);
   const episode = episodeAt({
     r: f.r,
     answerAt: f.answerAt,

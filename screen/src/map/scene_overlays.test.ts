@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { homeHarness } from '../home/home_harness';
-import { readinessFixture } from '../store/fixtures';
+import { readinessFixture, serverFixture } from '../store/fixtures';
+import { camera } from './geometry';
 import { installOverlays, realTimeOf, type SceneHookTarget } from './scene_overlays';
 
 function withOverlays(rest: boolean) {
@@ -109,5 +110,55 @@ describe('realTimeOf', () => {
     [6.05, 4.05, 2.5, 1.62 + 2],
   ])('scene %s (end %s, speed %s) is real %s', (t, E, speed, r) => {
     expect(realTimeOf(t, E, speed)).toBeCloseTo(r, 9);
+  });
+});
+
+describe('patrol painting', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('on the 2D path at rest repaints only while the markers move, and once the map moved a pixel', () => {
+    // The trails' own canvas draws nothing here.
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+    const h = withOverlays(true);
+    h.screen.tier = 'soft';
+    const { canvas, counts } = countingCanvas();
+    h.overlays.canvases.patrol = canvas;
+    const answer = (players: number) => h.push({ readiness: readinessFixture({ server: serverFixture({ players }) }) });
+    answer(1);
+    h.advance(2);
+    answer(2);
+    expect(h.overlays.now?.step).toBe(1);
+    // The markers slide and the trails brighten for 1.1 s after the answer.
+    h.advance(0.5);
+    const sliding = counts.clears;
+    h.advance(0.5);
+    expect(counts.clears).toBeGreaterThan(sliding);
+    h.advance(1);
+    const settled = counts.clears;
+    // Close to the drift's turn, past the chase of a patrol, the map stands still on its pixels:
+    // nothing to repaint.
+    const E = h.home.entry.plan.E;
+    const pixel = 1600 / window.innerWidth;
+    const calm = E + 30 * Math.PI + 12;
+    expect(camera(calm + 0.8, E, false, pixel)).toEqual(camera(calm, E, false, pixel));
+    h.advance(calm - h.screen.t);
+    expect(h.overlays.now?.chase).toBe(0);
+    const turn = counts.clears;
+    expect(turn).toBeGreaterThan(settled);
+    h.advance(0.4);
+    h.advance(0.4);
+    expect(counts.clears).toBe(turn);
+    // Where the drift runs fastest the map crosses a pixel within a second.
+    for (let fast = E + 120 * Math.PI; fast < E + 120 * Math.PI + 60; fast += 10) {
+      h.advance(fast - h.screen.t);
+      if (h.overlays.now?.chase !== 0) continue;
+      const before = counts.clears;
+      h.advance(1);
+      expect(h.overlays.now?.chase).toBe(0);
+      expect(camera(fast + 1, E, false, pixel)).not.toEqual(camera(fast, E, false, pixel));
+      expect(counts.clears).toBeGreaterThan(before);
+      return;
+    }
+    expect.unreachable('no calm second where the drift runs fastest');
   });
 });

@@ -10,9 +10,10 @@ import type { ScreenState } from '../frame/screen_state.svelte';
 import { HOME_TEXTS, HUD_LABELS } from '../texts';
 import { bracketPath, drawShape, readRoles, type Roles } from './canvas_shapes';
 import { MAP_H, MAP_W, squareFrame, type Point } from './geometry';
+import { cameraPixel } from './map_layer';
 import { OPTIC_UNIT, overlayMoving, overlayShapes, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
 import { opticMoving, opticView, paintOptic, type OpticPictures } from './optic_paint';
-import { markerAlpha, markers, trailAlpha, trailSteps } from './patrol_marks';
+import { markerAlpha, markers, patrolsMoving, trailAlpha, trailSteps } from './patrol_marks';
 import { PatrolTags } from './patrol_tags.svelte';
 import { css, gradeRgba, parseColour } from './scene_colours';
 import { frameState, sceneNow, type SceneNow } from './scene_frame';
@@ -111,6 +112,7 @@ export class SceneOverlays {
       peak: this.deps.peak,
       play: layout.value.play,
       dwin: layout.value.dwin,
+      pixel: cameraPixel(page.tier, frame.rest, this.win.innerWidth),
     });
     this.now = n;
     const st = frameState(n);
@@ -297,8 +299,8 @@ export class SceneOverlays {
       this.tags.set(tags);
       return;
     }
-    const key = [canvas.width, canvas.height, frame.layoutSeq, n.step, n.chase, n.episode?.track.id ?? ''].join('|');
-    if (this.unchanged('patrol', key, !n.reduced && n.step !== null)) return;
+    const key = [canvas.width, canvas.height, frame.layoutSeq, n.step, n.chase, n.episode?.track.id ?? '', n.cam.cx, n.cam.cy].join('|');
+    if (this.unchanged('patrol', key, patrolsMoving(n))) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);

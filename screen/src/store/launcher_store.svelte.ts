@@ -41,11 +41,19 @@ export interface KnownSize {
   total: number;
 }
 
+// Whether anybody can see the page: the window hidden or minimised hides it.
+export interface PageVisibility {
+  hidden(): boolean;
+  // Calls `shown` each time the page becomes visible; gives the function that stops it.
+  onShown(shown: () => void): () => void;
+}
+
 export interface StoreDeps {
   bridge: Bridge;
   rebaseClock: ClockRebase;
   now: () => number;
   preferredLanguages: () => readonly string[];
+  visibility: PageVisibility;
 }
 
 // Seconds the page counts down, on its own, from the moment the restart warning turns on.
@@ -99,11 +107,24 @@ function browserLanguages(): readonly string[] {
   return navigator.language ? [navigator.language] : [];
 }
 
+const documentVisibility: PageVisibility = {
+  hidden: () => typeof document !== 'undefined' && document.hidden,
+  onShown: (shown) => {
+    if (typeof document === 'undefined') return () => {};
+    const changed = () => {
+      if (!document.hidden) shown();
+    };
+    document.addEventListener('visibilitychange', changed);
+    return () => document.removeEventListener('visibilitychange', changed);
+  },
+};
+
 const DEFAULT_DEPS: StoreDeps = {
   bridge: shellBridge,
   rebaseClock: (_previous, worldTime, now) => freshClock(worldTime, now),
   now: () => Date.now(),
   preferredLanguages: browserLanguages,
+  visibility: documentVisibility,
 };
 
 function isProblemValue(value: unknown): boolean {
@@ -127,6 +148,15 @@ function sameValue(a: unknown, b: unknown): boolean {
   return ka.every((k) => Object.prototype.hasOwnProperty.call(rb, k) && sameValue(ra[k], rb[k]));
 }
 
+// What a snapshot sets in the store, with what the store notes as each one arrives.
+interface Received {
+  snapshot: Snapshot | null;
+  restartWarningAt: number;
+  knownSizes: ReadonlyMap<string, KnownSize>;
+  answeredAt: number;
+  clock: WorldClock | null;
+}
+
 function sizeOf(item: ModsJobItem): KnownSize | null {
   return item.total > 0 ? { got: Math.min(item.downloaded, item.total), total: item.total } : null;
 }
@@ -140,6 +170,9 @@ export class LauncherStore {
   #failure: { value: unknown } | null = $state.raw(null);
   #connected = false;
   #stopFollower: (() => void) | null = null;
+  #stopShown: (() => void) | null = null;
+  // Received while the page was hidden and not yet shown by the views.
+  #unseen: Received | null = null;
   readonly #deps: StoreDeps;
 
   constructor(deps: Partial<StoreDeps> = {}) {
@@ -349,6 +382,7 @@ export class LauncherStore {
     this.#connected = true;
     const { bridge } = this.#deps;
     const listening = bridge.listen<unknown>('snapshot', (envelope) => this.receive(envelope.payload));
+    this.#stopShown = this.#deps.visibility.onShown(() => this.#showUnseen());
     this.#followLanguage();
     try {
       await listening;
@@ -364,40 +398,75 @@ export class LauncherStore {
     }
   }
 
-  // The one step every snapshot passes, whichever road it came by.
+  // The one step every snapshot passes, whichever road it came by. What the store notes as a
+  // snapshot arrives (when a warning turned on, sizes a job told, when the server answered) is
+  // noted at once; while the page is hidden the views are left alone, and follow in one step once
+  // it shows.
   receive(got: unknown): void {
-    const held = this.snapshot;
+    const was = this.#unseen ?? this.#shown();
+    const held = was.snapshot;
     const next = newer_snapshot<Snapshot>(held, got);
     if (!next) return;
     const now = this.#deps.now();
+    const r: Received = { ...was, snapshot: next };
 
-    if (!next.steam_restart_warning) this.restartWarningAt = 0;
-    else if (!held?.steam_restart_warning) this.restartWarningAt = now;
+    if (!next.steam_restart_warning) r.restartWarningAt = 0;
+    else if (!held?.steam_restart_warning) r.restartWarningAt = now;
 
     const job = next.mods_job;
     if (!job || !job.running) {
-      if (this.knownSizes.size > 0) this.knownSizes = new Map();
+      if (r.knownSizes.size > 0) r.knownSizes = new Map();
     } else {
-      const sizes = new Map(this.knownSizes);
+      const sizes = new Map(r.knownSizes);
       for (const item of job.items) {
         const size = sizeOf(item);
         if (size) sizes.set(item.id, size);
       }
-      this.knownSizes = sizes;
+      r.knownSizes = sizes;
     }
 
     const before: A2sInfo | null = held?.readiness?.server ?? null;
     const after: A2sInfo | null = next.readiness?.server ?? null;
     if (!after) {
-      this.clock = null;
+      r.clock = null;
     } else if (!sameValue(before, after)) {
-      this.answeredAt = now;
+      r.answeredAt = now;
       const sameServer = held !== null && held.settings?.server_id === next.settings?.server_id;
-      const previous = sameServer ? untrack(() => this.clock) : null;
-      this.clock = this.#deps.rebaseClock(previous, after.world_time ?? null, now);
+      r.clock = this.#deps.rebaseClock(sameServer ? r.clock : null, after.world_time ?? null, now);
     }
 
-    this.snapshot = next;
+    // The first snapshot is shown at once: the page's start waits for it.
+    if (held !== null && this.#deps.visibility.hidden()) {
+      this.#unseen = r;
+      return;
+    }
+    this.#unseen = null;
+    this.#show(r);
+  }
+
+  // What the views show now.
+  #shown(): Received {
+    return untrack(() => ({
+      snapshot: this.snapshot,
+      restartWarningAt: this.restartWarningAt,
+      knownSizes: this.knownSizes,
+      answeredAt: this.answeredAt,
+      clock: this.clock,
+    }));
+  }
+
+  #show(r: Received): void {
+    this.restartWarningAt = r.restartWarningAt;
+    this.knownSizes = r.knownSizes;
+    this.answeredAt = r.answeredAt;
+    this.clock = r.clock;
+    this.snapshot = r.snapshot;
+  }
+
+  #showUnseen(): void {
+    const unseen = this.#unseen;
+    this.#unseen = null;
+    if (unseen) this.#show(unseen);
   }
 
   // Tells the tray the shown language now and on every change; the tray is a nicety, so its
@@ -423,6 +492,8 @@ export class LauncherStore {
   dispose(): void {
     this.#stopFollower?.();
     this.#stopFollower = null;
+    this.#stopShown?.();
+    this.#stopShown = null;
   }
 
   // ---- failures ----

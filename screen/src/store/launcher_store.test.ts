@@ -236,6 +236,103 @@ describe('receiving snapshots', () => {
   });
 });
 
+describe('while the page is hidden', () => {
+  // A page the test hides and shows.
+  function visibility() {
+    const v = {
+      hidden: false,
+      shown: [] as (() => void)[],
+      show() {
+        v.hidden = false;
+        for (const f of v.shown) f();
+      },
+    };
+    return {
+      v,
+      deps: {
+        visibility: {
+          hidden: () => v.hidden,
+          onShown: (f: () => void) => {
+            v.shown.push(f);
+            return () => v.shown.splice(v.shown.indexOf(f), 1);
+          },
+        },
+      },
+    };
+  }
+  const running = (id: string, downloaded: number, total: number) =>
+    modsJobFixture({ running: true, items: [{ id, phase: 'DOWNLOADING', downloaded, total }] });
+
+  it('leaves the views alone and shows the newest in one step, as noted when each arrived', async () => {
+    const { v, deps } = visibility();
+    const rebase = vi.fn<ClockRebase>((_previous, worldTime, now) =>
+      worldTime ? { minute: worldTime.minute, daySpeed: 1, nightSpeed: 1, at: now, sent: 0 } : null,
+    );
+    bridge.answer('get_snapshot', snapshotFixture(1));
+    const store = makeStore({ ...deps, rebaseClock: rebase });
+    await store.connect();
+    const answered = store.answeredAt;
+    v.hidden = true;
+
+    clock = 2_000_000;
+    bridge.emit(
+      'snapshot',
+      snapshotFixture(2, {
+        steam_restart_warning: true,
+        mods_job: running('a', 5, 10),
+        readiness: readinessFixture({ server: serverFixture({ players: 13 }) }),
+      }),
+    );
+    clock = 2_004_000;
+    bridge.emit(
+      'snapshot',
+      snapshotFixture(3, {
+        steam_restart_warning: true,
+        mods_job: running('b', 1, 4),
+        readiness: readinessFixture({ server: serverFixture({ players: 13 }) }),
+      }),
+    );
+    expect(store.snapshot?.seq).toBe(1);
+    expect(store.restartWarningAt).toBe(0);
+    expect(store.knownSizes.size).toBe(0);
+    expect(store.answeredAt).toBe(answered);
+
+    clock = 2_600_000;
+    v.show();
+    expect(store.snapshot?.seq).toBe(3);
+    // The warning counts down from when it came, the server answered when its answer came.
+    expect(store.restartWarningAt).toBe(2_000_000);
+    expect(store.answeredAt).toBe(2_000_000);
+    expect(store.clock?.at).toBe(2_000_000);
+    expect(Object.fromEntries(store.knownSizes)).toEqual({ a: { got: 5, total: 10 }, b: { got: 1, total: 4 } });
+    // Shown ever after until hidden again.
+    bridge.emit('snapshot', snapshotFixture(4));
+    expect(store.snapshot?.seq).toBe(4);
+  });
+
+  it('takes the first snapshot at once, and an older one never replaces an unseen one', async () => {
+    const { v, deps } = visibility();
+    v.hidden = true;
+    bridge.answer('get_snapshot', snapshotFixture(5));
+    const store = makeStore(deps);
+    await store.connect();
+    expect(store.snapshot?.seq).toBe(5);
+    bridge.emit('snapshot', snapshotFixture(7));
+    bridge.emit('snapshot', snapshotFixture(6));
+    v.show();
+    expect(store.snapshot?.seq).toBe(7);
+  });
+
+  it('stops following the page once disposed', async () => {
+    const { v, deps } = visibility();
+    const store = makeStore(deps);
+    await store.connect();
+    expect(v.shown).toHaveLength(1);
+    store.dispose();
+    expect(v.shown).toHaveLength(0);
+  });
+});
+
 describe('modsPercent', () => {
   const item = (id: string, phase: ModsJobItem['phase'], downloaded: number, total: number) => ({
     id,
