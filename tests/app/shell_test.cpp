@@ -214,7 +214,7 @@ TEST_F(ShellTest, AHiddenPageShowsItsNewestSnapshotOnceShownAgain) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
   shell_->hide_main_window();
-  ASSERT_TRUE(spin_until([&] { return run("return document.hidden;") == "true"; }, kLimit));
+  ASSERT_TRUE(spin_until([&] { return run("return document.hidden;") == "true"; }, kShellLimit));
   shell_->emit("snapshot", R"({"seq":9})");
   shell_->emit("snapshot", R"({"seq":10})");
   // Calls reach the page in order: by this answer both snapshots were delivered.
