@@ -5,6 +5,7 @@ import type { HomeFrame } from '../home/home_scene';
 import type { FrameFacts } from '../home/home_update';
 import { camera } from './geometry';
 import { MapScene, PICTURE_FAILED, marksTime } from './map_scene';
+import { scenePictures } from './scene_pictures';
 
 describe('the marks time', () => {
   it.each([
@@ -77,14 +78,17 @@ describe('the 2D map at rest', () => {
   async function softScene() {
     const fills = countingContexts();
     const page = new ScreenState({ screen: 'home', state: 'ready', case: 'fast', reduced: false, light: false, entryMode: 'off', tier: 'soft' });
+    const picture = document.createElement('img');
+    picture.src = 'map.jpg';
     const map = new MapScene({
       page,
-      options: { look: true, still: false, topShade: false, grain: true },
+      options: { look: true, still: false, topShade: true, grain: true },
       plan: () => plan,
       requestFrames: () => {},
-      load: () => Promise.resolve({ naturalWidth: 2200, naturalHeight: 1260 } as HTMLImageElement),
+      load: () => Promise.resolve(picture),
     });
     map.elements.base = document.createElement('div');
+    map.elements.topShade = document.createElement('canvas');
     map.readColours();
     await map.loadPicture();
     map.preparePictures();
@@ -92,8 +96,24 @@ describe('the 2D map at rest', () => {
       const canvas = map.elements.base!.querySelector('canvas');
       return canvas ? (fills.get(canvas) ?? 0) : 0;
     };
-    return { map, base };
+    return { map, base, picture };
   }
+
+  it('lets the map picture go once the pictures drawn from it are made', async () => {
+    const { picture } = await softScene();
+    expect(picture.hasAttribute('src')).toBe(false);
+    // The ring's picture is still made on its first use, from the grey levels kept.
+    expect(scenePictures()?.lit.width).toBe(2200);
+  });
+
+  it('keeps the top band canvas as high as the band', async () => {
+    const { map } = await softScene();
+    map.paint(frame(10));
+    const top = map.elements.topShade!;
+    const rows = Math.ceil(330 * (window.innerWidth / 1600));
+    expect([top.width, top.height]).toEqual([window.innerWidth, rows]);
+    expect(top.style.height).toBe(`${rows}px`);
+  });
 
   it('is painted again only once the drift has moved the map by a whole pixel', async () => {
     const { map, base } = await softScene();

@@ -16,7 +16,7 @@ import { gradeChannel, LIT_RAMP, LOOK_AMP, LOOK_EXP, LOOK_OFF, MAP_RAMP } from '
 import { cameraPixel, frameRing, grainFrame, mapOpacity, reveal, wakeLine } from './map_layer';
 import { css, sceneColours, type SceneColours } from './scene_colours';
 import { loadMapPicture, ScenePictures, setScenePictures } from './scene_pictures';
-import { drawTopBand, drawVignette } from './shade_layer';
+import { drawTopBand, drawVignette, topBandRows } from './shade_layer';
 import { SoftLayer } from './soft_layer';
 import mapAddress from '../assets/map.jpg';
 
@@ -140,6 +140,14 @@ export class MapScene {
       console.error(PICTURE_FAILED, error);
       this.setTier('none');
     }
+    // The GPU layer takes the picture itself when it is built; nothing else reads it.
+    if (this.tier !== 'gpu') this.letPictureGo();
+  }
+
+  // The decoded picture is as large as `sat`: with no source left, the web view lets it go.
+  private letPictureGo(): void {
+    this.picture?.removeAttribute('src');
+    this.picture = null;
   }
 
   private setTier(tier: Tier): void {
@@ -168,9 +176,10 @@ export class MapScene {
     canvas.style.cssText = 'position:absolute;inset:0;width:100%;height:100%';
     host.prepend(canvas);
     this.baseCanvas = canvas;
-    if (this.tier === 'gpu' && !this.gpuFailed) {
+    if (this.tier === 'gpu' && !this.gpuFailed && this.picture) {
       try {
-        this.gpu = new GpuLayer(canvas, this.pictures.map, this.gpuColours());
+        this.gpu = new GpuLayer(canvas, this.picture, this.gpuColours());
+        this.letPictureGo();
         canvas.addEventListener('webglcontextlost', (event) => {
           event.preventDefault();
           this.fallBack(new Error('the WebGL context was lost'));
@@ -178,6 +187,7 @@ export class MapScene {
         });
         return this.gpu;
       } catch (error) {
+        this.letPictureGo();
         this.fallBack(error);
         return this.baseLayer();
       }
@@ -337,7 +347,10 @@ export class MapScene {
     const top = this.elements.topShade;
     if (top && this.deps.options.topShade && key !== this.keys.top && this.colours) {
       this.keys.top = key;
-      sized(top, W, H);
+      // Only as high as the band: below it the canvas would hold and blend clear pixels.
+      const rows = topBandRows(H, unit);
+      top.style.height = `${rows}px`;
+      sized(top, W, rows);
       drawTopBand(top, unit, this.tier === 'none' ? this.raw!.roles.void : this.colours.roles.void);
     }
   }

@@ -81,7 +81,7 @@ function countingCanvas() {
       return true;
     },
   });
-  const canvas = { clientWidth: 1600, clientHeight: 900, width: 0, height: 0, getContext: () => ctx };
+  const canvas = { clientWidth: 1600, clientHeight: 900, width: 0, height: 0, hidden: false, getContext: () => ctx };
   return { canvas: canvas as unknown as HTMLCanvasElement, counts };
 }
 
@@ -126,8 +126,12 @@ describe('patrol painting', () => {
     const answer = (players: number) => h.push({ readiness: readinessFixture({ server: serverFixture({ players }) }) });
     answer(1);
     h.advance(2);
+    // Before the second answer there are no patrols: the canvas holds no pixels at all.
+    expect([canvas.hidden, canvas.width, canvas.height]).toEqual([true, 0, 0]);
     answer(2);
     expect(h.overlays.now?.step).toBe(1);
+    // Once there are patrols to draw, the canvas takes the window's pixels again.
+    expect([canvas.hidden, canvas.width]).toEqual([false, 1600]);
     // The markers slide and the trails brighten for 1.1 s after the answer.
     h.advance(0.5);
     const sliding = counts.clears;

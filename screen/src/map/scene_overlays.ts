@@ -295,25 +295,34 @@ export class SceneOverlays {
     if (!n || page.tier === 'none' || frame.covered) return;
     const canvas = this.canvases.patrol;
     const tags: PatrolTag[] = [];
-    if (!canvas || !fit(canvas, this.win)) {
+    const { step, answerAt } = n;
+    if (!canvas || step === null || answerAt === null) {
+      // No patrols: the canvas holds no pixels and is left out of the window's painting.
+      if (canvas && !canvas.hidden) {
+        canvas.hidden = true;
+        canvas.width = 0;
+        canvas.height = 0;
+        this.painted.patrol = { key: '', moving: false };
+      }
       this.tags.set(tags);
       return;
     }
-    const key = [canvas.width, canvas.height, frame.layoutSeq, n.step, n.chase, n.episode?.track.id ?? '', n.cam.cx, n.cam.cy].join('|');
+    canvas.hidden = false;
+    if (!fit(canvas, this.win)) {
+      this.tags.set(tags);
+      return;
+    }
+    const key = [canvas.width, canvas.height, frame.layoutSeq, step, n.chase, n.episode?.track.id ?? '', n.cam.cx, n.cam.cy].join('|');
     if (this.unchanged('patrol', key, patrolsMoving(n))) return;
     const ctx = canvas.getContext('2d');
     if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, canvas.width, canvas.height);
-    if (n.step === null || n.answerAt === null) {
-      this.tags.set(tags);
-      return;
-    }
     const s = canvas.width / 1600;
     ctx.setTransform(s, 0, 0, s, 0, 0);
     const roles = this.mapColours();
     const since = n.pollAge ?? Infinity;
-    const trails = this.trailCanvas(n, n.step, roles);
+    const trails = this.trailCanvas(n, step, roles);
     if (trails) {
       ctx.globalAlpha = trailAlpha(n.t, since, n.reduced);
       const x = 800 - n.cam.cx * n.cam.s;
@@ -323,7 +332,7 @@ export class SceneOverlays {
     const fade = markerAlpha(n.t, n.reduced);
     const avoid: Box[] = [...this.unitList(frame).map((u) => u.box), squareFrame(n.cam)];
     const texts = TRACK_TEXTS[page.lang];
-    for (const m of markers({ answerAt: n.answerAt, s: n.step, sinceAnswer: since, reduced: n.reduced, cam: n.cam, designH: page.viewH, avoid })) {
+    for (const m of markers({ answerAt, s: step, sinceAnswer: since, reduced: n.reduced, cam: n.cam, designH: page.viewH, avoid })) {
       const chased = n.episode?.track.id === m.track.id && n.chase > 0;
       ctx.globalAlpha = 0.8 * fade;
       ctx.strokeStyle = roles.wice;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { gradeRgb, MAP_RAMP } from './look';
-import { levelTable, mapLevels } from './scene_pictures';
+import { greyLevels, levelPixels, levelTable } from './scene_pictures';
 
 describe('the relief through a ramp', () => {
   it.each<[number, boolean, number[]]>([
@@ -17,7 +17,9 @@ describe('the relief through a ramp', () => {
   it('reads the red channel as the level and makes the pixel opaque', () => {
     const table = levelTable(MAP_RAMP, false);
     const data = new Uint8ClampedArray([255, 0, 0, 10, 0, 255, 255, 0]);
-    mapLevels(data, table);
+    const levels = greyLevels(data);
+    expect([...levels]).toEqual([255, 0]);
+    levelPixels(levels, table, data);
     expect([...data]).toEqual([0xb2, 0xbe, 0xc4, 255, 4, 5, 6, 255]);
   });
 });

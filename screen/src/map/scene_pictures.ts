@@ -1,6 +1,7 @@
 // The map picture and the pictures made from it at start: `sat` (the relief through the map ramp
 // and the look), `soft` (sat at a twelfth, blurred when the optic enlarges it) and `lit` (the lit
-// ramp, made when the soft tier first draws a ring). The drone optic reads them too.
+// ramp, made when the soft tier first draws a ring). The drone optic reads them too. The picture
+// itself is let go once they are made: its grey levels take a quarter of its decoded size.
 
 import { gradeChannel, rampColour, type Stop } from './look';
 import { MAP_H, MAP_W } from './geometry';
@@ -19,14 +20,21 @@ export function levelTable(stops: readonly Stop[], look: boolean): Uint8Array {
   return table;
 }
 
-// Maps RGBA pixels through a level table, reading the red channel as the grey level.
-export function mapLevels(data: Uint8ClampedArray, table: Uint8Array): void {
-  for (let i = 0; i < data.length; i += 4) {
-    const v = data[i]! * 3;
-    data[i] = table[v]!;
-    data[i + 1] = table[v + 1]!;
-    data[i + 2] = table[v + 2]!;
-    data[i + 3] = 255;
+// The grey level of each RGBA pixel: its red channel.
+export function greyLevels(data: Uint8ClampedArray): Uint8Array {
+  const levels = new Uint8Array(data.length / 4);
+  for (let i = 0; i < levels.length; i += 1) levels[i] = data[i * 4]!;
+  return levels;
+}
+
+// RGBA pixels of grey levels through a level table, opaque.
+export function levelPixels(levels: Uint8Array, table: Uint8Array, data: Uint8ClampedArray): void {
+  for (let i = 0; i < levels.length; i += 1) {
+    const v = levels[i]! * 3;
+    data[i * 4] = table[v]!;
+    data[i * 4 + 1] = table[v + 1]!;
+    data[i * 4 + 2] = table[v + 2]!;
+    data[i * 4 + 3] = 255;
   }
 }
 
@@ -50,12 +58,12 @@ function context(c: HTMLCanvasElement): CanvasRenderingContext2D {
   return ctx;
 }
 
-function toned(map: HTMLImageElement, stops: readonly Stop[], look: boolean): HTMLCanvasElement {
+// The grey levels through a ramp, as a picture.
+function toned(levels: Uint8Array, stops: readonly Stop[], look: boolean): HTMLCanvasElement {
   const c = canvas(MAP_W, MAP_H);
   const ctx = context(c);
-  ctx.drawImage(map, 0, 0, MAP_W, MAP_H);
-  const image = ctx.getImageData(0, 0, MAP_W, MAP_H);
-  mapLevels(image.data, levelTable(stops, look));
+  const image = ctx.createImageData(MAP_W, MAP_H);
+  levelPixels(levels, levelTable(stops, look), image.data);
   ctx.putImageData(image, 0, 0);
   return c;
 }
@@ -63,22 +71,29 @@ function toned(map: HTMLImageElement, stops: readonly Stop[], look: boolean): HT
 export class ScenePictures {
   readonly sat: HTMLCanvasElement;
   readonly soft: HTMLCanvasElement;
+  private readonly levels: Uint8Array;
   private litPicture: HTMLCanvasElement | null = null;
 
   constructor(
-    readonly map: HTMLImageElement,
+    map: HTMLImageElement,
     private readonly ramps: { map: readonly Stop[]; lit: readonly Stop[] },
     private readonly look: boolean,
   ) {
-    this.sat = toned(map, ramps.map, look);
+    this.sat = canvas(MAP_W, MAP_H);
+    const sat = context(this.sat);
+    sat.drawImage(map, 0, 0, MAP_W, MAP_H);
+    const image = sat.getImageData(0, 0, MAP_W, MAP_H);
+    this.levels = greyLevels(image.data);
+    levelPixels(this.levels, levelTable(ramps.map, look), image.data);
+    sat.putImageData(image, 0, 0);
     this.soft = canvas(Math.ceil(MAP_W / 12), Math.ceil(MAP_H / 12));
-    const ctx = context(this.soft);
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(this.sat, 0, 0, this.soft.width, this.soft.height);
+    const soft = context(this.soft);
+    soft.imageSmoothingQuality = 'high';
+    soft.drawImage(this.sat, 0, 0, this.soft.width, this.soft.height);
   }
 
   get lit(): HTMLCanvasElement {
-    this.litPicture ??= toned(this.map, this.ramps.lit, this.look);
+    this.litPicture ??= toned(this.levels, this.ramps.lit, this.look);
     return this.litPicture;
   }
 }

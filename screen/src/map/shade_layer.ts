@@ -89,12 +89,17 @@ export function topBandAlpha(rows: number, unit: number): Uint8Array {
   return alpha;
 }
 
+// Rows of the band in a window `height` pixels high; the band ends 330 units down.
+export function topBandRows(height: number, unit: number): number {
+  return Math.min(height, Math.ceil(330 * unit));
+}
+
 export function drawTopBand(canvas: HTMLCanvasElement, unit: number, colour: Rgba): void {
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, canvas.width, canvas.height);
-  const rows = Math.min(canvas.height, Math.ceil(330 * unit));
+  const rows = topBandRows(canvas.height, unit);
   if (rows < 1) return;
   const tile = document.createElement('canvas');
   tile.width = TOP_TILE;
