@@ -2,7 +2,7 @@
 // and Russian, and at 1280×720 in German, kept as screenshots, with no clipped text, nothing out
 // of the window and no block overlapping another or the title bar and footer.
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { HOME_TEXTS, LANGUAGES } from '../../src/texts';
 import { answer, homeSnapshot, readiness } from './home_fixtures';
 import {
@@ -11,6 +11,8 @@ import {
   limitFromSlowest,
   resizeTo,
   screenshot,
+  sendSnapshot,
+  settled,
   snapshotFixture,
   type Snapshot,
 } from './page_harness';
@@ -112,31 +114,37 @@ const SHOTS: readonly (readonly [number, number, readonly string[]])[] = [
   [1920, 1080, ['en', 'ru']],
 ];
 
-describe('home screenshots', LIMIT, () => {
-  for (const mode of Object.keys(MODES))
-    for (const [width, height, langs] of SHOTS)
-      for (const lang of langs)
+// One page per window size and language: it opens in the boot mode and takes each other mode as a
+// later snapshot, as the launcher sends them.
+for (const [width, height, langs] of SHOTS)
+  for (const lang of langs)
+    describe(`home screenshots at ${width}×${height} in ${lang}`, LIMIT, () => {
+      let page: Page;
+      let seq = 1;
+      beforeAll(async () => {
+        page = await browsing.open({ width, height, reducedMotion: 'reduce', shell: { snapshot: fixture('boot', lang) } });
+        await booted(page);
+      });
+      afterAll(async () => {
+        await page?.close();
+      });
+
+      for (const mode of Object.keys(MODES))
         it(`${mode} at ${width}×${height} in ${lang}`, async (ctx) => {
-          const page = await browsing.open({
-            width,
-            height,
-            reducedMotion: 'reduce',
-            shell: { snapshot: mode === 'boot' ? fixture('boot', lang) : fixture(mode, lang) },
-          });
-          await booted(page);
+          if (mode !== 'boot') {
+            seq += 1;
+            await sendSnapshot(page, { ...fixture(mode, lang), seq });
+          }
           const seen = await measureHome(page);
           // The page shows the home view once the page frame plugs it in.
-          if (!seen.home) {
-            await page.close();
-            ctx.skip();
-          }
+          if (!seen.home) ctx.skip();
           await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
           await page.waitForFunction(() => (document.querySelector('#play')?.textContent ?? '').trim() !== '');
+          await settled(page);
           await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
           await expectTidy(page, `${mode} ${width}×${height} ${lang}`);
-          await page.close();
         });
-});
+    });
 
 // Stage units of an element's box edges.
 function edgesOf(page: Page, selector: string) {

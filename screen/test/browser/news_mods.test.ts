@@ -2,7 +2,7 @@
 // languages, kept as screenshots, with no clipped text and no overlapping blocks; and the
 // commands the screens send. Covers come from the test server's own origin.
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { inject } from 'vitest';
 import {
   booted,
@@ -11,6 +11,8 @@ import {
   limitFromSlowest,
   resizeTo,
   screenshot,
+  sendSnapshot,
+  settled,
   snapshotFixture,
   type FakeShellOptions,
   type Snapshot,
@@ -77,6 +79,8 @@ interface Case {
   // What to do once the screen shows, to reach the state.
   act?: (page: Page) => Promise<void>;
   fail?: Record<string, unknown>;
+  // Only a page that has never heard the server shows the state.
+  fresh?: boolean;
 }
 
 const NEWS: Record<string, Case> = {
@@ -190,7 +194,7 @@ const MODS: Record<string, Case> = {
   },
   detail: { snapshot: (l) => mods(l, (s) => (s.readiness = readiness('MODS_NOT_READY', { code: 'MODS_MISSING', count: 2 }, missingSet))), act: selectFirst },
   empty: { snapshot: (l) => mods(l, (s) => (s.readiness = readiness('READY', { code: 'READY' }, []))) },
-  unknown: { snapshot: (l) => mods(l, (s) => (s.readiness = null)) },
+  unknown: { snapshot: (l) => mods(l, (s) => (s.readiness = null)), fresh: true },
   ask: {
     snapshot: (l) =>
       mods(l, (s) => {
@@ -251,25 +255,69 @@ async function coversSettled(page: Page): Promise<void> {
   );
 }
 
+const SIZES = [
+  [1280, 720],
+  [1920, 1080],
+] as const;
+
+// A screenshot of the state the page shows, with no clipped text and no overlapping blocks.
+async function shoot(page: Page, screen: string, state: string, lang: string, width: number, height: number): Promise<void> {
+  await coversSettled(page);
+  await screenshot(page, `${screen}-${state}-${width}x${height}-${lang}`);
+  const measure = await page.evaluate(() => (window as unknown as { __measure?: () => Measure }).__measure?.() ?? null);
+  expect(measure?.clipped, `${width}×${height}`).toEqual([]);
+  expect(measure?.overlaps, `${width}×${height}`).toEqual([]);
+}
+
 describe.each([
   ['news', NEWS],
   ['mods', MODS],
 ] as const)('%s screenshots', LIMIT, (screen, cases) => {
-  // One page per state and language, measured at both window sizes.
-  for (const [state, c] of Object.entries(cases))
+  // The states that a snapshot makes are shown on one page per language and window size, which
+  // opens at 1280×720 (and is then made larger) and takes each state as a later snapshot, as the
+  // launcher sends them; a window made smaller while a screen is open draws the map below without
+  // its place names, so no page changes its size between states. A state that the user's steps
+  // make, or that only a fresh page shows, gets a page of its own, measured at both sizes.
+  const all = Object.entries(cases);
+  const bySnapshot = all.filter(([, c]) => c.act === undefined && c.fail === undefined && c.fresh !== true);
+  const ownPage = all.filter((entry) => !bySnapshot.includes(entry));
+  for (const lang of ['en', 'ru'] as const)
+    describe(`one page per window size in ${lang}`, () => {
+      const pages: Page[] = [];
+      let seq = 1;
+      const [first, firstCase] = bySnapshot[0]!;
+      beforeAll(async () => {
+        for (const [width, height] of SIZES) {
+          const page = await openScreen(screen, first, firstCase, lang);
+          pages.push(page);
+          await resizeTo(page, width, height);
+        }
+      });
+      afterAll(async () => {
+        for (const page of pages) await page.close();
+      });
+
+      for (const [state, c] of bySnapshot)
+        it(`${state} in ${lang} at 1280×720 and 1920×1080`, async () => {
+          if (state !== first) seq += 1;
+          for (const [k, [width, height]] of SIZES.entries()) {
+            const page = pages[k]!;
+            if (state !== first) {
+              await sendSnapshot(page, { ...c.snapshot(lang), seq });
+              await settled(page);
+            }
+            await shoot(page, screen, state, lang, width, height);
+          }
+        });
+    });
+
+  for (const [state, c] of ownPage)
     for (const lang of ['en', 'ru'] as const)
       it(`${state} in ${lang} at 1280×720 and 1920×1080`, async () => {
         const page = await openScreen(screen, state, c, lang, 1280, 720);
-        for (const [width, height] of [
-          [1280, 720],
-          [1920, 1080],
-        ] as const) {
+        for (const [width, height] of SIZES) {
           await resizeTo(page, width, height);
-          await coversSettled(page);
-          await screenshot(page, `${screen}-${state}-${width}x${height}-${lang}`);
-          const measure = await page.evaluate(() => (window as unknown as { __measure?: () => Measure }).__measure?.() ?? null);
-          expect(measure?.clipped, `${width}×${height}`).toEqual([]);
-          expect(measure?.overlaps, `${width}×${height}`).toEqual([]);
+          await shoot(page, screen, state, lang, width, height);
         }
         await page.close();
       });

@@ -150,6 +150,27 @@ export async function resizeTo(page: Page, width: number, height: number): Promi
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
+// Hands the page a later snapshot as the launcher's "snapshot" event and waits until the page holds
+// it (its `seq` must be above the one held).
+export async function sendSnapshot(page: Page, snapshot: Snapshot): Promise<void> {
+  await page.evaluate((s) => window.__fake?.emit('snapshot', s), snapshot);
+  await page.waitForFunction(
+    (n) => (window as unknown as { __meta: () => { seq: number | null } }).__meta().seq === n,
+    snapshot.seq,
+  );
+}
+
+// Waits until no transition or animation that ends is still running, then for two display frames:
+// a page moved to a new state then shows what a page opened in it shows.
+export async function settled(page: Page): Promise<void> {
+  await page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every((a) => a.playState !== 'running' || !Number.isFinite(Number(a.effect?.getComputedTiming().endTime))),
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
 export function fakeRecord(page: Page): Promise<FakeRecord> {
   return page.evaluate(() => {
     const f = window.__fake;

@@ -12,6 +12,7 @@ import {
   limitFromSlowest,
   resizeTo,
   screenshot,
+  sendSnapshot,
   snapshotFixture,
   type FakeShellOptions,
   type Snapshot,
@@ -267,8 +268,7 @@ for (const lang of ['en', 'ru'] as const)
         // Leaves the section (dropping a copy result) and any staged edit of the state before.
         await page.locator('[data-section="updates"]').click();
         if (await page.locator('[data-testid="apply"]').count()) await page.getByRole('button', { name: TEXTS[lang].settingsPage.cancel }).click();
-        await page.evaluate((s) => window.__fake?.emit('snapshot', s), snapshot);
-        await page.waitForFunction((n) => (window as unknown as { __meta: () => { seq: number } }).__meta().seq === n, seq);
+        await sendSnapshot(page, snapshot);
         await page.locator(`[data-section="${show.section}"]`).click();
         await page.waitForFunction((s) => document.querySelector('.pane')?.getAttribute('data-open') === s, show.section);
         await show.act?.(page, lang);
