@@ -2,6 +2,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 
 #include <fmt/format.h>
 
@@ -44,8 +45,13 @@ void spawn(const asio::any_io_executor& ex, asio::awaitable<void> task, std::str
       after_fault();
     }
   };
-  asio::post(ex, [ex, task = std::move(task), on_end = std::move(on_end)]() mutable {
-    asio::co_spawn(ex, std::move(task), std::move(on_end));
+  // The task and the children it starts share a strand of their own: a race cancels its losers
+  // through Asio's cancellation, which must not run beside the cancelled side on another of the
+  // executor's threads (a child stopped on one thread while it starts on another throws out of
+  // Asio's own start and ends the process).
+  asio::any_io_executor strand = asio::make_strand(ex);
+  asio::post(strand, [strand, task = std::move(task), on_end = std::move(on_end)]() mutable {
+    asio::co_spawn(strand, std::move(task), std::move(on_end));
   });
 }
 

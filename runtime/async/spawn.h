@@ -25,8 +25,9 @@ using FaultLog = std::function<void(std::string_view line)>;
 // unwritten.
 void log_fault(const FaultLog& log, std::string_view name, const std::exception_ptr& error);
 
-// Runs `task` on `ex`. A fault is logged with `name` (log_fault); then `after_fault`, when given,
-// undoes what the task would have undone on its way out.
+// Runs `task` on a strand of `ex`: its steps, and those of the children it starts, never run side
+// by side, whatever threads run `ex`. A fault is logged with `name` (log_fault); then
+// `after_fault`, when given, undoes what the task would have undone on its way out.
 void spawn(const asio::any_io_executor& ex, asio::awaitable<void> task, std::string name,
            FaultLog log, std::function<void()> after_fault = {});
 

@@ -1,11 +1,18 @@
 #include "runtime/async/spawn.h"
 
+#include "runtime/async/waits.h"
 #include "tests/support/manual_runtime.h"
 
 #include <gtest/gtest.h>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <atomic>
 
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kovra::runtime::async {
@@ -91,6 +98,45 @@ TEST(Spawn, AFaultWithoutALogGoesToStandardError) {
   spawn(rt.io.get_executor(), end(Ending::ByAnException), "cover", {});
   rt.drain();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cover: ended by a fault: bug\n");
+}
+
+// One member of a join: marks itself inside for a moment, many times, yielding to the executor's
+// queue in between, and notes when another member was inside at the same time.
+asio::awaitable<std::monostate> stay_inside_alone(std::atomic<int>* inside,
+                                                  std::atomic<bool>* overlapped) {
+  const auto ex = co_await asio::this_coro::executor;
+  for (int i = 0; i < 300; ++i) {
+    if (inside->fetch_add(1) != 0) {
+      overlapped->store(true);
+    }
+    for (volatile int k = 0; k < 2000; k = k + 1) {
+    }
+    inside->fetch_sub(1);
+    co_await asio::post(ex, asio::use_awaitable);
+  }
+  co_return std::monostate{};
+}
+
+asio::awaitable<void> join_members(std::atomic<int>* inside, std::atomic<bool>* overlapped) {
+  (void)co_await join_all(stay_inside_alone(inside, overlapped),
+                          stay_inside_alone(inside, overlapped),
+                          stay_inside_alone(inside, overlapped));
+}
+
+// The coordinator's tasks run on a pool of threads; a task and its children must still take turns,
+// since its races cancel the losers from the winner's side.
+TEST(Spawn, ATaskAndItsChildrenTakeTurnsOnAPoolOfThreads) {
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::string> lines;
+  {
+    asio::thread_pool pool(4);
+    spawn(pool.get_executor(), join_members(&inside, &overlapped), "members",
+          [&lines](std::string_view line) { lines.emplace_back(line); });
+    pool.join();
+  }
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace
