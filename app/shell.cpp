@@ -2,6 +2,7 @@
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
+#include "app/gtk_callback.h"
 #include "app/page_interface.h"
 #include "app/page_policy.h"
 #include "app/tray.h"
@@ -19,11 +20,6 @@
 namespace kovra::app {
 
 namespace {
-
-template <class F>
-GCallback callback(F* f) {
-  return reinterpret_cast<GCallback>(f);
-}
 
 std::string reply_text(bool ok, std::string_view json) {
   return fmt::format("{{\"ok\":{},\"{}\":{}}}", ok ? "true" : "false", ok ? "value" : "error",

@@ -2,6 +2,7 @@
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
+#include "app/gtk_callback.h"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -14,11 +15,6 @@ namespace kovra::app {
 namespace {
 
 constexpr std::string_view kIconName = "kovra-launcher";
-
-template <class F>
-GCallback callback(F* f) {
-  return reinterpret_cast<GCallback>(f);
-}
 
 // The icon file the tray host reads; none when it cannot be written.
 std::optional<std::string> write_icon(const std::filesystem::path& folder) {

@@ -38,8 +38,14 @@ std::vector<ModFault> check_mod_folder(const ModFilesScan& scan) {
       std::any_of(files.begin(), files.end(), [](const std::string& n) { return is_pbo(n); });
 
   std::vector<ModFault> faults;
-  if (!any_pbo)
+  if (!any_pbo) {
+    // g++ 12 at -O3, with this file in a batch of files compiled as one, sees a null vector slot in
+    // the inlined variant constructor that is not there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
     faults.emplace_back(ModFault::NoAddons{});
+#pragma GCC diagnostic pop
+  }
   if (!scan.damaged.empty())
     faults.emplace_back(ModFault::Damaged{scan.damaged});
 

@@ -77,7 +77,7 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
       retry_scan_mod_files(coordinator->env, coordinator->platform, *begin.install, mod_id);
   const OpResult<core::ModFilesScan> scan = co_await std::move(scanning);
 
-  enum class End : std::uint8_t { Done, Failed, Changed };
+  enum class End : std::uint8_t { Checked, Failed, Changed };
   std::string line;
   const End end = coordinator->with_state([&](CoordinatorState& state) {
     if (!scan) {
@@ -91,11 +91,11 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
     check->faults = core::check_mod_folder(*scan);
     check->phase = core::ModCheckPhase::Done;
     line = mod_files_line(mod_id, *check, *scan);
-    return End::Done;
+    return End::Checked;
   });
   publish_snapshot(*coordinator);
   switch (end) {
-    case End::Done:
+    case End::Checked:
       log_owned_line(*coordinator, std::move(line));
       co_return ActionResult{};
     case End::Failed:
