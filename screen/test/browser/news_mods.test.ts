@@ -249,10 +249,18 @@ async function openScreen(screen: string, state: string, c: Case, lang: string, 
 }
 
 // Waits until every cover picture has either loaded or fallen back to the map.
+// Every cover shows its picture: each cover holds its image, each image has loaded, and a post's
+// picture has its pixels (a broken one is only there until the page puts the map crop in its
+// place, so it is waited out rather than seen).
 async function coversSettled(page: Page): Promise<void> {
-  await page.waitForFunction(() =>
-    [...document.querySelectorAll<HTMLImageElement>('.cover img')].every((img) => img.complete),
-  );
+  await page.waitForFunction(() => {
+    const covers = document.querySelectorAll('.cover');
+    const imgs = [...document.querySelectorAll<HTMLImageElement>('.cover img')];
+    return (
+      imgs.length === covers.length &&
+      imgs.every((img) => img.complete && (!img.classList.contains('post') || img.naturalWidth > 0))
+    );
+  });
 }
 
 const SIZES = [
