@@ -248,7 +248,6 @@ async function openScreen(screen: string, state: string, c: Case, lang: string, 
   return page;
 }
 
-// Waits until every cover picture has either loaded or fallen back to the map.
 // Every cover shows its picture: each cover holds its image, each image has loaded, and a post's
 // picture has its pixels (a broken one is only there until the page puts the map crop in its
 // place, so it is waited out rather than seen).

@@ -276,8 +276,7 @@ for (const lang of ['en', 'ru'] as const)
           [1280, 720],
           [1920, 1080],
         ] as const) {
-          await page.setViewportSize({ width, height });
-          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+          await resizeTo(page, width, height);
           await screenshot(page, `settings-${state}-${width}x${height}-${lang}`);
           const seen = await measure(page);
           expect(seen.clipped, `${width}×${height}`).toEqual([]);
