@@ -205,14 +205,16 @@ TEST(UnicodeTables, CaseMappingOfTexts) {
   };
   const Case cases[] = {
       {"ΣΑΣ ΟΔΟΣ", true, "σας οδος"},
-      {"Σ", true, "σ"},                    // no cased letter before it
-      {"ΑΣ.", true, "ας."},                // a full stop ends the word
-      {"ΑΣ1", true, "ας1"},                // a digit is not cased
-      {"ΑΣΑ", true, "ασα"},                // inside a word
-      {"Α'Σ", true, "α'ς"},                // the apostrophe is passed over before ...
-      {"ΑΣ'Α", true, "ασ'α"},              // ... and after
-      {"Α\u0301Σ", true, "α\u0301ς"},      // so is a combining accent
-      {"AΣ", true, "aς"},                  // any cased letter counts, not only Greek
+      {"Σ", true, "σ"},                // no cased letter before it
+      {"ΑΣ.", true, "ας."},            // a full stop ends the word
+      {"ΑΣ1", true, "ας1"},            // a digit is not cased
+      {"ΑΣΑ", true, "ασα"},            // inside a word
+      {"Α'Σ", true, "α'ς"},            // the apostrophe is passed over before ...
+      {"ΑΣ'Α", true, "ασ'α"},          // ... and after
+      {"Α\u0301Σ", true, "α\u0301ς"},  // so is a combining accent
+      {"AΣ", true, "aς"},
+      {"ʰΣ", true, "ʰσ"},  // a modifier letter is cased and case-ignorable: passed over // any
+                           // cased letter counts, not only Greek
       {"ΑΣ\xff", true, "ας\xef\xbf\xbd"},  // an ill-formed byte ends the word like any character
       {"ΑΣ", false, "ΑΣ"},
       {"σας ς", false, "ΣΑΣ Σ"},
