@@ -34,6 +34,21 @@ def code_range(text):
     return int(first, 16), int(last or first, 16)
 
 
+def data_version(paths):
+    """The Unicode version that the files' first lines name ("# PropList-15.0.0.txt"); one for all."""
+    versions = set()
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            first = f.readline().strip()
+        name = os.path.basename(path)[:-len(".txt")]
+        if not first.startswith(f"# {name}-") or not first.endswith(".txt"):
+            sys.exit(f"{path}: no version in the first line")
+        versions.add(first[len(f"# {name}-"):-len(".txt")])
+    if len(versions) != 1:
+        sys.exit(f"{os.path.dirname(paths[0])}: files of different Unicode versions: {sorted(versions)}")
+    return versions.pop()
+
+
 def read_unicode_data(path, props):
     lower = {}
     upper = {}
@@ -134,6 +149,8 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     data_dir, output = sys.argv[1], sys.argv[2]
+    version = data_version([os.path.join(data_dir, name) for name in
+                            ("PropList.txt", "DerivedCoreProperties.txt", "SpecialCasing.txt")])
     props = bytearray(MAX_CODE_POINT + 1)
     lower, upper = read_unicode_data(os.path.join(data_dir, "UnicodeData.txt"), props)
     mark_property(os.path.join(data_dir, "PropList.txt"), "White_Space", WHITE_SPACE, props)
@@ -152,6 +169,7 @@ def main():
            ""]
     for value, category in enumerate(CATEGORIES):
         out.append(f"static_assert(static_cast<int>(UnicodeCategory::{category}) == {value});")
+    out.append(f'\nconst std::string_view kVersion = "{version}";')
     out.append("\nnamespace {")
     write_table(out, "std::uint32_t", "PropertyRuns",
                 [f"0x{run:08x}" for run in property_runs(props)])

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace kovra::core::unicode_data {
+
+// The Unicode version of the data, such as "15.0.0".
+extern const std::string_view kVersion;
 
 // Property bits beside the general category (the low five bits) of a run.
 inline constexpr std::uint32_t kCategoryMask = 0x1F;

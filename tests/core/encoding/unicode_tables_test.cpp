@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/encoding/debug_text.h"
+#include "core/encoding/unicode_data.h"
 #include "tests/support/code_points.h"
 
 // ICU, built on the same Unicode version as the tables' data, is the reference: every answer of the
@@ -120,11 +121,11 @@ UnicodeCategory from_icu(std::int8_t type) {
   }
 }
 
-TEST(UnicodeTables, TheVersionIsIcus) {
+// The comparisons below hold only between the same versions of Unicode.
+TEST(UnicodeTables, TheDataIsOfIcusUnicodeVersion) {
   UVersionInfo version;
   u_getUnicodeVersion(version);
-  EXPECT_EQ(version[0], 15);
-  EXPECT_EQ(version[1], 0);
+  EXPECT_EQ(unicode_data::kVersion, fmt::format("{}.{}.{}", version[0], version[1], version[2]));
 }
 
 TEST(UnicodeTables, PropertiesMatchIcuForEveryCodePoint) {
