@@ -1,11 +1,7 @@
 #include "tests/support/udp_game_server_fake.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
 
 #include <bit>
 #include <stdexcept>
@@ -182,41 +178,34 @@ UdpGameServerFake::Responder UdpGameServerFake::scripted(GameServerScript script
 UdpGameServerFake::UdpGameServerFake(GameServerScript script, bool ipv6)
     : UdpGameServerFake(scripted(std::move(script)), ipv6) {}
 
+// The socket is served on the fake's own thread; stopping the context ends it.
+struct UdpGameServerFake::Socket {
+  asio::io_context context;
+  asio::ip::udp::socket socket{context};
+  asio::ip::udp::endpoint from;
+  std::string buffer = std::string(65535, '\0');
+};
+
 UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
-    : responder_(std::move(responder)) {
-  fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (fd_ < 0 || wake_fd_ < 0)
-    throw std::runtime_error("udp fake: no socket");
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  if (ipv6) {
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-    v6->sin6_family = AF_INET6;
-    v6->sin6_addr = in6addr_loopback;
-    length = sizeof(sockaddr_in6);
-  } else {
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-    v4->sin_family = AF_INET;
-    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof(sockaddr_in);
-  }
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    : responder_(std::move(responder)), socket_(std::make_unique<Socket>()) {
+  const asio::ip::udp::endpoint loopback(ipv6 ? asio::ip::address(asio::ip::address_v6::loopback())
+                                              : asio::ip::address(asio::ip::address_v4::loopback()),
+                                         0);
+  asio::error_code error;
+  socket_->socket.open(loopback.protocol(), error);
+  if (!error)
+    socket_->socket.bind(loopback, error);
+  if (error)
     throw std::runtime_error("udp fake: cannot bind");
-  }
-  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  thread_ = std::thread([this] { serve(); });
+  port_ = socket_->socket.local_endpoint().port();
+  receive_next();
+  thread_ = std::thread([this] { socket_->context.run(); });
 }
 
 UdpGameServerFake::~UdpGameServerFake() {
-  const std::uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  socket_->context.stop();
   if (thread_.joinable())
     thread_.join();
-  ::close(fd_);
-  ::close(wake_fd_);
 }
 
 std::vector<std::string> UdpGameServerFake::requests() const {
@@ -229,33 +218,29 @@ bool UdpGameServerFake::wait_for_requests(std::size_t n, std::chrono::millisecon
   return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
 }
 
-void UdpGameServerFake::serve() {
-  std::string buffer(65535, '\0');
-  while (true) {
-    pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(entries, 2, -1) < 0)
-      continue;
-    if (entries[1].revents != 0)
-      return;
-    sockaddr_storage from{};
-    socklen_t from_length = sizeof from;
-    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                                   reinterpret_cast<sockaddr*>(&from), &from_length);
-    if (got < 0)
-      continue;
-    const std::string request(buffer.data(), static_cast<std::size_t>(got));
-    std::size_t index = 0;
-    {
-      const std::lock_guard lock(mutex_);
-      index = requests_.size();
-      requests_.push_back(request);
-    }
-    arrived_.notify_all();
-    for (const std::string& datagram : responder_(request, index)) {
-      ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
-               from_length);
-    }
-  }
+void UdpGameServerFake::receive_next() {
+  socket_->socket.async_receive_from(
+      asio::buffer(socket_->buffer), socket_->from,
+      [this](const asio::error_code& error, std::size_t got) {
+        if (error == asio::error::operation_aborted)
+          return;
+        // A failed receive (a reset from an earlier answer's unreachable port) is passed over.
+        if (!error) {
+          const std::string request(socket_->buffer.data(), got);
+          std::size_t index = 0;
+          {
+            const std::lock_guard lock(mutex_);
+            index = requests_.size();
+            requests_.push_back(request);
+          }
+          arrived_.notify_all();
+          for (const std::string& datagram : responder_(request, index)) {
+            asio::error_code ignored;
+            socket_->socket.send_to(asio::buffer(datagram), socket_->from, 0, ignored);
+          }
+        }
+        receive_next();
+      });
 }
 
 }  // namespace kovra::test

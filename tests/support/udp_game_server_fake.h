@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,11 +128,11 @@ class UdpGameServerFake {
   [[nodiscard]] static Responder scripted(GameServerScript script);
 
  private:
-  void serve();
+  struct Socket;
+  void receive_next();
 
   Responder responder_;
-  int fd_ = -1;
-  int wake_fd_ = -1;
+  std::unique_ptr<Socket> socket_;
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
