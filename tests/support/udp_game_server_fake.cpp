@@ -1,7 +1,6 @@
 #include "tests/support/udp_game_server_fake.h"
 
-#include <asio/io_context.hpp>
-#include <asio/ip/udp.hpp>
+#include "tests/support/sockets.h"
 
 #include <bit>
 #include <stdexcept>
@@ -178,34 +177,61 @@ UdpGameServerFake::Responder UdpGameServerFake::scripted(GameServerScript script
 UdpGameServerFake::UdpGameServerFake(GameServerScript script, bool ipv6)
     : UdpGameServerFake(scripted(std::move(script)), ipv6) {}
 
-// The socket is served on the fake's own thread; stopping the context ends it.
-struct UdpGameServerFake::Socket {
-  asio::io_context context;
-  asio::ip::udp::socket socket{context};
-  asio::ip::udp::endpoint from;
-  std::string buffer = std::string(65535, '\0');
-};
+namespace {
+
+SocketLength loopback_address(bool ipv6, std::uint16_t port, sockaddr_storage& address) {
+  address = {};
+  if (ipv6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_addr = in6addr_loopback;
+    v6->sin6_port = htons(port);
+    return sizeof(sockaddr_in6);
+  }
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  v4->sin_family = AF_INET;
+  v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4->sin_port = htons(port);
+  return sizeof(sockaddr_in);
+}
+
+SocketHandle handle(std::intptr_t fd) {
+  return static_cast<SocketHandle>(fd);
+}
+
+}  // namespace
 
 UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
-    : responder_(std::move(responder)), socket_(std::make_unique<Socket>()) {
-  const asio::ip::udp::endpoint loopback(ipv6 ? asio::ip::address(asio::ip::address_v6::loopback())
-                                              : asio::ip::address(asio::ip::address_v4::loopback()),
-                                         0);
-  asio::error_code error;
-  socket_->socket.open(loopback.protocol(), error);
-  if (!error)
-    socket_->socket.bind(loopback, error);
-  if (error)
+    : responder_(std::move(responder)), ipv6_(ipv6) {
+  const SocketHandle socket = open_socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM);
+  if (socket == kNoSocket)
+    throw std::runtime_error("udp fake: no socket");
+  fd_ = static_cast<std::intptr_t>(socket);
+  sockaddr_storage address{};
+  SocketLength length = loopback_address(ipv6, 0, address);
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close_socket(socket);
     throw std::runtime_error("udp fake: cannot bind");
-  port_ = socket_->socket.local_endpoint().port();
-  receive_next();
-  thread_ = std::thread([this] { socket_->context.run(); });
+  }
+  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  thread_ = std::thread([this] { serve(); });
 }
 
 UdpGameServerFake::~UdpGameServerFake() {
-  socket_->context.stop();
+  // The serving thread waits on its socket only: a datagram of our own wakes it to see the stop.
+  stopping_ = true;
+  sockaddr_storage address{};
+  const SocketLength length = loopback_address(ipv6_, port_, address);
+  const SocketHandle waker = open_socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_DGRAM);
+  if (waker != kNoSocket) {
+    (void)::sendto(waker, "", 0, 0, reinterpret_cast<const sockaddr*>(&address), length);
+    close_socket(waker);
+  }
   if (thread_.joinable())
     thread_.join();
+  close_socket(handle(fd_));
 }
 
 std::vector<std::string> UdpGameServerFake::requests() const {
@@ -218,29 +244,35 @@ bool UdpGameServerFake::wait_for_requests(std::size_t n, std::chrono::millisecon
   return arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
 }
 
-void UdpGameServerFake::receive_next() {
-  socket_->socket.async_receive_from(
-      asio::buffer(socket_->buffer), socket_->from,
-      [this](const asio::error_code& error, std::size_t got) {
-        if (error == asio::error::operation_aborted)
-          return;
-        // A failed receive (a reset from an earlier answer's unreachable port) is passed over.
-        if (!error) {
-          const std::string request(socket_->buffer.data(), got);
-          std::size_t index = 0;
-          {
-            const std::lock_guard lock(mutex_);
-            index = requests_.size();
-            requests_.push_back(request);
-          }
-          arrived_.notify_all();
-          for (const std::string& datagram : responder_(request, index)) {
-            asio::error_code ignored;
-            socket_->socket.send_to(asio::buffer(datagram), socket_->from, 0, ignored);
-          }
-        }
-        receive_next();
-      });
+void UdpGameServerFake::serve() {
+  std::string buffer(65535, '\0');
+  while (true) {
+    pollfd entry{};
+    entry.fd = handle(fd_);
+    entry.events = POLLIN;
+    if (poll_sockets(&entry, 1, -1) < 0)
+      continue;
+    sockaddr_storage from{};
+    SocketLength from_length = sizeof from;
+    const auto got = ::recvfrom(handle(fd_), buffer.data(), static_cast<SocketSize>(buffer.size()),
+                                0, reinterpret_cast<sockaddr*>(&from), &from_length);
+    if (stopping_)
+      return;
+    if (got < 0)
+      continue;
+    const std::string request(buffer.data(), static_cast<std::size_t>(got));
+    std::size_t index = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      index = requests_.size();
+      requests_.push_back(request);
+    }
+    arrived_.notify_all();
+    for (const std::string& datagram : responder_(request, index)) {
+      ::sendto(handle(fd_), datagram.data(), static_cast<SocketSize>(datagram.size()), 0,
+               reinterpret_cast<sockaddr*>(&from), from_length);
+    }
+  }
 }
 
 }  // namespace kovra::test

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -128,11 +128,12 @@ class UdpGameServerFake {
   [[nodiscard]] static Responder scripted(GameServerScript script);
 
  private:
-  struct Socket;
-  void receive_next();
+  void serve();
 
   Responder responder_;
-  std::unique_ptr<Socket> socket_;
+  std::intptr_t fd_ = -1;  // the socket, as the system's handle value
+  bool ipv6_ = false;
+  std::atomic<bool> stopping_{false};
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
