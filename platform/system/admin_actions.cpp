@@ -1,7 +1,5 @@
 #include "platform/system/admin_actions.h"
 
-#include <arpa/inet.h>
-
 #include <system_error>
 
 #include "core/encoding/base64.h"
@@ -303,10 +301,7 @@ std::optional<std::string> read_hosts_file(const OsServices& os) {
 std::string canonical_address_text(const core::IpAddress& address) {
   if (const auto* v4 = std::get_if<core::Ipv4Address>(&address))
     return v4->to_string();
-  const auto& v6 = std::get<core::Ipv6Address>(address);
-  char text[INET6_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET6, v6.bytes.data(), text, sizeof text);
-  return text;
+  return std::get<core::Ipv6Address>(address).to_string();
 }
 
 std::string relay_hosts_script(const std::optional<core::IpAddress>& address) {
