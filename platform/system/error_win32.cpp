@@ -1,7 +1,7 @@
 #include "platform/system/error_win32.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <fmt/format.h>
 
@@ -75,6 +75,12 @@ PlatformError win32_error(std::uint32_t code, std::string_view operation, std::s
 
 PlatformError last_win32_error(std::string_view operation, std::string_view path) {
   return win32_error(::GetLastError(), operation, path);
+}
+
+// libstdc++ tells Win32 codes by the C library's errno texts; the system knows its own.
+PlatformError PlatformError::from_system_code(int code, std::string_view operation,
+                                              std::string_view path) {
+  return win32_error(static_cast<std::uint32_t>(code), operation, path);
 }
 
 }  // namespace kovra::platform
