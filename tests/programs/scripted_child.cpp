@@ -10,22 +10,115 @@
 //   exit CODE         end with the exit code
 // Without a script it ends at once with exit code 0.
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The few system calls it makes, in each system's form.
+#ifdef _WIN32
+// Writes part of `bytes` to standard output; how much, or 0 on failure.
+std::size_t write_some(const char* bytes, std::size_t size) {
+  DWORD done = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+  if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes, chunk, &done, nullptr))
+    return 0;
+  return done;
+}
+
+bool read_some_input() {
+  char buffer[256];
+  DWORD got = 0;
+  return ::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) &&
+         got > 0;
+}
+
+[[noreturn]] void wait_forever() {
+  for (;;)
+    ::Sleep(INFINITE);
+}
+
+unsigned long process_id() {
+  return ::GetCurrentProcessId();
+}
+
+std::string utf8(const wchar_t* text, std::size_t size) {
+  if (size == 0)
+    return {};
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), out.data(), length, nullptr,
+                        nullptr);
+  return out;
+}
+
+std::string current_folder() {
+  wchar_t folder[4096];
+  const DWORD length = ::GetCurrentDirectoryW(4096, folder);
+  return length == 0 || length >= 4096 ? "?" : utf8(folder, length);
+}
+
+// The arguments in UTF-8, as the parent gave them (main's are in the ANSI code page).
+std::vector<std::string> arguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 1; wide != nullptr && i < count; ++i)
+    out.push_back(utf8(wide[i], std::wcslen(wide[i])));
+  ::LocalFree(wide);
+  return out;
+}
+#else
+std::size_t write_some(const char* bytes, std::size_t size) {
+  const ssize_t got = ::write(1, bytes, size);
+  return got <= 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+bool read_some_input() {
+  char buffer[256];
+  return ::read(0, buffer, sizeof buffer) > 0;
+}
+
+[[noreturn]] void wait_forever() {
+  for (;;)
+    ::pause();
+}
+
+long process_id() {
+  return ::getpid();
+}
+
+std::string current_folder() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?";
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  return {argv + 1, argv + argc};
+}
+#endif
 
 void write_all(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (got <= 0)
+    const std::size_t got = write_some(bytes.data() + done, bytes.size() - done);
+    if (got == 0)
       std::exit(9);
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
 }
 
@@ -59,22 +152,22 @@ const char* env_or_none(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::ifstream script("script.txt");
+  // Bytes as they are, without Windows' line-end translation.
+  std::ifstream script("script.txt", std::ios::binary);
   std::string line;
   while (std::getline(script, line)) {
     const std::size_t space = line.find(' ');
     const std::string command = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (command == "record") {
-      std::ofstream seen("seen.txt");
-      for (int i = 1; i < argc; ++i)
-        seen << argv[i] << '\n';
+      std::ofstream seen("seen.txt", std::ios::binary);
+      for (const std::string& argument : arguments(argc, argv))
+        seen << argument << '\n';
       seen << "SteamAppId=" << env_or_none("SteamAppId") << '\n';
       seen << "SteamGameId=" << env_or_none("SteamGameId") << '\n';
-      char cwd[4096];
-      seen << "cwd=" << (::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") << '\n';
+      seen << "cwd=" << current_folder() << '\n';
     } else if (command == "pid") {
-      std::ofstream("pid.txt") << ::getpid();
+      std::ofstream("pid.txt", std::ios::binary) << process_id();
     } else if (command == "out") {
       write_all(unescape(rest));
     } else if (command == "repeat") {
@@ -91,12 +184,10 @@ int main(int argc, char** argv) {
             "dzl item " +
             std::to_string(i) + " 1 0 0\n");
     } else if (command == "wait-eof") {
-      char buffer[256];
-      while (::read(0, buffer, sizeof buffer) > 0) {
+      while (read_some_input()) {
       }
     } else if (command == "hang") {
-      for (;;)
-        ::pause();
+      wait_forever();
     } else if (command == "exit") {
       return std::stoi(rest);
     }

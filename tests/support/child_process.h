@@ -16,6 +16,9 @@ namespace kovra::test {
 // The id of a process that has ended and been reaped (so nothing answers to it for now).
 [[nodiscard]] pid_t dead_process_id();
 
+// Whether a process of this id runs (and has not yet ended).
+[[nodiscard]] bool process_running(pid_t pid);
+
 // While alive, the calling thread is subject to file permissions even when it runs as root: the
 // capabilities that override them are set aside and given back at the end. (Windows has no such
 // override for a program that does not ask for backup rights: nothing to set aside.)

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ pid_t dead_process_id() {
   while (::waitpid(child, &status, 0) < 0) {
   }
   return child;
+}
+
+bool process_running(pid_t pid) {
+  return ::kill(pid, 0) == 0;
 }
 
 WithoutFileAccessOverride::WithoutFileAccessOverride() {

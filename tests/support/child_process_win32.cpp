@@ -26,6 +26,16 @@ pid_t dead_process_id() {
   return static_cast<pid_t>(process.dwProcessId);
 }
 
+bool process_running(pid_t pid) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr)
+    return false;
+  // An ended process that someone still holds keeps its id: it answers, but it is signalled.
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
 WithoutFileAccessOverride::WithoutFileAccessOverride() = default;
 
 WithoutFileAccessOverride::~WithoutFileAccessOverride() = default;

@@ -179,6 +179,9 @@ TEST_F(NetworkPathTest, LinkSampleIndexTextIsReadStrictly) {
 }
 
 TEST(LinuxNetworkPathTest, LoopbackIsNeverListedAndLiteralResolves) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Linux's own adapters (\"lo\") and its routing table and resolver";
+#endif
   const auto os = system_os_services();
   auto rows = list_network_adapters(*os);
   ASSERT_TRUE(rows);

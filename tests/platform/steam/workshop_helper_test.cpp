@@ -1,13 +1,12 @@
 #include "platform/steam/workshop_helper.h"
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,7 +219,7 @@ TEST_F(WorkshopHelperTest, StopDuringAnotherStopReturnsOnlyOnceTheChildIsGone) {
   std::thread first([&] { helper->stop(); });
   first_pause.get_future().wait();
   helper->stop();
-  const bool still_running = ::kill(child, 0) == 0;
+  const bool still_running = test::process_running(child);
   release.set_value();
   first.join();
   EXPECT_FALSE(still_running);

@@ -1,11 +1,15 @@
 #include "platform/storage/community_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/community/news_covers.h"
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -20,9 +24,12 @@ const std::string kKey(40, 'k');
 TEST(SigninKeyFileTest, WrittenForTheOwnerOnlyAndReadBack) {
   TempDir dir;
   ASSERT_TRUE(write_signin_key(dir.path(), kKey));
+#ifndef _WIN32
+  // Windows has no mode bits for it: the file takes the access list of the user's own folder.
   struct stat facts{};
   ASSERT_EQ(::stat((dir / "signin.key").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600U);
+#endif
   auto key = read_signin_key(dir.path());
   ASSERT_TRUE(key && *key);
   EXPECT_EQ((*key)->text(), kKey);
@@ -37,6 +44,9 @@ TEST(SigninKeyFileTest, WrittenForTheOwnerOnlyAndReadBack) {
 }
 
 TEST(SigninKeyFileTest, ReplacingALooserFileLeavesTheOwnerOnlyMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file modes are Linux's: a Windows file takes its folder's access list";
+#else
   TempDir dir;
   write_file(dir / "signin.key", "old");
   ::chmod((dir / "signin.key").c_str(), 0644);
@@ -44,6 +54,7 @@ TEST(SigninKeyFileTest, ReplacingALooserFileLeavesTheOwnerOnlyMode) {
   struct stat facts{};
   ASSERT_EQ(::stat((dir / "signin.key").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600U);
+#endif
 }
 
 TEST(SigninKeyFileTest, MalformedOrOversizedKeysAreRefusedWithoutShowingThem) {
@@ -116,14 +127,7 @@ TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
   EXPECT_TRUE(prune_news_covers(dir.path(), {}));  // no folder yet
   write_file(covers() / "keep", "k");
   write_file(covers() / "drop", "d");
-  write_file(dir / "outside", "o");
-  fs::create_symlink(dir / "outside", covers() / "link");
   const std::vector<std::string> kept = {"keep"};
-  EXPECT_FALSE(prune_news_covers(dir.path(), kept));
-  EXPECT_TRUE(fs::exists(dir / "outside"));
-  EXPECT_TRUE(fs::is_symlink(covers() / "link"));
-  fs::remove(covers() / "link");
-
   fs::create_directories(covers() / "folder");
   write_file(covers() / "folder" / "inner", "i");
   EXPECT_FALSE(prune_news_covers(dir.path(), kept));
@@ -133,6 +137,17 @@ TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
   EXPECT_TRUE(prune_news_covers(dir.path(), kept));
   EXPECT_TRUE(fs::exists(covers() / "keep"));
   EXPECT_FALSE(fs::exists(covers() / "drop"));
+}
+
+TEST_F(CoverFilesTest, PruneLeavesALinkAndWhatItLeadsTo) {
+  write_file(covers() / "keep", "k");
+  write_file(dir / "outside", "o");
+  if (!test::make_file_link(dir / "outside", covers() / "link"))
+    GTEST_SKIP() << "this system makes no file link that shows as one";
+  const std::vector<std::string> kept = {"keep"};
+  EXPECT_FALSE(prune_news_covers(dir.path(), kept));
+  EXPECT_TRUE(fs::exists(dir / "outside"));
+  EXPECT_TRUE(fs::is_symlink(covers() / "link"));
 }
 
 }  // namespace

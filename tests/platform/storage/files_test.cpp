@@ -17,12 +17,14 @@
 #endif
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::make_file_link;
 using test::TempDir;
 
 #ifdef _WIN32
@@ -73,25 +75,6 @@ class SuspendedChild {
   PROCESS_INFORMATION info_{};
 };
 #endif
-
-// A link to `target`; false where the system lets this user make none (Windows without the
-// developer mode).
-bool make_file_link(const fs::path& target, const fs::path& link) {
-#ifdef _WIN32
-  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-    return false;
-  // Wine makes the link but shows it as the file it leads to: no link to test with there.
-  const DWORD attributes = ::GetFileAttributesW(link.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    return true;
-  ::DeleteFileW(link.c_str());
-  return false;
-#else
-  fs::create_symlink(target, link);
-  return true;
-#endif
-}
 
 #ifdef _WIN32
 // Whether the file system replaces a file that readers hold open: the POSIX rename of Windows 10

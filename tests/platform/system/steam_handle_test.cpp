@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/encoding/debug_text.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,12 +38,17 @@ TEST_F(SteamHandleTest, GameStartRefusedForAVirusIsTold) {
   };
   const GameLaunch launch{"C:\\Games\\DayZ", {"-connect=1.2.3.4"}, {}};
   const GameStartOutcome outcome = start_game(*context(os.services()), launch);
-  const std::string path = (fs::path("C:\\Games\\DayZ") / "DayZ_BE.exe").string();
+  // The program's path as the system joins it, quoted with its backslashes escaped.
+#ifdef _WIN32
+  const std::string quoted = R"("C:\\Games\\DayZ\\DayZ_BE.exe")";
+#else
+  const std::string quoted = R"("C:\\Games\\DayZ/DayZ_BE.exe")";
+#endif
   const std::string text =
-      "\"" + std::string("C:\\\\Games\\\\DayZ/DayZ_BE.exe") +
-      "\": Operation did not complete successfully because the file contains a virus (os error "
+      quoted +
+      ": Operation did not complete successfully because the file contains a virus (os error "
       "225)";
-  ASSERT_EQ(outcome, (GameStartOutcome{GameStartOutcome::AntivirusBlocked{text}})) << path;
+  ASSERT_EQ(outcome, (GameStartOutcome{GameStartOutcome::AntivirusBlocked{text}}));
   EXPECT_EQ(display_text(outcome), "antivirus: " + text);
   EXPECT_EQ(os.programs->spawned()[0].working_dir, fs::path("C:\\Games\\DayZ"));
 }
@@ -50,8 +56,14 @@ TEST_F(SteamHandleTest, GameStartRefusedForAVirusIsTold) {
 TEST_F(SteamHandleTest, MissingStarterIsAPlainFailure) {
   const GameLaunch launch{dir / "DayZ", {}, {}};
   const GameStartOutcome outcome = start_game(*context(system_os_services()), launch);
+#ifdef _WIN32
+  // ERROR_FILE_NOT_FOUND in the system's own words (Wine words it its own way).
+  const std::string missing = PlatformError::from_system_code(2).text;
+#else
+  const std::string missing = "No such file or directory (os error 2)";
+#endif
   const std::string text =
-      "\"" + (dir / "DayZ/DayZ_BE.exe").string() + "\": No such file or directory (os error 2)";
+      core::debug_quoted((dir / "DayZ" / "DayZ_BE.exe").string()) + ": " + missing;
   EXPECT_EQ(outcome, (GameStartOutcome{GameStartOutcome::Failed{text}}));
   EXPECT_EQ(display_text(outcome), text);
 }

@@ -1,0 +1,10 @@
+#include "tests/support/file_links.h"
+
+namespace kovra::test {
+
+bool make_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_symlink(target, link);
+  return true;
+}
+
+}  // namespace kovra::test
