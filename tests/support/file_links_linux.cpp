@@ -7,4 +7,9 @@ bool make_file_link(const std::filesystem::path& target, const std::filesystem::
   return true;
 }
 
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_directory_symlink(target, link);
+  return true;
+}
+
 }  // namespace kovra::test

@@ -4,15 +4,31 @@
 
 namespace kovra::test {
 
-bool make_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+namespace {
+
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link,
+               DWORD flags) {
   if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+                             flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
     return false;
   const DWORD attributes = ::GetFileAttributesW(link.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return true;
-  ::DeleteFileW(link.c_str());
+  if ((flags & SYMBOLIC_LINK_FLAG_DIRECTORY) != 0)
+    ::RemoveDirectoryW(link.c_str());
+  else
+    ::DeleteFileW(link.c_str());
   return false;
+}
+
+}  // namespace
+
+bool make_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return make_link(target, link, 0);
+}
+
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return make_link(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
 }
 
 }  // namespace kovra::test

@@ -1,15 +1,13 @@
 #include "platform/net/http.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "tests/support/https_fake.h"
+#include "tests/support/sockets.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/tls_cut_peer.h"
 
@@ -354,14 +352,16 @@ TEST(HttpRequest, ARepeatedEqualLengthIsAccepted) {
 
 TEST(HttpRequest, ClosedPortCannotConnect) {
   // Take a free port and close it again, so nothing listens there.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  test::start_sockets();
+  const test::SocketHandle socket = test::open_socket(AF_INET, SOCK_STREAM);
+  ASSERT_NE(socket, test::kNoSocket);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
+  test::SocketLength length = sizeof address;
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  test::close_socket(socket);
 
   auto client = build_http_client();
   ASSERT_TRUE(client);

@@ -1,10 +1,13 @@
 #include "platform/steam/mod_files_scan.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/crypto/sha1.h"
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -57,9 +60,13 @@ TEST(HashModFile, Verdicts) {
 
 // Opening a named pipe for reading waits for a writer that never comes; such a file is not read.
 TEST(HashModFile, NamedPipeIsUnreadableWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes in folders are Linux's: Windows keeps its pipes apart from files";
+#else
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.pbo").c_str(), 0600), 0);
   EXPECT_EQ(hash_mod_file(dir / "pipe.pbo", kNoDeadline), PboHashResult::Unreadable);
+#endif
 }
 
 class ModFolder : public ::testing::Test {
@@ -111,7 +118,8 @@ TEST_F(ModFolder, ScanOfMissingOrBareFolders) {
 TEST_F(ModFolder, ScanDoesNotCountLinkedFiles) {
   dir.write("outside/big", std::string(1000, 'x'));
   dir.write(content("/addons/a.pbo"), with_trailer("a"));
-  fs::create_symlink(dir / "outside/big", dir / content("/addons/link.pbo"));
+  if (!test::make_file_link(dir / "outside/big", dir / content("/addons/link.pbo")))
+    GTEST_SKIP() << "this system makes no file link that shows as one";
   const core::ModFilesScan scan = scan_mod_files(steam(), "42");
   EXPECT_EQ(scan.files, (std::vector<std::string>{"a.pbo"}));
   EXPECT_EQ(scan.total_size, with_trailer("a").size());

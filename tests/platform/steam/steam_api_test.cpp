@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <functional>
 
@@ -293,12 +295,17 @@ TEST_F(HelperModeTest, WithoutItsInputWatcherTheHelperEndsBeforeSteamAndSilently
   EXPECT_NE(kHelperWatcherExit, 0);
 
   // The process's own streams end the same way when no thread can be made for the watcher.
+#ifndef _WIN32
+  // The streams set the broken-pipe signal aside; the test program gets its own back.
   struct sigaction before{};
   ::sigaction(SIGPIPE, nullptr, &before);
+#endif
   auto standard = standard_helper_io([](std::function<void()>) { return false; });
   const std::vector<std::string_view> args = {steam, "5"};
   EXPECT_EQ(run_workshop_helper(*os.services(), args, *standard), kHelperWatcherExit);
+#ifndef _WIN32
   ::sigaction(SIGPIPE, &before, nullptr);
+#endif
   EXPECT_TRUE(os.steam_library->loads().empty());
 }
 

@@ -1,14 +1,17 @@
 #include "platform/steam/workshop_items.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -93,12 +96,13 @@ TEST_F(WorkshopTest, WithoutAManifestTheAddonsFolderDecides) {
   dir.write(content("2") + "/addons", "a file, not a folder");
   fs::create_directories(dir / "elsewhere");
   fs::create_directories(dir / content("3"));
-  fs::create_directory_symlink(dir / "elsewhere", dir / content("3") / "addons");
+  const bool linked = test::make_folder_link(dir / "elsewhere", dir / content("3") / "addons");
   const std::vector<std::string> ids = {"1", "2", "3"};
   const auto items = scan_workshop_items(workshop_scans, steam(), ids);
   EXPECT_TRUE(items[0].installed);
   EXPECT_FALSE(items[1].installed);
-  EXPECT_FALSE(items[2].installed) << "a link named addons does not count";
+  if (linked)
+    EXPECT_FALSE(items[2].installed) << "a link named addons does not count";
   EXPECT_FALSE(items[0].manifest);
   EXPECT_FALSE(items[0].latest_manifest);
 }
@@ -144,12 +148,16 @@ TEST_F(WorkshopTest, MetaFileInAnotherLetterCaseIsRead) {
 // The scan runs on every readiness pass: a "meta.cpp" that is a named pipe must not hold it for
 // ever waiting for a writer.
 TEST_F(WorkshopTest, MetaFileThatIsANamedPipeGivesNoName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes in folders are Linux's: Windows keeps its pipes apart from files";
+#else
   fs::create_directories(dir / "pipe");
   ASSERT_EQ(::mkfifo((dir / "pipe/meta.cpp").c_str(), 0600), 0);
   EXPECT_FALSE(read_meta_name(dir / "pipe"));
   fs::create_directories(dir / "upper");
   ASSERT_EQ(::mkfifo((dir / "upper/Meta.cpp").c_str(), 0600), 0);
   EXPECT_FALSE(read_meta_name(dir / "upper"));
+#endif
 }
 
 // A mod folder whose times lie an hour back, and a clock a minute ahead: stamps taken now count as
@@ -424,7 +432,8 @@ TEST_F(WorkshopTest, ForgetReportsADamagedManifestWithItsPath) {
 TEST_F(WorkshopTest, ForgetNeverFollowsLinksOutOfTheItem) {
   dir.write("outside/keep.txt", "precious");
   dir.write(content("42") + "/addons/a.pbo", "x");
-  fs::create_directory_symlink(dir / "outside", dir / content("42") / "addons" / "link");
+  if (!test::make_folder_link(dir / "outside", dir / content("42") / "addons" / "link"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
   ASSERT_TRUE(forget_workshop_item(steam(), "42"));
   EXPECT_FALSE(fs::exists(dir / content("42")));
   EXPECT_EQ(dir.read("outside/keep.txt"), "precious");
@@ -433,7 +442,8 @@ TEST_F(WorkshopTest, ForgetNeverFollowsLinksOutOfTheItem) {
 TEST_F(WorkshopTest, ForgetRefusesAWorkshopFolderThatIsALink) {
   dir.write("outside/221100/42/keep.txt", "precious");
   fs::create_directories(dir / "Steam/steamapps/workshop");
-  fs::create_directory_symlink(dir / "outside", dir / "Steam/steamapps/workshop/content");
+  if (!test::make_folder_link(dir / "outside", dir / "Steam/steamapps/workshop/content"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
   auto result = forget_workshop_item(steam(), "42");
   ASSERT_FALSE(result);
   EXPECT_EQ(dir.read("outside/221100/42/keep.txt"), "precious");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/storage/files.h"
+#include "tests/support/file_failures.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,6 +141,10 @@ TEST(WriteSignedFile, BodyThatCannotBePublishedPutsThePreviousSignatureBack) {
 // Whatever moment a save is killed at, the next start finds the old pair, the new pair or no
 // stored copy (and fetches again), never a body beside another body's signature.
 TEST(WriteSignedFile, KilledAtAnyStepLeavesTheOldPairTheNewPairOrNone) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "a save killed midway runs in a forked copy of the test program, and Windows has no fork";
+#else
   const SignedFile old_pair{"old body", "old-sig"};
   const SignedFile new_pair{"new body", "new-sig"};
   for (const bool had_pair : {true, false}) {
@@ -179,6 +184,7 @@ TEST(WriteSignedFile, KilledAtAnyStepLeavesTheOldPairTheNewPairOrNone) {
     EXPECT_GT(saw_none, 0);
     EXPECT_EQ(saw_old > 0, had_pair);
   }
+#endif
 }
 
 TEST(ReadSignedFile, AMarkedPairIsNoStoredCopy) {
@@ -197,18 +203,16 @@ TEST(WriteSignedFile, AFailedSignatureRenameLeavesTheOldPairReadable) {
   TempDir dir;
   ASSERT_TRUE(write_signed_file(dir / "catalog.json", SignedFile{"old", "old-sig"}));
   FileCalls calls = system_file_calls();
-  calls.rename = [rename = calls.rename](const char* from, const char* to) {
-    if (std::string_view(to).ends_with(".sig")) {
-      errno = EACCES;
-      return -1;
-    }
+  calls.rename = [rename = calls.rename](FileCalls::Path from, FileCalls::Path to) {
+    if (fs::path(to).extension() == ".sig")
+      return test::fail_file_call(test::kAccessDeniedCode);
     return rename(from, to);
   };
   {
     const ScopedFileCalls scoped(calls);
     auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().os_code, EACCES);
+    EXPECT_EQ(result.error().os_code, test::kAccessDeniedCode);
     EXPECT_EQ(result.error().operation, "rename");
   }
   EXPECT_EQ(stored(dir / "catalog.json"), (SignedFile{"old", "old-sig"}));

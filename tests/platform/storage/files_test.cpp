@@ -17,6 +17,7 @@
 #endif
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_failures.h"
 #include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,26 +25,11 @@ namespace kovra::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fail_file_call;
+using test::kIoErrorCode;
+using test::kIsFolderCode;
 using test::make_file_link;
 using test::TempDir;
-
-#ifdef _WIN32
-// What the system answers for a file that is a folder, and for a failed write.
-constexpr int kIsFolderCode = ERROR_ACCESS_DENIED;
-constexpr int kIoErrorCode = ERROR_WRITE_FAULT;
-// Makes a replaced call fail the way the system reports it.
-int fail_with(int code) {
-  ::SetLastError(static_cast<DWORD>(code));
-  return -1;
-}
-#else
-constexpr int kIsFolderCode = EISDIR;
-constexpr int kIoErrorCode = EIO;
-int fail_with(int code) {
-  errno = code;
-  return -1;
-}
-#endif
 
 #ifdef _WIN32
 // A child that stays alive, suspended, until the test ends; its id is one a process answers to.
@@ -243,7 +229,7 @@ TEST(WriteFileAtomic, FailedFlushLeavesTheTargetAndNoTemporaryFile) {
   const fs::path target = dir / "settings.json";
   ASSERT_TRUE(write_file_atomic(target, "old"));
   FileCalls calls = system_file_calls();
-  calls.sync = [](NativeFile) { return fail_with(kIoErrorCode); };
+  calls.sync = [](NativeFile) { return fail_file_call(kIoErrorCode); };
   const ScopedFileCalls scoped(calls);
   auto result = write_file_atomic(target, "new");
   ASSERT_FALSE(result);
@@ -298,7 +284,9 @@ TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
     TempDir dir;
     FileCalls calls = system_file_calls();
     if (!no_replace_rename)
-      calls.rename_noreplace = [](FileCalls::Path, FileCalls::Path) { return fail_with(EINVAL); };
+      calls.rename_noreplace = [](FileCalls::Path, FileCalls::Path) {
+        return fail_file_call(EINVAL);
+      };
     const ScopedFileCalls scoped(calls);
     dir.write("taken", "the user's");
     dir.write("a", "A");

@@ -11,6 +11,7 @@
 #include "platform/storage/files.h"
 #include "tests/core/records/roads.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_failures.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
@@ -247,6 +248,10 @@ std::string kept_prefix(const KeptRecord& record) {
 }
 
 TEST(KeepUnreadableFile, AFileThatCannotBeOpenedIsKeptAndReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file the player cannot read by its mode bits is Linux's: Windows' read-only "
+                  "attribute still lets it be read";
+#else
   for (const KeptRecord& record : kKeptRecords) {
     TempDir dir;
     dir.write(record.relative, "the player's own bytes");
@@ -262,6 +267,7 @@ TEST(KeepUnreadableFile, AFileThatCannotBeOpenedIsKeptAndReplaced) {
     EXPECT_EQ(dir.read((fs::path(record.folder) / kept[0]).string()), "the player's own bytes");
     EXPECT_NE(dir.read(record.relative), "the player's own bytes") << record.relative;
   }
+#endif
 }
 
 // When the keep cannot be made, nothing is written: the player's file stays as it is.
@@ -276,7 +282,9 @@ TEST(KeepUnreadableFile, AFailingKeepWritesNothing) {
     EXPECT_EQ(dir.list(record.folder),
               std::vector<std::string>{fs::path(record.relative).filename().string()});
 
-    // No hard links on this file system, and the file cannot be read for a copy.
+#ifndef _WIN32
+    // No hard links on this file system, and the file cannot be read for a copy (by its mode,
+    // which Windows has not).
     TempDir other;
     other.write(record.relative, "the player's own bytes");
     ::chmod((other / record.relative).c_str(), 0);
@@ -296,6 +304,7 @@ TEST(KeepUnreadableFile, AFailingKeepWritesNothing) {
     EXPECT_EQ(other.read(record.relative), "the player's own bytes");
     EXPECT_EQ(other.list(record.folder),
               std::vector<std::string>{fs::path(record.relative).filename().string()});
+#endif
   }
 }
 
@@ -304,9 +313,8 @@ TEST(KeepUnreadableFile, WithoutHardLinksACopyIsKept) {
     TempDir dir;
     dir.write(record.relative, "{broken");
     FileCalls calls = system_file_calls();
-    calls.link = [](const char*, const char*) {
-      errno = EXDEV;
-      return -1;
+    calls.link = [](FileCalls::Path, FileCalls::Path) {
+      return test::fail_file_call(test::kCrossDeviceCode);
     };
     {
       const ScopedFileCalls no_links(calls);
@@ -333,13 +341,17 @@ TEST(KeepUnreadableFile, AWriteFailingAfterTheKeepLeavesTheFileInPlace) {
         temp_file_path(target, static_cast<std::uint64_t>(::getpid()), taken->counter + 1));
     auto saved = record.save(dir.path());
     ASSERT_FALSE(saved) << record.relative;
-    EXPECT_EQ(saved.error().os_code, EISDIR);
+    EXPECT_EQ(saved.error().os_code, test::kIsFolderCode);
     EXPECT_EQ(dir.read(record.relative), "{broken");
     EXPECT_TRUE(names_starting(dir, record.folder, kept_prefix(record)).empty());
   }
 }
 
 TEST(StoredServers, StarterFileIsWholeOrMissingWhereverItsCreationStops) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "a save killed midway runs in a forked copy of the test program, and Windows has no fork";
+#else
   TempDir dir;
   const fs::path data = dir / "data";
   const auto prepare = [&] { fs::remove_all(data); };
@@ -351,6 +363,7 @@ TEST(StoredServers, StarterFileIsWholeOrMissingWhereverItsCreationStops) {
     }
   };
   EXPECT_GE(test::for_each_kill_point(prepare, create, check), 2);
+#endif
 }
 
 TEST(StoredServers, StarterFileNeverReplacesAFileThatAppearsMeanwhile) {

@@ -1,8 +1,6 @@
 #include "platform/system/admin_actions.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "platform/system/pc_facts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/file_links.h"
 #include "tests/support/ipv4.h"
 #include "tests/support/temp_dir.h"
 
@@ -274,10 +273,11 @@ TEST(MoveFilesAsideTest, MovesDllsWithNumberedNamesAndRefusesALink) {
   const fs::path linked = dir / "linked";
   write_file(linked / "dinput8.dll", "x");
   fs::create_directories(dir / "elsewhere");
-  fs::create_directory_symlink(dir / "elsewhere", linked / "_disabled_by_launcher");
-  EXPECT_EQ(move_files_aside(linked),
-            FixOutcome{FixOutcome::Failed{"_disabled_by_launcher is a link"}});
-  EXPECT_TRUE(fs::exists(linked / "dinput8.dll"));
+  if (test::make_folder_link(dir / "elsewhere", linked / "_disabled_by_launcher")) {
+    EXPECT_EQ(move_files_aside(linked),
+              FixOutcome{FixOutcome::Failed{"_disabled_by_launcher is a link"}});
+    EXPECT_TRUE(fs::exists(linked / "dinput8.dll"));
+  }
 }
 
 class RelayTest : public ::testing::Test {
@@ -387,11 +387,8 @@ TEST_F(RelayTest, ReadOnlyHostsFileKeepsEveryLineAndReportsTheFailure) {
   // The elevated script as Windows runs it: the new text has to replace the hosts file, which a
   // read-only file refuses, and the script then leaves with 1.
   os.elevation->on_run = [&](const ElevatedCall&) -> ElevatedRun {
-    const int fd = ::open(hosts.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-      return {ElevatedRun::Exited{1}};
-    ::close(fd);
-    return {ElevatedRun::Exited{0}};
+    const std::ofstream replaced(hosts, std::ios::binary | std::ios::app);
+    return {ElevatedRun::Exited{replaced.is_open() ? 0U : 1U}};
   };
   for (const Case& c : cases) {
     fs::remove(hosts);

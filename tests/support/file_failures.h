@@ -1,0 +1,38 @@
+#pragma once
+
+// Replaced file calls (platform::FileCalls) that fail the way the system reports it, and the
+// system's codes of the failures the tests make.
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace kovra::test {
+
+#ifdef _WIN32
+inline constexpr int kAccessDeniedCode = ERROR_ACCESS_DENIED;
+// Windows refuses to open a folder as a file.
+inline constexpr int kIsFolderCode = ERROR_ACCESS_DENIED;
+inline constexpr int kIoErrorCode = ERROR_WRITE_FAULT;
+// A hard link to another volume.
+inline constexpr int kCrossDeviceCode = ERROR_NOT_SAME_DEVICE;
+
+inline int fail_file_call(int code) {
+  ::SetLastError(static_cast<DWORD>(code));
+  return -1;
+}
+#else
+inline constexpr int kAccessDeniedCode = EACCES;
+inline constexpr int kIsFolderCode = EISDIR;
+inline constexpr int kIoErrorCode = EIO;
+inline constexpr int kCrossDeviceCode = EXDEV;
+
+inline int fail_file_call(int code) {
+  errno = code;
+  return -1;
+}
+#endif
+
+}  // namespace kovra::test
