@@ -68,6 +68,9 @@ using NativePathChar = std::filesystem::path::value_type;
 // Gives the file a second name (a hard link).
 [[nodiscard]] std::expected<void, PlatformError> link_file(const std::filesystem::path& from,
                                                            const std::filesystem::path& to);
+// Whether link_file failed because the file system makes no such link here (none at all, none to
+// another volume, no more of them), so that a copy has to stand in.
+[[nodiscard]] bool link_unsupported(const PlatformError& error);
 
 // Flushes a folder's entries (names made, renamed or removed in it) to the disk.
 [[nodiscard]] std::expected<void, PlatformError> sync_folder(const std::filesystem::path& folder);

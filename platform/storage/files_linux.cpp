@@ -201,6 +201,19 @@ std::expected<void, PlatformError> link_file(const fs::path& from, const fs::pat
   return {};
 }
 
+bool link_unsupported(const PlatformError& error) {
+  switch (error.os_code) {
+    case EPERM:
+    case EXDEV:
+    case EMLINK:
+    case ENOTSUP:
+    case ENOSYS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::expected<void, PlatformError> sync_folder(const fs::path& folder) {
   const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (raw < 0)

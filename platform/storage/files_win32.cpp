@@ -282,6 +282,18 @@ std::expected<void, PlatformError> link_file(const fs::path& from, const fs::pat
   return {};
 }
 
+bool link_unsupported(const PlatformError& error) {
+  switch (static_cast<DWORD>(error.os_code)) {
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_INVALID_FUNCTION:  // FAT and exFAT
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_TOO_MANY_LINKS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::expected<void, PlatformError> sync_folder(const fs::path&) {
   // Nothing to do: NTFS journals a rename before the call returns, and a folder cannot be opened
   // for flushing without backup rights.

@@ -51,19 +51,6 @@ std::expected<void, PlatformError> save_keeping(const fs::path& path, const T& r
                                   wall);
 }
 
-bool link_unsupported(const PlatformError& error) {
-  switch (error.os_code) {
-    case EPERM:
-    case EXDEV:
-    case EMLINK:
-    case ENOTSUP:
-    case ENOSYS:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Keeps the file under `kept` as a second name, or as a copy where the file system has no hard
 // links; false when the name is taken.
 std::expected<bool, PlatformError> keep_as(const fs::path& target, const fs::path& kept) {
