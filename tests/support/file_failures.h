@@ -9,6 +9,10 @@
 #include <cerrno>
 #endif
 
+#include <string>
+
+#include "platform/system/error.h"
+
 namespace kovra::test {
 
 #ifdef _WIN32
@@ -34,5 +38,15 @@ inline int fail_file_call(int code) {
   return -1;
 }
 #endif
+
+// The text of opening a folder as a file: the system's own words on Windows (Wine words them its
+// own way), Linux's as they read.
+[[nodiscard]] inline std::string is_folder_text() {
+#ifdef _WIN32
+  return platform::PlatformError::from_system_code(kIsFolderCode).text;
+#else
+  return "Is a directory (os error 21)";
+#endif
+}
 
 }  // namespace kovra::test

@@ -21,6 +21,17 @@ std::string manifest(std::string_view installdir, std::string_view flags,
       installdir, flags, extra);
 }
 
+// A text inside a VDF file's quotes, as Steam writes it: Windows' backslashes escaped.
+std::string vdf_quoted(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"')
+      out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 // A Steam folder with the game in the library `library` (relative to the fixture).
 class GameInstallTest : public ::testing::Test {
  protected:
@@ -35,7 +46,8 @@ class GameInstallTest : public ::testing::Test {
   void library_list(const std::vector<std::string>& paths) {
     std::string text = "\"libraryfolders\"\n{\n";
     for (std::size_t i = 0; i < paths.size(); ++i)
-      text += fmt::format("\t\"{}\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n\t}}\n", i, paths[i]);
+      text +=
+          fmt::format("\t\"{}\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n\t}}\n", i, vdf_quoted(paths[i]));
     text += "}\n";
     dir.write("Steam/steamapps/libraryfolders.vdf", text);
   }
@@ -48,7 +60,7 @@ TEST_F(GameInstallTest, FindsTheGameInTheSteamFolderItself) {
   auto install = find_game_install(steam());
   ASSERT_TRUE(install);
   EXPECT_EQ(install->library_dir, steam().string());
-  EXPECT_EQ(install->game_dir, (steam() / "steamapps/common/DayZ").string());
+  EXPECT_EQ(install->game_dir, (steam() / "steamapps" / "common" / "DayZ").string());
   EXPECT_EQ(install->state_flags, 4u);
   EXPECT_EQ(install->update_state, GameUpdateState{GameUpdateState::UpToDate{}});
 }
@@ -195,7 +207,7 @@ TEST(GameVersion, CachedByPathAndLastWriteTime) {
 
   // A failed scan leaves the cache as it was.
   dir.write("DayZ/DayZ_x64.exe", "no version");
-  fs::last_write_time(exe, fs::last_write_time(exe) + std::chrono::seconds(5));
+  fs::last_write_time(exe, cached_stamp + std::chrono::seconds(5));
   EXPECT_FALSE(read_game_version(install));
   dir.write("DayZ/DayZ_x64.exe", "changed but same stamp");
   fs::last_write_time(exe, cached_stamp);
@@ -209,6 +221,8 @@ TEST(BattleyeFiles, FileInAnyLetterCaseButNotAFolder) {
   EXPECT_FALSE(check_battleye_files(install));
   fs::create_directories(dir / "BattlEye/beclient_x64.dll");
   EXPECT_FALSE(check_battleye_files(install));
+  // Gone first: on Windows both names are one.
+  fs::remove(dir / "BattlEye/beclient_x64.dll");
   dir.write("BattlEye/BEClient_x64.DLL", "");
   EXPECT_TRUE(check_battleye_files(install));
 }

@@ -39,8 +39,13 @@ TEST(ReadVdfFile, SizeEncodingAndDamage) {
   ASSERT_FALSE(missing);
   ASSERT_TRUE(std::holds_alternative<VdfIoError>(missing.error()));
   EXPECT_TRUE(std::get<VdfIoError>(missing.error()).error.is_not_found());
-  EXPECT_EQ(vdf_error_text(missing.error()),
-            "could not read the file: No such file or directory (os error 2)");
+#ifdef _WIN32
+  // ERROR_FILE_NOT_FOUND in the system's own words (Wine words it its own way).
+  const std::string not_found = PlatformError::from_system_code(2).text;
+#else
+  const std::string not_found = "No such file or directory (os error 2)";
+#endif
+  EXPECT_EQ(vdf_error_text(missing.error()), "could not read the file: " + not_found);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tests/support/file_links.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -172,8 +173,8 @@ class ContentScansTest : public WorkshopTest {
   // Sets the time of the file and of the mod folder an hour back.
   void age(const std::string& relative) {
     const auto back = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(dir / relative, back);
-    fs::last_write_time(dir / "mod", back);
+    test::set_write_time(dir / relative, back);
+    test::set_write_time(dir / "mod", back);
   }
   ContentScans::Content scan() {
     return scans->scan(dir / "mod", wall_clock_ns() + 60'000'000'000);
@@ -424,7 +425,7 @@ TEST_F(WorkshopTest, ForgetReportsADamagedManifestWithItsPath) {
   auto result = forget_workshop_item(steam(), "42");
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().text.starts_with(
-      (dir / "Steam/steamapps/workshop/appworkshop_221100.acf").string() + ": "))
+      (dir / "Steam" / "steamapps" / "workshop" / "appworkshop_221100.acf").string() + ": "))
       << result.error().text;
   EXPECT_TRUE(fs::exists(dir / content("42")));
 }

@@ -91,7 +91,7 @@ TEST(ReadSignedFile, UnreadableSignatureDropsTheBody) {
   fs::create_directory(dir / "catalog.json.sig");
   auto file = read_signed_file(dir / "catalog.json");
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().os_code, EISDIR);
+  EXPECT_EQ(file.error().os_code, test::kIsFolderCode);
 }
 
 TEST(WriteSignedFile, RefusesAFileWithoutSignatureAndTouchesNothing) {
@@ -127,7 +127,7 @@ TEST(WriteSignedFile, BodyThatCannotBePublishedPutsThePreviousSignatureBack) {
 
     auto result = write_signed_file(dir / "catalog.json", SignedFile{"new", "new-sig"});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().os_code, EISDIR);
+    EXPECT_EQ(result.error().os_code, test::kIsFolderCode);
     EXPECT_EQ(dir.read("catalog.json/keep"), "kept");
     if (c.previous_sig) {
       EXPECT_EQ(dir.read("catalog.json.sig"), *c.previous_sig);
@@ -291,7 +291,7 @@ TEST(ReadServersText, MissingUnreadableAndNotUtf8) {
   fs::create_directory(dir / "servers.json");
   auto unreadable = read_servers_text(dir.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(unreadable.error(), test::is_folder_text());
 }
 
 TEST(ServersInvalidDetail, WordLineAndColumn) {

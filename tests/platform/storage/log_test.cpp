@@ -171,7 +171,7 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
   };
 #ifdef _WIN32
   // Windows refuses to open a folder as a file; the folders joined below keep their "/".
-  const std::string denied = std::system_category().message(5) + " (os error 5)";
+  const std::string denied = PlatformError::from_system_code(5).text;
   const Case cases[] = {
       {"a folder in place of the file", "data/logs", "data/logs/launcher.log", true,
        "open {}\\data/logs\\launcher.log: " + denied},

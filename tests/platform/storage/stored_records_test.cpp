@@ -160,8 +160,9 @@ TEST(StoredServers, ReadCases) {
   fs::create_directories(other / "servers.json");
   const auto unreadable = read_servers_file(other.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error(), (core::ConfigError{core::ConfigError::Unreadable{
-                                    "servers.json", "Is a directory (os error 21)"}}));
+  EXPECT_EQ(
+      unreadable.error(),
+      (core::ConfigError{core::ConfigError::Unreadable{"servers.json", test::is_folder_text()}}));
 }
 
 TEST(StoredServers, StarterFileIsCreatedOnceAndReadsAsNoServers) {

@@ -13,6 +13,7 @@
 #include "tests/support/file_links.h"
 #include "tests/support/ipv4.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 namespace kovra::platform {
 namespace {
@@ -384,6 +385,8 @@ TEST_F(RelayTest, ReadOnlyHostsFileKeepsEveryLineAndReportsTheFailure) {
       {user_lf, std::nullopt, FixOutcome::Nothing{}},
   };
   const fs::path hosts = dir / "hosts";
+  if (test::running_under_wine())
+    GTEST_SKIP() << "Wine run as root opens a read-only file for writing, which Windows refuses";
   // The elevated script as Windows runs it: the new text has to replace the hosts file, which a
   // read-only file refuses, and the script then leaves with 1.
   os.elevation->on_run = [&](const ElevatedCall&) -> ElevatedRun {

@@ -54,6 +54,8 @@ TEST_F(SteamHandleTest, GameStartRefusedForAVirusIsTold) {
 }
 
 TEST_F(SteamHandleTest, MissingStarterIsAPlainFailure) {
+  // The game's folder is there (else Windows reports the missing working folder first).
+  fs::create_directories(dir / "DayZ");
   const GameLaunch launch{dir / "DayZ", {}, {}};
   const GameStartOutcome outcome = start_game(*context(system_os_services()), launch);
 #ifdef _WIN32
@@ -145,7 +147,7 @@ TEST_F(SteamHandleTest, ServersFileIsMadeBeforeItOpens) {
   ASSERT_TRUE(open_servers_file_in_notepad(*ctx));
   EXPECT_EQ(dir.read("data/servers.json"), "{\n  \"servers\": []\n}\n");
   ASSERT_EQ(os.programs->spawned().size(), 1u);
-  EXPECT_EQ(os.programs->spawned()[0].args[0], (dir / "data/servers.json").string());
+  EXPECT_EQ(os.programs->spawned()[0].args[0], (dir / "data" / "servers.json").string());
 }
 
 TEST_F(SteamHandleTest, NoEditorIsAnError) {
