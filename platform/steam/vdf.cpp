@@ -1,7 +1,5 @@
 #include "platform/steam/vdf.h"
 
-#include <cerrno>
-
 #include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
@@ -31,7 +29,7 @@ std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& pat
     return std::unexpected(VdfError{VdfIoError{bytes.error()}});
   if (!*bytes)
     return std::unexpected(
-        VdfError{VdfIoError{PlatformError::from_errno(ENOENT, "open", path_text(path))}});
+        VdfError{VdfIoError{PlatformError::file_not_found("open", path_text(path))}});
   const std::string& text = **bytes;
   if (text.size() > kVdfMaxFileBytes) {
     // g++ 12 with -fsanitize=address sees the PlatformError of a VdfIoError that is not there.

@@ -1,6 +1,5 @@
 #include "platform/storage/stored_records.h"
 
-#include <cerrno>
 #include <system_error>
 
 #include "core/json/json.h"
@@ -65,7 +64,7 @@ std::expected<bool, PlatformError> keep_as(const fs::path& target, const fs::pat
   if (!bytes)
     return std::unexpected(bytes.error());
   if (!*bytes)
-    return std::unexpected(PlatformError::from_errno(ENOENT, "read", path_text(target)));
+    return std::unexpected(PlatformError::file_not_found("read", path_text(target)));
   return create_new_file(kept, **bytes);
 }
 

@@ -43,6 +43,10 @@ struct PlatformError {
   // A code of the system's own numbering: an errno value here, a Win32 error code on Windows.
   [[nodiscard]] static PlatformError from_system_code(int code, std::string_view operation = {},
                                                       std::string_view path = {});
+  // The system's own error for a file that is not there (ENOENT here, ERROR_FILE_NOT_FOUND on
+  // Windows), for a missing file found otherwise than by a failed call.
+  [[nodiscard]] static PlatformError file_not_found(std::string_view operation = {},
+                                                    std::string_view path = {});
   // A failure of the launcher's own making: a kind and a text, no system code.
   [[nodiscard]] static PlatformError of(ErrorKind kind, std::string text);
   [[nodiscard]] static PlatformError other(std::string text);

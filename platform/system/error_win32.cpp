@@ -83,4 +83,8 @@ PlatformError PlatformError::from_system_code(int code, std::string_view operati
   return win32_error(static_cast<std::uint32_t>(code), operation, path);
 }
 
+PlatformError PlatformError::file_not_found(std::string_view operation, std::string_view path) {
+  return win32_error(ERROR_FILE_NOT_FOUND, operation, path);
+}
+
 }  // namespace kovra::platform
