@@ -98,7 +98,8 @@ TEST(PathText, TextAndPathRoundTrip) {
     const fs::path path = text_path(name);
     EXPECT_EQ(path_text(path), name);
 #ifdef _WIN32
-    EXPECT_EQ(path.u8string(), std::u8string(name.begin(), name.end()));
+    // Compared, not printed: the Windows build's GoogleTest has no printer for char8_t texts.
+    EXPECT_TRUE(path.u8string() == std::u8string(name.begin(), name.end())) << name;
 #endif
     ASSERT_TRUE(write_file_atomic(dir.path() / path, name));
     const auto read = read_file_whole(dir.path() / text_path(name));
