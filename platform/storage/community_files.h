@@ -48,4 +48,21 @@ inline constexpr std::uint64_t kCoverReadLimit = 3145728;
 [[nodiscard]] std::expected<void, PlatformError> prune_news_covers(
     const std::filesystem::path& data_dir, std::span<const std::string> kept);
 
+// The system's part of the files above.
+
+// Replaces `target` by a fresh file that only this write created (never one planted under the
+// temporary name), readable by its owner alone and flushed to the disk.
+[[nodiscard]] std::expected<void, PlatformError> write_owner_only_file(
+    const std::filesystem::path& target, std::string_view bytes);
+
+// A regular file itself, at most `max` bytes; none for a missing file, a link, anything but a
+// regular file, a longer file or a failed read.
+[[nodiscard]] std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                                           std::uint64_t max);
+
+// Deletes a regular file itself; a missing one counts as success, and a folder or a link is left
+// and fails the call.
+[[nodiscard]] std::expected<void, PlatformError> remove_regular_file(
+    const std::filesystem::path& path);
+
 }  // namespace kovra::platform

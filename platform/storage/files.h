@@ -14,6 +14,22 @@ namespace kovra::platform {
 
 // Bytes are carried in std::string throughout the platform layer; nothing assumes they are text.
 
+// An open file of the system: a descriptor here, a HANDLE's value on Windows; -1 is none on both.
+using NativeFile = std::intptr_t;
+// What the system's path calls take: bytes here, UTF-16 on Windows.
+using NativePathChar = std::filesystem::path::value_type;
+
+// The path as UTF-8 text, for logs, errors and names compared with text. Paths are bytes here and
+// UTF-16 on Windows, where path::string() would use the ANSI code page; a lone surrogate of a
+// Windows name becomes U+FFFD.
+[[nodiscard]] std::string path_text(const std::filesystem::path& path);
+
+// The path that UTF-8 text names (on Windows a malformed sequence becomes U+FFFD).
+[[nodiscard]] std::filesystem::path text_path(std::string_view utf8);
+
+// This process's id, as temporary file names carry it.
+[[nodiscard]] std::uint64_t this_process_id();
+
 // The temporary file that stands beside `target` while it is replaced: the target's full path, ".",
 // the process id,
 // ".", the counter and ".tmp". Pure; see next_temp_file_path for the process-wide counter.
@@ -79,8 +95,8 @@ class HeldFile {
   [[nodiscard]] bool still_named_by(const std::filesystem::path& path) const;
 
  private:
-  HeldFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
+  HeldFile(NativeFile file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
+  NativeFile file_;
   std::filesystem::path path_;
 };
 
@@ -142,16 +158,22 @@ struct TempFileName {
 [[nodiscard]] std::optional<TempFileName> parse_temp_file_name(std::string_view name);
 
 // The system calls under the file operations. Tests replace them to make one step fail or to stop
-// the process between two steps; the launcher never changes them.
+// the process between two steps; the launcher never changes them. Each gives 0, or -1 with the
+// reason in errno (on Windows in GetLastError).
 struct FileCalls {
-  std::function<int(int fd)> sync;                                // a file or a folder
-  std::function<int(const char*, const char*)> rename;            // replacing the target
-  std::function<int(const char*, const char*)> rename_noreplace;  // -1 with EEXIST when taken
-  std::function<int(const char*, const char*)> link;
-  std::function<int(const char*)> unlink;
+  using Path = const NativePathChar*;
+  std::function<int(NativeFile)> sync;    // a file or a folder
+  std::function<int(Path, Path)> rename;  // replacing the target
+  std::function<int(Path, Path)>
+      rename_noreplace;  // -1 with EEXIST (or ERROR_ALREADY_EXISTS) when taken
+  std::function<int(Path, Path)> link;
+  std::function<int(Path)> unlink;
 };
 
 [[nodiscard]] FileCalls system_file_calls();
+
+// The calls in force: the system's unless a ScopedFileCalls put others in place.
+[[nodiscard]] const FileCalls& file_calls();
 
 // Puts other calls in place until destroyed. Not for use while another thread writes files.
 class ScopedFileCalls {
@@ -165,8 +187,8 @@ class ScopedFileCalls {
   FileCalls previous_;
 };
 
-// Writes all bytes to an open descriptor, repeating interrupted writes; zero bytes written is
-// "write zero".
-[[nodiscard]] std::expected<void, PlatformError> write_all(int fd, std::string_view bytes);
+// Writes all bytes to an open file, repeating interrupted writes; zero bytes written is "write
+// zero".
+[[nodiscard]] std::expected<void, PlatformError> write_all(NativeFile file, std::string_view bytes);
 
 }  // namespace kovra::platform

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -11,9 +10,6 @@
 #include <ctime>
 #include <system_error>
 
-#include <fmt/format.h>
-
-#include "core/encoding/decimal.h"
 #include "platform/storage/files.h"
 
 namespace kovra::platform {
@@ -22,23 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<std::uint64_t> g_temp_counter{0};
-
-FileCalls& calls() {
-  static FileCalls current = system_file_calls();
-  return current;
+const FileCalls& calls() {
+  return file_calls();
 }
 
 PlatformError system_error(std::string_view operation, const fs::path& path, int code = errno) {
   return PlatformError::from_errno(code, operation, path.string());
-}
-
-PlatformError from_error_code(const std::error_code& ec, std::string_view operation,
-                              const fs::path& path) {
-  if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
-    return system_error(operation, path, ec.value());
-  }
-  return PlatformError::other(ec.message());
 }
 
 // Closes on scope exit unless released; keeps every early return from leaking the descriptor.
@@ -106,10 +91,6 @@ std::expected<std::optional<std::string>, PlatformError> read_up_to(
   return std::optional<std::string>{std::move(*bytes)};
 }
 
-std::optional<std::uint64_t> decimal(std::string_view digits) {
-  return core::parse_digits_up_to(digits, UINT64_MAX);
-}
-
 bool process_is_gone(std::uint64_t pid) {
   // Pid 0 and values beyond a pid would make kill() address a group or fail for another reason.
   if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX))
@@ -121,9 +102,21 @@ bool process_is_gone(std::uint64_t pid) {
 
 }  // namespace
 
+std::string path_text(const fs::path& path) {
+  return path.string();
+}
+
+fs::path text_path(std::string_view utf8) {
+  return fs::path(utf8);
+}
+
+std::uint64_t this_process_id() {
+  return static_cast<std::uint64_t>(::getpid());
+}
+
 FileCalls system_file_calls() {
   return FileCalls{
-      [](int fd) { return ::fsync(fd); },
+      [](NativeFile fd) { return ::fsync(static_cast<int>(fd)); },
       [](const char* from, const char* to) { return ::rename(from, to); },
       [](const char* from, const char* to) {
         return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -133,59 +126,9 @@ FileCalls system_file_calls() {
   };
 }
 
-ScopedFileCalls::ScopedFileCalls(FileCalls replacement) : previous_(std::move(calls())) {
-  calls() = std::move(replacement);
-}
-
-ScopedFileCalls::~ScopedFileCalls() {
-  calls() = std::move(previous_);
-}
-
-fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {
-  fs::path out = target;
-  // One format call, not a chain of string operator+: g++ 12 at -O3 reports a false overlap
-  // (-Wrestrict) inside the chain.
-  out += fmt::format(".{}.{}.tmp", pid, counter);
-  return out;
-}
-
-fs::path next_temp_file_path(const fs::path& target) {
-  const std::uint64_t counter = g_temp_counter.fetch_add(1, std::memory_order_relaxed);
-  return temp_file_path(target, static_cast<std::uint64_t>(::getpid()), counter);
-}
-
-std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
-  if (!name.ends_with(".tmp"))
-    return std::nullopt;
-  name.remove_suffix(4);
-  const auto counter_dot = name.rfind('.');
-  if (counter_dot == std::string_view::npos)
-    return std::nullopt;
-  const auto counter = decimal(name.substr(counter_dot + 1));
-  name = name.substr(0, counter_dot);
-  const auto pid_dot = name.rfind('.');
-  // The target's own name must stand before the pid.
-  if (pid_dot == std::string_view::npos || pid_dot == 0)
-    return std::nullopt;
-  const auto pid = decimal(name.substr(pid_dot + 1));
-  if (!pid || !counter)
-    return std::nullopt;
-  return TempFileName{*pid, *counter};
-}
-
-std::expected<void, PlatformError> create_folders(const fs::path& folder) {
-  if (folder.empty())
-    return {};
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec)
-    return std::unexpected(from_error_code(ec, "create folder", folder));
-  return {};
-}
-
-std::expected<void, PlatformError> write_all(int fd, std::string_view bytes) {
+std::expected<void, PlatformError> write_all(NativeFile fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t wrote = ::write(static_cast<int>(fd), bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR)
         continue;
@@ -268,18 +211,6 @@ std::expected<void, PlatformError> sync_folder(const fs::path& folder) {
   return fd.close(folder);
 }
 
-std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
-                                                     std::string_view bytes) {
-  auto temp = write_temp_file(target, bytes);
-  if (!temp)
-    return std::unexpected(temp.error());
-  if (auto renamed = rename_file(*temp, target); !renamed) {
-    ::unlink(temp->c_str());
-    return renamed;
-  }
-  return {};
-}
-
 std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
                                                                            std::uint64_t max) {
   return read_up_to(path, limit_cap(max));
@@ -295,38 +226,32 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(fd, path)};
 }
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
+HeldFile::HeldFile(HeldFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+  other.file_ = -1;
 }
 
 HeldFile::~HeldFile() {
-  if (fd_ >= 0)
-    ::close(fd_);
+  if (file_ >= 0)
+    ::close(static_cast<int>(file_));
 }
 
 std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
-  if (::lseek(fd_, 0, SEEK_SET) != 0)
+  const int fd = static_cast<int>(file_);
+  if (::lseek(fd, 0, SEEK_SET) != 0)
     return std::unexpected(system_error("read", path_));
-  return read_fd(fd_, path_, limit_cap(max));
+  return read_fd(fd, path_, limit_cap(max));
 }
 
 bool HeldFile::still_named_by(const fs::path& path) const {
   // The file stays open, so its inode cannot be handed to another file in the meantime.
   struct stat held{};
   struct stat named{};
-  return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+  return ::fstat(static_cast<int>(file_), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
   return read_up_to(path, std::nullopt);
-}
-
-std::expected<bool, PlatformError> create_new_file(const fs::path& path, std::string_view bytes) {
-  auto temp = write_temp_file(path, bytes);
-  if (!temp)
-    return std::unexpected(temp.error());
-  return publish_new_file(*temp, path);
 }
 
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
@@ -369,11 +294,6 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
                    .size = static_cast<std::uint64_t>(st.st_size),
                    .modified_ns = nanoseconds(st.st_mtim),
                    .changed_ns = nanoseconds(st.st_ctim)};
-}
-
-bool stamp_settled(const FileStamp& stamp, std::int64_t taken_ns) {
-  constexpr std::int64_t kStepNs = 3'000'000'000;
-  return stamp.modified_ns < taken_ns - kStepNs && stamp.changed_ns < taken_ns - kStepNs;
 }
 
 std::int64_t wall_clock_ns() {

@@ -68,7 +68,12 @@ init_logs_and_http(const std::filesystem::path& data_dir,
 // The home folder from its environment value: none when unset, empty or not valid UTF-8.
 [[nodiscard]] std::optional<std::filesystem::path> profile_dir_from(const char* value);
 
-// The user's home folder (the environment's HOME here).
+// The user's home folder (the environment's HOME here, the profile folder on Windows).
 [[nodiscard]] std::optional<std::filesystem::path> user_profile_dir();
+
+// The folder that holds the programs' data folders of the user: XDG_DATA_HOME, else
+// ~/.local/share, as GLib finds it here; the roaming application data (%APPDATA%) on Windows.
+// None when the system names none.
+[[nodiscard]] std::optional<std::filesystem::path> user_data_base_dir();
 
 }  // namespace kovra::platform

@@ -44,6 +44,16 @@ PlatformError PlatformError::from_errno(int code, std::string_view operation,
           std::string(operation), std::string(path)};
 }
 
+PlatformError PlatformError::from_error_code(const std::error_code& code,
+                                             std::string_view operation, std::string_view path) {
+  const std::error_condition condition = code.default_error_condition();
+  const ErrorKind kind = condition.category() == std::generic_category()
+                             ? kind_of_errno(condition.value())
+                             : ErrorKind::Uncategorized;
+  return {kind, code.value(), fmt::format("{} (os error {})", code.message(), code.value()),
+          std::string(operation), std::string(path)};
+}
+
 std::string PlatformError::describe() const {
   if (operation.empty())
     return text;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kovra::platform {
 
@@ -34,6 +35,11 @@ struct PlatformError {
 
   [[nodiscard]] static PlatformError from_errno(int code, std::string_view operation = {},
                                                 std::string_view path = {});
+  // The same for a code in a category: a system code (an errno value here, a Win32 error code on
+  // Windows) or a generic one. Its kind follows the code's generic condition.
+  [[nodiscard]] static PlatformError from_error_code(const std::error_code& code,
+                                                     std::string_view operation = {},
+                                                     std::string_view path = {});
   // A failure of the launcher's own making: a kind and a text, no system code.
   [[nodiscard]] static PlatformError of(ErrorKind kind, std::string text);
   [[nodiscard]] static PlatformError other(std::string text);

@@ -1,16 +1,11 @@
 #include "tests/support/tls_cut_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <memory>
 #include <stdexcept>
+
+#include "tests/support/sockets.h"
 
 namespace kovra::test {
 
@@ -27,14 +22,18 @@ struct SslFree {
 
 TlsCutPeer::TlsCutPeer(const TestCa& ca, std::string answer, Ending ending)
     : cert_(ca.issue_server_cert()), answer_(std::move(answer)), ending_(ending) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const SocketHandle listener = open_socket(AF_INET, SOCK_STREAM);
+  if (listener == kNoSocket)
+    throw std::runtime_error("tls peer: cannot listen");
+  listener_ = static_cast<std::intptr_t>(listener);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  SocketLength length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 8) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close_socket(listener);
     throw std::runtime_error("tls peer: cannot listen");
   }
   port_ = ntohs(address.sin_port);
@@ -44,7 +43,7 @@ TlsCutPeer::TlsCutPeer(const TestCa& ca, std::string answer, Ending ending)
 TlsCutPeer::~TlsCutPeer() {
   stopping_ = true;
   thread_.join();
-  ::close(listener_);
+  close_socket(static_cast<SocketHandle>(listener_));
 }
 
 std::string TlsCutPeer::url(std::string_view path) const {
@@ -54,24 +53,25 @@ std::string TlsCutPeer::url(std::string_view path) const {
 void TlsCutPeer::serve() {
   // A client that stops reading halfway (a refused header, say) makes the writes fail; the failure
   // must not end the whole test program by SIGPIPE.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  no_signal_on_closed_connection();
+  const auto listener = static_cast<SocketHandle>(listener_);
   std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_server_method()));
   if (!ctx || SSL_CTX_use_certificate(ctx.get(), cert_.cert.get()) != 1 ||
       SSL_CTX_use_PrivateKey(ctx.get(), cert_.key.get()) != 1) {
     return;
   }
   while (!stopping_) {
-    pollfd entry{listener_, POLLIN, 0};
-    if (::poll(&entry, 1, 50) <= 0)
+    pollfd entry{};
+    entry.fd = listener;
+    entry.events = POLLIN;
+    if (poll_sockets(&entry, 1, 50) <= 0)
       continue;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    const SocketHandle fd = accept_socket(listener);
+    if (fd == kNoSocket)
       continue;
     std::unique_ptr<SSL, SslFree> ssl(SSL_new(ctx.get()));
-    SSL_set_fd(ssl.get(), fd);
+    // OpenSSL takes a Windows socket as an int too (its handles fit).
+    SSL_set_fd(ssl.get(), static_cast<int>(fd));
     if (SSL_accept(ssl.get()) == 1) {
       std::string request;
       char buffer[4096];
@@ -85,7 +85,7 @@ void TlsCutPeer::serve() {
       if (ending_ == Ending::CloseNotify)
         SSL_shutdown(ssl.get());
     }
-    ::close(fd);
+    close_socket(fd);
   }
 }
 

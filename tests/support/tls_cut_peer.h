@@ -31,7 +31,7 @@ class TlsCutPeer {
   TestCert cert_;
   std::string answer_;
   Ending ending_;
-  int listener_ = -1;
+  std::intptr_t listener_ = -1;  // the listening socket, as the system's handle value
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

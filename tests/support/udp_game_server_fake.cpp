@@ -1,11 +1,6 @@
 #include "tests/support/udp_game_server_fake.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/sockets.h"
 
 #include <bit>
 #include <stdexcept>
@@ -182,27 +177,41 @@ UdpGameServerFake::Responder UdpGameServerFake::scripted(GameServerScript script
 UdpGameServerFake::UdpGameServerFake(GameServerScript script, bool ipv6)
     : UdpGameServerFake(scripted(std::move(script)), ipv6) {}
 
-UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
-    : responder_(std::move(responder)) {
-  fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (fd_ < 0 || wake_fd_ < 0)
-    throw std::runtime_error("udp fake: no socket");
-  sockaddr_storage address{};
-  socklen_t length = 0;
+namespace {
+
+SocketLength loopback_address(bool ipv6, std::uint16_t port, sockaddr_storage& address) {
+  address = {};
   if (ipv6) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     v6->sin6_family = AF_INET6;
     v6->sin6_addr = in6addr_loopback;
-    length = sizeof(sockaddr_in6);
-  } else {
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-    v4->sin_family = AF_INET;
-    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof(sockaddr_in);
+    v6->sin6_port = htons(port);
+    return sizeof(sockaddr_in6);
   }
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  v4->sin_family = AF_INET;
+  v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4->sin_port = htons(port);
+  return sizeof(sockaddr_in);
+}
+
+SocketHandle handle(std::intptr_t fd) {
+  return static_cast<SocketHandle>(fd);
+}
+
+}  // namespace
+
+UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
+    : responder_(std::move(responder)), ipv6_(ipv6) {
+  const SocketHandle socket = open_socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM);
+  if (socket == kNoSocket)
+    throw std::runtime_error("udp fake: no socket");
+  fd_ = static_cast<std::intptr_t>(socket);
+  sockaddr_storage address{};
+  SocketLength length = loopback_address(ipv6, 0, address);
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close_socket(socket);
     throw std::runtime_error("udp fake: cannot bind");
   }
   port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
@@ -211,12 +220,18 @@ UdpGameServerFake::UdpGameServerFake(Responder responder, bool ipv6)
 }
 
 UdpGameServerFake::~UdpGameServerFake() {
-  const std::uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  // The serving thread waits on its socket only: a datagram of our own wakes it to see the stop.
+  stopping_ = true;
+  sockaddr_storage address{};
+  const SocketLength length = loopback_address(ipv6_, port_, address);
+  const SocketHandle waker = open_socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_DGRAM);
+  if (waker != kNoSocket) {
+    (void)::sendto(waker, "", 0, 0, reinterpret_cast<const sockaddr*>(&address), length);
+    close_socket(waker);
+  }
   if (thread_.joinable())
     thread_.join();
-  ::close(fd_);
-  ::close(wake_fd_);
+  close_socket(handle(fd_));
 }
 
 std::vector<std::string> UdpGameServerFake::requests() const {
@@ -232,15 +247,17 @@ bool UdpGameServerFake::wait_for_requests(std::size_t n, std::chrono::millisecon
 void UdpGameServerFake::serve() {
   std::string buffer(65535, '\0');
   while (true) {
-    pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (::poll(entries, 2, -1) < 0)
+    pollfd entry{};
+    entry.fd = handle(fd_);
+    entry.events = POLLIN;
+    if (poll_sockets(&entry, 1, -1) < 0)
       continue;
-    if (entries[1].revents != 0)
-      return;
     sockaddr_storage from{};
-    socklen_t from_length = sizeof from;
-    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                                   reinterpret_cast<sockaddr*>(&from), &from_length);
+    SocketLength from_length = sizeof from;
+    const auto got = ::recvfrom(handle(fd_), buffer.data(), static_cast<SocketSize>(buffer.size()),
+                                0, reinterpret_cast<sockaddr*>(&from), &from_length);
+    if (stopping_)
+      return;
     if (got < 0)
       continue;
     const std::string request(buffer.data(), static_cast<std::size_t>(got));
@@ -252,8 +269,8 @@ void UdpGameServerFake::serve() {
     }
     arrived_.notify_all();
     for (const std::string& datagram : responder_(request, index)) {
-      ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
-               from_length);
+      ::sendto(handle(fd_), datagram.data(), static_cast<SocketSize>(datagram.size()), 0,
+               reinterpret_cast<sockaddr*>(&from), from_length);
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -130,8 +131,9 @@ class UdpGameServerFake {
   void serve();
 
   Responder responder_;
-  int fd_ = -1;
-  int wake_fd_ = -1;
+  std::intptr_t fd_ = -1;  // the socket, as the system's handle value
+  bool ipv6_ = false;
+  std::atomic<bool> stopping_{false};
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;

@@ -1,12 +1,20 @@
 #include "platform/storage/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <stdexcept>
+#else
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +24,92 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+
+#ifdef _WIN32
+// What the system answers for a file that is a folder, and for a failed write.
+constexpr int kIsFolderCode = ERROR_ACCESS_DENIED;
+constexpr int kIoErrorCode = ERROR_WRITE_FAULT;
+// Makes a replaced call fail the way the system reports it.
+int fail_with(int code) {
+  ::SetLastError(static_cast<DWORD>(code));
+  return -1;
+}
+#else
+constexpr int kIsFolderCode = EISDIR;
+constexpr int kIoErrorCode = EIO;
+int fail_with(int code) {
+  errno = code;
+  return -1;
+}
+#endif
+
+#ifdef _WIN32
+// A child that stays alive, suspended, until the test ends; its id is one a process answers to.
+class SuspendedChild {
+ public:
+  SuspendedChild() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring command = L"cmd.exe /c exit 0";
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                          nullptr, nullptr, &startup, &info_))
+      throw std::runtime_error("cannot start a child");
+  }
+  SuspendedChild(const SuspendedChild&) = delete;
+  SuspendedChild& operator=(const SuspendedChild&) = delete;
+  ~SuspendedChild() {
+    ::TerminateProcess(info_.hProcess, 1);
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+  }
+  [[nodiscard]] std::uint64_t id() const { return info_.dwProcessId; }
+  // Lets it run to its end; the process handle stays open, so the id stays taken.
+  void finish() {
+    ::ResumeThread(info_.hThread);
+    ::WaitForSingleObject(info_.hProcess, INFINITE);
+  }
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+#endif
+
+// A link to `target`; false where the system lets this user make none (Windows without the
+// developer mode).
+bool make_file_link(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  // Wine makes the link but shows it as the file it leads to: no link to test with there.
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return true;
+  ::DeleteFileW(link.c_str());
+  return false;
+#else
+  fs::create_symlink(target, link);
+  return true;
+#endif
+}
+
+#ifdef _WIN32
+// Whether the file system replaces a file that readers hold open: the POSIX rename of Windows 10
+// on NTFS. Wine 8 and FAT lack it and refuse such a replace, as the classic rename does.
+bool replaces_open_files(const TempDir& dir) {
+  dir.write("probe.old", "1");
+  dir.write("probe.new", "2");
+  const HANDLE reader = ::CreateFileW((dir / "probe.old").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool replaced = rename_file(dir / "probe.new", dir / "probe.old").has_value();
+  ::CloseHandle(reader);
+  std::error_code ignored;
+  fs::remove(dir / "probe.old", ignored);
+  fs::remove(dir / "probe.new", ignored);
+  return replaced;
+}
+#endif
 
 bool has_temp_file(const std::vector<std::string>& names) {
   for (const auto& name : names) {
@@ -38,8 +132,9 @@ TEST(WriteTempFile, TwoWritesTakeConsecutiveCountersOfThisProcess) {
   auto second = write_temp_file(dir / "b/c.json", "2");
   ASSERT_TRUE(first && second);
 
-  const std::string prefix_a = (dir / "a.json").string() + "." + std::to_string(::getpid()) + ".";
-  const std::string prefix_b = (dir / "b/c.json").string() + "." + std::to_string(::getpid()) + ".";
+  const std::string pid = std::to_string(this_process_id());
+  const std::string prefix_a = (dir / "a.json").string() + "." + pid + ".";
+  const std::string prefix_b = (dir / "b/c.json").string() + "." + pid + ".";
   ASSERT_TRUE(first->string().starts_with(prefix_a)) << *first;
   ASSERT_TRUE(second->string().starts_with(prefix_b)) << *second;
   const auto counter = [](const fs::path& path, std::size_t prefix) {
@@ -66,7 +161,7 @@ TEST(WriteFileAtomic, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
   dir.write("settings.json/keep", "kept");
   auto result = write_file_atomic(dir / "settings.json", "{}\n");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().os_code, EISDIR);
+  EXPECT_EQ(result.error().os_code, kIsFolderCode);
   EXPECT_EQ(dir.read("settings.json/keep"), "kept");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
 }
@@ -114,7 +209,10 @@ TEST(ReadFileLimited, MissingFileIsNoneAndOtherFailuresAreErrors) {
   fs::create_directory(dir / "folder");
   auto folder = read_file_limited(dir / "folder", 10);
   ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().os_code, kIsFolderCode);
+#ifndef _WIN32
   EXPECT_EQ(folder.error().text, "Is a directory (os error 21)");
+#endif
 }
 
 TEST(RemoveFileIfExists, MissingFileCountsAsSuccess) {
@@ -143,10 +241,10 @@ TEST(WriteFileAtomic, FlushesTheDataBeforeTheRename) {
   int flushes = 0;
   std::string target_at_flush;
   FileCalls calls = system_file_calls();
-  calls.sync = [&, sync = calls.sync](int fd) {
+  calls.sync = [&, sync = calls.sync](NativeFile file) {
     ++flushes;
     target_at_flush = dir.read("settings.json");
-    return sync(fd);
+    return sync(file);
   };
   {
     const ScopedFileCalls scoped(calls);
@@ -162,14 +260,11 @@ TEST(WriteFileAtomic, FailedFlushLeavesTheTargetAndNoTemporaryFile) {
   const fs::path target = dir / "settings.json";
   ASSERT_TRUE(write_file_atomic(target, "old"));
   FileCalls calls = system_file_calls();
-  calls.sync = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  calls.sync = [](NativeFile) { return fail_with(kIoErrorCode); };
   const ScopedFileCalls scoped(calls);
   auto result = write_file_atomic(target, "new");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().os_code, EIO);
+  EXPECT_EQ(result.error().os_code, kIoErrorCode);
   EXPECT_EQ(result.error().operation, "flush");
   EXPECT_TRUE(result.error().path.starts_with(target.string() + ".")) << result.error().path;
   EXPECT_EQ(dir.read("settings.json"), "old");
@@ -202,20 +297,25 @@ TEST(PlatformError, SystemErrorsNameTheOperationAndTheFile) {
   }
   auto read = read_file_whole(dir / "folder");
   ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().os_code, kIsFolderCode);
+#ifndef _WIN32
+  // Linux opens a folder and fails the read; Windows refuses the open.
   EXPECT_EQ(read.error().operation, "read");
   EXPECT_EQ(read.error().text, "Is a directory (os error 21)");
+#endif
 }
 
 TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
   for (const bool no_replace_rename : {true, false}) {
+#ifdef _WIN32
+    // Every file system of Windows has the no-replace rename; nothing stands in for it.
+    if (!no_replace_rename)
+      continue;
+#endif
     TempDir dir;
     FileCalls calls = system_file_calls();
-    if (!no_replace_rename) {
-      calls.rename_noreplace = [](const char*, const char*) {
-        errno = EINVAL;
-        return -1;
-      };
-    }
+    if (!no_replace_rename)
+      calls.rename_noreplace = [](FileCalls::Path, FileCalls::Path) { return fail_with(EINVAL); };
     const ScopedFileCalls scoped(calls);
     dir.write("taken", "the user's");
     dir.write("a", "A");
@@ -233,6 +333,9 @@ TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
 }
 
 TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Linux only: a file-size limit in a forked child stands for a full disk";
+#else
   TempDir dir;
   // The file-size limit cuts the write after 5 bytes, as a full disk would.
   const int code = test::run_in_child([&] {
@@ -244,10 +347,15 @@ TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(dir.list().empty());
+#endif
 }
 
 TEST(HeldFile, TellsWhetherThePathStillNamesTheFileRead) {
   TempDir dir;
+#ifdef _WIN32
+  if (!replaces_open_files(dir))
+    GTEST_SKIP() << "this file system refuses to replace a file that is held open";
+#endif
   dir.write("doc", "first");
   auto held = HeldFile::open(dir / "doc");
   ASSERT_TRUE(held && *held);
@@ -287,26 +395,124 @@ TEST(TempFileName, OnlyTheLaunchersOwnPattern) {
 TEST(RemoveStaleTempFiles, OnlyRegularFilesOfProcessesThatAreGone) {
   TempDir dir;
   const std::string dead = std::to_string(test::dead_process_id());
-  const std::string alive = std::to_string(::getpid());
+  const std::string alive = std::to_string(this_process_id());
+#ifdef _WIN32
+  const SuspendedChild other;
+  const std::string always = std::to_string(other.id());
+#else
+  const std::string always = "1";  // pid 1 is always there
+#endif
   dir.write("settings.json." + dead + ".3.tmp", "cut");
   dir.write("catalog.json.sig." + dead + ".4.tmp", "cut");
   dir.write("settings.json." + alive + ".0.tmp", "being written");
-  dir.write("settings.json.1.0.tmp", "pid 1 is always there");
+  dir.write("settings.json." + always + ".0.tmp", "another process's");
   dir.write("notes." + dead + ".tmp", "not our pattern");
   dir.write("settings.json", "{}");
   fs::create_directory(dir / ("folder." + dead + ".5.tmp"));
-  fs::create_symlink(dir / "settings.json", dir / ("link." + dead + ".6.tmp"));
+  const std::string link = "link." + dead + ".6.tmp";
+  const bool linked = make_file_link(dir / "settings.json", dir / link);
 
   EXPECT_EQ(remove_stale_temp_files(dir.path()), 2U);
   std::vector<std::string> left{
-      "folder." + dead + ".5.tmp", "link." + dead + ".6.tmp",
-      "notes." + dead + ".tmp",    "settings.json",
-      "settings.json.1.0.tmp",     "settings.json." + alive + ".0.tmp",
+      "folder." + dead + ".5.tmp",
+      "notes." + dead + ".tmp",
+      "settings.json",
+      "settings.json." + always + ".0.tmp",
+      "settings.json." + alive + ".0.tmp",
   };
+  if (linked)
+    left.push_back(link);
   std::ranges::sort(left);
   EXPECT_EQ(dir.list(), left);
   EXPECT_EQ(remove_stale_temp_files(dir / "missing"), 0U);
 }
+
+#ifdef _WIN32
+// What holds only on Windows, where a file open elsewhere can block a rename or a delete.
+
+TEST(WindowsFiles, AReaderHoldingTheFileOpenNeverBlocksAReplace) {
+  TempDir dir;
+  if (!replaces_open_files(dir))
+    GTEST_SKIP() << "this file system refuses to replace a file that is held open";
+  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "old"));
+  // A reader that lets others in, as every open of the launcher does.
+  const HANDLE reader = ::CreateFileW((dir / "settings.json").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  auto held = HeldFile::open(dir / "settings.json");
+  ASSERT_TRUE(held && *held);
+
+  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "new"));
+  EXPECT_EQ(dir.read("settings.json"), "new");
+  const auto whole = read_file_whole(dir / "settings.json");
+  ASSERT_TRUE(whole && *whole);
+  EXPECT_EQ(**whole, "new");
+  char buffer[8] = {};
+  DWORD got = 0;
+  ASSERT_TRUE(::ReadFile(reader, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "old");
+  EXPECT_EQ((*held)->read_limited(10), "old");
+  EXPECT_FALSE((*held)->still_named_by(dir / "settings.json"));
+  ::CloseHandle(reader);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
+}
+
+TEST(WindowsFiles, TheLaunchersOpensLetOthersWriteAndDelete) {
+  TempDir dir;
+  dir.write("doc", "text");
+  auto held = HeldFile::open(dir / "doc");
+  ASSERT_TRUE(held && *held);
+  const HANDLE writer = ::CreateFileW((dir / "doc").c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  ::CloseHandle(writer);
+  EXPECT_TRUE(remove_file_if_exists(dir / "doc"));
+}
+
+TEST(WindowsFiles, AReaderThatSharesNoDeleteFailsTheReplaceAndKeepsTheTarget) {
+  TempDir dir;
+  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "old"));
+  // Another program's open without FILE_SHARE_DELETE: no rename may take the name from it.
+  const HANDLE reader =
+      ::CreateFileW((dir / "settings.json").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  auto result = write_file_atomic(dir / "settings.json", "new");
+  ::CloseHandle(reader);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().operation, "rename");
+  EXPECT_EQ(result.error().path, path_text(dir / "settings.json"));
+  EXPECT_EQ(dir.read("settings.json"), "old");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
+}
+
+TEST(WindowsFiles, AnEndedProcessIsGoneWhileAHandleKeepsItsId) {
+  TempDir dir;
+  SuspendedChild ended;
+  const SuspendedChild running;
+  ended.finish();
+  const std::string ended_name = "settings.json." + std::to_string(ended.id()) + ".0.tmp";
+  const std::string running_name = "settings.json." + std::to_string(running.id()) + ".0.tmp";
+  dir.write(ended_name, "cut");
+  dir.write(running_name, "being written");
+  EXPECT_EQ(remove_stale_temp_files(dir.path()), 1U);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{running_name});
+}
+
+TEST(WindowsFiles, PathsAreUtf8AsText) {
+  TempDir dir;
+  const std::string name = "caf\xC3\xA9 \xE2\x82\xAC.json";
+  const fs::path file = dir.path() / text_path(name);
+  ASSERT_TRUE(write_file_atomic(file, "x"));
+  EXPECT_EQ(path_text(file.filename()), name);
+  EXPECT_EQ(file.filename().native(), std::wstring(L"caf\u00E9 \u20AC.json"));
+  auto result = write_file_atomic(dir.path() / text_path(name) / "inside", "x");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().path, path_text(dir.path()) + "\\" + name);
+}
+#endif
 
 }  // namespace
 }  // namespace kovra::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/system/clock.h"
@@ -166,14 +167,25 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
     const char* logs_folder;
     const char* blocker;  // a file whose place the log needs as a folder, or a folder for the file
     bool blocker_is_folder;
-    const char* why;  // after "log: "; "{}" stands for the temporary folder
+    std::string why;  // after "log: "; "{}" stands for the temporary folder
   };
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file; the folders joined below keep their "/".
+  const std::string denied = std::system_category().message(5) + " (os error 5)";
+  const Case cases[] = {
+      {"a folder in place of the file", "data/logs", "data/logs/launcher.log", true,
+       "open {}\\data/logs\\launcher.log: " + denied},
+      {"the data folder is a file", "data/logs", "data", false,
+       "create folder {}\\data/logs: Not a directory (os error 20)"},
+  };
+#else
   const Case cases[] = {
       {"a folder in place of the file", "data/logs", "data/logs/launcher.log", true,
        "open {}/data/logs/launcher.log: Is a directory (os error 21)"},
       {"the data folder is a file", "data/logs", "data", false,
        "create folder {}/data/logs: Not a directory (os error 20)"},
   };
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "tests/support/child_process.h"
 #include "tests/support/manual_clock.h"
@@ -89,6 +92,68 @@ TEST(UserProfileDir, UnsetEmptyOrNotUnicodeIsNone) {
   EXPECT_EQ(profile_dir_from("/home/\xFF"), std::nullopt);
   EXPECT_EQ(profile_dir_from("/home/player"), std::filesystem::path("/home/player"));
 }
+
+#ifndef _WIN32
+// Sets an environment value for the scope and puts the previous one back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      previous_ = old;
+    if (value == nullptr)
+      ::unsetenv(name);
+    else
+      ::setenv(name, value, 1);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (previous_)
+      ::setenv(name_, previous_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(UserDataBaseDir, XdgDataHomeElseTheHomesLocalShare) {
+  struct Case {
+    const char* xdg_data_home;
+    const char* home;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"/data/xdg", "/home/player", "/data/xdg"},
+      {"", "/home/player", "/home/player/.local/share"},
+      {nullptr, "/home/player", "/home/player/.local/share"},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+    const ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(user_data_base_dir(), c.expected) << (c.xdg_data_home ? c.xdg_data_home : "unset");
+  }
+  // Without HOME the account's own home folder stands in, as GLib takes it.
+  const ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  const ScopedEnv home("HOME", nullptr);
+  const auto base = user_data_base_dir();
+  ASSERT_TRUE(base);
+  EXPECT_TRUE(base->is_absolute()) << *base;
+  EXPECT_EQ(base->filename(), "share");
+}
+#else
+TEST(UserDataBaseDir, TheRoamingApplicationData) {
+  const auto base = user_data_base_dir();
+  ASSERT_TRUE(base);
+  EXPECT_TRUE(base->is_absolute());
+  EXPECT_TRUE(std::filesystem::is_directory(*base));
+  const auto profile = user_profile_dir();
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(std::filesystem::is_directory(*profile));
+}
+#endif
 
 }  // namespace
 }  // namespace kovra::platform

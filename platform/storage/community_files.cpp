@@ -1,0 +1,121 @@
+#include "platform/storage/community_files.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/community/news_covers.h"
+#include "core/encoding/utf8.h"
+#include "platform/storage/files.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path news_cache_file(const fs::path& data_dir, core::NewsSource source) {
+  return data_dir / "state/news" /
+         (source == core::NewsSource::Site ? "news.json" : "steam-news.json");
+}
+
+std::optional<fs::path> cover_file(const fs::path& data_dir, std::string_view key) {
+  if (!core::is_cover_cache_name(key))
+    return std::nullopt;
+  return data_dir / kCoversFolder / text_path(key);
+}
+
+}  // namespace
+
+std::expected<std::optional<core::SigninKey>, PlatformError> read_signin_key(
+    const fs::path& data_dir) {
+  auto bytes = read_file_limited(data_dir / kSigninKeyFile, kSigninKeyReadLimit);
+  if (!bytes)
+    return std::unexpected(bytes.error());
+  if (!*bytes)
+    return std::nullopt;
+  // The texts never quote the file: what it holds may be a key all the same.
+  if ((*bytes)->size() > kSigninKeyReadLimit)
+    return std::unexpected(PlatformError::of(
+        ErrorKind::InvalidInput, "larger than " + std::to_string(kSigninKeyReadLimit) + " bytes"));
+  auto key = core::utf8_valid(**bytes) ? core::check_signin_key(**bytes) : std::nullopt;
+  if (!key)
+    return std::unexpected(PlatformError::of(ErrorKind::InvalidInput, "not a sign-in key"));
+  return key;
+}
+
+std::expected<void, PlatformError> write_signin_key(const fs::path& data_dir,
+                                                    const std::optional<std::string>& key) {
+  const fs::path file = data_dir / kSigninKeyFile;
+  if (!key)
+    return remove_file_if_exists(file);
+  return write_owner_only_file(file, *key);
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_news_cache(const fs::path& data_dir,
+                                                                         core::NewsSource source) {
+  return read_file_limited(news_cache_file(data_dir, source), kNewsCacheReadLimit);
+}
+
+std::expected<void, PlatformError> write_news_cache(const fs::path& data_dir,
+                                                    core::NewsSource source,
+                                                    const std::optional<std::string>& bytes) {
+  const fs::path file = news_cache_file(data_dir, source);
+  if (!bytes)
+    return remove_file_if_exists(file);
+  return write_file_atomic(file, *bytes);
+}
+
+std::optional<std::string> read_news_cover(const fs::path& data_dir, std::string_view key) {
+  auto file = cover_file(data_dir, key);
+  if (!file)
+    return std::nullopt;
+  // Whatever sits under the name in the covers folder is opened as the page asks: a link could
+  // lead out of the folder, and a FIFO or device would hold the reading thread long past the read's
+  // limit. Only a regular file itself is served.
+  return read_regular_file(*file, kCoverReadLimit);
+}
+
+bool cover_is_cached(const fs::path& data_dir, std::string_view key) {
+  auto file = cover_file(data_dir, key);
+  if (!file)
+    return false;
+  std::error_code ec;
+  const fs::file_status status = fs::status(*file, ec);
+  if (ec || !fs::is_regular_file(status))
+    return false;
+  const auto size = fs::file_size(*file, ec);
+  return !ec && size <= kCoverReadLimit;
+}
+
+std::expected<void, PlatformError> write_news_cover(const fs::path& data_dir, std::string_view key,
+                                                    std::string_view bytes) {
+  auto file = cover_file(data_dir, key);
+  if (!file)
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, "bad cover key", {}, {}});
+  return write_file_atomic(*file, bytes);
+}
+
+std::expected<void, PlatformError> prune_news_covers(const fs::path& data_dir,
+                                                     std::span<const std::string> kept) {
+  const fs::path folder = data_dir / kCoversFolder;
+  std::error_code ec;
+  fs::directory_iterator listing(folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory)
+      return {};
+    return std::unexpected(PlatformError::from_error_code(ec, "list", path_text(folder)));
+  }
+  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
+    if (ec)
+      return std::unexpected(PlatformError::from_error_code(ec, "list", path_text(folder)));
+    const std::string name = path_text(listing->path().filename());
+    if (core::utf8_valid(name) && std::ranges::find(kept, name) != kept.end())
+      continue;
+    // Only plain files directly here are removed: no recursion, and a link is never followed.
+    if (auto removed = remove_regular_file(listing->path()); !removed)
+      return removed;
+  }
+  return {};
+}
+
+}  // namespace kovra::platform

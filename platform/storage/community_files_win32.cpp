@@ -1,0 +1,71 @@
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/storage/community_files.h"
+#include "platform/storage/files.h"
+#include "platform/storage/files_win32.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
+                                                         std::string_view bytes) {
+  if (auto made = create_folders(target.parent_path()); !made)
+    return made;
+  const fs::path temp = next_temp_file_path(target);
+  // No mode bits stand for 0600 here: the file takes the access list of its folder, and the data
+  // directory under the user's application data grants only the user, SYSTEM and administrators.
+  win32::Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_NEW);
+  if (!file.valid())
+    return std::unexpected(win32::error_of(::GetLastError(), "open", temp));
+  auto written = write_all(file.native(), bytes);
+  if (written && !::FlushFileBuffers(file.get()))
+    written = std::unexpected(win32::error_of(::GetLastError(), "flush", temp));
+  ::CloseHandle(file.release());
+  if (written)
+    written = rename_file(temp, target);
+  if (!written)
+    ::DeleteFileW(temp.c_str());
+  return written;
+}
+
+std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
+  // The name itself, never what a link or junction leads to.
+  const win32::Handle file =
+      win32::open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!file.valid())
+    return std::nullopt;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return std::nullopt;
+  // One byte past the limit tells a file that is too long.
+  auto bytes = win32::read_handle(file.get(), path, max + 1);
+  if (!bytes || bytes->size() > max)
+    return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::expected<void, PlatformError> remove_regular_file(const fs::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return {};
+    return std::unexpected(win32::error_of(code, "stat", path));
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return std::unexpected(PlatformError::from_error_code(
+        std::make_error_code(std::errc::is_a_directory), "remove", path_text(path)));
+  if (!::DeleteFileW(path.c_str())) {
+    const DWORD code = ::GetLastError();
+    if (!win32::is_missing(code))
+      return std::unexpected(win32::error_of(code, "remove", path));
+  }
+  return {};
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,110 @@
+#include "platform/storage/files.h"
+
+#include <atomic>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/encoding/decimal.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<std::uint64_t> g_temp_counter{0};
+
+FileCalls& calls() {
+  static FileCalls current = system_file_calls();
+  return current;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view digits) {
+  return core::parse_digits_up_to(digits, UINT64_MAX);
+}
+
+}  // namespace
+
+const FileCalls& file_calls() {
+  return calls();
+}
+
+ScopedFileCalls::ScopedFileCalls(FileCalls replacement) : previous_(std::move(calls())) {
+  calls() = std::move(replacement);
+}
+
+ScopedFileCalls::~ScopedFileCalls() {
+  calls() = std::move(previous_);
+}
+
+fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {
+  fs::path out = target;
+  // One format call, not a chain of string operator+: g++ 12 at -O3 reports a false overlap
+  // (-Wrestrict) inside the chain.
+  out += fmt::format(".{}.{}.tmp", pid, counter);
+  return out;
+}
+
+fs::path next_temp_file_path(const fs::path& target) {
+  const std::uint64_t counter = g_temp_counter.fetch_add(1, std::memory_order_relaxed);
+  return temp_file_path(target, this_process_id(), counter);
+}
+
+std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
+  if (!name.ends_with(".tmp"))
+    return std::nullopt;
+  name.remove_suffix(4);
+  const auto counter_dot = name.rfind('.');
+  if (counter_dot == std::string_view::npos)
+    return std::nullopt;
+  const auto counter = decimal(name.substr(counter_dot + 1));
+  name = name.substr(0, counter_dot);
+  const auto pid_dot = name.rfind('.');
+  // The target's own name must stand before the pid.
+  if (pid_dot == std::string_view::npos || pid_dot == 0)
+    return std::nullopt;
+  const auto pid = decimal(name.substr(pid_dot + 1));
+  if (!pid || !counter)
+    return std::nullopt;
+  return TempFileName{*pid, *counter};
+}
+
+std::expected<void, PlatformError> create_folders(const fs::path& folder) {
+  if (folder.empty())
+    return {};
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec)
+    return {};
+  if (ec.category() == std::generic_category() || ec.category() == std::system_category())
+    return std::unexpected(PlatformError::from_error_code(ec, "create folder", path_text(folder)));
+  return std::unexpected(PlatformError::other(ec.message()));
+}
+
+std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
+                                                     std::string_view bytes) {
+  auto temp = write_temp_file(target, bytes);
+  if (!temp)
+    return std::unexpected(temp.error());
+  if (auto renamed = rename_file(*temp, target); !renamed) {
+    std::error_code ignored;
+    fs::remove(*temp, ignored);
+    return renamed;
+  }
+  return {};
+}
+
+std::expected<bool, PlatformError> create_new_file(const fs::path& path, std::string_view bytes) {
+  auto temp = write_temp_file(path, bytes);
+  if (!temp)
+    return std::unexpected(temp.error());
+  return publish_new_file(*temp, path);
+}
+
+bool stamp_settled(const FileStamp& stamp, std::int64_t taken_ns) {
+  constexpr std::int64_t kStepNs = 3'000'000'000;
+  return stamp.modified_ns < taken_ns - kStepNs && stamp.changed_ns < taken_ns - kStepNs;
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,386 @@
+#include "platform/storage/files_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/storage/files.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+namespace win32 {
+
+PlatformError error_of(DWORD code, std::string_view operation, const fs::path& path) {
+  return PlatformError::from_error_code(
+      std::error_code(static_cast<int>(code), std::system_category()), operation, path_text(path));
+}
+
+bool is_missing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+Handle::~Handle() {
+  if (valid())
+    ::CloseHandle(handle_);
+}
+
+HANDLE Handle::release() {
+  return std::exchange(handle_, INVALID_HANDLE_VALUE);
+}
+
+std::expected<void, PlatformError> Handle::close(const fs::path& path) {
+  if (!::CloseHandle(release()))
+    return std::unexpected(error_of(::GetLastError(), "close", path));
+  return {};
+}
+
+Handle open_file(const fs::path& path, DWORD access, DWORD creation, DWORD flags) {
+  return Handle(::CreateFileW(path.c_str(), access, kShareAll, nullptr, creation, flags, nullptr));
+}
+
+std::expected<std::string, PlatformError> read_handle(HANDLE handle, const fs::path& path,
+                                                      std::optional<std::uint64_t> cap) {
+  std::string out;
+  char buffer[65536];
+  while (!cap || out.size() < *cap) {
+    std::uint64_t want = sizeof buffer;
+    if (cap)
+      want = std::min<std::uint64_t>(want, *cap - out.size());
+    DWORD got = 0;
+    if (!::ReadFile(handle, buffer, static_cast<DWORD>(want), &got, nullptr))
+      return std::unexpected(error_of(::GetLastError(), "read", path));
+    if (got == 0)
+      break;
+    out.append(buffer, got);
+  }
+  return out;
+}
+
+}  // namespace win32
+
+namespace {
+
+using win32::error_of;
+using win32::Handle;
+
+const FileCalls& calls() {
+  return file_calls();
+}
+
+PlatformError last_error(std::string_view operation, const fs::path& path) {
+  return error_of(::GetLastError(), operation, path);
+}
+
+std::optional<std::uint64_t> limit_cap(std::uint64_t max) {
+  if (max == UINT64_MAX)
+    return std::nullopt;
+  return max + 1;
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_up_to(
+    const fs::path& path, std::optional<std::uint64_t> cap) {
+  const Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file.valid()) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return std::optional<std::string>{};
+    return std::unexpected(error_of(code, "open", path));
+  }
+  auto bytes = win32::read_handle(file.get(), path, cap);
+  if (!bytes)
+    return std::unexpected(bytes.error());
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+// The Windows 10 class; mingw-w64's headers hide it behind a version no _WIN32_WINNT reaches.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Sets the calls' failure report: -1 with the reason in GetLastError.
+int result_of(BOOL done) {
+  return done ? 0 : -1;
+}
+
+// Renames replacing the target. The POSIX form replaces a target that readers hold open (they
+// keep the old file); the classic rename refuses while any handle to the target is open, so it
+// only stands in where the file system or the system lacks the POSIX form.
+int rename_replacing(const wchar_t* from, const wchar_t* to) {
+  std::error_code absolute_ec;
+  const fs::path target = fs::absolute(fs::path(to), absolute_ec);
+  // The link itself is renamed, never what it leads to, as rename(2) does.
+  const Handle source(
+      ::CreateFileW(from, DELETE | SYNCHRONIZE, win32::kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!source.valid())
+    return -1;
+  if (!absolute_ec) {
+    const std::wstring& name = target.native();
+    const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t);
+    // Words, so the structure's alignment holds.
+    std::vector<std::uint64_t> storage((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, name.c_str(), name_bytes + sizeof(wchar_t));
+    if (::SetFileInformationByHandle(source.get(), kFileRenameInfoEx, info,
+                                     static_cast<DWORD>(size)))
+      return 0;
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
+        code != ERROR_INVALID_FUNCTION) {
+      ::SetLastError(code);
+      return -1;
+    }
+  }
+  return result_of(::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+bool process_is_gone(std::uint64_t pid) {
+  // Pid 0 is the system's idle process, which no open reaches; a value beyond a DWORD is no pid.
+  if (pid == 0 || pid > UINT32_MAX)
+    return false;
+  const auto id = static_cast<DWORD>(pid);
+  if (id == ::GetCurrentProcessId())
+    return false;
+  // Only an id nothing answers to is gone: a process of another user denies the open and is kept.
+  // An id that a new process took since counts as alive, so its files wait for a later start.
+  const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  if (process.get() == nullptr)
+    return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  // An ended process keeps its id while a handle to it is open somewhere.
+  DWORD exit_code = 0;
+  return ::GetExitCodeProcess(process.get(), &exit_code) && exit_code != STILL_ACTIVE;
+}
+
+std::int64_t unix_nanoseconds(std::int64_t windows_ticks) {
+  // 100 ns ticks since 1601-01-01.
+  constexpr std::int64_t kUnixEpochTicks = 116'444'736'000'000'000;
+  return (windows_ticks - kUnixEpochTicks) * 100;
+}
+
+Handle open_attributes(const fs::path& path) {
+  // Folders open too; links are followed to what they lead to.
+  return win32::open_file(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+}  // namespace
+
+std::string path_text(const fs::path& path) {
+  const std::wstring& wide = path.native();
+  if (wide.empty())
+    return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                        nullptr, nullptr);
+  return out;
+}
+
+fs::path text_path(std::string_view utf8) {
+  if (utf8.empty())
+    return {};
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+  return fs::path(std::move(out));
+}
+
+std::uint64_t this_process_id() {
+  return ::GetCurrentProcessId();
+}
+
+FileCalls system_file_calls() {
+  return FileCalls{
+      [](NativeFile file) { return result_of(::FlushFileBuffers(win32::handle_of(file))); },
+      rename_replacing,
+      [](const wchar_t* from, const wchar_t* to) {
+        return result_of(::MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH));
+      },
+      [](const wchar_t* from, const wchar_t* to) {
+        return result_of(::CreateHardLinkW(to, from, nullptr));
+      },
+      [](const wchar_t* path) { return result_of(::DeleteFileW(path)); },
+  };
+}
+
+std::expected<void, PlatformError> write_all(NativeFile file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // WriteFile takes a DWORD count.
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+    DWORD wrote = 0;
+    if (!::WriteFile(win32::handle_of(file), bytes.data(), chunk, &wrote, nullptr))
+      return std::unexpected(error_of(::GetLastError(), "write", {}));
+    if (wrote == 0)
+      return std::unexpected(PlatformError::write_zero());
+    bytes.remove_prefix(wrote);
+  }
+  return {};
+}
+
+std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
+                                                       std::string_view bytes) {
+  if (!target.has_filename() || target == target.root_path()) {
+    return std::unexpected(PlatformError::other("no parent"));
+  }
+  if (auto made = create_folders(target.parent_path()); !made)
+    return std::unexpected(made.error());
+
+  const fs::path temp = next_temp_file_path(target);
+  Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!file.valid())
+    return std::unexpected(last_error("create", temp));
+
+  auto written = write_all(file.native(), bytes);
+  if (!written && written.error().os_code != 0)
+    written.error().path = path_text(temp);
+  // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
+  // the target renamed but empty.
+  if (written && calls().sync(file.native()) != 0)
+    written = std::unexpected(last_error("flush", temp));
+  if (written)
+    written = file.close(temp);
+  if (!written) {
+    if (file.valid())
+      ::CloseHandle(file.release());
+    ::DeleteFileW(temp.c_str());
+    return std::unexpected(written.error());
+  }
+  return temp;
+}
+
+std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
+  if (calls().rename(from.c_str(), to.c_str()) != 0)
+    return std::unexpected(last_error("rename", to));
+  return {};
+}
+
+std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const fs::path& to) {
+  // The no-replace rename exists on every file system here, so no link stands in for it.
+  if (calls().rename_noreplace(from.c_str(), to.c_str()) == 0)
+    return true;
+  const DWORD code = ::GetLastError();
+  (void)calls().unlink(from.c_str());
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+    return false;
+  return std::unexpected(error_of(code, "publish", to));
+}
+
+std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {
+  if (calls().link(from.c_str(), to.c_str()) != 0)
+    return std::unexpected(last_error("link", to));
+  return {};
+}
+
+std::expected<void, PlatformError> sync_folder(const fs::path&) {
+  // Nothing to do: NTFS journals a rename before the call returns, and a folder cannot be opened
+  // for flushing without backup rights.
+  return {};
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
+                                                                           std::uint64_t max) {
+  return read_up_to(path, limit_cap(max));
+}
+
+std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
+  Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file.valid()) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return std::optional<HeldFile>{};
+    return std::unexpected(error_of(code, "open", path));
+  }
+  return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+  other.file_ = -1;
+}
+
+HeldFile::~HeldFile() {
+  if (file_ != -1)
+    ::CloseHandle(win32::handle_of(file_));
+}
+
+std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
+  if (!::SetFilePointerEx(win32::handle_of(file_), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+    return std::unexpected(last_error("read", path_));
+  return win32::read_handle(win32::handle_of(file_), path_, limit_cap(max));
+}
+
+bool HeldFile::still_named_by(const fs::path& path) const {
+  // The file stays open, so its index cannot be handed to another file in the meantime.
+  const Handle named = open_attributes(path);
+  BY_HANDLE_FILE_INFORMATION held_info{};
+  BY_HANDLE_FILE_INFORMATION named_info{};
+  return named.valid() && ::GetFileInformationByHandle(win32::handle_of(file_), &held_info) &&
+         ::GetFileInformationByHandle(named.get(), &named_info) &&
+         held_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
+         held_info.nFileIndexHigh == named_info.nFileIndexHigh &&
+         held_info.nFileIndexLow == named_info.nFileIndexLow;
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
+  return read_up_to(path, std::nullopt);
+}
+
+std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
+  if (calls().unlink(path.c_str()) != 0) {
+    const DWORD code = ::GetLastError();
+    if (!win32::is_missing(code))
+      return std::unexpected(error_of(code, "remove", path));
+  }
+  return {};
+}
+
+std::size_t remove_stale_temp_files(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = parse_temp_file_name(path_text(it->path().filename()));
+    if (!name || !process_is_gone(name->pid))
+      continue;
+    // Only plain files: a folder or a link of that name is not one of ours.
+    const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      continue;
+    if (::DeleteFileW(it->path().c_str()))
+      ++removed;
+  }
+  return removed;
+}
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  const Handle file = open_attributes(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO times{};
+  if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info) ||
+      !::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &times, sizeof times))
+    return std::nullopt;
+  return FileStamp{.device = info.dwVolumeSerialNumber,
+                   .file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                   .size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                   .modified_ns = unix_nanoseconds(times.LastWriteTime.QuadPart),
+                   .changed_ns = unix_nanoseconds(times.ChangeTime.QuadPart)};
+}
+
+std::int64_t wall_clock_ns() {
+  FILETIME now{};
+  ::GetSystemTimePreciseAsFileTime(&now);
+  return unix_nanoseconds(
+      static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime));
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the Windows forms of the storage files share. Windows only.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/files.h"
+#include "platform/system/error.h"
+
+namespace kovra::platform::win32 {
+
+// Every open lets others read, write, rename and delete the file meanwhile, as descriptors do on
+// Linux: a reader never blocks a replace, and a replace never blocks a reader.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A failed Win32 call as the Linux forms give a failed system call: the code's text, "(os error
+// N)", the operation and the path.
+[[nodiscard]] PlatformError error_of(DWORD code, std::string_view operation,
+                                     const std::filesystem::path& path);
+
+// The file, or a folder along its path, does not exist.
+[[nodiscard]] bool is_missing(DWORD code);
+
+[[nodiscard]] inline HANDLE handle_of(NativeFile file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+// Closes on scope exit unless released; keeps every early return from leaking the handle.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle();
+  [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  [[nodiscard]] NativeFile native() const { return reinterpret_cast<NativeFile>(handle_); }
+  [[nodiscard]] HANDLE release();
+  [[nodiscard]] std::expected<void, PlatformError> close(const std::filesystem::path& path);
+
+ private:
+  HANDLE handle_;
+};
+
+// CreateFileW with every sharing mode.
+[[nodiscard]] Handle open_file(const std::filesystem::path& path, DWORD access, DWORD creation,
+                               DWORD flags = FILE_ATTRIBUTE_NORMAL);
+
+// Reads from the handle's position to the end or up to `cap` bytes.
+[[nodiscard]] std::expected<std::string, PlatformError> read_handle(
+    HANDLE handle, const std::filesystem::path& path, std::optional<std::uint64_t> cap);
+
+}  // namespace kovra::platform::win32

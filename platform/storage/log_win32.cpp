@@ -1,0 +1,50 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/storage/files.h"
+#include "platform/storage/files_win32.h"
+#include "platform/storage/log.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std::string_view line,
+                                                   std::uint64_t limit) {
+  if (auto made = create_folders(log_path.parent_path()); !made)
+    return made;
+
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (::GetFileAttributesExW(log_path.c_str(), GetFileExInfoStandard, &info) &&
+      ((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow) >= limit) {
+    if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved)
+      return moved;
+  }
+
+  // Appending only: every write lands at the end, whoever else writes the file.
+  win32::Handle file = win32::open_file(log_path, FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (!file.valid())
+    return std::unexpected(win32::error_of(::GetLastError(), "open", log_path));
+  return write_all(file.native(), log_file_text(line));
+}
+
+std::string read_file_tail(const fs::path& path, std::uint64_t n) {
+  const win32::Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file.valid())
+    return {};
+  std::uint64_t start = 0;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size)) {
+    const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+    start = bytes > n ? bytes - n : 0;
+  }
+  LARGE_INTEGER offset{};
+  offset.QuadPart = static_cast<LONGLONG>(start);
+  if (!::SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN))
+    return {};
+  auto bytes = win32::read_handle(file.get(), path, n);
+  return bytes ? std::move(*bytes) : std::string();
+}
+
+}  // namespace kovra::platform

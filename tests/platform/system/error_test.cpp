@@ -1,0 +1,30 @@
+#include "platform/system/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kovra::platform {
+namespace {
+
+TEST(PlatformErrorFromErrorCode, ReadsLikeASystemErrorOfTheSameCode) {
+  const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+  const PlatformError error = PlatformError::from_error_code(missing, "open", "/data/x");
+  EXPECT_EQ(error.kind, ErrorKind::NotFound);
+  EXPECT_EQ(error.os_code, ENOENT);
+  EXPECT_EQ(error.describe(),
+            "open /data/x: " + missing.message() + " (os error " + std::to_string(ENOENT) + ")");
+#ifndef _WIN32
+  // Here the system's codes are errno values: both roads give the same error.
+  for (const int code : {ENOENT, EACCES, EEXIST, EISDIR, EIO}) {
+    EXPECT_EQ(PlatformError::from_error_code(std::error_code(code, std::system_category()),
+                                             "rename", "/data/settings.json"),
+              PlatformError::from_errno(code, "rename", "/data/settings.json"))
+        << code;
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace kovra::platform
