@@ -44,6 +44,8 @@ if(KOVRA_WINDOWS_DEPS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${KOVRA_WINDOWS_DEPS})
   list(APPEND CMAKE_PREFIX_PATH /)
   set(OPENSSL_USE_STATIC_LIBS TRUE)
+  # Their header-only libraries (Asio, cpp-httplib) are found as the system's own headers are.
+  set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${KOVRA_WINDOWS_DEPS}/include)
   # pkg-config reads only the dependencies' own .pc files.
   set(ENV{PKG_CONFIG_LIBDIR} ${KOVRA_WINDOWS_DEPS}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")

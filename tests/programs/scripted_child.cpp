@@ -10,23 +10,27 @@
 //   exit CODE         end with the exit code
 // Without a script it ends at once with exit code 0.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
+// Unbuffered as far as the parent can tell: each write reaches it before the next command runs.
 void write_all(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (got <= 0)
-      std::exit(9);
-    done += static_cast<std::size_t>(got);
-  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0)
+    std::exit(9);
 }
 
 std::string unescape(const std::string& text) {
@@ -59,6 +63,11 @@ const char* env_or_none(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The bytes as written: no line ends turned into CR LF, nor a Ctrl-Z taken for the end.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
   std::ifstream script("script.txt");
   std::string line;
   while (std::getline(script, line)) {
@@ -71,8 +80,9 @@ int main(int argc, char** argv) {
         seen << argv[i] << '\n';
       seen << "SteamAppId=" << env_or_none("SteamAppId") << '\n';
       seen << "SteamGameId=" << env_or_none("SteamGameId") << '\n';
-      char cwd[4096];
-      seen << "cwd=" << (::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") << '\n';
+      std::error_code ec;
+      const auto cwd = std::filesystem::current_path(ec);
+      seen << "cwd=" << (ec ? std::string("?") : cwd.string()) << '\n';
     } else if (command == "pid") {
       std::ofstream("pid.txt") << ::getpid();
     } else if (command == "out") {
@@ -92,11 +102,11 @@ int main(int argc, char** argv) {
             std::to_string(i) + " 1 0 0\n");
     } else if (command == "wait-eof") {
       char buffer[256];
-      while (::read(0, buffer, sizeof buffer) > 0) {
+      while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
       }
     } else if (command == "hang") {
       for (;;)
-        ::pause();
+        std::this_thread::sleep_for(std::chrono::hours(1));
     } else if (command == "exit") {
       return std::stoi(rest);
     }
