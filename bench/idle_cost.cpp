@@ -2,11 +2,12 @@
 // periods, its peers answering on loopback (the data host with a signed catalog of 2 servers, or
 // KOVRA_IDLE_SERVERS up to 64, answered by two game servers; a Steam folder with the game), a
 // server chosen and nothing else happening, measured over 60 s (KOVRA_IDLE_SECONDS). Prints the
-// processor time as a share of one core and the resident memory. The peers run in this process,
-// so their share is counted in too. No process of this computer is named as Steam, so readiness
-// stops at Steam not running (its rounds still read the Steam folder and the process list).
-// Then the launcher is started again a few times on the data folder it left, each start timed up
-// to its first snapshot. Run by hand, pinned to one core; it asserts nothing.
+// processor time as a share of one core and the resident memory. The peers run in this process:
+// the first figure counts their share in, the second takes only the threads the launcher started.
+// No process of this computer is named as Steam, so readiness stops at Steam not running (its
+// rounds still read the Steam folder and the process list). Then the launcher is started again a
+// few times on the data folder it left, each start timed up to its first snapshot. Run by hand,
+// pinned to one core; it asserts nothing.
 //
 //   taskset -c 3 build/bench/idle_cost
 //   KOVRA_IDLE_SERVERS=64 taskset -c 3 build/bench/idle_cost
@@ -25,7 +26,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +62,50 @@ double thread_cpu_ms() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The threads of this process by id, each with the processor time it has run so far (the first
+// value of its schedstat, in nanoseconds).
+std::map<long, std::uint64_t> thread_run_times() {
+  std::map<long, std::uint64_t> out;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::ifstream in(it->path() / "schedstat");
+    std::uint64_t ns = 0;
+    if (in >> ns)
+      out[std::stol(it->path().filename().string())] = ns;
+  }
+  return out;
+}
+
+// What the threads that the launcher started (those not in `before`) ran between two readings, and
+// whether they were the same threads at both (a thread that ended takes its time with it).
+struct LauncherThreads {
+  double cpu_ms = 0;
+  std::size_t count = 0;
+  bool same_threads = true;
+};
+
+LauncherThreads launcher_threads(const std::set<long>& before,
+                                 const std::map<long, std::uint64_t>& from,
+                                 const std::map<long, std::uint64_t>& to) {
+  LauncherThreads out;
+  for (const auto& [id, ns] : to) {
+    if (before.contains(id))
+      continue;
+    ++out.count;
+    const auto start = from.find(id);
+    if (start == from.end()) {
+      out.same_threads = false;
+      continue;
+    }
+    out.cpu_ms += static_cast<double>(ns - start->second) / 1e6;
+  }
+  for (const auto& [id, ns] : from)
+    if (!before.contains(id) && !to.contains(id))
+      out.same_threads = false;
+  return out;
 }
 
 // Starts the launcher again on the data folder it left, `times` times, each up to its first
@@ -121,6 +169,10 @@ int main() {
   h.config = real_periods(h.config);
 
   const auto before_start = test::process_usage();
+  // The threads that run before the launcher starts are this program's and its peers'.
+  std::set<long> peer_threads;
+  for (const auto& [id, ns] : thread_run_times())
+    peer_threads.insert(id);
   h.start();
   const std::string last_id = "servers." + std::to_string(server_count - 1) + ".id";
   if (!h.wait_for_key(last_id, "\"eu-" + std::to_string(server_count) + "\"", 30s) ||
@@ -133,8 +185,11 @@ int main() {
   std::this_thread::sleep_for(5s);
   const std::size_t requests_before = host.https().requests().size();
   const auto from = test::process_usage();
+  const auto threads_from = thread_run_times();
   std::this_thread::sleep_for(length);
+  const auto threads_to = thread_run_times();
   const auto to = test::process_usage();
+  const LauncherThreads launcher = launcher_threads(peer_threads, threads_from, threads_to);
   std::map<std::string, int> requested;
   const auto requests = host.https().requests();
   for (std::size_t i = requests_before; i < requests.size(); ++i)
@@ -143,6 +198,12 @@ int main() {
   std::printf("idle for %lld s with the real periods, %ld servers, the peers answering\n",
               static_cast<long long>(length.count()), server_count);
   std::printf("processor: %.3f %% of one core\n", test::cpu_share_of_one_core(from, to));
+  const double wall_ms = std::chrono::duration<double, std::milli>(to.taken - from.taken).count();
+  std::printf(
+      "processor of the launcher's own %zu threads (the peers' left out): %.3f %% of one "
+      "core%s\n",
+      launcher.count, 100.0 * launcher.cpu_ms / wall_ms,
+      launcher.same_threads ? "" : " (threads came or went: not comparable)");
   std::printf("resident memory: %s (%s before the launcher started), at the end %s\n",
               test::mebibytes(static_cast<std::int64_t>(from.resident_bytes)).c_str(),
               test::mebibytes(static_cast<std::int64_t>(before_start.resident_bytes)).c_str(),

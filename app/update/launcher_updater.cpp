@@ -3,6 +3,7 @@
 #include "core/crypto/minisign.h"
 #include "core/json/json.h"
 #include "core/update/release_rules.h"
+#include "platform/storage/files.h"
 #include "runtime/async/cancel_signal.h"
 #include "runtime/ops/http_request.h"
 
@@ -305,8 +306,9 @@ std::expected<void, std::string> replace_program(
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start) {
   const auto folder = program.parent_path();
   const std::string suffix = random_suffix();
-  const auto fresh = folder / ("." + program.filename().string() + ".new-" + suffix);
-  const auto kept = folder / ("." + program.filename().string() + ".old-" + suffix);
+  const std::string name = platform::path_text(program.filename());
+  const auto fresh = folder / platform::text_path("." + name + ".new-" + suffix);
+  const auto kept = folder / platform::text_path("." + name + ".old-" + suffix);
 
   const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0755);
   if (fd < 0) {

@@ -1,8 +1,8 @@
 #include "core/encoding/debug_text.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
+#include "core/encoding/unicode_tables.h"
 #include "core/encoding/utf8.h"
 
 namespace kovra::core {
@@ -14,13 +14,13 @@ namespace {
 // tags), line and paragraph separators, private-use and unassigned code points. Shown raw they can
 // hide or reorder what a reader of the log sees.
 bool is_hidden(char32_t c) {
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
+  switch (unicode_category(c)) {
+    case UnicodeCategory::Cc:
+    case UnicodeCategory::Cf:
+    case UnicodeCategory::Zl:
+    case UnicodeCategory::Zp:
+    case UnicodeCategory::Co:
+    case UnicodeCategory::Cn:
       return true;
     default:
       return false;

@@ -81,6 +81,53 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
   return address;
 }
 
+std::string Ipv6Address::to_string() const {
+  std::array<std::uint16_t, 8> groups{};
+  for (std::size_t i = 0; i < 8; ++i)
+    groups[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  std::size_t best_start = 8;
+  std::size_t best_length = 0;
+  for (std::size_t i = 0; i < 8;) {
+    std::size_t length = 0;
+    while (i + length < 8 && groups[i + length] == 0)
+      ++length;
+    if (length > best_length) {
+      best_start = i;
+      best_length = length;
+    }
+    i += length == 0 ? 1 : length;
+  }
+  if (best_length < 2)
+    best_start = 8;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i >= best_start && i < best_start + best_length) {
+      if (i == best_start)
+        out += ':';
+      continue;
+    }
+    if (i != 0)
+      out += ':';
+    if (i == 6 && best_start == 0 &&
+        (best_length == 6 || (best_length == 5 && groups[5] == 0xFFFF))) {
+      out += Ipv4Address{{bytes[12], bytes[13], bytes[14], bytes[15]}}.to_string();
+      return out;
+    }
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const unsigned digit = (groups[i] >> shift) & 0xFU;
+      if (digit != 0 || started || shift == 0) {
+        out += kHex[digit];
+        started = true;
+      }
+    }
+  }
+  if (best_start != 8 && best_start + best_length == 8)
+    out += ':';
+  return out;
+}
+
 std::optional<IpAddress> parse_ip_address(std::string_view text) {
   if (const auto v4 = parse_ipv4(text))
     return IpAddress{*v4};

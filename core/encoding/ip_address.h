@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -13,6 +14,11 @@ namespace kovra::core {
 // An IPv6 address held as its sixteen bytes.
 struct Ipv6Address {
   std::array<std::uint8_t, 16> bytes{};
+
+  // The canonical text (RFC 5952, as the GNU C library writes it): lower-case hex groups without
+  // leading zeros, the first longest run of two or more zero groups as "::", and the last four
+  // bytes in dotted decimal after "::" or "::ffff:" ("::ffff:192.0.2.1").
+  [[nodiscard]] std::string to_string() const;
 
   friend bool operator==(const Ipv6Address&, const Ipv6Address&) = default;
 };

@@ -1,9 +1,6 @@
 #include "core/records/text_ops.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
+#include "core/encoding/unicode_tables.h"
 #include "core/encoding/utf8.h"
 #include "core/records/text_rules.h"
 
@@ -40,31 +37,12 @@ std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::siz
   return std::string_view::npos;
 }
 
-namespace {
-
-icu::UnicodeString to_icu(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string from_icu(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
-}  // namespace
-
 std::string unicode_lower(std::string_view text) {
-  icu::UnicodeString u = to_icu(text);
-  u.toLower(icu::Locale::getRoot());
-  return from_icu(u);
+  return full_lower_case(text);
 }
 
 std::string unicode_upper(std::string_view text) {
-  icu::UnicodeString u = to_icu(text);
-  u.toUpper(icu::Locale::getRoot());
-  return from_icu(u);
+  return full_upper_case(text);
 }
 
 bool is_ascii_digit(char c) {
@@ -88,7 +66,7 @@ std::vector<std::string_view> split_at(std::string_view text, char separator) {
 }
 
 bool is_alphanumeric_char(char32_t c) {
-  return u_isalnum(static_cast<UChar32>(c)) != 0;
+  return is_letter_or_decimal_digit(c);
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {

@@ -2,7 +2,7 @@
 
 // Letter case, search, replacement and word splitting for texts read from the system (hosts
 // file, firewall rules, paths, event records). ASCII forms touch only A-Z / a-z; the Unicode forms
-// use ICU's full case mapping, as Windows compares paths and rule names.
+// use the root locale's full case mapping, as Windows compares paths and rule names.
 
 #include <string>
 #include <string_view>

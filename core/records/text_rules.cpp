@@ -1,11 +1,9 @@
 #include "core/records/text_rules.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <iterator>
 
-#include <unicode/uchar.h>
-#include <unicode/uniset.h>
-#include <unicode/unistr.h>
-
+#include "core/encoding/unicode_tables.h"
 #include "core/encoding/utf8.h"
 
 namespace kovra::core {
@@ -28,28 +26,22 @@ void for_each_char(std::string_view text, F&& f) {
   }
 }
 
-// The invisible characters of shown names. Deliberately a fixed list rather than a property
-// such as Default_Ignorable_Code_Point: U+2065 and the supplementary variation selectors
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// The invisible characters of shown names, sorted. Deliberately a fixed list rather than a
+// property such as Default_Ignorable_Code_Point: U+2065 and the supplementary variation selectors
 // U+E0100–U+E01EF stay, the Braille blank U+2800 and the format controls of scripts go.
-const icu::UnicodeSet& invisible_set() {
-  static const icu::UnicodeSet* set = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    auto* s = new icu::UnicodeSet(
-        icu::UnicodeString(
-            u"[\\u0000-\\u001F\\u007F-\\u009F\\u00AD\\u034F\\u061C\\u115F\\u1160\\u180B-\\u180F"
-            u"\\u200B-\\u200F\\u202A-\\u202E\\u2060-\\u2064\\u2066-\\u2069\\u206A-"
-            u"\\u206F\\u2800\\u3164"
-            u"\\uFE00-\\uFE0F\\uFEFF\\uFFA0\\uFFF9-\\uFFFB\\U00013430-\\U0001343F\\U0001BCA0-"
-            u"\\U0001BCA3"
-            u"\\U0001D173-\\U0001D17A\\U000E0000-\\U000E007F]"),
-        status);
-    if (U_FAILURE(status))
-      std::abort();  // a fixed pattern: only a broken ICU fails it
-    s->freeze();
-    return s;
-  }();
-  return *set;
-}
+constexpr CodePointRange kInvisible[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+    {0x061C, 0x061C},   {0x115F, 0x1160},   {0x180B, 0x180F},   {0x200B, 0x200F},
+    {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0x2800, 0x2800},
+    {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+    {0xFFF9, 0xFFFB},   {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE007F},
+};
 
 }  // namespace
 
@@ -73,7 +65,8 @@ std::string take_chars(std::string_view text, std::size_t limit) {
 }
 
 bool is_invisible_char(char32_t c) {
-  return invisible_set().contains(static_cast<UChar32>(c)) != 0;
+  const auto after = std::ranges::upper_bound(kInvisible, c, {}, &CodePointRange::first);
+  return after != std::begin(kInvisible) && c <= std::prev(after)->last;
 }
 
 std::string strip_invisible_chars(std::string_view text) {
@@ -88,7 +81,7 @@ std::string strip_invisible_chars(std::string_view text) {
 }
 
 bool is_white_space(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+  return has_white_space_property(c);
 }
 
 std::string_view trim_white_space_end(std::string_view text) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Character-level rules for texts that come from outside and are shown to the player. Characters
-// are Unicode scalar values, never bytes; Unicode properties come from ICU. The texts are UTF-8;
-// a byte that starts no well-formed sequence is dropped, so every result is valid UTF-8.
+// are Unicode scalar values, never bytes; Unicode properties come from the Unicode Character
+// Database (core/encoding/unicode_tables.h). The texts are UTF-8; a byte that starts no
+// well-formed sequence is dropped, so every result is valid UTF-8.
 
 #include <cstddef>
 #include <optional>

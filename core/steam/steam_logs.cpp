@@ -1,13 +1,12 @@
 #include "core/steam/steam_logs.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/encoding/decimal.h"
+#include "core/encoding/unicode_tables.h"
 #include "core/encoding/utc_time.h"
 #include "core/encoding/utf8.h"
 
@@ -42,7 +41,7 @@ bool is_white(std::string_view text, std::size_t pos, std::size_t& length) {
   if (!decoded)
     return false;
   length = decoded->length;
-  return u_isUWhiteSpace(static_cast<UChar32>(decoded->code_point)) != 0;
+  return has_white_space_property(decoded->code_point);
 }
 
 std::string_view trim(std::string_view text) {

@@ -1,7 +1,6 @@
 #include "core/steam/vdf.h"
 
-#include <unicode/uchar.h>
-
+#include "core/encoding/unicode_tables.h"
 #include "core/encoding/utf8.h"
 
 namespace kovra::core {
@@ -11,7 +10,7 @@ namespace {
 bool white_space_at(std::string_view text, std::size_t pos, std::size_t& length) {
   const Utf8Step step = utf8_step(text, pos);
   length = step.length;
-  return step.valid && u_isUWhiteSpace(static_cast<UChar32>(step.code_point));
+  return step.valid && has_white_space_property(step.code_point);
 }
 
 bool ends_bare_word(std::string_view text, std::size_t pos) {

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/network/a2s_reply.h"
 #include "core/snapshot/entries.h"
+#include "platform/net/sockets.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -61,16 +63,16 @@ using A2sDeadline = std::chrono::steady_clock::time_point;
 // A UDP socket connected to one server; closed when destroyed.
 class UdpSocket {
  public:
-  explicit UdpSocket(int fd) : fd_(fd) {}
-  UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  explicit UdpSocket(SocketHandle socket) : socket_(socket) {}
+  UdpSocket(UdpSocket&& other) noexcept : socket_(std::exchange(other.socket_, kNoSocket)) {}
   UdpSocket& operator=(UdpSocket&& other) noexcept;
   UdpSocket(const UdpSocket&) = delete;
   UdpSocket& operator=(const UdpSocket&) = delete;
   ~UdpSocket();
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] SocketHandle handle() const { return socket_; }
 
  private:
-  int fd_;
+  SocketHandle socket_;
 };
 
 // One address of a look-up: the socket address as its raw bytes.

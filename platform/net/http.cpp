@@ -139,7 +139,7 @@ class HttpClient {
     // libcurl's built-in sources, which it would read itself for every new connection.
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     const auto source = [](const char* path) {
-      return path != nullptr ? std::optional<std::filesystem::path>(path) : std::nullopt;
+      return path != nullptr ? std::optional<std::filesystem::path>(text_path(path)) : std::nullopt;
     };
     trust_.emplace(source(info->cainfo), source(info->capath), std::move(extra_cas));
     share_ = curl_share_init();

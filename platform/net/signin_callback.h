@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "core/records/settings.h"
+#include "platform/net/sockets.h"
 #include "platform/system/error.h"
 
 namespace kovra::platform {
@@ -35,16 +36,16 @@ struct CallbackLimits {
 // A listening socket on 127.0.0.1, in non-blocking mode; closed when dropped.
 class LoopbackListener {
  public:
-  LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
+  LoopbackListener(SocketHandle socket, std::uint16_t port) : socket_(socket), port_(port) {}
   LoopbackListener(LoopbackListener&& other) noexcept;
   LoopbackListener& operator=(LoopbackListener&&) = delete;
   ~LoopbackListener();
 
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] SocketHandle handle() const { return socket_; }
   [[nodiscard]] std::uint16_t port() const { return port_; }
 
  private:
-  int fd_;
+  SocketHandle socket_;
   std::uint16_t port_;
 };
 
@@ -52,17 +53,18 @@ class LoopbackListener {
 // without an answer.
 class CallbackConnection {
  public:
-  CallbackConnection(std::string query, int fd) : query_(std::move(query)), fd_(fd) {}
+  CallbackConnection(std::string query, SocketHandle socket)
+      : query_(std::move(query)), socket_(socket) {}
   CallbackConnection(CallbackConnection&& other) noexcept;
   CallbackConnection& operator=(CallbackConnection&&) = delete;
   ~CallbackConnection();
 
   [[nodiscard]] const std::string& query() const { return query_; }
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] SocketHandle handle() const { return socket_; }
 
  private:
   std::string query_;
-  int fd_;
+  SocketHandle socket_;
 };
 
 // A port chosen by the system, never below 1024.
@@ -81,9 +83,9 @@ struct CallbackRequest {
 // One connection's request read within the limits; error answers are written here and the
 // connection closed. Takes the socket.
 [[nodiscard]] std::optional<CallbackConnection> read_callback_request(
-    int fd, std::uint16_t port, const CallbackLimits& limits = {});
+    SocketHandle socket, std::uint16_t port, const CallbackLimits& limits = {});
 
-[[nodiscard]] std::expected<void, PlatformError> write_http_response(int fd,
+[[nodiscard]] std::expected<void, PlatformError> write_http_response(SocketHandle socket,
                                                                      std::string_view status,
                                                                      std::string_view body,
                                                                      std::string_view policy);

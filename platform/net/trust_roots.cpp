@@ -4,6 +4,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include "platform/storage/files.h"
+
 namespace kovra::platform {
 
 void X509Free::operator()(X509* cert) const {
@@ -32,7 +34,7 @@ std::shared_ptr<const TrustRoots::Parsed> TrustRoots::file_certificates(std::int
   // libcurl's own loader, so that the file yields exactly what libcurl would take from it.
   const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> scratch(X509_STORE_new(),
                                                                         &X509_STORE_free);
-  if (!scratch || X509_STORE_load_file(scratch.get(), file_->c_str()) != 1) {
+  if (!scratch || X509_STORE_load_file(scratch.get(), path_text(*file_).c_str()) != 1) {
     ERR_clear_error();
     return nullptr;
   }
@@ -59,16 +61,16 @@ std::expected<TrustRoots::Filled, std::string> TrustRoots::fill(X509_STORE* stor
   if (file_) {
     const std::shared_ptr<const Parsed> parsed = file_certificates(now_ns, filled.read);
     if (!parsed)
-      return std::unexpected("error setting certificate file: " + file_->string());
+      return std::unexpected("error setting certificate file: " + path_text(*file_));
     for (const X509Ptr& cert : parsed->certs)
       X509_STORE_add_cert(store, cert.get());
     for (const X509CrlPtr& crl : parsed->crls)
       X509_STORE_add_crl(store, crl.get());
   }
   // The folder is looked into only for an issuer the store lacks, each time anew.
-  if (folder_ && X509_STORE_load_path(store, folder_->c_str()) != 1) {
+  if (folder_ && X509_STORE_load_path(store, path_text(*folder_).c_str()) != 1) {
     ERR_clear_error();
-    return std::unexpected("error setting certificate path: " + folder_->string());
+    return std::unexpected("error setting certificate path: " + path_text(*folder_));
   }
   for (const X509Ptr& cert : extra_)
     X509_STORE_add_cert(store, cert.get());

@@ -1,5 +1,7 @@
 #include "platform/os/command_line.h"
 
+#include "platform/storage/files.h"
+
 namespace kovra::platform {
 
 namespace {
@@ -35,7 +37,7 @@ void append_windows_argument(std::string& out, std::string_view arg) {
 }
 
 std::string windows_command_line(const Command& command) {
-  const std::string program = command.program.string();
+  const std::string program = path_text(command.program);
   std::string out;
   if (program.empty() || program.find_first_of(" \t") != std::string::npos) {
     out.push_back('"');

@@ -116,7 +116,7 @@ std::optional<core::GameInstall> find_game_install(const fs::path& steam_dir) {
   std::vector<fs::path> libraries = {steam_dir};
   if (auto document = read_vdf_file(steam_dir / "steamapps" / "libraryfolders.vdf")) {
     for (const auto& path : library_folder_paths(*document)) {
-      fs::path candidate(path);
+      fs::path candidate = text_path(path);
       bool known = false;
       for (const auto& library : libraries)
         known = known || same_folder(library, candidate);
@@ -137,7 +137,7 @@ std::optional<core::GameInstall> locate_game_in_libraries(const std::vector<fs::
     const std::optional<AppManifest> app = read_app_manifest(*document);
     if (!app)
       continue;
-    const fs::path game_dir = library / "steamapps" / "common" / app->installdir;
+    const fs::path game_dir = library / "steamapps" / "common" / text_path(app->installdir);
     if (!is_file(game_dir / "DayZ_BE.exe"))
       continue;
 
@@ -155,8 +155,8 @@ std::optional<core::GameInstall> locate_game_in_libraries(const std::vector<fs::
       downloading->size = (!from_log || manifest_downloading) ? to_download : 0;
     }
     core::GameInstall install;
-    install.library_dir = library.string();
-    install.game_dir = game_dir.string();
+    install.library_dir = path_text(library);
+    install.game_dir = path_text(game_dir);
     install.state_flags = flags;
     install.bytes_to_download = to_download;
     install.update_state = std::move(update);
@@ -206,7 +206,7 @@ std::optional<std::string> find_product_version(std::string_view bytes) {
 }
 
 std::optional<std::string> read_game_version(const core::GameInstall& install) {
-  const fs::path exe = fs::path(install.game_dir) / "DayZ_x64.exe";
+  const fs::path exe = text_path(install.game_dir) / "DayZ_x64.exe";
   std::error_code ec;
   const fs::file_time_type written = fs::last_write_time(exe, ec);
   if (ec)
@@ -230,13 +230,13 @@ std::optional<std::string> read_game_version(const core::GameInstall& install) {
 
 bool check_battleye_files(const core::GameInstall& install) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(install.game_dir) / "BattlEye", ec);
+  fs::directory_iterator it(text_path(install.game_dir) / "BattlEye", ec);
   if (ec)
     return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec)
       return false;
-    const std::string name = it->path().filename().string();
+    const std::string name = path_text(it->path().filename());
     std::error_code type_error;
     if (core::ascii_iequals(name, "beclient_x64.dll") && it->is_regular_file(type_error))
       return true;

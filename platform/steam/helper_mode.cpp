@@ -6,6 +6,7 @@
 
 #include "core/steam/helper_protocol.h"
 #include "platform/steam/steam_api.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -24,7 +25,8 @@ std::vector<std::uint64_t> distinct(std::vector<std::uint64_t> ids) {
 
 int run_workshop_helper(const OsServices& os, std::span<const std::string_view> args,
                         HelperIo& io) {
-  const std::filesystem::path steam_dir = args.empty() ? std::string_view{} : args.front();
+  const std::filesystem::path steam_dir =
+      text_path(args.empty() ? std::string_view{} : args.front());
   const std::vector<std::uint64_t> ids =
       distinct(core::helper_item_ids(args.empty() ? args : args.subspan(1)));
 

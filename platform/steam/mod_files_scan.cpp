@@ -11,6 +11,7 @@
 #include "core/records/text_ops.h"
 #include "core/steam/helper_protocol.h"
 #include "platform/steam/workshop_items.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -75,7 +76,7 @@ std::optional<std::vector<AddonsEntry>> addons_files(const fs::path& addons) {
     const fs::file_status status = it->symlink_status(type_error);
     if (type_error || fs::is_symlink(status) || fs::is_directory(status))
       continue;
-    files.push_back({core::unicode_lower(it->path().filename().string()), it->path()});
+    files.push_back({core::unicode_lower(path_text(it->path().filename())), it->path()});
   }
   return files;
 }

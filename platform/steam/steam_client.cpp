@@ -7,6 +7,7 @@
 #include "core/encoding/utf8.h"
 #include "core/records/text_ops.h"
 #include "core/steam/steam_logs.h"
+#include "platform/storage/files.h"
 #include "platform/storage/log.h"
 
 namespace kovra::platform {
@@ -71,7 +72,7 @@ std::optional<fs::path> find_steam_dir(const OsServices& os,
   std::vector<fs::path> candidates;
   if (auto value = os.registry->read_value(RegistryRoot::CurrentUser, kSteamKey, "SteamPath")) {
     if (auto text = registry_text(*value))
-      candidates.emplace_back(*text);
+      candidates.push_back(text_path(*text));
   }
   candidates.push_back(os.places->default_steam_dir());
   for (const auto& folder : candidates) {

@@ -31,7 +31,7 @@ std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& pat
     return std::unexpected(VdfError{VdfIoError{bytes.error()}});
   if (!*bytes)
     return std::unexpected(
-        VdfError{VdfIoError{PlatformError::from_errno(ENOENT, "open", path.string())}});
+        VdfError{VdfIoError{PlatformError::from_errno(ENOENT, "open", path_text(path))}});
   const std::string& text = **bytes;
   if (text.size() > kVdfMaxFileBytes) {
     // g++ 12 with -fsanitize=address sees the PlatformError of a VdfIoError that is not there.

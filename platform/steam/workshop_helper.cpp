@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/encoding/utf8.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -214,7 +215,7 @@ std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_hel
   if (!program)
     return std::unexpected(program.error());
 
-  Command command{*program, {"--workshop-helper", steam_dir.string()}, steam_dir};
+  Command command{*program, {"--workshop-helper", path_text(steam_dir)}, steam_dir};
   std::map<std::string, std::string> given;
   for (const auto& [canonical, original] : kept) {
     command.args.push_back(canonical);

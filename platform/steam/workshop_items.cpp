@@ -25,7 +25,7 @@ PlatformError from_error_code(const std::error_code& ec) {
 }
 
 PlatformError with_path(const fs::path& path, std::string_view text) {
-  return PlatformError::other(path.string() + ": " + std::string(text));
+  return PlatformError::other(path_text(path) + ": " + std::string(text));
 }
 
 bool is_link(const fs::directory_entry& entry) {
@@ -44,7 +44,7 @@ std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec)
       return std::nullopt;
-    if (!core::ascii_iequals(it->path().filename().string(), name) || is_link(*it))
+    if (!core::ascii_iequals(path_text(it->path().filename()), name) || is_link(*it))
       continue;
     std::error_code type_error;
     const bool is_folder = it->is_directory(type_error);
@@ -119,7 +119,7 @@ std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, st
     if (!ec && fs::is_symlink(status))
       return std::unexpected(with_path(path, "a link, not a folder of the Workshop"));
   }
-  return path / id;
+  return path / text_path(id);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ fs::path workshop_manifest_path(const fs::path& steam_dir) {
 }
 
 fs::path workshop_content_dir(const fs::path& steam_dir, std::string_view id) {
-  return workshop_dir(steam_dir) / "content" / kApp / id;
+  return workshop_dir(steam_dir) / "content" / kApp / text_path(id);
 }
 
 WorkshopManifestBlocks workshop_manifest_blocks(const VdfValue& document) {
@@ -238,7 +238,8 @@ std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept, const fs::pa
     ContentScans::Content content = kept.contents.scan(item.content, now_ns);
     item.installed = listed && content.has_addons;
     std::error_code ec;
-    item.downloading = fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / id, ec);
+    item.downloading =
+        fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / text_path(id), ec);
     item.manifest = workshop_entry_text(blocks.installed, id, "manifest");
     item.latest_manifest = workshop_entry_text(blocks.details, id, "latest_manifest");
     item.name = std::move(content.name);

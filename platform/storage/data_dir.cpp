@@ -38,13 +38,13 @@ std::expected<std::optional<SignedFile>, PlatformError> read_passport_in(
   const auto name = passport_file_name(server_id);
   if (!name)
     return std::optional<SignedFile>{};
-  return read_signed_file(data_file(data_dir, folder) / *name);
+  return read_signed_file(data_file(data_dir, folder) / text_path(*name));
 }
 
 }  // namespace
 
 fs::path data_file(const fs::path& data_dir, std::string_view relative) {
-  return data_dir / fs::path(relative);
+  return data_dir / text_path(relative);
 }
 
 fs::path signature_file_path(const fs::path& path) {
@@ -170,7 +170,7 @@ std::expected<void, PlatformError> save_passport(const fs::path& data_dir,
   const auto name = passport_file_name(server_id);
   if (!name)
     return std::unexpected(PlatformError::other("bad server id"));
-  return write_signed_file(data_file(data_dir, kStoredPassportsFolder) / *name, file);
+  return write_signed_file(data_file(data_dir, kStoredPassportsFolder) / text_path(*name), file);
 }
 
 std::expected<void, PlatformError> write_record_file(const fs::path& path,

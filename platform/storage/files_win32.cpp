@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/storage/files.h"
+#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 namespace win32 {
 
 PlatformError error_of(DWORD code, std::string_view operation, const fs::path& path) {
-  return PlatformError::from_error_code(
-      std::error_code(static_cast<int>(code), std::system_category()), operation, path_text(path));
+  return win32_error(code, operation, path_text(path));
 }
 
 bool is_missing(DWORD code) {

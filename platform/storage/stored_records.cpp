@@ -78,7 +78,7 @@ std::expected<bool, PlatformError> keep_as(const fs::path& target, const fs::pat
   if (!bytes)
     return std::unexpected(bytes.error());
   if (!*bytes)
-    return std::unexpected(PlatformError::from_errno(ENOENT, "read", target.string()));
+    return std::unexpected(PlatformError::from_errno(ENOENT, "read", path_text(target)));
   return create_new_file(kept, **bytes);
 }
 
@@ -118,9 +118,10 @@ std::expected<std::optional<fs::path>, PlatformError> keep_unreadable_file(
   if (!core::keep_before_save(existing))
     return std::optional<fs::path>();
 
-  const std::string name = target.filename().string();
+  const std::string name = path_text(target.filename());
   for (unsigned attempt = 1; attempt <= kMaxKeepAttempts; ++attempt) {
-    fs::path kept = target.parent_path() / core::kept_file_name(name, unix_seconds, attempt);
+    fs::path kept =
+        target.parent_path() / text_path(core::kept_file_name(name, unix_seconds, attempt));
     auto made = keep_as(target, kept);
     if (!made)
       return std::unexpected(made.error());

@@ -1,7 +1,5 @@
 #include "platform/system/admin_actions.h"
 
-#include <arpa/inet.h>
-
 #include <system_error>
 
 #include "core/encoding/base64.h"
@@ -36,7 +34,8 @@ AdminResult result(FixOutcome outcome) {
 std::expected<int, std::string> run_system_tool(const OsServices& os, std::string_view system_dir,
                                                 std::string_view tool,
                                                 std::vector<std::string> args) {
-  Command command{join_windows_path(system_dir, tool), std::move(args), fs::path(system_dir)};
+  Command command{text_path(join_windows_path(system_dir, tool)), std::move(args),
+                  text_path(system_dir)};
   auto run = os.programs->run_hidden(command);
   if (!run)
     return std::unexpected(std::string(tool) + ": could not be started");
@@ -46,7 +45,7 @@ std::expected<int, std::string> run_system_tool(const OsServices& os, std::strin
 FixOutcome start_detached(const OsServices& os, std::string_view system_dir, std::string program,
                           std::vector<std::string> args, std::string_view label) {
   auto started = os.programs->spawn_detached(
-      Command{std::move(program), std::move(args), fs::path(system_dir)});
+      Command{text_path(program), std::move(args), text_path(system_dir)});
   if (!started)
     return failed(std::string(label) + ": " + started.error().text);
   return FixOutcome::Done{};
@@ -78,7 +77,7 @@ std::optional<std::string> system_folder(const OsServices& os) {
   auto folder = os.machine->system_folder();
   if (!folder || folder->empty())
     return std::nullopt;
-  return folder->string();
+  return path_text(*folder);
 }
 
 AdminResult elevated_outcome(std::string_view tool, const ElevatedRun& run) {
@@ -106,8 +105,8 @@ AdminResult run_admin_commands(const OsServices& os, std::string_view system_dir
     return result(failed("nothing that can be named alone"));
   for (const AdminCommand& command : commands) {
     const ElevatedRun run =
-        os.elevation->run(join_windows_path(system_dir, command.tool), command.arguments,
-                          fs::path(system_dir), kElevatedWaitMs);
+        os.elevation->run(text_path(join_windows_path(system_dir, command.tool)), command.arguments,
+                          text_path(system_dir), kElevatedWaitMs);
     AdminResult outcome = elevated_outcome(command.tool, run);
     if (!std::holds_alternative<FixOutcome::Done>(outcome.outcome.value))
       return outcome;
@@ -166,7 +165,7 @@ FixOutcome move_files_aside(const fs::path& game_dir) {
     const fs::file_status status = listing->symlink_status(entry_ec);
     if (entry_ec || fs::is_directory(status) || fs::is_symlink(status))
       continue;
-    if (is_foreign_dll(listing->path().filename().string()))
+    if (is_foreign_dll(path_text(listing->path().filename())))
       candidates.push_back(listing->path());
   }
   if (candidates.empty())
@@ -178,10 +177,10 @@ FixOutcome move_files_aside(const fs::path& game_dir) {
   if (ec || !fs::is_directory(target_status))
     return failed("_disabled_by_launcher is a link");
   for (const fs::path& candidate : candidates) {
-    const std::string name = candidate.filename().string();
-    fs::path destination = target / name;
+    const std::string name = path_text(candidate.filename());
+    fs::path destination = target / text_path(name);
     for (int n = 1; fs::exists(fs::symlink_status(destination, ec)); ++n)
-      destination = target / (name + "." + std::to_string(n));
+      destination = target / text_path(name + "." + std::to_string(n));
     fs::rename(candidate, destination, ec);
     if (ec)
       return failed(name + ": " + ec.message());
@@ -228,7 +227,7 @@ AdminResult apply_fix(const OsServices& os, Fix fix,
     case Fix::ForeignDlls:
       if (!install)
         return result(FixOutcome::NoGame{});
-      return result(move_files_aside(fs::path(install->game_dir)));
+      return result(move_files_aside(text_path(install->game_dir)));
     case Fix::StopGame: {
       auto code = run_system_tool(os, *system_dir, "taskkill.exe", {"/F", "/IM", "DayZ_x64.exe"});
       (void)run_system_tool(os, *system_dir, "taskkill.exe", {"/F", "/IM", "DayZ_BE.exe"});
@@ -278,8 +277,8 @@ AdminResult run_route_changes(const OsServices& os, const core::RouteChange& cha
   AdminResult last = result(failed("nothing that can be named alone"));
   for (const AdminCommand& command : commands) {
     const ElevatedRun run =
-        os.elevation->run(join_windows_path(*system_dir, command.tool), command.arguments,
-                          fs::path(*system_dir), kElevatedWaitMs);
+        os.elevation->run(text_path(join_windows_path(*system_dir, command.tool)),
+                          command.arguments, text_path(*system_dir), kElevatedWaitMs);
     last = elevated_outcome(command.tool, run);
     if (std::holds_alternative<FixOutcome::Declined>(last.outcome.value))
       return last;
@@ -303,10 +302,7 @@ std::optional<std::string> read_hosts_file(const OsServices& os) {
 std::string canonical_address_text(const core::IpAddress& address) {
   if (const auto* v4 = std::get_if<core::Ipv4Address>(&address))
     return v4->to_string();
-  const auto& v6 = std::get<core::Ipv6Address>(address);
-  char text[INET6_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET6, v6.bytes.data(), text, sizeof text);
-  return text;
+  return std::get<core::Ipv6Address>(address).to_string();
 }
 
 std::string relay_hosts_script(const std::optional<core::IpAddress>& address) {
@@ -385,10 +381,10 @@ AdminResult set_battleye_relay_hosts(const OsServices& os,
   const auto system_dir = system_folder(os);
   if (!system_dir)
     return result(failed("no system folder"));
-  const ElevatedRun run =
-      os.elevation->run(join_windows_path(*system_dir, "WindowsPowerShell\\v1.0\\powershell.exe"),
-                        encoded_powershell_arguments(relay_hosts_script(parsed)),
-                        fs::path(*system_dir), kElevatedWaitMs);
+  const ElevatedRun run = os.elevation->run(
+      text_path(join_windows_path(*system_dir, "WindowsPowerShell\\v1.0\\powershell.exe")),
+      encoded_powershell_arguments(relay_hosts_script(parsed)), text_path(*system_dir),
+      kElevatedWaitMs);
   if (const auto* wait = std::get_if<ElevatedRun::WaitFailed>(&run.value))
     return AdminResult{
         FixOutcome::Unfinished{"powershell wait failed: " + std::to_string(wait->error)},

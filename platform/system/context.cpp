@@ -4,6 +4,7 @@
 
 #include "core/encoding/utf8.h"
 #include "platform/storage/data_dir.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -46,7 +47,7 @@ std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_a
 std::optional<fs::path> profile_dir_from(const char* value) {
   if (value == nullptr || value[0] == '\0' || !core::utf8_valid(value))
     return std::nullopt;
-  return fs::path(value);
+  return text_path(value);
 }
 
 }  // namespace kovra::platform

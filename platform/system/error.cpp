@@ -46,6 +46,8 @@ PlatformError PlatformError::from_errno(int code, std::string_view operation,
 
 PlatformError PlatformError::from_error_code(const std::error_code& code,
                                              std::string_view operation, std::string_view path) {
+  if (code.category() == std::system_category())
+    return from_system_code(code.value(), operation, path);
   const std::error_condition condition = code.default_error_condition();
   const ErrorKind kind = condition.category() == std::generic_category()
                              ? kind_of_errno(condition.value())

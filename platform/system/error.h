@@ -36,10 +36,13 @@ struct PlatformError {
   [[nodiscard]] static PlatformError from_errno(int code, std::string_view operation = {},
                                                 std::string_view path = {});
   // The same for a code in a category: a system code (an errno value here, a Win32 error code on
-  // Windows) or a generic one. Its kind follows the code's generic condition.
+  // Windows, each with the system's own text) or a generic one, whose kind follows its condition.
   [[nodiscard]] static PlatformError from_error_code(const std::error_code& code,
                                                      std::string_view operation = {},
                                                      std::string_view path = {});
+  // A code of the system's own numbering: an errno value here, a Win32 error code on Windows.
+  [[nodiscard]] static PlatformError from_system_code(int code, std::string_view operation = {},
+                                                      std::string_view path = {});
   // A failure of the launcher's own making: a kind and a text, no system code.
   [[nodiscard]] static PlatformError of(ErrorKind kind, std::string text);
   [[nodiscard]] static PlatformError other(std::string text);

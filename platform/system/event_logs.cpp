@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/records/text_ops.h"
+#include "platform/storage/files.h"
 #include "platform/system/pc_facts.h"
 
 namespace kovra::platform {
@@ -82,7 +83,7 @@ std::optional<std::vector<core::CrashDump>> list_crash_dumps(const OsServices& o
   auto local = os.machine->environment("LOCALAPPDATA");
   if (!local)
     return std::nullopt;
-  const fs::path folder = join_windows_path(*local, "DayZ");
+  const fs::path folder = text_path(join_windows_path(*local, "DayZ"));
   std::error_code ec;
   fs::directory_iterator listing(folder, ec);
   if (ec) {
@@ -94,7 +95,7 @@ std::optional<std::vector<core::CrashDump>> list_crash_dumps(const OsServices& o
   for (; listing != fs::directory_iterator(); listing.increment(ec)) {
     if (ec)
       break;
-    const std::string name = listing->path().filename().string();
+    const std::string name = path_text(listing->path().filename());
     if (name.size() < 5 || !core::ascii_lower(name).ends_with(".mdmp"))
       continue;
     std::error_code time_ec;

@@ -9,6 +9,7 @@
 #include "core/network/firewall.h"
 #include "core/records/text_ops.h"
 #include "platform/steam/steam_client.h"
+#include "platform/storage/files.h"
 #include "platform/system/event_logs.h"
 
 namespace kovra::platform {
@@ -33,7 +34,7 @@ std::string_view trim_fact(std::string_view text) {
 // A program file that is gone, or is a folder or a link, leaves the service broken.
 bool program_file_broken(const std::string& program) {
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(program, ec);
+  const fs::file_status status = fs::symlink_status(text_path(program), ec);
   if (ec)
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
   if (!fs::exists(status))
@@ -248,7 +249,7 @@ std::vector<std::string> plain_file_names(const fs::path& folder) {
       break;
     std::error_code entry_ec;
     if (listing->is_regular_file(entry_ec) && !entry_ec)
-      out.push_back(listing->path().filename().string());
+      out.push_back(path_text(listing->path().filename()));
   }
   return out;
 }
@@ -283,7 +284,7 @@ std::vector<std::string> removed_threat_files(const std::vector<core::DefenderEv
                form[folder.size()] == '\\';
       });
       std::error_code ec;
-      const fs::file_status status = fs::status(path, ec);
+      const fs::file_status status = fs::status(text_path(path), ec);
       const bool gone = ec || !fs::exists(status);
       if (under && gone)
         out.push_back(last_component(path));
@@ -353,12 +354,12 @@ core::PcFacts collect_pc_facts(const OsServices& os,
                                bool battleye_failed) {
   core::PcFacts facts;
   if (install) {
-    facts.foreign_dlls = foreign_dll_names(plain_file_names(fs::path(install->game_dir)));
+    facts.foreign_dlls = foreign_dll_names(plain_file_names(text_path(install->game_dir)));
     sort_unique(facts.foreign_dlls);
   }
   facts.battleye_service = battleye_service_state(os);
   if (install)
-    facts.disk_free = os.machine->disk_free(fs::path(install->game_dir));
+    facts.disk_free = os.machine->disk_free(text_path(install->game_dir));
   facts.total_memory = os.machine->total_memory();
   facts.page_file = page_file_state(os);
   if (auto documents = documents_folder(os))

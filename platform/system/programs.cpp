@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/community/news_feed.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -61,7 +62,7 @@ Command game_launch_command(const fs::path& game_dir, std::span<const std::strin
     for (std::size_t i = 0; i < mod_dirs.size(); ++i) {
       if (i > 0)
         mods.push_back(';');
-      mods += mod_dirs[i].string();
+      mods += path_text(mod_dirs[i]);
     }
     command.args.push_back(std::move(mods));
   }

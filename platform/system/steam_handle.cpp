@@ -105,7 +105,7 @@ GameStartOutcome start_game(const PlatformContext& context, const GameLaunch& la
   auto started = spawn_detached(context.os(), command);
   if (started)
     return {GameStartOutcome::Started{}};
-  std::string text = core::debug_quoted(command.program.string());
+  std::string text = core::debug_quoted(path_text(command.program));
   text += ": ";
   text += started.error().text;
   if (started.error().os_code == kErrorVirusInfected ||

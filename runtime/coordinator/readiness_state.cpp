@@ -1,6 +1,7 @@
 #include "runtime/coordinator/readiness_state.h"
 
 #include "core/steam/mod_state.h"
+#include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 
@@ -194,8 +195,8 @@ std::vector<ModFolder> collect_mod_folders(const std::vector<core::ModKey>& mods
     if (item == nullptr) {
       out.push_back(ModFolder{.id = mod.id, .folder = {}, .missing = true});
     } else {
-      out.push_back(
-          ModFolder{.id = mod.id, .folder = item->content.string(), .missing = !item->installed});
+      out.push_back(ModFolder{
+          .id = mod.id, .folder = platform::path_text(item->content), .missing = !item->installed});
     }
   }
   return out;

@@ -3,6 +3,7 @@
 #include "core/catalog/server.h"
 #include "core/records/state_files.h"
 #include "core/snapshot/readiness.h"
+#include "platform/storage/files.h"
 #include "runtime/coordinator/readiness_state.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"
@@ -320,7 +321,7 @@ asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_
 
 std::expected<platform::GameLaunch, std::string> game_launch_of(const LaunchPlan& plan) {
   platform::GameLaunch launch;
-  launch.game_dir = plan.game.game_dir;
+  launch.game_dir = platform::text_path(plan.game.game_dir);
   launch.arguments = plan.arguments;
   for (const auto& mod : plan.mods) {
     if (mod.folder.empty()) {
@@ -330,7 +331,7 @@ std::expected<platform::GameLaunch, std::string> game_launch_of(const LaunchPlan
       return std::unexpected(
           fmt::format("the folder of mod {} holds ';' and cannot be given to the game", mod.id));
     }
-    launch.mod_dirs.emplace_back(mod.folder);
+    launch.mod_dirs.push_back(platform::text_path(mod.folder));
   }
   return launch;
 }

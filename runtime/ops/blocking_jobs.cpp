@@ -5,6 +5,7 @@
 #include "platform/net/network_path.h"
 #include "platform/steam/mod_files_scan.h"
 #include "platform/steam/workshop_items.h"
+#include "platform/storage/files.h"
 #include "platform/system/machine_handle.h"
 #include "platform/system/steam_handle.h"
 #include "runtime/ops/own_thread.h"
@@ -51,7 +52,7 @@ PcProbe pc_probe_job(const PlatformContext& ctx, const PcProbeInput& input,
   PcProbe probe;
   probe.facts = platform::collect_pc_facts(ctx, input.install, input.battleye_failed);
   if (input.install) {
-    const std::filesystem::path library = input.install->library_dir;
+    const std::filesystem::path library = platform::text_path(input.install->library_dir);
     const auto deadline = std::chrono::steady_clock::now() + pacing.mod_check_budget;
     for (const auto& mod : input.mods) {
       const auto bad = platform::probe_mod_files(library, mod.id, deadline);
@@ -211,7 +212,7 @@ asio::awaitable<JobOutcome<std::optional<std::vector<core::CrashRecord>>>> run_a
 asio::awaitable<JobOutcome<std::expected<void, std::string>>> run_forget_workshop_item_job(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::string id) {
   return on_pool(env.pool,
-                 [ctx = std::move(ctx), library = std::filesystem::path(install.library_dir),
+                 [ctx = std::move(ctx), library = platform::text_path(install.library_dir),
                   id = std::move(id)] {
                    return with_error_text(platform::forget_workshop_item(library, id));
                  });

@@ -4,6 +4,7 @@
 #include "core/json/log_form.h"
 #include "platform/steam/game_install.h"
 #include "platform/steam/steam_client.h"
+#include "platform/storage/files.h"
 #include "platform/system/machine_handle.h"
 #include "platform/system/steam_handle.h"
 
@@ -29,7 +30,7 @@ std::vector<std::string> collect_hidden_words(const std::vector<core::Server>& s
 
 FactRows gather_fact_rows(const PlatformContext& ctx) {
   FactRows rows;
-  rows.emplace_back("log", ctx.log_file_path().string());
+  rows.emplace_back("log", platform::path_text(ctx.log_file_path()));
 
   const auto running = platform::list_running_processes(ctx);
   const auto yes_no = [&](bool (*runs)(const std::vector<std::string>&)) -> std::string {
@@ -42,7 +43,7 @@ FactRows gather_fact_rows(const PlatformContext& ctx) {
   rows.emplace_back("dayz running", yes_no(&platform::is_game_process));
 
   const auto steam_dir = platform::find_steam_dir(ctx);
-  rows.emplace_back("steam", steam_dir ? steam_dir->string() : "not found");
+  rows.emplace_back("steam", steam_dir ? platform::path_text(*steam_dir) : "not found");
   if (steam_dir) {
     rows.emplace_back("steam login",
                       core::log_form(platform::steam_sign_in_state(ctx, *steam_dir)));
@@ -70,7 +71,7 @@ std::string gather_diagnostics_job(const PlatformContext& ctx, const Diagnostics
   input.log_tail = ctx.read_log_tail();
   input.secrets = handed.hidden_words;
   if (auto home = platform::user_profile_dir()) {
-    input.home = home->string();
+    input.home = platform::path_text(*home);
   }
   return core::build_diagnostics_report(input);
 }

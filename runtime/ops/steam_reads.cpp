@@ -2,6 +2,7 @@
 
 #include "platform/steam/game_install.h"
 #include "platform/steam/mod_files_scan.h"
+#include "platform/storage/files.h"
 #include "platform/system/machine_handle.h"
 #include "platform/system/steam_handle.h"
 #include "runtime/coordinator/coordinator.h"
@@ -51,7 +52,7 @@ asio::awaitable<OpResult<std::optional<std::string>>> retry_read_game_version(
 asio::awaitable<OpResult<bool>> retry_check_steam_api_dll(async::AsyncEnv env, ContextRef ctx,
                                                           core::GameInstall install) {
   return run_site(env, sites::check_steam_api_dll, std::move(ctx),
-                  [game_dir = fs::path(install.game_dir)](
+                  [game_dir = platform::text_path(install.game_dir)](
                       const PlatformContext&) -> std::expected<bool, std::string> {
                     return platform::steam_api_dll_present(game_dir);
                   });
@@ -78,12 +79,12 @@ asio::awaitable<OpResult<bool>> retry_check_battleye_files(async::AsyncEnv env, 
 asio::awaitable<OpResult<std::vector<platform::InstalledItem>>> retry_scan_workshop_items(
     async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::vector<std::string> ids) {
   // The Workshop manifest and content lie in the library that holds the game.
-  return run_site(
-      env, sites::scan_workshop_items, std::move(ctx),
-      [library = fs::path(install.library_dir), ids = std::move(ids)](const PlatformContext& c)
-          -> std::expected<std::vector<platform::InstalledItem>, std::string> {
-        return platform::scan_workshop_items(*c.os().workshop_scans, library, ids);
-      });
+  return run_site(env, sites::scan_workshop_items, std::move(ctx),
+                  [library = platform::text_path(install.library_dir),
+                   ids = std::move(ids)](const PlatformContext& c)
+                      -> std::expected<std::vector<platform::InstalledItem>, std::string> {
+                    return platform::scan_workshop_items(*c.os().workshop_scans, library, ids);
+                  });
 }
 
 asio::awaitable<OpResult<core::SteamSignInState>> retry_steam_sign_in_state(async::AsyncEnv env,
@@ -110,7 +111,7 @@ asio::awaitable<OpResult<core::ModFilesScan>> retry_scan_mod_files(async::AsyncE
                                                                    core::GameInstall install,
                                                                    std::string id) {
   return run_site(env, sites::scan_mod_files, std::move(ctx),
-                  [library = fs::path(install.library_dir), id = std::move(id)](
+                  [library = platform::text_path(install.library_dir), id = std::move(id)](
                       const PlatformContext&) -> std::expected<core::ModFilesScan, std::string> {
                     return platform::scan_mod_files(library, id);
                   });

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "core/encoding/utf8.h"
+#include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
 
 namespace kovra::platform {
@@ -329,32 +330,6 @@ class LinuxIcmpEcho final : public IcmpEcho {
   }
 };
 
-class LinuxWlan final : public Wlan {
- public:
-  std::optional<std::uint32_t> signal_quality(std::uint32_t) const override { return std::nullopt; }
-};
-
-// No service manager of that kind: every service query fails as an unreachable manager does.
-class LinuxServiceControl final : public ServiceControl {
- public:
-  std::optional<ServiceFacts> query(std::string_view) const override { return std::nullopt; }
-};
-
-class LinuxEventLog final : public EventLog {
- public:
-  std::unique_ptr<EventCursor> query(std::string_view, std::string_view) const override {
-    return nullptr;
-  }
-};
-
-class LinuxElevation final : public Elevation {
- public:
-  ElevatedRun run(const fs::path&, std::string_view, const fs::path&,
-                  std::uint32_t) const override {
-    return {ElevatedRun::NotStarted{kErrorNotSupported}};
-  }
-};
-
 class LinuxMachine final : public Machine {
  public:
   std::optional<fs::path> system_folder() const override { return std::nullopt; }
@@ -388,28 +363,17 @@ class LinuxMachine final : public Machine {
   }
 };
 
-class LinuxRegistryLists final : public RegistryLists {
- public:
-  std::optional<std::vector<std::pair<std::string, RegistryValue>>> values(
-      RegistryRoot, std::string_view) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<std::string>> subkeys(RegistryRoot, std::string_view) const override {
-    return std::nullopt;
-  }
-};
-
 }  // namespace
 
 void add_machine_services(OsServices& os) {
   os.ip_helper = std::make_shared<LinuxIpHelper>();
   os.icmp = std::make_shared<LinuxIcmpEcho>();
-  os.wlan = std::make_shared<LinuxWlan>();
-  os.services = std::make_shared<LinuxServiceControl>();
-  os.event_log = std::make_shared<LinuxEventLog>();
-  os.elevation = std::make_shared<LinuxElevation>();
+  os.wlan = std::make_shared<MissingWlan>();
+  os.services = std::make_shared<MissingServiceControl>();
+  os.event_log = std::make_shared<MissingEventLog>();
+  os.elevation = std::make_shared<MissingElevation>();
   os.machine = std::make_shared<LinuxMachine>();
-  os.registry_lists = std::make_shared<LinuxRegistryLists>();
+  os.registry_lists = std::make_shared<MissingRegistryLists>();
 }
 
 }  // namespace kovra::platform

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
 #include "platform/os/process_walk.h"
 #include "platform/steam/workshop_items.h"
@@ -25,16 +26,6 @@ namespace kovra::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Linux keeps no registry: every key and value is missing.
-class LinuxRegistry final : public Registry {
- public:
-  std::optional<RegistryValue> read_value(RegistryRoot, std::string_view,
-                                          std::string_view) const override {
-    return std::nullopt;
-  }
-  bool key_exists(RegistryRoot, std::string_view) const override { return false; }
-};
 
 std::optional<std::string> read_small_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -451,18 +442,6 @@ class LinuxPlaces final : public SystemPlaces {
   fs::path hosts_;
 };
 
-// Steam's client library for Linux is another file with another interface; the helper reports it
-// as missing here.
-class LinuxLibraryLoader final : public LibraryLoader {
- public:
-  bool supported() const override { return false; }
-  std::expected<std::shared_ptr<LoadedLibrary>, PlatformError> load(
-      const fs::path&) const override {
-    return std::unexpected(PlatformError::of(
-        ErrorKind::NotFound, "Steam's client library cannot be loaded on this system"));
-  }
-};
-
 }  // namespace
 
 // The network, service, event log, elevation and machine facilities (machine_services_linux.cpp).
@@ -470,11 +449,13 @@ void add_machine_services(OsServices& os);
 
 std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {
   auto os = std::make_shared<OsServices>();
-  os->registry = std::make_shared<LinuxRegistry>();
+  // Linux keeps no registry, and Steam's client library for Linux is another file with another
+  // interface.
+  os->registry = std::make_shared<MissingRegistry>();
   os->processes = std::make_shared<LinuxProcesses>();
   os->programs = std::make_shared<LinuxPrograms>();
   os->places = std::make_shared<LinuxPlaces>(std::move(hosts_file));
-  os->steam_library = std::make_shared<LinuxLibraryLoader>();
+  os->steam_library = std::make_shared<MissingLibraryLoader>();
   os->workshop_scans = std::make_shared<WorkshopScans>();
   add_machine_services(*os);
   return os;

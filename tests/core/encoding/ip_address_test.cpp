@@ -50,6 +50,35 @@ TEST(ParseIpv6, Forms) {
     EXPECT_EQ(parse_ipv6(row.text), row.expected) << row.text;
 }
 
+TEST(Ipv6Text, CanonicalForms) {
+  struct Row {
+    Ipv6Address address;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {v6({0, 0, 0, 0, 0, 0, 0, 0}), "::"},
+      {v6({0, 0, 0, 0, 0, 0, 0, 1}), "::1"},
+      {v6({1, 0, 0, 0, 0, 0, 0, 0}), "1::"},
+      {v6({0x2001, 0xdb8, 0, 0, 0, 0, 0, 1}), "2001:db8::1"},
+      {v6({0x2001, 0xdb8, 0, 1, 0, 0, 0, 1}), "2001:db8:0:1::1"},       // the longer run
+      {v6({0x2001, 0, 0, 1, 0, 0, 1, 1}), "2001::1:0:0:1:1"},           // the first of equal runs
+      {v6({0x2001, 0xdb8, 0, 1, 1, 1, 1, 1}), "2001:db8:0:1:1:1:1:1"},  // no "::" for one group
+      {v6({0xABCD, 0x0EF0, 0x00A0, 0x000B, 1, 2, 3, 4}), "abcd:ef0:a0:b:1:2:3:4"},
+      {v6({0, 0, 0, 0, 0, 0xffff, 0xcb00, 0x7107}), "::ffff:203.0.113.7"},
+      {v6({0, 0, 0, 0, 0, 0, 0xcb00, 0x7107}), "::203.0.113.7"},
+      {v6({0, 0, 0, 0, 0, 0xfffe, 0xcb00, 0x7107}), "::fffe:cb00:7107"},
+      {v6({0, 0, 0, 0, 0, 0, 0, 0xffff}), "::ffff"},
+      {v6({0, 0, 0, 0, 0, 0, 1, 0}), "::0.1.0.0"},  // the C library's IPv4 form
+      {v6({0, 0, 0, 0, 1, 0xffff, 0xcb00, 0x7107}), "::1:ffff:cb00:7107"},
+      {v6({1, 2, 3, 4, 5, 6, 7, 0}), "1:2:3:4:5:6:7:0"},
+      {v6({0xfe80, 0, 0, 0, 0, 0, 0, 0}), "fe80::"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.address.to_string(), row.text);
+    EXPECT_EQ(parse_ipv6(row.text), row.address) << row.text;
+  }
+}
+
 TEST(ParseIpAddress, EitherFamily) {
   EXPECT_EQ(parse_ip_address("203.0.113.7"), IpAddress(*parse_ipv4("203.0.113.7")));
   EXPECT_EQ(parse_ip_address("::1"), IpAddress(v6({0, 0, 0, 0, 0, 0, 0, 1})));

@@ -8,6 +8,7 @@
 
 #include "platform/net/a2s.h"
 #include "tests/support/udp_game_server_fake.h"
+#include "tests/support/wine.h"
 
 namespace kovra::platform {
 namespace {
@@ -176,6 +177,8 @@ TEST(ProbeServer, AnswersAndClosedPorts) {
 }
 
 TEST(QueryServerInfo, ClosedPortReportsTheSystemError) {
+  if (test::running_under_wine())
+    GTEST_SKIP() << "Wine does not pass a closed port's answer to a connected UDP socket";
   std::uint16_t closed = 0;
   {
     UdpGameServerFake gone(GameServerScript{});

@@ -1,14 +1,16 @@
 #include "platform/net/signin_callback.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
 #include <future>
 #include <thread>
+
+#include "platform/net/callback_socket.h"
 
 namespace kovra::platform {
 namespace {
@@ -17,14 +19,43 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t kPort = 5123;
 
-std::string read_all(int fd) {
+using Client = asio::ip::tcp::socket;
+
+asio::io_context& clients() {
+  static asio::io_context context;
+  return context;
+}
+
+std::string read_all(Client& client) {
   std::string out;
-  char buffer[4096];
+  asio::error_code ended;
+  (void)asio::read(client, asio::dynamic_buffer(out), ended);
+  return out;
+}
+
+Client connect_to(std::uint16_t port) {
+  Client client(clients());
+  asio::error_code error;
+  client.connect({asio::ip::address_v4::loopback(), port}, error);
+  EXPECT_FALSE(error) << error.message();
+  return client;
+}
+
+void send_text(Client& client, const std::string& text) {
+  asio::error_code error;
+  EXPECT_EQ(asio::write(client, asio::buffer(text), error), text.size()) << error.message();
+}
+
+// The server's end of a new loopback connection, taken from the listener.
+SocketHandle accept_one(const LoopbackListener& listener) {
   for (;;) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0)
-      return out;
-    out.append(buffer, static_cast<std::size_t>(got));
+    auto accepted = accept_connection(listener, std::chrono::milliseconds(100));
+    if (!accepted) {
+      ADD_FAILURE() << accepted.error().describe();
+      return kNoSocket;
+    }
+    if (*accepted)
+      return **accepted;
   }
 }
 
@@ -33,17 +64,20 @@ struct Exchange {
   std::string answer;                // what the client read back
 };
 
-// The request's bytes through a socket pair: the server end is read, the answer collected.
+// The request's bytes through a loopback connection: the server end is read, the answer collected.
 Exchange exchange_bytes(std::string_view bytes, const CallbackLimits& limits = {}) {
-  int pair[2];
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  EXPECT_EQ(::send(pair[0], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  auto listener = bind_loopback_listener();
+  EXPECT_TRUE(listener);
+  if (!listener)
+    return {};
+  Client client = connect_to(listener->port());
+  const SocketHandle server = accept_one(*listener);
+  send_text(client, std::string(bytes));
   Exchange out;
-  if (auto connection = read_callback_request(pair[1], kPort, limits))
+  if (auto connection = read_callback_request(server, kPort, limits))
     out.query = connection->query();
-  ::shutdown(pair[0], SHUT_WR);
-  out.answer = read_all(pair[0]);
-  ::close(pair[0]);
+  client.shutdown(Client::shutdown_send);
+  out.answer = read_all(client);
   return out;
 }
 
@@ -105,20 +139,6 @@ TEST(CallbackRequestTest, SilentAndBareLineFeedClientsAreClosedAtTheDeadline) {
   EXPECT_EQ(exchange_bytes("GET /callback HTTP/1.1\nHost: 127.0.0.1:5123\n\n", quick).answer, "");
 }
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
-
-void send_text(int fd, const std::string& text) {
-  EXPECT_EQ(::send(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-}
-
 class CallbackServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,7 +163,7 @@ class CallbackServerTest : public ::testing::Test {
 
 // The right callback taken from a wait's result and answered: the page that the browser read.
 std::string answered_page(std::expected<std::optional<CallbackConnection>, PlatformError> got,
-                          int browser) {
+                          Client& browser) {
   if (!got || !*got) {
     ADD_FAILURE() << "the browser's callback was not taken";
     return {};
@@ -155,19 +175,17 @@ std::string answered_page(std::expected<std::optional<CallbackConnection>, Platf
 }
 
 TEST_F(CallbackServerTest, AnotherAttemptsStateGets400AndTheWaitGoesOn) {
-  const int wrong = connect_to(listener->port());
+  Client wrong = connect_to(listener->port());
   send_text(wrong, good("other"));
-  const int right = connect_to(listener->port());
+  Client right = connect_to(listener->port());
   send_text(right, good("right"));
   const std::string page = answered_page(serve(10s), right);
   EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; style-src"), std::string::npos);
   // The wrong state was taken first when it was read first; either way it got a 400.
-  ::shutdown(wrong, SHUT_WR);
+  wrong.shutdown(Client::shutdown_send);
   const std::string refused = read_all(wrong);
   EXPECT_TRUE(refused.empty() || refused.starts_with("HTTP/1.1 400 Bad Request\r\n"));
-  ::close(wrong);
-  ::close(right);
 }
 
 // Without a way to let connections go, idle ones would hold the table for good: the browser gets in
@@ -175,23 +193,20 @@ TEST_F(CallbackServerTest, AnotherAttemptsStateGets400AndTheWaitGoesOn) {
 // the listener's queue so that the kernel takes every connection at once.
 TEST_F(CallbackServerTest, AFloodOfIdleConnectionsLetsTheBrowserIn) {
   limits.read_deadline = 10min;
-  std::vector<int> idle;
+  std::vector<Client> idle;
   for (int i = 0; i < 120; ++i)
     idle.push_back(connect_to(listener->port()));
-  const int browser = connect_to(listener->port());
+  Client browser = connect_to(listener->port());
   send_text(browser, good("right"));
   EXPECT_TRUE(answered_page(serve(60s), browser).starts_with("HTTP/1.1 200 OK\r\n"));
   // One let go per connection let in, oldest first, each without an answer; the newest still
   // hold their places.
   EXPECT_EQ(read_all(idle.front()), "");
   char byte = 0;
-  const ssize_t newest = ::recv(idle.back(), &byte, 1, MSG_DONTWAIT);
-  const int newest_error = errno;
-  EXPECT_EQ(newest, -1);
-  EXPECT_EQ(newest_error, EAGAIN);
-  for (int fd : idle)
-    ::close(fd);
-  ::close(browser);
+  asio::error_code newest;
+  idle.back().non_blocking(true);
+  EXPECT_EQ(idle.back().read_some(asio::buffer(&byte, 1), newest), 0U);
+  EXPECT_EQ(newest, asio::error::would_block) << newest.message();
 }
 
 // Clients that send the start of a request and then nothing more, and come back as soon as they
@@ -199,48 +214,38 @@ TEST_F(CallbackServerTest, AFloodOfIdleConnectionsLetsTheBrowserIn) {
 class SlowFlood {
  public:
   SlowFlood(std::uint16_t port, int clients) : port_(port) {
-    EXPECT_EQ(::pipe(quit_), 0);
-    for (int i = 0; i < clients; ++i)
-      fds_.push_back(start_one());
-    thread_ = std::thread([this] { run(); });
+    for (int i = 0; i < clients; ++i) {
+      clients_.push_back(std::make_unique<Client>(context_));
+      start_one(*clients_.back());
+    }
+    thread_ = std::thread([this] { context_.run(); });
   }
   SlowFlood(const SlowFlood&) = delete;
   SlowFlood& operator=(const SlowFlood&) = delete;
   ~SlowFlood() {
-    ::close(quit_[1]);
+    context_.stop();
     thread_.join();
-    ::close(quit_[0]);
-    for (int fd : fds_)
-      ::close(fd);
   }
 
  private:
-  int start_one() const {
-    const int fd = connect_to(port_);
-    send_text(fd, "GET /callback?state=right HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                      "\r\nX-Slow: ");
-    return fd;
-  }
-  void run() {
-    for (;;) {
-      std::vector<pollfd> watched{{quit_[0], POLLIN, 0}};
-      for (int fd : fds_)
-        watched.push_back({fd, POLLIN, 0});
-      if (::poll(watched.data(), watched.size(), -1) < 0)
-        continue;
-      if (watched[0].revents != 0)
+  // Connects, sends the start of a request and, once the server lets it go, starts over.
+  void start_one(Client& client) {
+    asio::error_code error;
+    client.connect({asio::ip::address_v4::loopback(), port_}, error);
+    EXPECT_FALSE(error) << error.message();
+    send_text(client, "GET /callback?state=right HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(port_) + "\r\nX-Slow: ");
+    client.async_wait(Client::wait_read, [this, &client](const asio::error_code& waited) {
+      if (waited == asio::error::operation_aborted)
         return;
-      for (std::size_t i = 1; i < watched.size(); ++i) {
-        if (watched[i].revents == 0)
-          continue;
-        ::close(fds_[i - 1]);
-        fds_[i - 1] = start_one();
-      }
-    }
+      asio::error_code ignored;
+      client.close(ignored);
+      start_one(client);
+    });
   }
   std::uint16_t port_;
-  int quit_[2] = {-1, -1};
-  std::vector<int> fds_;
+  asio::io_context context_;
+  std::vector<std::unique_ptr<Client>> clients_;
   std::thread thread_;
 };
 
@@ -248,10 +253,9 @@ TEST_F(CallbackServerTest, SlowClientsThatComeBackLetTheBrowserIn) {
   limits.read_deadline = 10min;
   auto waiting = std::async(std::launch::async, [this] { return serve(60s); });
   const SlowFlood flood(listener->port(), 40);
-  const int browser = connect_to(listener->port());
+  Client browser = connect_to(listener->port());
   send_text(browser, good("right"));
   EXPECT_TRUE(answered_page(waiting.get(), browser).starts_with("HTTP/1.1 200 OK\r\n"));
-  ::close(browser);
 }
 
 TEST_F(CallbackServerTest, StopFlagEndsTheWaitWithNothing) {
@@ -262,12 +266,11 @@ TEST_F(CallbackServerTest, StopFlagEndsTheWaitWithNothing) {
 
   stop->store(false);
   auto waiting = std::async(std::launch::async, [this] { return serve(60s); });
-  const int silent = connect_to(listener->port());
+  const Client silent = connect_to(listener->port());
   stop->store(true);
   auto got = waiting.get();
   ASSERT_TRUE(got);
   EXPECT_FALSE(*got);
-  ::close(silent);
 }
 
 TEST(CallbackJudgeTest, HostLineNamesThePortExactly) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "platform/storage/files.h"
+#include "tests/support/code_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -200,6 +204,29 @@ TEST(GameVersion, CachedByPathAndLastWriteTime) {
   dir.write("DayZ/DayZ_x64.exe", "changed but same stamp");
   fs::last_write_time(exe, cached_stamp);
   EXPECT_EQ(read_game_version(install), "1.27.2");
+}
+
+// libraryfolders.vdf and the manifest are UTF-8 whatever the system's code page, and so are the
+// folders the install names.
+TEST_F(GameInstallTest, FoldersNamedInOtherScriptsAreFoundAndRead) {
+  const std::string name = test::chars(U"J\u00FCrgen \u4E2D");
+  std::string library = path_text(dir.path() / text_path(name));
+  // The list is written as Steam writes it on either system, with forward slashes.
+  std::ranges::replace(library, '\\', '/');
+  const fs::path game = text_path(library) / "steamapps" / "common" / text_path(name);
+  test::write_file(text_path(library) / "steamapps" / "appmanifest_221100.acf",
+                   manifest(name, "4"));
+  test::write_file(game / "DayZ_BE.exe", "MZ");
+  test::write_file(game / "DayZ_x64.exe", "MZ" + kNeedle + utf16("1.26.1") + std::string(2, '\0'));
+  test::write_file(game / "BattlEye" / "BEClient_x64.dll", "");
+  library_list({library});
+
+  const auto install = find_game_install(steam());
+  ASSERT_TRUE(install);
+  EXPECT_EQ(install->library_dir, library);
+  EXPECT_EQ(text_path(install->game_dir), game);
+  EXPECT_EQ(read_game_version(*install), "1.26.1");
+  EXPECT_TRUE(check_battleye_files(*install));
 }
 
 TEST(BattleyeFiles, FileInAnyLetterCaseButNotAFolder) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/tasklist.h"
+#include "platform/storage/files.h"
+#include "tests/support/code_points.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +53,14 @@ TEST_F(SteamFolder, RegistryFolderWithoutSteamExeFallsBackToTheDefault) {
 
   dir.write("registry/steam.exe", "");
   EXPECT_EQ(find_steam_dir(*os.services()), dir / "registry");
+}
+
+TEST_F(SteamFolder, RegistryFolderInAnotherScriptIsFound) {
+  const std::filesystem::path steam = dir.path() / text_path(test::chars(U"J\u00FCrgen \u4E2D"));
+  test::write_file(steam / "steam.exe", "");
+  set_steam_path(steam);
+  os.places->steam_default = dir / "nowhere";
+  EXPECT_EQ(find_steam_dir(*os.services()), steam);
 }
 
 TEST_F(SteamFolder, NoneWhenNeitherFolderHasSteamExeAsAFile) {

@@ -17,6 +17,7 @@
 #endif
 
 #include "tests/support/child_process.h"
+#include "tests/support/code_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -117,6 +118,34 @@ bool has_temp_file(const std::vector<std::string>& names) {
       return true;
   }
   return false;
+}
+
+// Text turned into a path and back is the same text, and the path names a file under that name
+// (on Windows the path's UTF-16 holds the text's characters, not its bytes read in a code page).
+TEST(PathText, TextAndPathRoundTrip) {
+  TempDir dir;
+  for (const std::string& name : {std::string("plain.json"), test::chars(U"J\u00FCrgen \u4E2D"),
+                                  test::chars(U"caf\u00E9 \U0001F600")}) {
+    const fs::path path = text_path(name);
+    EXPECT_EQ(path_text(path), name);
+#ifdef _WIN32
+    EXPECT_EQ(path.u8string(), std::u8string(name.begin(), name.end()));
+#endif
+    ASSERT_TRUE(write_file_atomic(dir.path() / path, name));
+    const auto read = read_file_whole(dir.path() / text_path(name));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, std::optional<std::string>(name));
+  }
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    listed.push_back(path_text(entry.path().filename()));
+  std::ranges::sort(listed);
+  std::vector<std::string> expected = {"plain.json", test::chars(U"J\u00FCrgen \u4E2D"),
+                                       test::chars(U"caf\u00E9 \U0001F600")};
+  std::ranges::sort(expected);
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(path_text(fs::path()), "");
+  EXPECT_EQ(text_path(""), fs::path());
 }
 
 TEST(TempFilePath, IsTargetPidCounterTmp) {

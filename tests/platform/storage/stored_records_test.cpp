@@ -11,6 +11,7 @@
 #include "platform/storage/files.h"
 #include "tests/core/records/roads.h"
 #include "tests/support/child_process.h"
+#include "tests/support/code_points.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
@@ -86,6 +87,28 @@ TEST(StoredSettings, AnUnreadableFileIsKeptBeforeTheFirstSave) {
   ASSERT_TRUE(write_settings(dir.path(), settings, wall()));
   EXPECT_EQ(names_starting(dir, "", "settings.json.unreadable-").size(), 1u);
   EXPECT_EQ(read_settings(dir.path()), settings);
+}
+
+// A data directory below a user folder named in another script (a profile "J\u00FCrgen") works
+// as any other: the unreadable file is kept beside it and the saved settings read back.
+TEST(StoredSettings, DataDirectoryInAFolderNamedInAnotherScript) {
+  TempDir dir;
+  const fs::path data = dir.path() / text_path(test::chars(U"J\u00FCrgen \u4E2D")) / "KOVRA";
+  test::write_file(data / "settings.json", "{");
+  core::Settings settings = read_settings(data);
+  settings.server_id = "main";
+  ASSERT_TRUE(write_settings(data, settings, wall()));
+  EXPECT_EQ(read_settings(data), settings);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(data))
+    names.push_back(path_text(entry.path().filename()));
+  std::ranges::sort(names);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"settings.json", "settings.json.unreadable-1700000000"}));
+  ASSERT_TRUE(ensure_user_servers_file(data));
+  const auto servers = read_servers_text(data);
+  ASSERT_TRUE(servers);
+  EXPECT_EQ(*servers, std::optional<std::string>(kDefaultServersText));
 }
 
 TEST(StoredSettings, AReadableFileIsReplacedWithoutCopy) {

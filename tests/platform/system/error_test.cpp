@@ -26,5 +26,17 @@ TEST(PlatformErrorFromErrorCode, ReadsLikeASystemErrorOfTheSameCode) {
 #endif
 }
 
+#ifdef _WIN32
+TEST(PlatformErrorFromErrorCode, AWindowsCodeTakesTheSystemsKindAndText) {
+  // 32 is ERROR_SHARING_VIOLATION here; in the C library's table it would read "Broken pipe".
+  const PlatformError error =
+      PlatformError::from_error_code(std::error_code(32, std::system_category()), "rename");
+  EXPECT_EQ(error.kind, ErrorKind::PermissionDenied);
+  EXPECT_EQ(error.os_code, 32);
+  EXPECT_EQ(error.text.find("pipe"), std::string::npos) << error.text;
+  EXPECT_TRUE(error.text.ends_with("(os error 32)")) << error.text;
+}
+#endif
+
 }  // namespace
 }  // namespace kovra::platform

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/storage/files.h"
+#include "tests/support/code_points.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,6 +131,28 @@ TEST(WindowsFactsTest, ForeignDllsAndQuarantinedThreats) {
   EXPECT_EQ(removed_threat_files(events, {folder}), (std::vector<std::string>{"gone.dll"}));
   EXPECT_EQ(blocked_program_names(events, game_program_paths("C:\\Game")),
             (std::vector<std::string>{"dayz_x64.exe"}));
+}
+
+// The install and the Defender events name folders as UTF-8 text; a game folder in another script
+// is looked into, and a file still in it is not taken for removed.
+TEST(WindowsFactsTest, GameFolderNamedInAnotherScript) {
+  TempDir dir;
+  const fs::path game = dir.path() / text_path(test::chars(U"J\u00FCrgen \u4E2D"));
+  test::write_file(game / "DXGI.dll", "x");
+  test::write_file(game / "present.pak", "x");
+  FakeOs os;
+  core::GameInstall install;
+  install.game_dir = path_text(game);
+  install.library_dir = path_text(dir.path());
+  os.machine->free_space[game] = 123;
+  const core::PcFacts facts = collect_pc_facts(*os.services(), install, false);
+  EXPECT_EQ(facts.foreign_dlls, (std::vector<std::string>{"dxgi.dll"}));
+  EXPECT_EQ(facts.disk_free, 123U);
+
+  const std::string folder = path_text(game);
+  const std::vector<core::DefenderEvent> events = {
+      core::DefenderEvent::Threat{{folder + "/gone.dll", folder + "/present.pak"}}};
+  EXPECT_EQ(removed_threat_files(events, {folder}), (std::vector<std::string>{"gone.dll"}));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "core/records/state_files.h"
 #include "core/snapshot/problem_json.h"
 #include "platform/steam/workshop_helper.h"
+#include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "platform/storage/vpn_routes_file.h"
 #include "runtime/coordinator/mods_restart_ops.h"
 #include "tests/runtime/launch/readiness_fixture.h"
 #include "tests/runtime/steam/scripted_helper.h"
+#include "tests/support/code_points.h"
 #include "tests/support/fake_routing.h"
 
 #include <gtest/gtest.h>
@@ -804,6 +806,19 @@ TEST(GameLaunchOf, FolderHoldingASemicolonIsRefusedInsteadOfSplit) {
 
   plan.mods.push_back({"4", "/mods/c;/evil", false});
   EXPECT_FALSE(game_launch_of(plan));
+}
+
+// The plan carries folders as UTF-8 text; the launch must name those folders on every system.
+TEST(GameLaunchOf, FoldersInOtherScriptsNameTheSameFolders) {
+  const std::string name = test::chars(U"J\u00FCrgen \u4E2D");
+  LaunchPlan plan;
+  plan.game.game_dir = "/games/" + name;
+  plan.mods = {{"1", "/mods/" + name, false}};
+  const auto launch = game_launch_of(plan);
+  ASSERT_TRUE(launch);
+  EXPECT_EQ(launch->game_dir, platform::text_path(plan.game.game_dir));
+  EXPECT_EQ(launch->mod_dirs,
+            std::vector<std::filesystem::path>{platform::text_path("/mods/" + name)});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "runtime/ops/steam_reads.h"
 
+#include "platform/storage/files.h"
 #include "runtime/ops/diagnostics_facts.h"
 #include "tests/runtime/ops/ops_fixture.h"
+#include "tests/support/code_points.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,31 @@ TEST(SteamAccounts, UnparsableLoginFileFailsNotNone) {
   EXPECT_EQ(unparsable.error().kind, FailureKind::Failed);
   EXPECT_EQ(finish(fx, retry_list_steam_accounts(fx.rt.env(), fx.ctx, fx.dir / "no-steam")),
             OpResult<std::optional<core::SteamAccount>>(std::in_place));
+}
+
+// The install names its library as UTF-8 text; the jobs read the folder that text names.
+TEST(WorkshopReads, LibraryNamedInAnotherScriptIsScanned) {
+  test::OpsFixture fx;
+  const std::filesystem::path library =
+      fx.dir.path() / platform::text_path(test::chars(U"J\u00FCrgen \u4E2D"));
+  const std::filesystem::path content = library / "steamapps/workshop/content/221100/1559212036";
+  test::write_file(content / "addons" / "a.pbo", "x");
+  test::write_file(content / "meta.cpp", "name = \"CF\";");
+  core::GameInstall install;
+  install.library_dir = platform::path_text(library);
+
+  const auto items =
+      finish(fx, retry_scan_workshop_items(fx.rt.env(), fx.ctx, install, {"1559212036"}));
+  ASSERT_TRUE(items.has_value());
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].content, content);
+  EXPECT_TRUE((*items)[0].installed);
+  EXPECT_EQ((*items)[0].name, "CF");
+
+  const auto files = finish(fx, retry_scan_mod_files(fx.rt.env(), fx.ctx, install, "1559212036"));
+  ASSERT_TRUE(files.has_value());
+  EXPECT_TRUE(files->present);
+  EXPECT_EQ(files->files, std::vector<std::string>{"a.pbo"});
 }
 
 TEST(ProcessList, EmptyListIsNoneNotAnEmptyList) {

@@ -1,8 +1,4 @@
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -10,6 +6,7 @@
 #include <utility>
 
 #include "platform/steam/helper_mode.h"
+#include "platform/steam/standard_streams.h"
 
 namespace kovra::platform {
 
@@ -22,17 +19,13 @@ class StandardHelperIo final : public HelperIo {
   explicit StandardHelperIo(WatchStarter start)
       : start_(std::move(start)), ended_(std::make_shared<std::atomic<bool>>(false)) {
     // A parent that went away must not end the helper by a signal on its next line.
-    ::signal(SIGPIPE, SIG_IGN);
+    keep_process_on_broken_pipe();
   }
 
   bool start_input_watch() override {
     return start_([ended = ended_] {
       char buffer[kReadPiece];
-      for (;;) {
-        const ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got > 0 || (got < 0 && errno == EINTR))
-          continue;
-        break;
+      while (read_standard_input(buffer)) {
       }
       ended->store(true);
     });
@@ -41,15 +34,7 @@ class StandardHelperIo final : public HelperIo {
   void write_line(std::string_view line) override {
     std::string bytes(line);
     bytes.push_back('\n');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::write(1, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0)
-        return;
-      done += static_cast<std::size_t>(got);
-    }
+    write_standard_output(bytes);
   }
 
   bool input_ended() override { return ended_->load(); }

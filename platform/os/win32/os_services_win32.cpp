@@ -1,0 +1,436 @@
+// The system's services on Windows. Program starts, the program's own path and the system places
+// are real; the registry, the process and window lists and Steam's client library answer as for a
+// facility that is missing until they are written.
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <limits>
+
+#include "platform/os/missing_services.h"
+#include "platform/os/win32/utf16.h"
+#include "platform/steam/workshop_items.h"
+#include "platform/system/error_win32.h"
+
+namespace kovra::platform {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> windows_system_folder();
+
+namespace {
+
+class MissingProcesses final : public Processes {
+ public:
+  std::optional<std::vector<std::string>> running_images() const override { return std::nullopt; }
+  std::optional<std::vector<ProcessEntry>> snapshot() const override { return std::nullopt; }
+  std::vector<WindowEntry> top_level_windows() const override { return {}; }
+};
+
+// Closes the handle when dropped.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { close(); }
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  [[nodiscard]] explicit operator bool() const {
+    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+  }
+  void close() {
+    if (*this)
+      ::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// One argument as the C runtime's parser reads it back: quoted when it holds blanks or quotes or
+// is empty, backslashes doubled only before a quote.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+  if (!line.empty())
+    line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+std::wstring command_line(const Command& command) {
+  std::wstring line;
+  append_argument(line, command.program.wstring());
+  for (const std::string& argument : command.args)
+    append_argument(line, to_utf16(argument));
+  return line;
+}
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
+    return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
+  });
+}
+
+// The launcher's environment with the extra entries in place of any of the same name (Windows'
+// names ignore letter case), as a block of "name=value" texts ending in an empty one.
+std::wstring environment_block(std::span<const EnvironmentEntry> extra) {
+  std::wstring block;
+  wchar_t* own = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; entry != nullptr && *entry != L'\0';) {
+    const std::wstring_view text(entry);
+    entry += text.size() + 1;
+    // Names may start with "=" (a drive's current folder, "=C:=C:\\Games").
+    const std::wstring_view name = text.substr(0, text.find(L'=', 1));
+    if (std::ranges::any_of(extra, [&](const EnvironmentEntry& added) {
+          return same_name(name, to_utf16(added.name));
+        })) {
+      continue;
+    }
+    block.append(text);
+    block += L'\0';
+  }
+  if (own != nullptr)
+    ::FreeEnvironmentStringsW(own);
+  for (const EnvironmentEntry& added : extra) {
+    block += to_utf16(added.name + "=" + added.value);
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+// The null device, inheritable, for a child's unused standard streams.
+Handle null_device(bool for_writing) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return Handle(::CreateFileW(L"NUL", for_writing ? GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr));
+}
+
+struct PipeEnds {
+  Handle read;
+  Handle write;
+};
+
+// A pipe whose one end, the child's, is inheritable.
+std::optional<PipeEnds> child_pipe(bool child_reads) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (::CreatePipe(&read, &write, nullptr, 0) == FALSE)
+    return std::nullopt;
+  PipeEnds ends{Handle(read), Handle(write)};
+  const HANDLE child_end = child_reads ? read : write;
+  if (::SetHandleInformation(child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) == FALSE)
+    return std::nullopt;
+  return ends;
+}
+
+struct StandardHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
+// Starts the program with exactly these standard handles and no other inherited handle, so that
+// files and sockets of the launcher never stay open in a child that outlives it.
+std::expected<PROCESS_INFORMATION, PlatformError> create_process(const Command& command,
+                                                                 const StandardHandles& streams,
+                                                                 DWORD flags,
+                                                                 const std::wstring* environment) {
+  HANDLE inherited[3] = {streams.input, streams.output, streams.error};
+  std::size_t count = 3;
+  // The same handle listed twice is refused.
+  if (inherited[2] == inherited[1])
+    --count;
+  SIZE_T size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (::InitializeProcThreadAttributeList(attributes, 1, 0, &size) == FALSE)
+    return std::unexpected(last_win32_error());
+  const bool listed =
+      ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                  count * sizeof(HANDLE), nullptr, nullptr) != FALSE;
+  if (!listed) {
+    PlatformError error = last_win32_error();
+    ::DeleteProcThreadAttributeList(attributes);
+    return std::unexpected(std::move(error));
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = streams.input;
+  startup.StartupInfo.hStdOutput = streams.output;
+  startup.StartupInfo.hStdError = streams.error;
+  startup.lpAttributeList = attributes;
+  std::wstring line = command_line(command);
+  const std::wstring program = command.program.wstring();
+  const std::wstring folder = command.working_dir ? command.working_dir->wstring() : L"";
+  PROCESS_INFORMATION started{};
+  const BOOL created = ::CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+      environment != nullptr ? const_cast<wchar_t*>(environment->c_str()) : nullptr,
+      command.working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &started);
+  const DWORD code = ::GetLastError();
+  ::DeleteProcThreadAttributeList(attributes);
+  if (created == FALSE)
+    return std::unexpected(win32_error(code));
+  ::CloseHandle(started.hThread);
+  return started;
+}
+
+class PipeOutput final : public ChildOutput {
+ public:
+  explicit PipeOutput(Handle pipe) : pipe_(std::move(pipe)) {}
+  std::optional<std::size_t> read(std::span<char> buffer) override {
+    DWORD got = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+    if (::ReadFile(pipe_.get(), buffer.data(), size, &got, nullptr) != FALSE)
+      return got;
+    // The child's end closed: the end of its output.
+    if (::GetLastError() == ERROR_BROKEN_PIPE)
+      return 0;
+    return std::nullopt;
+  }
+
+ private:
+  Handle pipe_;
+};
+
+class PipeInput final : public ChildInput {
+ public:
+  explicit PipeInput(Handle pipe) : pipe_(std::move(pipe)) {}
+
+ private:
+  Handle pipe_;
+};
+
+class Win32Child final : public ChildProcess {
+ public:
+  explicit Win32Child(Handle process) : process_(std::move(process)) {}
+  std::optional<bool> has_exited() override {
+    switch (::WaitForSingleObject(process_.get(), 0)) {
+      case WAIT_OBJECT_0:
+        return true;
+      case WAIT_TIMEOUT:
+        return false;
+      default:
+        return std::nullopt;
+    }
+  }
+  void terminate_and_wait() override {
+    ::TerminateProcess(process_.get(), 1);
+    ::WaitForSingleObject(process_.get(), INFINITE);
+  }
+
+ private:
+  Handle process_;
+};
+
+class Win32Programs final : public Programs {
+ public:
+  std::expected<void, PlatformError> spawn_detached(const Command& command) const override {
+    Handle input = null_device(false);
+    Handle output = null_device(true);
+    if (!input || !output)
+      return std::unexpected(last_win32_error("open", "NUL"));
+    // No console, and a process group of its own so that the launcher's console events never
+    // reach it.
+    auto started = create_process(command, {input.get(), output.get(), output.get()},
+                                  DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr);
+    if (!started)
+      return std::unexpected(started.error());
+    ::CloseHandle(started->hProcess);
+    return {};
+  }
+
+  std::optional<ToolRun> run_hidden(const Command& command) const override {
+    Handle input = null_device(false);
+    Handle error = null_device(true);
+    auto out = child_pipe(false);
+    if (!input || !error || !out)
+      return std::nullopt;
+    auto started = create_process(command, {input.get(), out->write.get(), error.get()},
+                                  CREATE_NO_WINDOW, nullptr);
+    out->write.close();
+    if (!started)
+      return std::nullopt;
+    const Handle process(started->hProcess);
+    PipeOutput reader(std::move(out->read));
+    ToolRun run;
+    char buffer[8192];
+    while (auto got = reader.read(buffer)) {
+      if (*got == 0)
+        break;
+      run.output.append(buffer, *got);
+    }
+    DWORD code = 0;
+    if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        ::GetExitCodeProcess(process.get(), &code) == FALSE) {
+      return std::nullopt;
+    }
+    run.exit_code = static_cast<int>(code);
+    return run;
+  }
+
+  std::expected<PipedChild, PlatformError> start_piped(
+      const Command& command, std::span<const EnvironmentEntry> extra_env) const override {
+    auto in = child_pipe(true);
+    auto out = child_pipe(false);
+    if (!in || !out)
+      return std::unexpected(last_win32_error("CreatePipe"));
+    Handle error = null_device(true);
+    if (!error)
+      return std::unexpected(last_win32_error("open", "NUL"));
+    const std::wstring environment = environment_block(extra_env);
+    auto started = create_process(command, {in->read.get(), out->write.get(), error.get()},
+                                  CREATE_NO_WINDOW, &environment);
+    in->read.close();
+    out->write.close();
+    if (!started)
+      return std::unexpected(started.error());
+    PipedChild child;
+    child.process = std::make_unique<Win32Child>(Handle(started->hProcess));
+    child.input = std::make_unique<PipeInput>(std::move(in->write));
+    child.output = std::make_unique<PipeOutput>(std::move(out->read));
+    return child;
+  }
+
+  std::expected<fs::path, PlatformError> current_program() const override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0)
+        return std::unexpected(last_win32_error("GetModuleFileNameW"));
+      if (length < path.size()) {
+        path.resize(length);
+        return fs::path(path);
+      }
+      if (path.size() >= 32768)
+        return std::unexpected(win32_error(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileNameW"));
+      path.resize(path.size() * 2);
+    }
+  }
+};
+
+class Win32Places final : public SystemPlaces {
+ public:
+  explicit Win32Places(fs::path hosts) : hosts_(std::move(hosts)) {}
+
+  fs::path hosts_file() const override { return hosts_; }
+
+  // The tool's program in the system folder ("tasklist" → System32\tasklist.exe).
+  std::optional<fs::path> system_tool(std::string_view name) const override {
+    if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos)
+      return std::nullopt;
+    auto folder = windows_system_folder();
+    if (!folder)
+      return std::nullopt;
+    fs::path candidate = *folder / to_utf16(std::string(name) + ".exe");
+    std::error_code error;
+    if (!fs::is_regular_file(candidate, error))
+      return std::nullopt;
+    return candidate;
+  }
+
+  // The shell's handlers are not reached yet.
+  std::optional<Command> open_with_handler(std::string_view) const override { return std::nullopt; }
+  std::optional<Command> open_in_text_editor(const fs::path&) const override {
+    return std::nullopt;
+  }
+
+  fs::path default_steam_dir() const override {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"ProgramFiles(x86)", buffer, MAX_PATH + 1);
+    const fs::path base = length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
+                                                           : fs::path(L"C:\\Program Files (x86)");
+    return base / L"Steam";
+  }
+
+  std::expected<void, PlatformError> fill_random(std::span<std::uint8_t> buffer) const override {
+    std::span<std::uint8_t> left = buffer;
+    while (!left.empty()) {
+      const std::size_t piece = std::min<std::size_t>(left.size(), ULONG_MAX);
+      const NTSTATUS status = ::BCryptGenRandom(nullptr, left.data(), static_cast<ULONG>(piece),
+                                                BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+      if (status != 0) {
+        return std::unexpected(PlatformError::of(
+            ErrorKind::Other,
+            "BCryptGenRandom failed with status " + std::to_string(static_cast<long>(status))));
+      }
+      left = left.subspan(piece);
+    }
+    return {};
+  }
+
+ private:
+  fs::path hosts_;
+};
+
+fs::path system_hosts_file() {
+  const auto folder = windows_system_folder();
+  return folder.value_or(fs::path(L"C:\\Windows\\System32")) / L"drivers" / L"etc" / L"hosts";
+}
+
+}  // namespace
+
+// GetSystemDirectoryW's answer: System32 of the Windows folder.
+std::optional<fs::path> windows_system_folder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH)
+    return std::nullopt;
+  return fs::path(std::wstring(buffer, length));
+}
+
+// The network, service, event log, elevation and machine facilities (machine_services_win32.cpp).
+void add_machine_services(OsServices& os);
+
+std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {
+  auto os = std::make_shared<OsServices>();
+  os->registry = std::make_shared<MissingRegistry>();
+  os->processes = std::make_shared<MissingProcesses>();
+  os->programs = std::make_shared<Win32Programs>();
+  os->places = std::make_shared<Win32Places>(std::move(hosts_file));
+  os->steam_library = std::make_shared<MissingLibraryLoader>();
+  os->workshop_scans = std::make_shared<WorkshopScans>();
+  add_machine_services(*os);
+  return os;
+}
+
+std::shared_ptr<const OsServices> system_os_services() {
+  static const std::shared_ptr<const OsServices> services =
+      system_os_services_with_hosts_file(system_hosts_file());
+  return services;
+}
+
+}  // namespace kovra::platform
