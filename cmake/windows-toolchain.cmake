@@ -20,6 +20,9 @@ set(CMAKE_RANLIB /usr/bin/${kovra_windows_triple}-ranlib)
 # Windows 10 is the oldest system the launcher runs on; the Win32 calls take UTF-16 (the W forms),
 # and <windows.h> brings neither its rarely used parts nor its min and max macros.
 set(kovra_windows_flags "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX")
+# Debian's libstdc++ for mingw-w64 is built by g++, whose thread-local variables (std::call_once's
+# among them) are emulated; clang's own would not link against it.
+string(APPEND kovra_windows_flags " -femulated-tls")
 set(CMAKE_C_FLAGS_INIT "${kovra_windows_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${kovra_windows_flags}")
 # One program file with nothing beside it: the C and C++ runtimes and winpthreads linked in. clang,
