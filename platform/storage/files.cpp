@@ -15,7 +15,8 @@ namespace {
 
 std::atomic<std::uint64_t> g_temp_counter{0};
 
-FileCalls& calls() {
+// Named apart from the system files' own calls(), which a batch of files compiled as one sees too.
+FileCalls& installed_calls() {
   static FileCalls current = system_file_calls();
   return current;
 }
@@ -27,15 +28,15 @@ std::optional<std::uint64_t> decimal(std::string_view digits) {
 }  // namespace
 
 const FileCalls& file_calls() {
-  return calls();
+  return installed_calls();
 }
 
-ScopedFileCalls::ScopedFileCalls(FileCalls replacement) : previous_(std::move(calls())) {
-  calls() = std::move(replacement);
+ScopedFileCalls::ScopedFileCalls(FileCalls replacement) : previous_(std::move(installed_calls())) {
+  installed_calls() = std::move(replacement);
 }
 
 ScopedFileCalls::~ScopedFileCalls() {
-  calls() = std::move(previous_);
+  installed_calls() = std::move(previous_);
 }
 
 fs::path temp_file_path(const fs::path& target, std::uint64_t pid, std::uint64_t counter) {

@@ -1,9 +1,10 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -11,11 +12,25 @@ namespace kovra::test {
 
 namespace fs = std::filesystem;
 
+// A random name made here rather than by mkdtemp, which Windows lacks: a folder that exists already
+// is passed over, as mkdtemp does.
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "kovra-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        base / fmt::format("kovra-test-{:012x}", random() & 0xffff'ffff'ffffu);
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+      path_ = candidate;
+      return;
+    }
+    if (ec)
+      break;
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {

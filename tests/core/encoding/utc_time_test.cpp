@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <optional>
 
 namespace kovra::core {
@@ -50,19 +50,16 @@ TEST(ParseUtcTimestamp, AcceptsOnlyTheTwoForms) {
   }
 }
 
-// timegm is the reference for the calendar arithmetic over many days of many years.
-TEST(ParseUtcTimestamp, AgreesWithTimegm) {
+// The standard library's calendar is the reference for the calendar arithmetic over many days of
+// many years (the C library's timegm is not on every system).
+TEST(ParseUtcTimestamp, AgreesWithTheStandardCalendar) {
   for (int year = 1970; year <= 2400; year += 7) {
     for (int month = 1; month <= 12; ++month) {
       for (int day : {1, 15, 28}) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = 13;
-        tm.tm_min = 7;
-        tm.tm_sec = 42;
-        const auto expected = static_cast<std::uint64_t>(timegm(&tm));
+        const std::chrono::sys_days date{std::chrono::year{year} / month / day};
+        const auto at =
+            date + std::chrono::hours{13} + std::chrono::minutes{7} + std::chrono::seconds{42};
+        const auto expected = static_cast<std::uint64_t>(at.time_since_epoch().count());
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-%02dT13:07:42Z", year, month, day);
         ASSERT_EQ(parse_utc_timestamp(text), expected) << text;

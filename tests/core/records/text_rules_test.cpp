@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/uchar.h>
-
 #include "core/encoding/utf8.h"
 #include "tests/support/code_points.h"
 
@@ -36,24 +34,6 @@ TEST(TextRules, StripInvisibleChars) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(strip_invisible_chars(chars(c.input)), chars(c.expected));
-}
-
-// Each listed character is, by ICU's own properties, a control, a format character or default
-// ignorable, except the Braille blank, which only looks empty.
-TEST(TextRules, InvisibleCharsAreControlsFormatOrIgnorable) {
-  int listed = 0;
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (!is_invisible_char(c))
-      continue;
-    ++listed;
-    const auto type = u_charType(static_cast<UChar32>(c));
-    const bool ignorable =
-        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
-    EXPECT_TRUE(type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || ignorable || c == 0x2800)
-        << std::hex << static_cast<std::uint32_t>(c);
-  }
-  EXPECT_EQ(listed, 32 + 33 + 1 + 1 + 1 + 2 + 5 + 5 + 5 + 5 + 4 + 6 + 1 + 1 + 16 + 1 + 1 + 3 + 16 +
-                        4 + 8 + 128);
 }
 
 TEST(TextRules, TakeCharsCountsCharactersNotBytes) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -193,15 +193,12 @@ TEST(ConnectionLog, Table) {
 
 // ---- log time -------------------------------------------------------------------------------
 
+// The standard library's calendar as the reference (the C library's timegm is not on every system).
 std::int64_t utc(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<std::int64_t>(timegm(&tm));
+  const std::chrono::sys_days date{std::chrono::year{year} / month / day};
+  const auto at =
+      date + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
+  return static_cast<std::int64_t>(at.time_since_epoch().count());
 }
 
 TEST(LogTime, Table) {

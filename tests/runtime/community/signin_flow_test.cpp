@@ -6,11 +6,9 @@
 #include "runtime/coordinator/coordinator.h"
 #include "tests/runtime/community/community_fixture.h"
 #include "tests/support/site_fake.h"
+#include "tests/support/sockets.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <future>
@@ -41,25 +39,26 @@ std::string random_text(unsigned char seed) {
 // One visit of the browser: raw bytes to the listener, everything it answers until it closes.
 std::future<std::string> visit(std::uint16_t port, std::string bytes) {
   return std::async(std::launch::async, [port, bytes = std::move(bytes)] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    test::no_signal_on_closed_connection();
+    const test::SocketHandle fd = test::open_socket(AF_INET, SOCK_STREAM);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string out;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(bytes.size())) {
+        ::send(fd, bytes.data(), static_cast<test::SocketSize>(bytes.size()), 0) ==
+            static_cast<std::ptrdiff_t>(bytes.size())) {
       std::array<char, 4096> buffer{};
       for (;;) {
-        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        const auto got = ::recv(fd, buffer.data(), static_cast<test::SocketSize>(buffer.size()), 0);
         if (got <= 0) {
           break;
         }
         out.append(buffer.data(), static_cast<std::size_t>(got));
       }
     }
-    ::close(fd);
+    test::close_socket(fd);
     return out;
   });
 }

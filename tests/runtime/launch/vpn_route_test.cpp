@@ -5,13 +5,10 @@
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"
 #include "tests/support/ipv4.h"
+#include "tests/support/sockets.h"
 #include "tests/support/udp_game_server_fake.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,14 +24,14 @@ using test::FakeRouting;
 
 // A loopback UDP port with nobody behind it: a probe there is refused at once.
 std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const test::SocketHandle fd = test::open_socket(AF_INET, SOCK_DGRAM);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
+  test::SocketLength size = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
+  test::close_socket(fd);
   return ntohs(address.sin_port);
 }
 
