@@ -53,7 +53,7 @@ const VdfObject* top_level_block(const VdfValue& document, std::string_view key)
 struct VersionCache {
   std::mutex mutex;
   std::optional<fs::path> path;
-  fs::file_time_type written{};
+  std::int64_t written = 0;  // nanoseconds, as in FileStamp
   std::string version;
 };
 
@@ -207,10 +207,12 @@ std::optional<std::string> find_product_version(std::string_view bytes) {
 
 std::optional<std::string> read_game_version(const core::GameInstall& install) {
   const fs::path exe = text_path(install.game_dir) / "DayZ_x64.exe";
-  std::error_code ec;
-  const fs::file_time_type written = fs::last_write_time(exe, ec);
-  if (ec)
+  // The write time at the file system's own step: mingw-w64's standard library gives whole seconds
+  // only, so a program rewritten within the second of a read would keep its old version.
+  const std::optional<FileStamp> stamp = file_stamp(exe);
+  if (!stamp)
     return std::nullopt;
+  const std::int64_t written = stamp->modified_ns;
   VersionCache& cache = version_cache();
   std::lock_guard lock(cache.mutex);
   if (cache.path && *cache.path == exe && cache.written == written)

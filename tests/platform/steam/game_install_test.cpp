@@ -8,6 +8,7 @@
 
 #include "platform/storage/files.h"
 #include "tests/support/code_points.h"
+#include "tests/support/file_times.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -239,6 +240,22 @@ TEST_F(GameInstallTest, FoldersNamedInOtherScriptsAreFoundAndRead) {
   EXPECT_EQ(text_path(install->game_dir), game);
   EXPECT_EQ(read_game_version(*install), "1.26.1");
   EXPECT_TRUE(check_battleye_files(*install));
+}
+
+// Two versions written within one second, told apart by their write times' fractions.
+TEST(GameVersion, ARewriteWithinTheSameSecondIsNoticed) {
+  TempDir dir;
+  core::GameInstall install;
+  install.game_dir = dir.path().string();
+  const fs::path exe = dir / "DayZ_x64.exe";
+  const auto second = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                      std::chrono::hours(1);
+  dir.write("DayZ_x64.exe", "MZ" + kNeedle + utf16("1.28.1") + std::string(2, '\0'));
+  test::set_write_time(exe, second + std::chrono::milliseconds(100));
+  EXPECT_EQ(read_game_version(install), "1.28.1");
+  dir.write("DayZ_x64.exe", "MZ" + kNeedle + utf16("1.28.2") + std::string(2, '\0'));
+  test::set_write_time(exe, second + std::chrono::milliseconds(600));
+  EXPECT_EQ(read_game_version(install), "1.28.2");
 }
 
 TEST(BattleyeFiles, FileInAnyLetterCaseButNotAFolder) {
