@@ -37,10 +37,12 @@ ErrorKind kind_of_errno(int code) {
 
 }  // namespace
 
+// errno values take the C library's texts: on Windows the system category reads a number as a
+// Win32 code, and errno 21 would say "Not ready".
 PlatformError PlatformError::from_errno(int code, std::string_view operation,
                                         std::string_view path) {
   return {kind_of_errno(code), code,
-          fmt::format("{} (os error {})", std::system_category().message(code), code),
+          fmt::format("{} (os error {})", std::generic_category().message(code), code),
           std::string(operation), std::string(path)};
 }
 

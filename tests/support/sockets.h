@@ -38,6 +38,8 @@ void start_sockets();
 // Accepts a connection as a socket that is not inherited either; kNoSocket on failure.
 [[nodiscard]] SocketHandle accept_socket(SocketHandle listener);
 void close_socket(SocketHandle socket);
+// Calls on the socket return at once instead of waiting.
+void set_non_blocking(SocketHandle socket);
 // poll() over sockets; the time-out in milliseconds, -1 for none.
 [[nodiscard]] int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms);
 // Sends are answered by an error, not a signal, on a connection the peer closed (this thread).

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 
 #include "tests/support/sockets.h"
@@ -16,6 +17,10 @@ SocketHandle accept_socket(SocketHandle listener) {
 
 void close_socket(SocketHandle socket) {
   ::close(socket);
+}
+
+void set_non_blocking(SocketHandle socket) {
+  ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
 }
 
 int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms) {

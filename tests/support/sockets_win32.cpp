@@ -31,6 +31,11 @@ void close_socket(SocketHandle socket) {
   ::closesocket(socket);
 }
 
+void set_non_blocking(SocketHandle socket) {
+  u_long on = 1;
+  ::ioctlsocket(socket, static_cast<long>(FIONBIO), &on);
+}
+
 int poll_sockets(pollfd* entries, std::size_t count, int timeout_ms) {
   return ::WSAPoll(entries, static_cast<ULONG>(count), timeout_ms);
 }

@@ -361,8 +361,9 @@ TEST_F(SigninFlowTest, TheBrowserNotComingBackInTimeEndsWithoutAProblem) {
 TEST_F(SigninFlowTest, AFailedPortEndsTheAttemptAsFailed) {
   create();
   // A socket that does not listen: the accept fails at once.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  auto task = start(platform::LoopbackListener(fd, 4321));
+  const test::SocketHandle socket = test::open_socket(AF_INET, SOCK_STREAM);
+  test::set_non_blocking(socket);
+  auto task = start(platform::LoopbackListener(static_cast<platform::SocketHandle>(socket), 4321));
   f.finish(task);
   ASSERT_TRUE(task->done());
   const auto lines = f.new_log_lines();

@@ -124,6 +124,9 @@ TEST(CatalogStore, UnreadableStoredCatalogDoesNotKeepAGoodDownloadOut) {
   CoordinatorFixture f;
   CatalogSigner signer(f);
   f.create();
+#ifdef _WIN32
+  GTEST_SKIP() << "a symbolic link needs a privilege on Windows that a player's launcher lacks";
+#endif
   // A link that points at itself cannot be read, yet the write replaces it like any file.
   std::filesystem::create_symlink("catalog.json", f.data_dir() / "catalog.json");
   ASSERT_FALSE(read_stored_catalog(f.data_dir()));

@@ -2,6 +2,7 @@
 
 #include "core/json/log_form.h"
 #include "core/snapshot/errors_json.h"
+#include "platform/system/error.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
 #include "tests/runtime/coordinator/log_filter.h"
@@ -16,6 +17,14 @@
 
 namespace kovra::runtime {
 namespace {
+
+// What reading a folder that stands in place of the catalog tells: here the open succeeds and the
+// read fails; Windows refuses the open itself (ERROR_ACCESS_DENIED), in its own words.
+#ifdef _WIN32
+const std::string kCatalogFolderReadText = platform::PlatformError::from_system_code(5).text;
+#else
+const std::string kCatalogFolderReadText = "Is a directory (os error 21)";
+#endif
 
 using test::CatalogSigner;
 using test::CatalogText;
@@ -203,7 +212,7 @@ TEST(ServerListLoading, RefusedOrUnreadableCatalogLeavesNoListAtAll) {
        "Unsigned"},
       {"unreadable",
        [](CoordinatorFixture& f, const CatalogSigner&) { f.make_unreadable("catalog.json"); },
-       "Unreadable { detail: \"Is a directory (os error 21)\" }"},
+       "Unreadable { detail: \"" + kCatalogFolderReadText + "\" }"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

@@ -117,7 +117,8 @@ TEST_F(Play, ReadyServerStartsTheGameAndLeavesTheLaunchPending) {
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].program, std::filesystem::path(game()) / "DayZ_BE.exe");
   const std::string mods =
-      "-mod=" + (fx.f.dir / "steam/steamapps/workshop/content/221100/1001").string();
+      "-mod=" +
+      (fx.f.dir / "steam/steamapps/workshop/content/221100/1001").make_preferred().string();
   EXPECT_EQ(commands[0].args, (std::vector<std::string>{"-connect=127.0.0.1", "-port=2302",
                                                         "-password=secret", mods}));
 

@@ -32,7 +32,7 @@ class Evaluation : public ::testing::Test {
     fx.workshop_offers({{1001, "71"}, {1002, "72"}});
   }
   std::string mod_folder(std::string_view id) const {
-    return (fx.f.dir / "steam/steamapps/workshop/content/221100" / id).string();
+    return (fx.f.dir / "steam/steamapps/workshop/content/221100" / id).make_preferred().string();
   }
 
   ReadinessFixture fx;
@@ -47,7 +47,8 @@ TEST_F(Evaluation, EverythingInPlaceGivesTheLaunchPlan) {
   EXPECT_EQ(e.jobs, 10u);
 
   const auto& plan = std::get<LaunchPlan>(e.outcome);
-  EXPECT_EQ(plan.game.game_dir, (fx.f.dir / "steam/steamapps/common/DayZ").string());
+  EXPECT_EQ(plan.game.game_dir,
+            (fx.f.dir / "steam/steamapps/common/DayZ").make_preferred().string());
   // The server lists its mods last first; the plan keeps the order of the server's list.
   const std::vector<LaunchMod> mods = {{"1002", mod_folder("1002"), false},
                                        {"1001", mod_folder("1001"), false}};

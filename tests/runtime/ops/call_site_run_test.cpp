@@ -21,7 +21,9 @@ TEST(WithErrorText, KeepsTheOperationAndThePath) {
   const std::vector<TextCase> rows = {
       {PlatformError::from_errno(EISDIR, "rename", "/data/settings.json"),
        "rename /data/settings.json: Is a directory (os error 21)"},
+#ifndef _WIN32  // the C library's number for it differs on Windows
       {PlatformError::from_errno(EADDRINUSE, "bind"), "bind: Address already in use (os error 98)"},
+#endif
       {PlatformError::from_errno(ENOENT), "No such file or directory (os error 2)"},
       {PlatformError::other("no system randomness"), "no system randomness"},
   };
