@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/win32/utf16.h"
 #include "platform/storage/files.h"
 #include "platform/system/error_win32.h"
 
@@ -175,25 +176,11 @@ Handle open_attributes(const fs::path& path) {
 }  // namespace
 
 std::string path_text(const fs::path& path) {
-  const std::wstring& wide = path.native();
-  if (wide.empty())
-    return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
+  return to_utf8(path.native());
 }
 
 fs::path text_path(std::string_view utf8) {
-  if (utf8.empty())
-    return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return fs::path(std::move(out));
+  return fs::path(to_utf16(utf8));
 }
 
 std::uint64_t this_process_id() {
