@@ -1,6 +1,8 @@
+#include <windows.h>
+
+// After windows.h, which they need.
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include "platform/system/context.h"
 

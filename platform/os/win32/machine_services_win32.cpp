@@ -1,42 +1,16 @@
-// The machine's facilities on Windows: the machine's own facts are real; the IP helper, echo
-// requests, WLAN, services, event logs, elevated starts and registry lists answer as for a missing
-// facility until they are written.
+// The machine's own facts on Windows, and the machine facilities of the bundle.
 
 #include <windows.h>
 
 #include "core/encoding/utf8.h"
-#include "platform/os/missing_services.h"
+#include "platform/os/win32/facilities.h"
 #include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
-// os_services_win32.cpp
-std::optional<fs::path> windows_system_folder();
-
 namespace {
-
-class MissingIpHelper final : public IpHelper {
- public:
-  std::optional<std::vector<AdapterInfo>> adapters() const override { return std::nullopt; }
-  std::optional<std::vector<RouteEntry>> routes() const override { return std::nullopt; }
-  std::optional<std::uint32_t> interface_metric(std::uint32_t) const override {
-    return std::nullopt;
-  }
-  std::optional<std::uint32_t> best_interface(const core::Ipv4Address&) const override {
-    return std::nullopt;
-  }
-  std::optional<InterfaceCounters> counters(std::uint32_t) const override { return std::nullopt; }
-  std::optional<std::vector<core::IpAddress>> resolve(std::string_view) const override {
-    return std::nullopt;
-  }
-};
-
-class MissingIcmpEcho final : public IcmpEcho {
- public:
-  std::unique_ptr<EchoHandle> open() const override { return nullptr; }
-};
 
 class Win32Machine final : public Machine {
  public:
@@ -82,14 +56,13 @@ class Win32Machine final : public Machine {
 }  // namespace
 
 void add_machine_services(OsServices& os) {
-  os.ip_helper = std::make_shared<MissingIpHelper>();
-  os.icmp = std::make_shared<MissingIcmpEcho>();
-  os.wlan = std::make_shared<MissingWlan>();
-  os.services = std::make_shared<MissingServiceControl>();
-  os.event_log = std::make_shared<MissingEventLog>();
-  os.elevation = std::make_shared<MissingElevation>();
+  os.ip_helper = win32_ip_helper();
+  os.icmp = win32_icmp_echo();
+  os.wlan = win32_wlan();
+  os.services = win32_service_control();
+  os.event_log = win32_event_log();
+  os.elevation = win32_elevation();
   os.machine = std::make_shared<Win32Machine>();
-  os.registry_lists = std::make_shared<MissingRegistryLists>();
 }
 
 }  // namespace kovra::platform

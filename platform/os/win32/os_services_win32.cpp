@@ -1,6 +1,5 @@
-// The system's services on Windows. Program starts, the program's own path and the system places
-// are real; the registry, the process and window lists and Steam's client library answer as for a
-// facility that is missing until they are written.
+// The system's services on Windows: program starts, the program's own path and the system places
+// here; each other facility in a file of its own (facilities.h).
 
 #include <windows.h>
 
@@ -10,7 +9,8 @@
 #include <cwctype>
 #include <limits>
 
-#include "platform/os/missing_services.h"
+#include "platform/os/win32/facilities.h"
+#include "platform/os/win32/handle.h"
 #include "platform/os/win32/utf16.h"
 #include "platform/steam/workshop_items.h"
 #include "platform/system/error_win32.h"
@@ -19,46 +19,7 @@ namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> windows_system_folder();
-
 namespace {
-
-class MissingProcesses final : public Processes {
- public:
-  std::optional<std::vector<std::string>> running_images() const override { return std::nullopt; }
-  std::optional<std::vector<ProcessEntry>> snapshot() const override { return std::nullopt; }
-  std::vector<WindowEntry> top_level_windows() const override { return {}; }
-};
-
-// Closes the handle when dropped.
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) {
-      close();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { close(); }
-  [[nodiscard]] HANDLE get() const { return handle_; }
-  [[nodiscard]] explicit operator bool() const {
-    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-  }
-  void close() {
-    if (*this)
-      ::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // One argument as the C runtime's parser reads it back: quoted when it holds blanks or quotes or
 // is empty, backslashes doubled only before a quote.
@@ -412,16 +373,14 @@ std::optional<fs::path> windows_system_folder() {
   return fs::path(std::wstring(buffer, length));
 }
 
-// The network, service, event log, elevation and machine facilities (machine_services_win32.cpp).
-void add_machine_services(OsServices& os);
-
 std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {
   auto os = std::make_shared<OsServices>();
-  os->registry = std::make_shared<MissingRegistry>();
-  os->processes = std::make_shared<MissingProcesses>();
+  os->registry = win32_registry();
+  os->registry_lists = win32_registry_lists();
+  os->processes = win32_processes();
   os->programs = std::make_shared<Win32Programs>();
   os->places = std::make_shared<Win32Places>(std::move(hosts_file));
-  os->steam_library = std::make_shared<MissingLibraryLoader>();
+  os->steam_library = win32_library_loader();
   os->workshop_scans = std::make_shared<WorkshopScans>();
   add_machine_services(*os);
   return os;

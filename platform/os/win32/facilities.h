@@ -1,0 +1,31 @@
+#pragma once
+
+// The Windows facilities of the services bundle, each made in a file of its own.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/os/os_services.h"
+
+namespace kovra::platform {
+
+// GetSystemDirectoryW's answer: System32 of the Windows folder (os_services_win32.cpp).
+[[nodiscard]] std::optional<std::filesystem::path> windows_system_folder();
+
+// The machine facilities of the bundle (machine_services_win32.cpp).
+void add_machine_services(OsServices& os);
+
+[[nodiscard]] std::shared_ptr<const Registry> win32_registry();             // registry_win32.cpp
+[[nodiscard]] std::shared_ptr<const RegistryLists> win32_registry_lists();  // registry_win32.cpp
+[[nodiscard]] std::shared_ptr<const Processes> win32_processes();           // processes_win32.cpp
+[[nodiscard]] std::shared_ptr<const LibraryLoader>
+win32_library_loader();                                           // library_loader_win32.cpp
+[[nodiscard]] std::shared_ptr<const IpHelper> win32_ip_helper();  // ip_helper_win32.cpp
+[[nodiscard]] std::shared_ptr<const IcmpEcho> win32_icmp_echo();  // icmp_win32.cpp
+[[nodiscard]] std::shared_ptr<const Wlan> win32_wlan();           // wlan_win32.cpp
+[[nodiscard]] std::shared_ptr<const ServiceControl> win32_service_control();  // services_win32.cpp
+[[nodiscard]] std::shared_ptr<const EventLog> win32_event_log();              // event_log_win32.cpp
+[[nodiscard]] std::shared_ptr<const Elevation> win32_elevation();             // elevation_win32.cpp
+
+}  // namespace kovra::platform
