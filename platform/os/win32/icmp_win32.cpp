@@ -1,21 +1,80 @@
-// Echo requests on Windows: not sent yet.
+// Echo requests on Windows through the ICMP helper: one handle per sender, each request waited for
+// on the calling thread.
 
-#include "platform/os/missing_services.h"
+// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock.
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+// clang-format on
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "platform/os/network_answers.h"
 #include "platform/os/win32/facilities.h"
 
 namespace kovra::platform {
 
+// The reader of network_answers.h follows the system's own layout.
+static_assert(sizeof(ICMP_ECHO_REPLY) == EchoReplyLayout::kSize);
+static_assert(offsetof(ICMP_ECHO_REPLY, Address) == EchoReplyLayout::kAddress);
+static_assert(offsetof(ICMP_ECHO_REPLY, Status) == EchoReplyLayout::kStatus);
+
 namespace {
 
-class MissingIcmpEcho final : public IcmpEcho {
+// Room for one reply and its data, the 8 bytes of an ICMP error message and the driver's status
+// block, as IcmpSendEcho2 asks of a synchronous caller.
+constexpr std::size_t kIcmpErrorBytes = 8;
+constexpr std::size_t kIoStatusBlockBytes = 2 * sizeof(void*);
+
+class Win32EchoHandle final : public EchoHandle {
  public:
-  std::unique_ptr<EchoHandle> open() const override { return nullptr; }
+  explicit Win32EchoHandle(HANDLE handle) : handle_(handle) {}
+  Win32EchoHandle(const Win32EchoHandle&) = delete;
+  Win32EchoHandle& operator=(const Win32EchoHandle&) = delete;
+  ~Win32EchoHandle() override { ::IcmpCloseHandle(handle_); }
+
+  std::optional<EchoReply> send(const core::Ipv4Address& destination, std::uint8_t ttl,
+                                std::string_view payload, std::uint32_t timeout_ms) override {
+    if (payload.size() > std::numeric_limits<WORD>::max())
+      return std::nullopt;
+    IPAddr address = 0;
+    std::memcpy(&address, destination.octets.data(), sizeof address);
+    IP_OPTION_INFORMATION options{};
+    options.Ttl = ttl;
+    // The request's data is only read, though the call's parameter is not const.
+    std::vector<char> request(payload.begin(), payload.end());
+    std::vector<std::byte> reply(sizeof(ICMP_ECHO_REPLY) + payload.size() + kIcmpErrorBytes +
+                                 kIoStatusBlockBytes);
+    const DWORD replies =
+        ::IcmpSendEcho2(handle_, nullptr, nullptr, nullptr, address, request.data(),
+                        static_cast<WORD>(request.size()), &options, reply.data(),
+                        static_cast<DWORD>(reply.size()), timeout_ms);
+    return echo_reply_from(replies, reply);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32IcmpEcho final : public IcmpEcho {
+ public:
+  std::unique_ptr<EchoHandle> open() const override {
+    HANDLE handle = ::IcmpCreateFile();
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+      return nullptr;
+    return std::make_unique<Win32EchoHandle>(handle);
+  }
 };
 
 }  // namespace
 
 std::shared_ptr<const IcmpEcho> win32_icmp_echo() {
-  return std::make_shared<MissingIcmpEcho>();
+  return std::make_shared<Win32IcmpEcho>();
 }
 
 }  // namespace kovra::platform
