@@ -24,7 +24,7 @@ const OsServices& processes_os() {
 }
 
 // A copy of the scripted child under another file name, running in a folder of its own until it is
-// ended.
+// ended, at the latest when the test leaves (the child would otherwise wait forever).
 class NamedChild {
  public:
   NamedChild(const TempDir& dir, const std::string& image) {
@@ -35,12 +35,12 @@ class NamedChild {
     auto child = processes_os().programs->start_piped({program, {}, dir / folder}, {});
     if (!child)
       throw std::runtime_error(child.error().text);
-    child_ = std::move(*child);
+    child_.child = std::move(*child);
     // The child writes its id before its first output: once that arrives, both are there.
     std::string said;
     char buffer[16];
     while (said.size() < 5) {
-      const auto got = child_.output->read(buffer);
+      const auto got = child_.child.output->read(buffer);
       if (!got || *got == 0)
         throw std::runtime_error("the child ended before it was ready");
       said.append(buffer, *got);
@@ -51,14 +51,21 @@ class NamedChild {
   [[nodiscard]] std::uint32_t pid() const { return pid_; }
 
   // Ends the child and lets go of every handle to it.
-  void end() {
-    child_.process->terminate_and_wait();
-    child_ = {};
-  }
+  void end() { child_.end(); }
 
  private:
+  struct EndedWhenDropped {
+    PipedChild child;
+    ~EndedWhenDropped() { end(); }
+    void end() {
+      if (child.process)
+        child.process->terminate_and_wait();
+      child = {};
+    }
+  };
+
   static inline int count_ = 0;
-  PipedChild child_;
+  EndedWhenDropped child_;
   std::uint32_t pid_ = 0;
 };
 
