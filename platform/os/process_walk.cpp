@@ -2,6 +2,17 @@
 
 namespace kovra::platform {
 
+std::optional<std::vector<std::string>> image_names(
+    std::optional<std::vector<ProcessEntry>> entries) {
+  if (!entries)
+    return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(entries->size());
+  for (auto& entry : *entries)
+    names.push_back(std::move(entry.image));
+  return names;
+}
+
 std::vector<ProcessEntry> ProcessWalk::walk(
     std::span<const ListedProcess> listed, Clock::time_point now,
     const std::function<std::optional<std::string>(std::uint32_t pid)>& read_image) {

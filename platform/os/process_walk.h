@@ -25,6 +25,10 @@ struct ListedProcess {
   std::uint64_t identity = 0;  // another process under the same id has another; 0 is unknown
 };
 
+// The names of the listed processes in their order; none without a list.
+[[nodiscard]] std::optional<std::vector<std::string>> image_names(
+    std::optional<std::vector<ProcessEntry>> entries);
+
 class ProcessWalk {
  public:
   using Clock = std::chrono::steady_clock;

@@ -89,14 +89,7 @@ std::optional<std::vector<ListedProcess>> list_proc() {
 class LinuxProcesses final : public Processes {
  public:
   std::optional<std::vector<std::string>> running_images() const override {
-    auto entries = snapshot();
-    if (!entries)
-      return std::nullopt;
-    std::vector<std::string> names;
-    names.reserve(entries->size());
-    for (auto& entry : *entries)
-      names.push_back(std::move(entry.image));
-    return names;
+    return image_names(snapshot());
   }
 
   std::optional<std::vector<ProcessEntry>> snapshot() const override {
