@@ -162,7 +162,10 @@ TEST_F(WorkshopHelperWin32Test, LibraryThatCannotServeEndsWithItsReasonBeforeRea
     SCOPED_TRACE(c.what);
     fs::remove_all(steam.path());
     fs::create_directories(steam.path());
-    read->bytes.clear();
+    {
+      std::lock_guard lock(read->mutex);
+      read->bytes.clear();
+    }
     if (c.library != nullptr)
       install(c.library);
     if (!c.file.empty())
