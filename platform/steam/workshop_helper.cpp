@@ -236,7 +236,7 @@ std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_hel
       // Nobody would read or stop it: end it now.
       child->input.reset();
       child->process->terminate_and_wait();
-      return std::unexpected(PlatformError::from_errno(error.code().value()));
+      return std::unexpected(PlatformError::from_error_code(error.code()));
     }
   } else {
     std::lock_guard lock(state->mutex);

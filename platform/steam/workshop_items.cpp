@@ -20,10 +20,6 @@ constexpr std::string_view kApp = "221100";
 // "meta.cpp" is a few lines; anything far larger is not one.
 constexpr std::uint64_t kMaxMetaBytes = 1048576;
 
-PlatformError from_error_code(const std::error_code& ec) {
-  return PlatformError::from_errno(ec.value());
-}
-
 PlatformError with_path(const fs::path& path, std::string_view text) {
   return PlatformError::other(path_text(path) + ": " + std::string(text));
 }
@@ -286,7 +282,7 @@ std::expected<void, PlatformError> forget_workshop_item(const fs::path& steam_di
     if (!folder)
       return std::unexpected(folder.error());
     if (auto ec = remove_tree(*folder))
-      return std::unexpected(with_path(*folder, from_error_code(ec).text));
+      return std::unexpected(with_path(*folder, PlatformError::from_error_code(ec).text));
   }
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/stand_in_programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -16,32 +17,12 @@ namespace {
 using core::HelperMessage;
 using test::TempDir;
 
-// The system's program starts, with the scripted child standing in for the running program.
-class ScriptedChildPrograms final : public Programs {
- public:
-  std::expected<void, PlatformError> spawn_detached(const Command& c) const override {
-    return real().spawn_detached(c);
-  }
-  std::optional<ToolRun> run_hidden(const Command& c) const override {
-    return real().run_hidden(c);
-  }
-  std::expected<PipedChild, PlatformError> start_piped(
-      const Command& c, std::span<const EnvironmentEntry> env) const override {
-    return real().start_piped(c, env);
-  }
-  std::expected<std::filesystem::path, PlatformError> current_program() const override {
-    return std::filesystem::path(KOVRA_SCRIPTED_CHILD);
-  }
-
- private:
-  static const Programs& real() { return *system_os_services()->programs; }
-};
-
 class WorkshopHelperTest : public ::testing::Test {
  protected:
   WorkshopHelperTest() {
     auto services = std::make_shared<OsServices>(*system_os_services());
-    services->programs = std::make_shared<ScriptedChildPrograms>();
+    services->programs =
+        std::make_shared<test::StandInPrograms>(std::filesystem::path(KOVRA_SCRIPTED_CHILD));
     os = std::move(services);
   }
 

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "platform/os/win32/facilities.h"
+#include "platform/storage/files.h"
+#include "platform/system/error_win32.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stand-in library where the build left it, as a Windows path with its drive.
+fs::path built_steam_library() {
+  return fs::absolute(KOVRA_FAKE_STEAM_API);
+}
+
+TEST(LibraryLoaderWin32, LoadsTheLibraryAndBindsItsExportsByName) {
+  const auto loader = win32_library_loader();
+  EXPECT_TRUE(loader->supported());
+  auto library = loader->load(built_steam_library());
+  ASSERT_TRUE(library) << library.error().describe();
+  for (const char* name : {"SteamAPI_InitFlat", "SteamAPI_ManualDispatch_GetNextCallback",
+                           "SteamAPI_SteamUGC_v021", "SteamAPI_ISteamUser_BLoggedOn"})
+    EXPECT_NE((*library)->symbol(name), nullptr) << name;
+  EXPECT_EQ((*library)->symbol("SteamAPI_SteamUGC_v016"), nullptr);
+  EXPECT_EQ((*library)->symbol("steamapi_initflat"), nullptr);
+}
+
+// Steam keeps its folder in the registry with forward slashes, which the loader does not take.
+TEST(LibraryLoaderWin32, LoadsByAPathWithForwardSlashes) {
+  const fs::path forward = built_steam_library().generic_wstring();
+  ASSERT_NE(forward.wstring().find(L'/'), std::wstring::npos);
+  auto library = win32_library_loader()->load(forward);
+  ASSERT_TRUE(library) << library.error().describe();
+  EXPECT_NE((*library)->symbol("SteamAPI_Shutdown"), nullptr);
+}
+
+TEST(LibraryLoaderWin32, FailuresCarryTheSystemsErrorAndThePath) {
+  const test::TempDir dir;
+  dir.write("steam_api64.dll", "not a library");
+  struct Case {
+    const char* what;
+    fs::path path;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"missing", dir / "absent.dll", ERROR_MOD_NOT_FOUND},
+      {"not a library", dir / "steam_api64.dll", ERROR_BAD_EXE_FORMAT},
+      // Refused before the loader could look for it in the current folder.
+      {"relative", fs::path("steam_api64.dll"), ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    auto library = win32_library_loader()->load(c.path);
+    ASSERT_FALSE(library) << c.what;
+    EXPECT_EQ(library.error(), win32_error(c.code, "load", path_text(c.path))) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kovra::platform

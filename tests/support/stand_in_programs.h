@@ -1,0 +1,28 @@
+#pragma once
+
+// The system's own program starts with another program standing in for the running one, for the
+// tests that start "this program" again (the download helper).
+
+#include <filesystem>
+
+#include "platform/os/os_services.h"
+
+namespace kovra::test {
+
+class StandInPrograms : public platform::Programs {
+ public:
+  explicit StandInPrograms(std::filesystem::path program) : program_(std::move(program)) {}
+
+  std::expected<void, platform::PlatformError> spawn_detached(
+      const platform::Command& command) const override;
+  std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override;
+  std::expected<platform::PipedChild, platform::PlatformError> start_piped(
+      const platform::Command& command,
+      std::span<const platform::EnvironmentEntry> env) const override;
+  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override;
+
+ private:
+  std::filesystem::path program_;
+};
+
+}  // namespace kovra::test
