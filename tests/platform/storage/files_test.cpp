@@ -329,7 +329,7 @@ TEST(CreateFileIfMissing, FailsWithTheSystemsError) {
     auto made = create_file_if_missing(c.path);
     ASSERT_FALSE(made) << c.path;
     EXPECT_EQ(made.error(), PlatformError::from_system_code(c.code, "open", path_text(c.path)))
-        << c.path;
+        << made.error().describe();
   }
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 class ElevatedAdminActionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!test::elevation_needs_no_prompt())
+      GTEST_SKIP()
+          << "the elevation prompt would wait for a person: run the tests as administrator";
     fake_.machine->system = system_.path();
     fake_.places->hosts = hosts_ / "hosts";
     auto bundle = std::make_shared<OsServices>(*fake_.services());

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 // Wine's "runas" starts the program without a prompt, as an administrator's own start would.
 class ElevationTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!test::elevation_needs_no_prompt())
+      GTEST_SKIP()
+          << "the elevation prompt would wait for a person: run the tests as administrator";
+  }
   ElevatedRun run(std::string_view orders, std::string_view arguments, std::uint32_t wait_ms) {
     test::install_admin_tool(tool(), dir_.path(), orders);
     return elevation_->run(tool(), arguments, dir_.path(), wait_ms);
