@@ -108,6 +108,11 @@ class HeldFile {
 [[nodiscard]] std::expected<std::optional<std::string>, PlatformError> read_file_whole(
     const std::filesystem::path& path);
 
+// Creates the file empty when nothing of that name is there; an existing file is left as it is
+// (opened for appending, never emptied).
+[[nodiscard]] std::expected<void, PlatformError> create_file_if_missing(
+    const std::filesystem::path& path);
+
 // Deletes the file; a missing file counts as success.
 [[nodiscard]] std::expected<void, PlatformError> remove_file_if_exists(
     const std::filesystem::path& path);

@@ -267,6 +267,13 @@ std::expected<std::optional<std::string>, PlatformError> read_file_whole(const f
   return read_up_to(path, std::nullopt);
 }
 
+std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (file.get() < 0)
+    return std::unexpected(system_error("open", path));
+  return file.close(path);
+}
+
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
   if (calls().unlink(path.c_str()) != 0 && errno != ENOENT)
     return std::unexpected(system_error("remove", path));

@@ -334,6 +334,13 @@ std::expected<std::optional<std::string>, PlatformError> read_file_whole(const f
   return read_up_to(path, std::nullopt);
 }
 
+std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) {
+  Handle file = win32::open_file(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (!file.valid())
+    return std::unexpected(error_of(::GetLastError(), "open", path));
+  return file.close(path);
+}
+
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
   if (calls().unlink(path.c_str()) != 0) {
     const DWORD code = ::GetLastError();

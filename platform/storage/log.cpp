@@ -117,7 +117,7 @@ std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_fol
   try {
     std::thread([queue, log_path] { run_writer(queue, log_path); }).detach();
   } catch (const std::system_error& error) {
-    return std::unexpected(PlatformError::from_errno(error.code().value(), "start the log writer"));
+    return std::unexpected(PlatformError::from_error_code(error.code(), "start the log writer"));
   }
   return LogWriter(std::make_shared<LogWriter::Sender>(std::move(queue)), std::move(log_path),
                    std::move(wall));

@@ -1,7 +1,5 @@
 #include "platform/system/steam_handle.h"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "core/encoding/debug_text.h"
@@ -36,15 +34,6 @@ bool is_launcher_text_file(const PlatformContext& context, const fs::path& path)
       return true;
   }
   return false;
-}
-
-// Opens for appending with creation and closes: an empty file when missing, nothing truncated.
-std::expected<void, PlatformError> touch(const fs::path& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::app | std::ios::binary);
-  if (!file.is_open())
-    return std::unexpected(PlatformError::from_errno(errno != 0 ? errno : EIO));
-  return {};
 }
 
 }  // namespace
@@ -141,7 +130,7 @@ std::expected<void, PlatformError> open_file_in_notepad(const PlatformContext& c
   if (ec || !fs::exists(status)) {
     if (auto made = create_folders(path.parent_path()); !made)
       return std::unexpected(made.error());
-    if (auto touched = touch(path); !touched)
+    if (auto touched = create_file_if_missing(path); !touched)
       return std::unexpected(touched.error());
   }
   return open_in_editor(context, path);

@@ -20,6 +20,8 @@ inline constexpr int kAccessDeniedCode = ERROR_ACCESS_DENIED;
 // Windows refuses to open a folder as a file.
 inline constexpr int kIsFolderCode = ERROR_ACCESS_DENIED;
 inline constexpr int kIoErrorCode = ERROR_WRITE_FAULT;
+// A file whose folder does not exist.
+inline constexpr int kPathMissingCode = ERROR_PATH_NOT_FOUND;
 // A hard link to another volume.
 inline constexpr int kCrossDeviceCode = ERROR_NOT_SAME_DEVICE;
 
@@ -31,6 +33,7 @@ inline int fail_file_call(int code) {
 inline constexpr int kAccessDeniedCode = EACCES;
 inline constexpr int kIsFolderCode = EISDIR;
 inline constexpr int kIoErrorCode = EIO;
+inline constexpr int kPathMissingCode = ENOENT;
 inline constexpr int kCrossDeviceCode = EXDEV;
 
 inline int fail_file_call(int code) {

@@ -1,12 +1,99 @@
-// Elevated starts on Windows: not made yet.
+// Elevated starts on Windows: the shell's "runas" verb, which shows the system's elevation prompt.
 
-#include "platform/os/missing_services.h"
+#include <windows.h>
+// After windows.h.
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "platform/os/elevated_outcome.h"
 #include "platform/os/win32/facilities.h"
+#include "platform/os/win32/handle.h"
+#include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 
+namespace {
+
+// The handle moves here when the wait ran out; it is closed when the last holder lets go.
+class Win32ElevatedProcess final : public ElevatedProcess {
+ public:
+  explicit Win32ElevatedProcess(Handle process) : process_(std::move(process)) {}
+  // A wait that fails cannot be repeated to better effect: it returns as well.
+  void wait() override { ::WaitForSingleObject(process_.get(), INFINITE); }
+
+ private:
+  Handle process_;
+};
+
+// The shell may hand the start to extensions that want a single-threaded apartment; the blocking
+// pool's thread gets one for the call unless it already has COM set up otherwise.
+class ComForCall {
+ public:
+  ComForCall()
+      : initialised_(SUCCEEDED(
+            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ComForCall(const ComForCall&) = delete;
+  ComForCall& operator=(const ComForCall&) = delete;
+  ~ComForCall() {
+    if (initialised_)
+      ::CoUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+class Win32Elevation final : public Elevation {
+ public:
+  ElevatedRun run(const std::filesystem::path& program, std::string_view arguments,
+                  const std::filesystem::path& working_dir, std::uint32_t wait_ms) const override {
+    const std::wstring file = program.wstring();
+    const std::wstring parameters = to_utf16(arguments);
+    const std::wstring folder = working_dir.wstring();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // No error box of the shell's own: the caller reports the failure.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = nullptr;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_HIDE;
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    {
+      const ComForCall com;
+      started = ::ShellExecuteExW(&info);
+      start_error = started != FALSE ? 0 : ::GetLastError();
+    }
+    Handle process(started != FALSE ? info.hProcess : nullptr);
+    if (auto outcome =
+            elevated_start_outcome(started != FALSE, start_error, static_cast<bool>(process)))
+      return std::move(*outcome);
+    const DWORD answer = ::WaitForSingleObject(process.get(), wait_ms);
+    const DWORD wait_error = answer == WAIT_FAILED ? ::GetLastError() : 0;
+    std::optional<std::uint32_t> exit_code;
+    DWORD exit_error = 0;
+    if (answer == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      if (::GetExitCodeProcess(process.get(), &code) != FALSE)
+        exit_code = code;
+      else
+        exit_error = ::GetLastError();
+    }
+    std::shared_ptr<ElevatedProcess> still_running;
+    if (answer != WAIT_OBJECT_0)
+      still_running = std::make_shared<Win32ElevatedProcess>(std::move(process));
+    return elevated_wait_outcome(answer, wait_error, exit_code, exit_error,
+                                 std::move(still_running));
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<const Elevation> win32_elevation() {
-  return std::make_shared<MissingElevation>();
+  return std::make_shared<Win32Elevation>();
 }
 
 }  // namespace kovra::platform

@@ -53,6 +53,38 @@ std::wstring command_line(const Command& command) {
   return line;
 }
 
+// A scheme (a letter, then letters, digits, "+", "-" or "."; two characters at least, so that no
+// drive letter passes), "://" and a rest without blanks, control characters or double quotes.
+bool is_plain_address(std::string_view target) {
+  const std::size_t separator = target.find("://");
+  if (separator == std::string_view::npos || separator < 2)
+    return false;
+  const auto is_ascii_letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  if (!is_ascii_letter(target[0]))
+    return false;
+  for (const char c : target.substr(1, separator - 1)) {
+    if (!is_ascii_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+      return false;
+  }
+  return std::ranges::none_of(target, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || c == '"';
+  });
+}
+
+// "C:\…" (either slash after the drive) or a share, "\\host\…"; never a text that starts with
+// "/", which Notepad would read as one of its options.
+bool is_full_path(std::wstring_view path) {
+  if (path.size() < 3)
+    return false;
+  const bool drive = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+  if (drive && path[1] == L':')
+    return path[2] == L'\\' || path[2] == L'/';
+  return path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\' && path[2] != L'/';
+}
+
 bool same_name(std::wstring_view a, std::wstring_view b) {
   return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) {
     return std::towupper(static_cast<wint_t>(x)) == std::towupper(static_cast<wint_t>(y));
@@ -323,10 +355,27 @@ class Win32Places final : public SystemPlaces {
     return candidate;
   }
 
-  // The shell's handlers are not reached yet.
-  std::optional<Command> open_with_handler(std::string_view) const override { return std::nullopt; }
-  std::optional<Command> open_in_text_editor(const fs::path&) const override {
-    return std::nullopt;
+  // rundll32 hands url.dll the rest of its command line as it stands, unparsed: only an address
+  // that needs no quoting stays the one argument it is, and only an address (a scheme of two or
+  // more characters, then "://") is handed over, never a path the handler would run.
+  std::optional<Command> open_with_handler(std::string_view target) const override {
+    if (!is_plain_address(target))
+      return std::nullopt;
+    auto rundll = system_tool("rundll32");
+    if (!rundll)
+      return std::nullopt;
+    return Command{*rundll, {"url.dll,FileProtocolHandler", std::string(target)}, std::nullopt};
+  }
+
+  // Notepad reads a leading "/" as one of its options ("/p" prints): only a full path, which
+  // starts with a drive or a share, goes to it.
+  std::optional<Command> open_in_text_editor(const fs::path& file) const override {
+    if (!is_full_path(file.native()))
+      return std::nullopt;
+    auto notepad = system_tool("notepad");
+    if (!notepad)
+      return std::nullopt;
+    return Command{*notepad, {to_utf8(file.native())}, std::nullopt};
   }
 
   fs::path default_steam_dir() const override {

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using test::fail_file_call;
 using test::kIoErrorCode;
 using test::kIsFolderCode;
+using test::kPathMissingCode;
 using test::make_file_link;
 using test::TempDir;
 
@@ -302,6 +303,35 @@ TEST(PlatformError, SystemErrorsNameTheOperationAndTheFile) {
   EXPECT_EQ(read.error().operation, "read");
   EXPECT_EQ(read.error().text, "Is a directory (os error 21)");
 #endif
+}
+
+TEST(CreateFileIfMissing, CreatesAnEmptyFileAndKeepsAnExistingOne) {
+  TempDir dir;
+  ASSERT_TRUE(create_file_if_missing(dir / "new"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "new"));
+  EXPECT_EQ(dir.read("new"), "");
+  dir.write("kept", "line\n");
+  ASSERT_TRUE(create_file_if_missing(dir / "kept"));
+  EXPECT_EQ(dir.read("kept"), "line\n");
+}
+
+// The failures carry the system's own code and text (a Win32 code on Windows, not the C library's
+// errno).
+TEST(CreateFileIfMissing, FailsWithTheSystemsError) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  struct Case {
+    fs::path path;
+    int code;
+  };
+  for (const Case& c :
+       {Case{dir / "missing" / "file", kPathMissingCode}, Case{dir / "folder", kIsFolderCode}}) {
+    auto made = create_file_if_missing(c.path);
+    ASSERT_FALSE(made) << c.path;
+    EXPECT_EQ(made.error(), PlatformError::from_system_code(c.code, "open", path_text(c.path)))
+        << made.error().describe();
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {

@@ -1,0 +1,69 @@
+// Stands in for a system tool that the launcher starts as administrator (netsh, sc, powershell …).
+// It takes its orders from "orders.txt" in its working folder, one a line, so that it accepts any
+// argument line the launcher gives the real tool:
+//   record FILE      append its whole command line (UTF-8) and a line feed to FILE
+//   wait-event NAME  wait until the named event is set
+//   touch FILE       create FILE
+//   exit CODE        end with the exit code
+// Without orders it ends at once with exit code 0. Windows only.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty())
+    return {};
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+  return out;
+}
+
+std::wstring utf16(const std::string& text) {
+  if (text.empty())
+    return {};
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  std::ifstream orders("orders.txt", std::ios::binary);
+  std::string line;
+  while (std::getline(orders, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const auto space = line.find(' ');
+    const std::string order = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    if (order == "record") {
+      std::ofstream out(std::filesystem::path(utf16(value)), std::ios::binary | std::ios::app);
+      out << utf8(::GetCommandLineW()) << '\n';
+      if (!out.flush())
+        return 101;
+    } else if (order == "wait-event") {
+      const HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, utf16(value).c_str());
+      if (event == nullptr || ::WaitForSingleObject(event, INFINITE) != WAIT_OBJECT_0)
+        return 102;
+      ::CloseHandle(event);
+    } else if (order == "touch") {
+      std::ofstream out(std::filesystem::path(utf16(value)), std::ios::binary);
+      if (!out)
+        return 103;
+    } else if (order == "exit") {
+      ::ExitProcess(static_cast<UINT>(std::stoul(value)));
+    }
+  }
+  return 0;
+}
