@@ -1,8 +1,10 @@
 // Echo requests on Windows through the ICMP helper: one handle per sender, each request waited for
 // on the calling thread.
 
-// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock.
+// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock, and
+// its address definitions before the IP helper's, which declares its newer tables only after them.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>

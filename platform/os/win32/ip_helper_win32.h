@@ -2,7 +2,8 @@
 
 // The IP helper's adapter list read from the records GetAdaptersAddresses lays out.
 
-// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock.
+// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock, and
+// its address definitions before the IP helper's, which declares its newer tables only after them.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>

@@ -1,8 +1,10 @@
 // Wi-Fi on Windows: the current connection's signal quality from the WLAN service, for the
 // interface the IP helper names by its index.
 
-// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock.
+// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock, and
+// its address definitions before the IP helper's, which declares its newer tables only after them.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
 #include <wlanapi.h>
