@@ -68,7 +68,7 @@ init_logs_and_http(const std::filesystem::path& data_dir,
 // The home folder from its environment value: none when unset, empty or not valid UTF-8.
 [[nodiscard]] std::optional<std::filesystem::path> profile_dir_from(const char* value);
 
-// The user's home folder (the environment's HOME here, the profile folder on Windows).
+// The user's home folder from the environment: HOME here, USERPROFILE on Windows.
 [[nodiscard]] std::optional<std::filesystem::path> user_profile_dir();
 
 // The folder that holds the programs' data folders of the user: XDG_DATA_HOME, else

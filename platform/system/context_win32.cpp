@@ -4,6 +4,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "platform/os/win32/facilities.h"
 #include "platform/system/context.h"
 
 namespace kovra::platform {
@@ -24,7 +25,8 @@ std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id) {
 }  // namespace
 
 std::optional<std::filesystem::path> user_profile_dir() {
-  return known_folder(FOLDERID_Profile);
+  const std::optional<std::string> value = environment_text("USERPROFILE");
+  return value ? profile_dir_from(value->c_str()) : std::nullopt;
 }
 
 std::optional<std::filesystem::path> user_data_base_dir() {

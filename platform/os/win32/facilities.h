@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/os/os_services.h"
 
@@ -15,6 +17,9 @@ namespace kovra::platform {
 
 // The machine facilities of the bundle (machine_services_win32.cpp).
 void add_machine_services(OsServices& os);
+
+// An environment value that is valid UTF-8; none when unset (machine_services_win32.cpp).
+[[nodiscard]] std::optional<std::string> environment_text(std::string_view name);
 
 [[nodiscard]] std::shared_ptr<const Registry> win32_registry();             // registry_win32.cpp
 [[nodiscard]] std::shared_ptr<const RegistryLists> win32_registry_lists();  // registry_win32.cpp

@@ -32,28 +32,32 @@ class Win32Machine final : public Machine {
   }
 
   std::optional<std::string> environment(std::string_view name) const override {
-    const std::wstring wide_name = to_utf16(name);
-    std::wstring value(256, L'\0');
-    for (;;) {
-      ::SetLastError(ERROR_SUCCESS);
-      const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
-                                                     static_cast<DWORD>(value.size()));
-      if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        return std::nullopt;
-      if (length < value.size()) {
-        value.resize(length);
-        break;
-      }
-      value.resize(length);
-    }
-    std::string text = to_utf8(value);
-    if (!core::utf8_valid(text) || to_utf16(text) != value)
-      return std::nullopt;
-    return text;
+    return environment_text(name);
   }
 };
 
 }  // namespace
+
+std::optional<std::string> environment_text(std::string_view name) {
+  const std::wstring wide_name = to_utf16(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                                   static_cast<DWORD>(value.size()));
+    if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+      return std::nullopt;
+    if (length < value.size()) {
+      value.resize(length);
+      break;
+    }
+    value.resize(length);
+  }
+  std::string text = to_utf8(value);
+  if (!core::utf8_valid(text) || to_utf16(text) != value)
+    return std::nullopt;
+  return text;
+}
 
 void add_machine_services(OsServices& os) {
   os.ip_helper = win32_ip_helper();
