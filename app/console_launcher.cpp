@@ -1,5 +1,6 @@
 #include "app/console_launcher.h"
 
+#include "app/app_identity.h"
 #include "app/commands/command_console.h"
 #include "app/data_folder.h"
 #include "app/launcher_runtime.h"
@@ -25,8 +26,6 @@
 namespace kovra::app {
 
 namespace {
-
-constexpr int kStartFailed = 101;
 
 // No window, so no tray to relabel.
 class NoTray final : public ShellHandle {

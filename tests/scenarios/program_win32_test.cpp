@@ -4,8 +4,12 @@
 // redirected profile folder would be.
 
 #include "core/json/json.h"
+#include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
+#include "tests/scenarios/steam_peer.h"
+#include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/piped_program.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
 #include <windows.h>
@@ -60,6 +64,48 @@ class RoamingFolderRedirect {
   DWORD old_size_ = 0;
   bool had_ = false;
 };
+
+// Steam's keys of the current user as Steam writes them: its folder (in Steam's own form, forward
+// slashes) and the signed-in account. Removed again at the end.
+class SteamKeys {
+ public:
+  SteamKeys(const std::filesystem::path& steam_dir, DWORD account) {
+    const std::wstring path = steam_dir.generic_wstring();
+    EXPECT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kSteamKey, L"SteamPath", REG_SZ, path.c_str(),
+                                static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    EXPECT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kActiveProcessKey, L"ActiveUser", REG_DWORD,
+                                &account, sizeof account),
+              ERROR_SUCCESS);
+  }
+  SteamKeys(const SteamKeys&) = delete;
+  SteamKeys& operator=(const SteamKeys&) = delete;
+  ~SteamKeys() { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam"); }
+
+ private:
+  static constexpr const wchar_t* kSteamKey = L"Software\\Valve\\Steam";
+  static constexpr const wchar_t* kActiveProcessKey = L"Software\\Valve\\Steam\\ActiveProcess";
+};
+
+// A Steam folder laid out as on Windows: Steam's program and client library, the library list,
+// the game installed and up to date in the folder's own library, and an empty Workshop.
+void write_windows_steam_folder(const std::filesystem::path& steam) {
+  place_waiting_program(steam / "steam.exe");
+  write_fixture_file(steam / "steam_api64.dll", "");
+  write_fixture_file(
+      steam / "steamapps/libraryfolders.vdf",
+      fmt::format("\"libraryfolders\"\n{{\n\t\"0\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n"
+                  "\t\t\"apps\"\n\t\t{{\n\t\t\t\"221100\"\t\t\"1\"\n\t\t}}\n\t}}\n}}\n",
+                  steam.string()));
+  write_fixture_file(steam / "steamapps/appmanifest_221100.acf",
+                     "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
+                     "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
+  const auto game = steam / "steamapps/common/DayZ";
+  write_game_executable(game, executable_with_version(kGameVersion));
+  write_game_starter(game, SteamPeer::Game::StaysUp, steam / "crash-reports");
+  write_fixture_file(game / "BattlEye/BEClient_x64.dll", "");
+  write_workshop_items(steam, {});
+}
 
 // kovra.exe on its console lines: commands answered in order, snapshots as they are published.
 class LauncherProgram {
@@ -153,6 +199,35 @@ TEST(WindowsProgram, StartsOnTheRoamingFolderAnswersCommandsAndPublishesSnapshot
   EXPECT_EQ(launcher.wait_end(), 0);
   EXPECT_TRUE(std::filesystem::exists(data / "settings.json"));
   EXPECT_TRUE(std::filesystem::exists(data / "logs/launcher.log"));
+}
+
+// From a computer without Steam to a server ready to play: Steam installed as on Windows (found
+// through the registry), then started.
+TEST(WindowsProgram, FromNoSteamToReadyWithSteamLaidOutAsOnWindows) {
+  const TempDir dir;
+  const RoamingFolderRedirect roaming(dir / "roaming");
+  const GameServerPeer server({.info = server_info("KOVRA Livonia", "enoch", 3)});
+  write_file(dir / "roaming/com.halbrek.kovralauncher/servers.json",
+             fmt::format(R"({{"servers":[{{"id":"eu-1","name":"EU 1","host":"127.0.0.1",)"
+                         R"("port":2302,"query_port":{}}}]}})",
+                         server.query_port()));
+  LauncherProgram launcher;
+  ASSERT_TRUE(launcher.wait_ready());
+  ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_FOUND")"));
+
+  const auto steam = dir / "Steam";
+  write_windows_steam_folder(steam);
+  const SteamKeys keys(steam, 7);
+  ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_RUNNING")"));
+  EXPECT_TRUE(launcher.wait_for_key("readiness.client_version", R"("1.26.159040")"));
+
+  if (!system_lists_processes())
+    GTEST_SKIP() << kNoProcessList << "; followed up to Steam not running";
+  const Program steam_running({(steam / "steam.exe").string(), "600"}, {}, dir / "steam.out");
+  EXPECT_TRUE(launcher.wait_for_key("readiness.state", R"("READY")"));
+  EXPECT_TRUE(launcher.wait_for_key("readiness.server_id", R"("eu-1")"));
+  launcher.close_input();
+  EXPECT_EQ(launcher.wait_end(), 0);
 }
 
 }  // namespace

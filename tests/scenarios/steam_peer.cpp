@@ -14,17 +14,6 @@ namespace kovra::test::scenario {
 
 namespace {
 
-// The version resource of the game's executable, as far as the launcher reads it: UTF-16 texts.
-std::string executable_with_version(std::string_view version) {
-  std::string out = "MZ";
-  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
-    for (const char c : text)
-      out += {c, '\0'};
-    out.append(2, '\0');
-  }
-  return out;
-}
-
 // The "Application Error" record Windows writes for a game that crashed in a graphics driver.
 platform::EventStep game_crash_record(std::uint32_t pid) {
   return {platform::EventStep::Record{fmt::format(
@@ -36,6 +25,16 @@ platform::EventStep game_crash_record(std::uint32_t pid) {
 }
 
 }  // namespace
+
+std::string executable_with_version(std::string_view version) {
+  std::string out = "MZ";
+  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
+    for (const char c : text)
+      out += {c, '\0'};
+    out.append(2, '\0');
+  }
+  return out;
+}
 
 void write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());
