@@ -10,6 +10,8 @@ inline constexpr std::string_view kAppId = "com.halbrek.kovralauncher";
 inline constexpr std::string_view kAppVersion = "0.1.5";
 inline constexpr std::string_view kWindowTitle = "KOVRA";
 inline constexpr std::string_view kMainWindowLabel = "main";
+// The exit code of a launcher that could not start (its window, setup, or its data folder).
+inline constexpr int kStartFailed = 101;
 
 inline constexpr int kWindowWidth = 1600;
 inline constexpr int kWindowHeight = 900;

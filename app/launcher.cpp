@@ -20,8 +20,6 @@ namespace kovra::app {
 
 namespace {
 
-constexpr int kStartFailed = 101;
-
 struct Launcher {
   GtkApplication* app = nullptr;
   std::shared_ptr<Shell> shell;

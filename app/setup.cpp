@@ -2,6 +2,8 @@
 
 #include "app/app_identity.h"
 #include "app/commands/command_table.h"
+#include "app/data_folder.h"
+#include "app/launcher_runtime.h"
 #include "app/shell_window_port.h"
 #include "app/tray.h"
 #include "app/update/launcher_updater.h"
@@ -29,15 +31,6 @@
 namespace kovra::app {
 
 namespace {
-
-// What the coordinator's tasks run on. It lives until the process ends: the loops are never
-// stopped, so nothing may wait for them.
-struct Runtime {
-  asio::thread_pool workers{4};
-  runtime::async::SteadyClock clock;
-  std::shared_ptr<const platform::WallClock> wall = platform::system_wall_clock();
-  runtime::async::ThreadBlockingPool blocking;
-};
 
 class CoordinatorHooks final : public LauncherHooks {
  public:
@@ -87,11 +80,7 @@ std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<Shell> shell) {
 }
 
 std::expected<std::filesystem::path, std::string> resolve_data_dir() {
-  const std::filesystem::path base = g_get_user_data_dir();
-  if (base.empty() || !base.is_absolute())
-    return std::unexpected(
-        fmt::format("the data folder \"{}\" is not an absolute path", base.string()));
-  return base / kAppId;
+  return data_folder_in(g_get_user_data_dir());
 }
 
 std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
@@ -101,21 +90,13 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
   if (!platform)
     return std::unexpected(fmt::format("the log could not start: {}", platform.error().describe()));
 
-  auto* rt = new Runtime;  // never freed, see Runtime
+  auto* rt = new LauncherRuntime;  // never freed, see LauncherRuntime
   runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
   // The program an install replaces: the file this process runs, as it was at start.
   std::error_code unknown;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown);
-  const auto make_updater = [&program](std::string_view manifest, std::string_view key) {
-    UpdaterOptions options;
-    options.manifest_url = std::string(manifest);
-    options.key_text = std::string(key);
-    options.running_version = std::string(runtime::compiled_values().version);
-    options.program = program;
-    return make_launcher_updater(std::move(options));
-  };
   auto coordinator = runtime::Coordinator::create(
-      *platform, runtime::compiled_coordinator_config(make_updater), env);
+      *platform, runtime::compiled_coordinator_config(updater_factory(program)), env);
 
   shell->set_hooks(coordinator_hooks({.c = coordinator,
                                       .app = window_handle(shell),

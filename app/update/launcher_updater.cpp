@@ -1,28 +1,22 @@
 #include "app/update/launcher_updater.h"
 
+#include "app/update/program_files.h"
+
 #include "core/crypto/minisign.h"
 #include "core/json/json.h"
 #include "core/update/release_rules.h"
 #include "platform/storage/files.h"
 #include "runtime/async/cancel_signal.h"
+#include "runtime/coordinator/compiled_config.h"
 #include "runtime/ops/http_request.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <utility>
 #include <variant>
-
-extern char** environ;
 
 namespace kovra::app {
 namespace {
@@ -228,33 +222,6 @@ class Updater final : public runtime::LauncherUpdater {
   std::shared_ptr<const UpdaterOptions> options_;
 };
 
-std::string random_suffix() {
-  std::random_device device;
-  return fmt::format("{:08x}{:08x}", device(), device());
-}
-
-bool folder_refused(int error) {
-  return error == EACCES || error == EPERM || error == EROFS;
-}
-
-std::string errno_text(std::string_view what, int error) {
-  return fmt::format("{}: {}", what, std::strerror(error));
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 platform::HttpClientOptions UpdaterOptions::default_client() {
@@ -263,24 +230,6 @@ platform::HttpClientOptions UpdaterOptions::default_client() {
   client.request_timeout = std::chrono::seconds(1800);
   client.stall_timeout = std::chrono::seconds(60);
   return client;
-}
-
-std::expected<void, std::string> UpdaterOptions::start_detached(
-    const std::filesystem::path& program) {
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) {
-    return Failure("the new version could not be started");
-  }
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  const std::string path = program.string();
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  if (error != 0) {
-    return Failure(errno_text("the new version could not be started", error));
-  }
-  return {};
 }
 
 void UpdaterOptions::end_now() {
@@ -294,56 +243,31 @@ std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
                                           std::move(package));
 }
 
+runtime::UpdaterFactory updater_factory(std::filesystem::path program) {
+  return [program = std::move(program)](std::string_view manifest, std::string_view key) {
+    UpdaterOptions options;
+    options.manifest_url = std::string(manifest);
+    options.key_text = std::string(key);
+    options.running_version = std::string(runtime::compiled_values().version);
+    options.program = program;
+    return make_launcher_updater(std::move(options));
+  };
+}
+
+ProgramFiles program_files_beside(const std::filesystem::path& program) {
+  std::random_device device;
+  const std::string suffix = fmt::format("{:08x}{:08x}", device(), device());
+  const auto folder = program.parent_path();
+  const std::string name = platform::path_text(program.filename());
+  return {folder / platform::text_path("." + name + ".new-" + suffix),
+          folder / platform::text_path("." + name + ".old-" + suffix)};
+}
+
 std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(UpdaterOptions options) {
   if (!reads_as_url(options.manifest_url)) {
     return nullptr;
   }
   return std::make_shared<Updater>(std::make_shared<const UpdaterOptions>(std::move(options)));
-}
-
-std::expected<void, std::string> replace_program(
-    const std::filesystem::path& program, std::string_view package,
-    const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start) {
-  const auto folder = program.parent_path();
-  const std::string suffix = random_suffix();
-  const std::string name = platform::path_text(program.filename());
-  const auto fresh = folder / platform::text_path("." + name + ".new-" + suffix);
-  const auto kept = folder / platform::text_path("." + name + ".old-" + suffix);
-
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0755);
-  if (fd < 0) {
-    const int error = errno;
-    if (folder_refused(error)) {
-      return Failure("the program folder cannot be written");
-    }
-    return Failure(errno_text("the new version could not be written", error));
-  }
-  const bool written = write_all(fd, package) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-  const int write_error = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    ::unlink(fresh.c_str());
-    return Failure(errno_text("the new version could not be written", write_error));
-  }
-  // The old program stays reachable under a second name until the new one has started.
-  if (::link(program.c_str(), kept.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(fresh.c_str());
-    return Failure(folder_refused(error) ? std::string("the program folder cannot be written")
-                                         : errno_text("the program could not be kept", error));
-  }
-  if (::rename(fresh.c_str(), program.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(fresh.c_str());
-    ::unlink(kept.c_str());
-    return Failure(errno_text("the program could not be replaced", error));
-  }
-  if (auto started = start(program); !started) {
-    ::rename(kept.c_str(), program.c_str());
-    return Failure(std::move(started.error()));
-  }
-  ::unlink(kept.c_str());
-  return {};
 }
 
 }  // namespace kovra::app

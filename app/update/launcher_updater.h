@@ -18,12 +18,15 @@
 
 namespace kovra::app {
 
+// The manifest's name of this build's system: "linux-x86_64", "windows-x86_64".
+[[nodiscard]] std::string this_platform_name();
+
 struct UpdaterOptions {
   std::string manifest_url;
   std::string key_text;  // base64 of the minisign public key file
   std::string running_version;
-  std::string platform_name = "linux-x86_64";  // the manifest's entry for this build
-  std::filesystem::path program;               // the running program, which the install replaces
+  std::string platform_name = this_platform_name();  // the manifest's entry for this build
+  std::filesystem::path program;  // the running program, which the install replaces
   platform::HttpClientOptions client = default_client();
   std::uint64_t manifest_limit = 64 * 1024;
   std::uint64_t package_limit = 256ULL * 1024 * 1024;
@@ -52,6 +55,10 @@ struct UpdateRelease {
 // The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise.
 [[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
     UpdaterOptions options);
+
+// The compiled configuration's updater factory: an updater of the build's manifest address and
+// key for the running version, installing over `program`.
+[[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program);
 
 // Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
 // mode 0755, synced), renamed over it, the old one kept until `start` has started the new one. Any

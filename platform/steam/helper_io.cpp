@@ -25,7 +25,7 @@ class StandardHelperIo final : public HelperIo {
   bool start_input_watch() override {
     return start_([ended = ended_] {
       char buffer[kReadPiece];
-      while (read_standard_input(buffer)) {
+      while (read_standard_input(buffer) > 0) {
       }
       ended->store(true);
     });

@@ -12,8 +12,9 @@ namespace kovra::platform {
 // After this a parent that went away makes writes fail instead of ending the process by a signal.
 void keep_process_on_broken_pipe();
 
-// Reads some bytes of standard input: false at its end or when it cannot be read.
-[[nodiscard]] bool read_standard_input(std::span<char> buffer);
+// Reads some bytes of standard input into the buffer: their count, 0 at its end or when it cannot
+// be read.
+[[nodiscard]] std::size_t read_standard_input(std::span<char> buffer);
 
 // Writes every byte to standard output, stopping quietly at the first failure.
 void write_standard_output(std::string_view bytes);

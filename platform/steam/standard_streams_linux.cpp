@@ -11,13 +11,13 @@ void keep_process_on_broken_pipe() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool read_standard_input(std::span<char> buffer) {
+std::size_t read_standard_input(std::span<char> buffer) {
   for (;;) {
     const ssize_t got = ::read(0, buffer.data(), buffer.size());
     if (got > 0)
-      return true;
+      return static_cast<std::size_t>(got);
     if (got == 0 || errno != EINTR)
-      return false;
+      return 0;
   }
 }
 

@@ -10,14 +10,14 @@ namespace kovra::platform {
 // ERROR_NO_DATA or ERROR_BROKEN_PIPE.
 void keep_process_on_broken_pipe() {}
 
-bool read_standard_input(std::span<char> buffer) {
+std::size_t read_standard_input(std::span<char> buffer) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE)
-    return false;
+    return 0;
   DWORD got = 0;
   const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
   // A pipe whose writer closed fails with ERROR_BROKEN_PIPE; a file ends with a read of nothing.
-  return ::ReadFile(input, buffer.data(), size, &got, nullptr) != FALSE && got > 0;
+  return ::ReadFile(input, buffer.data(), size, &got, nullptr) != FALSE ? got : 0;
 }
 
 void write_standard_output(std::string_view bytes) {

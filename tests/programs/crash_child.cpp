@@ -4,14 +4,12 @@
 //
 //   kovra_crash_child DATA_DIR STEAM_DIR HOSTS_FILE WATCH_SECONDS
 //
-// It prints "ready" once the coordinator runs, then reads one command a line from standard input,
-// "NAME JSON-ARGUMENTS", and runs them one after another through the page's command table,
-// printing each answer as "answer N ok|refused JSON" (N counts from 0) before it reads the next.
-// The end of standard input ends it. WATCH_SECONDS is how long a launch that never shows a game
-// is watched before it is given up.
+// It speaks the launcher's console lines (app/commands/command_console.h) without snapshots:
+// "ready" once the coordinator runs, then one command a line from standard input, each answered
+// before the next is read. The end of standard input ends it. WATCH_SECONDS is how long a launch
+// that never shows a game is watched before it is given up.
 
-#include "app/commands/command_table.h"
-#include "core/json/json.h"
+#include "app/commands/command_console.h"
 #include "platform/net/http.h"
 #include "platform/system/clock.h"
 #include "platform/system/context.h"
@@ -24,15 +22,11 @@
 #include "runtime/coordinator/loops.h"
 #include "tests/support/fake_os_services.h"
 
-#include <fmt/format.h>
-#include <unistd.h>
 #include <asio/thread_pool.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,17 +34,6 @@
 namespace {
 
 using namespace kovra;
-
-void write_line(const std::string& line) {
-  const std::string bytes = line + "\n";
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (got <= 0)
-      std::_Exit(9);
-    done += static_cast<std::size_t>(got);
-  }
-}
 
 // The system as a player's computer with Steam running and signed in.
 test::FakeOs player_system(const std::filesystem::path& steam_dir,
@@ -101,30 +84,13 @@ int main(int argc, char** argv) {
                                                   runtime::async::AsyncEnv{clock, wall, pool});
   runtime::async::spawn(workers.get_executor(), runtime::run_coordinator(coordinator),
                         "coordinator", runtime::fault_log(*coordinator));
-  write_line("ready");
+  app::write_console_line("ready");
 
   const app::ShellValues values{.c = coordinator,
                                 .app = nullptr,
                                 .state = std::make_shared<app::VoiceNativeState>(),
                                 .tasks = workers.get_executor()};
-  std::string line;
-  for (int n = 0; std::getline(std::cin, line); ++n) {
-    const auto space = line.find(' ');
-    const std::string name = line.substr(0, space);
-    const std::string args_text = space == std::string::npos ? "{}" : line.substr(space + 1);
-    auto args = core::json::parse(args_text);
-    if (!args) {
-      std::fprintf(stderr, "arguments that do not read: %s\n", line.c_str());
-      return 4;
-    }
-    std::promise<app::CommandAnswer> answered;
-    auto answer = answered.get_future();
-    app::invoke_command(
-        app::launcher_commands(), values, name, std::move(*args),
-        app::Responder([&answered](app::CommandAnswer a) { answered.set_value(std::move(a)); }));
-    const app::CommandAnswer a = answer.get();
-    write_line(fmt::format("answer {} {} {}", n, a.ok ? "ok" : "refused", a.json));
-  }
+  app::run_command_console(values);
   // The launcher has no orderly stop of its own: nothing is pending once the log is written.
   coordinator->context().log().wait_idle();
   std::_Exit(0);

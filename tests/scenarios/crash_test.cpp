@@ -8,13 +8,8 @@
 #include "platform/storage/stored_records.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/steam_folder.h"
+#include "tests/support/piped_program.h"
 #include "tests/support/temp_dir.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -27,7 +22,6 @@
 #include <functional>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,114 +39,7 @@ constexpr int kCommandsPerRound = 12;
 constexpr int kWatchSeconds = 2;
 constexpr auto kJournalKeptFor = std::chrono::seconds(kWatchSeconds - 1);
 
-// The child with a pipe to its standard input and one from its standard output.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& argv) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    // Made before the fork: the child of a threaded process may only make plain system calls.
-    std::vector<char*> args;
-    for (const auto& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0 && !code_) {
-      ::kill(pid_, SIGKILL);
-      (void)wait_end();
-    }
-    ::close(to_);
-    ::close(from_);
-  }
-
-  [[nodiscard]] pid_t pid() const { return pid_; }
-
-  void send(const std::string& line) const {
-    const std::string bytes = line + "\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::write(to_, bytes.data() + done, bytes.size() - done);
-      if (got <= 0)
-        return;  // the child is gone; its answers tell what it did
-      done += static_cast<std::size_t>(got);
-    }
-  }
-  void close_input() {
-    ::close(to_);
-    to_ = -1;
-  }
-
-  // The next whole line of its output, waiting at most `limit`; none at the limit or the end.
-  std::optional<std::string> line(std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string out = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return out;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          until - std::chrono::steady_clock::now());
-      if (left.count() < 0 || ended_)
-        return std::nullopt;
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-        continue;
-      char chunk[4096];
-      const ssize_t got = ::read(from_, chunk, sizeof chunk);
-      if (got <= 0)
-        ended_ = true;
-      else
-        buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-
-  // Kills it and waits for its end; gives the moment it was known to be dead.
-  WallTime kill() {
-    ::kill(pid_, SIGKILL);
-    (void)wait_end();
-    return std::chrono::system_clock::now();
-  }
-  int wait_end() {
-    if (!code_) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return *code_;
-  }
-  // Every line it wrote before it ended.
-  std::vector<std::string> rest() {
-    std::vector<std::string> out;
-    while (auto l = line(5s))
-      out.push_back(std::move(*l));
-    return out;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::string buffer_;
-  bool ended_ = false;
-  std::optional<int> code_;
-};
+using Child = PipedProgram;
 
 // One command of a round with what it changes in the settings when it is done.
 struct Step {

@@ -15,6 +15,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/loops.h"
+#include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/programs.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ class ScenarioPrograms final : public platform::Programs {
     return system_->spawn_detached(command);
   }
   std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override {
-    if (command.program.filename() == "curl") {
+    if (command.program.stem() == "curl") {
       // curl's own code for "could not connect".
       return curl_ ? curl_(command) : std::optional<platform::ToolRun>(platform::ToolRun{7, ""});
     }
@@ -74,16 +75,6 @@ class ScenarioPrograms final : public platform::Programs {
   std::shared_ptr<const platform::Programs> system_;
   std::function<std::optional<platform::ToolRun>(const platform::Command&)> curl_;
 };
-
-// The first argument of a process, or none when it has gone.
-std::optional<std::string> first_argument(const std::filesystem::path& proc_dir) {
-  std::ifstream in(proc_dir / "cmdline", std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::string first;
-  std::getline(in, first, '\0');
-  return first;
-}
 
 // This system's process list, without the Steam and game stand-ins of other scenarios that run
 // beside this one: a process of such a name counts only when its program or its working folder
@@ -128,23 +119,17 @@ class ScenarioProcesses final : public platform::Processes {
     return false;
   }
 
-  bool ours(std::uint32_t pid) const {
-    const std::filesystem::path proc = std::filesystem::path("/proc") / std::to_string(pid);
-    std::error_code ec;
-    const auto cwd = std::filesystem::read_symlink(proc / "cwd", ec);
-    const auto first = first_argument(proc);
-    const auto inside = [&](const std::filesystem::path& path) {
-      const auto rel = path.lexically_relative(root_);
-      return !rel.empty() && *rel.begin() != "..";
-    };
-    return (!ec && inside(cwd)) || (first && inside(*first));
-  }
+  bool ours(std::uint32_t pid) const { return process_inside(pid, root_); }
 
   std::shared_ptr<const platform::Processes> system_;
   std::filesystem::path root_;
 };
 
 }  // namespace
+
+bool system_lists_processes() {
+  return platform::system_os_services()->processes->snapshot().has_value();
+}
 
 runtime::CoordinatorConfig short_durations() {
   auto c = runtime::default_durations();

@@ -5,6 +5,7 @@
 #include "tests/scenarios/data_host_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/scenario_steps.h"
+#include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/programs.h"
 
 #include <gtest/gtest.h>
@@ -146,10 +147,8 @@ class GameStandIn {
 
  private:
   static std::filesystem::path prepare(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
     const auto file = folder / "DayZ_x64.exe";
-    std::filesystem::copy_file("/bin/sleep", file,
-                               std::filesystem::copy_options::overwrite_existing);
+    place_waiting_program(file);
     return file;
   }
 
@@ -163,6 +162,8 @@ std::string journal(std::string_view server_id, std::int64_t started_unix) {
 }
 
 TEST(RestartScenario, LaunchUnderWayIsTakenOverAndSettledWhenTheGameComesUp) {
+  if (!system_lists_processes())
+    GTEST_SKIP() << kNoProcessList;
   Harness h;
   h.config.builtin_servers = std::string(kTwoQuietServers);
   h.write("settings.json", R"({"server_id":"eu-1"})");

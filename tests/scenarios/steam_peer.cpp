@@ -1,11 +1,10 @@
 #include "tests/scenarios/steam_peer.h"
 
 #include "tests/scenarios/harness.h"
+#include "tests/scenarios/system_stand_ins.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-
-#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,17 +13,6 @@
 namespace kovra::test::scenario {
 
 namespace {
-
-// The version resource of the game's executable, as far as the launcher reads it: UTF-16 texts.
-std::string executable_with_version(std::string_view version) {
-  std::string out = "MZ";
-  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
-    for (const char c : text)
-      out += {c, '\0'};
-    out.append(2, '\0');
-  }
-  return out;
-}
 
 // The "Application Error" record Windows writes for a game that crashed in a graphics driver.
 platform::EventStep game_crash_record(std::uint32_t pid) {
@@ -37,6 +25,16 @@ platform::EventStep game_crash_record(std::uint32_t pid) {
 }
 
 }  // namespace
+
+std::string executable_with_version(std::string_view version) {
+  std::string out = "MZ";
+  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
+    for (const char c : text)
+      out += {c, '\0'};
+    out.append(2, '\0');
+  }
+  return out;
+}
 
 void write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -60,14 +58,13 @@ void write_workshop_items(const std::filesystem::path& steam_dir,
 
 SteamPeer::SteamPeer(Harness& h) : folder_(h.dir / "steam") {
   // "steam.exe" is a program that waits, so that a process of that name can run.
-  std::filesystem::create_directories(folder_);
-  std::filesystem::create_symlink("/bin/sleep", folder_ / "steam.exe");
+  place_waiting_program(folder_ / "steam.exe");
   write_fixture_file(folder_ / "steam_api64.dll", "");
   write_fixture_file(folder_ / "steamapps/appmanifest_221100.acf",
                      "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
                      "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
   set_game(Game::StaysUp);
-  write_fixture_file(game_dir() / "DayZ_x64.exe", executable_with_version(kGameVersion));
+  write_game_executable(game_dir(), executable_with_version(kGameVersion));
   write_fixture_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
   h.windows.registry->set(
       platform::RegistryRoot::CurrentUser, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
@@ -108,21 +105,7 @@ SteamPeer::~SteamPeer() {
 }
 
 void SteamPeer::end_game() {
-  // Only the games the launcher started from this fixture: their working folder is its game folder.
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::error_code link_ec;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", link_ec) != game_dir())
-      continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string first;
-    std::getline(in, first, '\0');
-    if (first == "DayZ_x64.exe")
-      ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
-  }
+  end_games_in(game_dir());
 }
 
 std::filesystem::path SteamPeer::game_dir() const {
@@ -141,24 +124,7 @@ void SteamPeer::stop() {
 }
 
 void SteamPeer::set_game(Game behaviour) {
-  // The anti-cheat starter hands over to a process that the system lists as the game.
-  std::string body;
-  switch (behaviour) {
-    case Game::StaysUp:
-      body = "exec -a DayZ_x64.exe /bin/sleep 300";
-      break;
-    case Game::ExitsEarly:
-      body = "exec -a DayZ_x64.exe /bin/sleep 1";
-      break;
-    case Game::Crashes:
-      body =
-          fmt::format("exec -a DayZ_x64.exe /bin/bash -c 'sleep 1; : > \"{}/$$\"; kill -SEGV $$'",
-                      crash_reports().string());
-      break;
-  }
-  const auto starter = game_dir() / "DayZ_BE.exe";
-  write_fixture_file(starter, "#!/bin/bash\n" + body + "\n");
-  std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
+  write_game_starter(game_dir(), behaviour, crash_reports());
 }
 
 void SteamPeer::publish(const std::vector<WorkshopMod>& mods) {

@@ -29,6 +29,10 @@ struct WorkshopMod {
   std::string manifest = "5550001";  // the content version Steam holds and the Web API reports
 };
 
+// The game's executable as far as the launcher reads it: "MZ" and its version resource's
+// "ProductVersion" with the version, UTF-16 texts.
+[[nodiscard]] std::string executable_with_version(std::string_view version);
+
 // Writes a file of the fixture, its folders created.
 void write_fixture_file(const std::filesystem::path& path, std::string_view bytes);
 

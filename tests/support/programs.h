@@ -21,6 +21,7 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // going to one file. The group is killed when the object goes.
 class Program {
  public:
+  // `keep_fd`, a descriptor the program keeps, is Linux's.
   Program(const std::vector<std::string>& argv, const EnvChanges& env,
           std::filesystem::path output_file, int keep_fd = -1);
   Program(const Program&) = delete;
@@ -39,6 +40,7 @@ class Program {
 
  private:
   pid_t pid_ = -1;
+  [[maybe_unused]] void* handle_ = nullptr;  // the process's own handle on Windows
   std::string first_argument_;
   std::optional<int> code_;
   std::filesystem::path output_file_;

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -121,13 +119,6 @@ std::optional<int> Program::wait(std::chrono::milliseconds limit) {
   return code_;
 }
 
-std::string Program::output() const {
-  std::ifstream in(output_file_);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& env,
                        std::chrono::milliseconds limit) {
   char name[] = "/tmp/kovra-run-XXXXXX";
@@ -141,18 +132,6 @@ ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& e
   }
   ::unlink(name);
   return f;
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition())
-      return true;
-    if (std::chrono::steady_clock::now() >= end)
-      return false;
-    // The condition is looked at again shortly; the limit, not this pause, bounds the wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 XServer::XServer(int width, int height) {

@@ -1,9 +1,8 @@
 #include "app/commands/cover_scheme.h"
 
-#include "tests/support/coordinator_fixture.h"
+#include "tests/app/commands/cover_scheme_fixture.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,54 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace kovra::app {
-void PrintTo(const CoverResponse& r, std::ostream* out) {
-  *out << r.status;
-  for (const auto& [name, value] : r.headers)
-    *out << " [" << name << ": " << value << "]";
-  *out << " body " << r.body.size() << " bytes";
-}
-}  // namespace kovra::app
-
 namespace kovra::test {
 namespace {
 
 using namespace std::chrono_literals;
 using app::CoverResponse;
 namespace fs = std::filesystem;
-
-constexpr std::string_view kName = "abc-0123456789abcdef";
-const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg body";
-
-CoverResponse served(std::string_view type, std::string body) {
-  return {200,
-          {{"X-Content-Type-Options", "nosniff"},
-           {"Content-Type", std::string(type)},
-           {"Cache-Control", "max-age=86400, immutable"},
-           {"Access-Control-Allow-Origin", "*"}},
-          std::move(body)};
-}
-
-class CoverSchemeTest : public ::testing::Test {
- protected:
-  void SetUp() override { f.create(); }
-
-  fs::path covers() const { return f.data_dir() / "state/news/covers"; }
-  void store(std::string_view name, const std::string& bytes) const {
-    f.write(fmt::format("state/news/covers/{}", name), bytes);
-  }
-
-  // Runs the request with every read job let through.
-  CoverResponse serve(std::string path) {
-    auto r = f.rt.start(app::serve_cover_request(std::move(path), f.shared()));
-    f.rt.drain();
-    f.rt.pool.run_all();
-    f.rt.drain();
-    return r->value.value_or(CoverResponse{0, {}, "no answer"});
-  }
-
-  CoordinatorFixture f;
-};
 
 TEST_F(CoverSchemeTest, ServesStoredPicturesByNameAndRefusesTheRest) {
   const std::string key100(100, 'k');
@@ -117,23 +74,6 @@ TEST_F(CoverSchemeTest, ServesAFileOfThreeMebibytesButNotOneByteMore) {
   EXPECT_EQ(serve("/abc-0123456789abcdef"), served("image/jpeg", largest));
   largest.push_back('x');
   store(kName, largest);
-  EXPECT_EQ(serve("/abc-0123456789abcdef"), app::cover_refused());
-}
-
-TEST_F(CoverSchemeTest, OnlyARegularFileInTheFolderIsRead) {
-  // A picture outside the covers folder, reachable through a link of a valid name.
-  f.write("outside.jpg", kJpeg);
-  fs::create_directories(covers());
-  fs::create_symlink(f.data_dir() / "outside.jpg", covers() / std::string(kName));
-  EXPECT_EQ(serve("/abc-0123456789abcdef"), app::cover_refused());
-
-  // A FIFO would hold the reading thread: the read must not wait for a writer.
-  fs::remove(covers() / std::string(kName));
-  ASSERT_EQ(::mkfifo((covers() / std::string(kName)).c_str(), 0600), 0);
-  EXPECT_EQ(serve("/abc-0123456789abcdef"), app::cover_refused());
-
-  fs::remove(covers() / std::string(kName));
-  fs::create_directories(covers() / std::string(kName));
   EXPECT_EQ(serve("/abc-0123456789abcdef"), app::cover_refused());
 }
 

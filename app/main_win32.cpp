@@ -1,0 +1,46 @@
+// The program "kovra.exe": the download helper when started so, else the launcher, which on
+// Windows has no window yet and speaks over its standard streams (app/console_launcher.h).
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "app/console_launcher.h"
+#include "app/workshop_helper_mode.h"
+#include "platform/os/win32/utf16.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The command line in UTF-8 as the system holds it in UTF-16: the narrow arguments of main would
+// have gone through the code page, and a Steam folder outside it would be lost.
+std::vector<std::string> utf8_arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return args;
+  for (int i = 0; i < count; ++i)
+    args.push_back(kovra::platform::to_utf8(wide[i]));
+  ::LocalFree(static_cast<HLOCAL>(wide));
+  return args;
+}
+
+}  // namespace
+
+int main() {
+  // Before anything of the launcher exists: the helper child never touches the data folder.
+  const std::vector<std::string> args = utf8_arguments();
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  if (auto code = kovra::app::run_workshop_helper(views))
+    return *code;
+  const int code = kovra::app::run_console_launcher();
+  // The background loops are never joined: the process ends here without waiting for them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
