@@ -223,6 +223,8 @@ TEST_F(HttpRequestTest, AnAnswerThatStopsComingEndsAtTheStallLimit) {
   fake.set_reply("/stall", FakeReply{}.with_stall());
   const HttpFailed failed = failure_of(http_request(**stalling, get(fake.url("/stall")), {}));
   EXPECT_TRUE(failed.text.starts_with("timed out")) << failed.text;
+  // libcurl's own words for its speed limit, which the request's deadline does not use.
+  EXPECT_NE(failed.text.find("too slow"), std::string::npos) << failed.text;
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::TimedOut);
 }
