@@ -27,8 +27,7 @@ std::expected<HostAddress, PlatformError> resolve(std::string_view host, std::ui
       promise->set_value(resolver(name, port));
     }).detach();
   } catch (const std::system_error& error) {
-    return std::unexpected(
-        PlatformError::from_errno(error.code().value(), "start the look-up", host));
+    return std::unexpected(PlatformError::from_error_code(error.code(), "start the look-up", host));
   }
   if (answer.wait_until(deadline) != std::future_status::ready) {
     return std::unexpected(PlatformError::timed_out("DNS deadline"));

@@ -32,8 +32,8 @@ namespace kovra::platform {
 [[nodiscard]] std::optional<std::size_t> receive_some(SocketHandle socket, std::span<char> buffer,
                                                       const CallbackLimits& limits);
 
-// Lets a connection go while another thread reads it: the reader still gets what had come before,
-// then the end.
+// Lets an accepted connection go while another thread reads it, or before that thread has started
+// to: the reader still gets what had come before, then the end.
 void stop_receiving(SocketHandle socket);
 
 void end_receiving(SocketHandle socket);

@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -136,12 +135,7 @@ class HttpClient {
       if (found == 0)
         return std::unexpected(std::string("bad CA certificate"));
     }
-    // libcurl's built-in sources, which it would read itself for every new connection.
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    const auto source = [](const char* path) {
-      return path != nullptr ? std::optional<std::filesystem::path>(text_path(path)) : std::nullopt;
-    };
-    trust_.emplace(source(info->cainfo), source(info->capath), std::move(extra_cas));
+    trust_.emplace(system_root_source(), std::move(extra_cas));
     share_ = curl_share_init();
     if (!share_)
       return std::unexpected(std::string("cannot create the shared cache"));

@@ -22,16 +22,27 @@ namespace kovra::platform {
 namespace {
 
 struct Receiving {
-  WSAEVENT event = WSA_INVALID_EVENT;
+  WSAEVENT event = WSA_INVALID_EVENT;  // none until start_receiving
   bool released = false;
 };
 
-// The connections whose request is being read.
+// The accepted connections whose request is not yet read. A connection is listed from its accept
+// on, so that letting it go holds even when it comes before its reader has started, as shutting
+// the receiving side does on Linux.
 class ReceivingTable {
  public:
-  bool add(SocketHandle socket, WSAEVENT event) {
+  // A new connection: whatever was listed under its handle belonged to a socket closed since.
+  void accepted(SocketHandle socket) {
     const std::lock_guard lock(mutex_);
-    return table_.emplace(socket, Receiving{event, false}).second;
+    table_.insert_or_assign(socket, Receiving{});
+  }
+  bool start(SocketHandle socket, WSAEVENT event) {
+    const std::lock_guard lock(mutex_);
+    Receiving& entry = table_[socket];
+    if (entry.event != WSA_INVALID_EVENT)
+      return false;
+    entry.event = event;
+    return true;
   }
   std::optional<Receiving> find(SocketHandle socket) const {
     const std::lock_guard lock(mutex_);
@@ -46,7 +57,8 @@ class ReceivingTable {
     if (found == table_.end())
       return;
     found->second.released = true;
-    ::WSASetEvent(found->second.event);
+    if (found->second.event != WSA_INVALID_EVENT)
+      ::WSASetEvent(found->second.event);
   }
   std::optional<WSAEVENT> remove(SocketHandle socket) {
     const std::lock_guard lock(mutex_);
@@ -126,8 +138,10 @@ bool connection_pending(const LoopbackListener& listener) {
 std::expected<std::optional<SocketHandle>, PlatformError> accept_connection(
     const LoopbackListener& listener, std::chrono::milliseconds wait) {
   const SocketHandle socket = ::accept(listener.handle(), nullptr, nullptr);
-  if (socket != INVALID_SOCKET)
+  if (socket != INVALID_SOCKET) {
+    receiving().accepted(socket);
     return socket;
+  }
   const int code = ::WSAGetLastError();
   if (code == WSAEWOULDBLOCK) {
     WSAPOLLFD entry{listener.handle(), POLLRDNORM, 0};
@@ -150,7 +164,8 @@ bool start_receiving(SocketHandle socket, const CallbackLimits& limits) {
   if (event == WSA_INVALID_EVENT)
     return false;
   // The socket is non-blocking from here until end_receiving.
-  if (::WSAEventSelect(socket, event, FD_READ | FD_CLOSE) != 0 || !receiving().add(socket, event)) {
+  if (::WSAEventSelect(socket, event, FD_READ | FD_CLOSE) != 0 ||
+      !receiving().start(socket, event)) {
     ::WSAEventSelect(socket, nullptr, 0);
     ::WSACloseEvent(event);
     return false;
@@ -183,7 +198,7 @@ void stop_receiving(SocketHandle socket) {
 
 void end_receiving(SocketHandle socket) {
   const std::optional<WSAEVENT> event = receiving().remove(socket);
-  if (!event)
+  if (!event || *event == WSA_INVALID_EVENT)
     return;
   ::WSAEventSelect(socket, nullptr, 0);
   ::WSACloseEvent(*event);

@@ -212,6 +212,33 @@ TEST_F(HttpRequestTest, StalledServerEndsAtTheRequestDeadline) {
   EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::TimedOut);
 }
 
+// An answer that stops coming ends at the stall limit, long before the request's own deadline.
+TEST_F(HttpRequestTest, AnAnswerThatStopsComingEndsAtTheStallLimit) {
+  HttpClientOptions options;
+  options.extra_ca_pem = {ca.pem()};
+  options.request_timeout = 2min;
+  options.stall_timeout = 1s;
+  auto stalling = build_http_client(options);
+  ASSERT_TRUE(stalling) << stalling.error();
+  fake.set_reply("/stall", FakeReply{}.with_stall());
+  const HttpFailed failed = failure_of(http_request(**stalling, get(fake.url("/stall")), {}));
+  EXPECT_TRUE(failed.text.starts_with("timed out")) << failed.text;
+  // libcurl's own words for its speed limit, which the request's deadline does not use.
+  EXPECT_NE(failed.text.find("too slow"), std::string::npos) << failed.text;
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::TimedOut);
+}
+
+TEST_F(HttpRequestTest, TheAcceptHeaderIsTheRequestsOwn) {
+  HttpRequest request = get(fake.url("/manifest"));
+  request.accept = "application/json";
+  EXPECT_EQ(answer_of(http_request(*client, request, {})).status, 200);
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].headers.count("accept"), 1U);
+  EXPECT_EQ(requests[0].header("accept"), "application/json");
+}
+
 TEST_F(HttpRequestTest, CancellingInFlightEndsTheRequest) {
   fake.set_reply("/stall", FakeReply{}.with_stall());
   std::stop_source stop;
@@ -427,6 +454,25 @@ TEST(HttpRequest, WithoutTheTestCaTheSystemRootsRefuseTheLocalServer) {
   const HttpFailed failed = failure_of(http_request(**client, get(fake.url("/")), {}));
   ASSERT_TRUE(failed.error);
   EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::Tls) << failed.text;
+}
+
+// Trust in the test's CA is the client's own: another client of the same process, given no extra
+// certificate, still refuses the server, whichever goes first.
+TEST(HttpRequest, AnExtraCertificateIsTrustedOnlyByTheClientGivenIt) {
+  const TestCa ca;
+  HttpsFake fake(ca);
+  fake.set_default_reply(FakeReply{}.with_body("ok"));
+  auto plain = build_http_client();
+  ASSERT_TRUE(plain) << plain.error();
+  const auto refused = [&] {
+    const HttpFailed failed = failure_of(http_request(**plain, get(fake.url("/")), {}));
+    return failed.error && classify_http_error(*failed.error) == HttpFailureKind::Tls;
+  };
+  EXPECT_TRUE(refused());
+  auto trusting = client_trusting(ca);
+  EXPECT_EQ(answer_of(http_request(*trusting, get(fake.url("/")), {})).body, "ok");
+  EXPECT_TRUE(refused());
+  EXPECT_EQ(fake.requests().size(), 1U);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/net/callback_socket.h"
+#include "tests/support/sockets.h"
 
 namespace kovra::platform {
 namespace {
@@ -137,6 +138,34 @@ TEST(CallbackRequestTest, SilentAndBareLineFeedClientsAreClosedAtTheDeadline) {
   quick.receive_timeout = 10ms;
   EXPECT_EQ(exchange_bytes("", quick).answer, "");
   EXPECT_EQ(exchange_bytes("GET /callback HTTP/1.1\nHost: 127.0.0.1:5123\n\n", quick).answer, "");
+}
+
+// Letting a connection go holds from its accept on, also when it comes before its reader has
+// started: the reader gets what had come, then the end, instead of waiting for more (the wait
+// lets the oldest connection go while its thread may still be starting).
+TEST(CallbackSocketTest, AConnectionLetGoBeforeItsReaderStartsEndsAfterWhatCame) {
+  auto listener = bind_loopback_listener();
+  ASSERT_TRUE(listener);
+  Client client = connect_to(listener->port());
+  const SocketHandle server = accept_one(*listener);
+  send_text(client, "GET /callback?state=s HTTP/1.1\r\nX-Slow: ");
+  test::start_sockets();
+  pollfd arrived{static_cast<test::SocketHandle>(server), POLLIN, 0};
+  ASSERT_EQ(test::poll_sockets(&arrived, 1, 10'000), 1);
+
+  stop_receiving(server);
+  CallbackLimits limits;
+  limits.receive_timeout = 50ms;
+  ASSERT_TRUE(start_receiving(server, limits));
+  std::string read;
+  std::optional<std::size_t> got;
+  char chunk[1024];
+  while ((got = receive_some(server, chunk, limits)) && *got > 0)
+    read.append(chunk, *got);
+  EXPECT_EQ(read, "GET /callback?state=s HTTP/1.1\r\nX-Slow: ");
+  EXPECT_EQ(got, std::optional<std::size_t>(0)) << "the reader waited for more";
+  end_receiving(server);
+  close_socket(server);
 }
 
 class CallbackServerTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,7 +69,7 @@ TEST_F(TrustRootsTest, TrustsTheFileTheFolderAndTheExtrasAndNothingElse) {
   dir.write("folder/" + hashed_name(folder_ca), folder_ca.pem());
   std::vector<X509Ptr> extra;
   extra.push_back(shared(extra_ca));
-  TrustRoots roots(dir / "roots.pem", dir / "folder", std::move(extra));
+  TrustRoots roots(RootFiles{dir / "roots.pem", dir / "folder"}, std::move(extra));
   struct Case {
     const char* issuer;
     const TestCa& ca;
@@ -85,7 +86,7 @@ TEST_F(TrustRootsTest, TrustsTheFileTheFolderAndTheExtrasAndNothingElse) {
 TEST_F(TrustRootsTest, KeepsTheFilesParseWhileTheFileStaysAsItWas) {
   dir.write("roots.pem", file_ca.pem());
   age_file();
-  TrustRoots roots(dir / "roots.pem", std::nullopt, {});
+  TrustRoots roots(RootFiles{dir / "roots.pem", std::nullopt}, {});
   for (const bool read : {true, false, false}) {
     StorePtr store(X509_STORE_new(), &X509_STORE_free);
     const auto filled = roots.fill(store.get(), later());
@@ -113,7 +114,7 @@ TEST_F(TrustRootsTest, NoticesEveryChangeOfTheFile) {
     SCOPED_TRACE(c.what);
     dir.write("roots.pem", file_ca.pem());
     age_file();
-    TrustRoots roots(dir / "roots.pem", std::nullopt, {});
+    TrustRoots roots(RootFiles{dir / "roots.pem", std::nullopt}, {});
     ASSERT_TRUE(verifies(roots, file_ca.issue_server_cert(), later()));
     c.change(dir, stranger);
     StorePtr store(X509_STORE_new(), &X509_STORE_free);
@@ -129,7 +130,7 @@ TEST_F(TrustRootsTest, NoticesEveryChangeOfTheFile) {
 // system's clock would leave the stamp as it was.
 TEST_F(TrustRootsTest, AFreshFileIsReadForEveryConnection) {
   dir.write("roots.pem", file_ca.pem());
-  TrustRoots roots(dir / "roots.pem", std::nullopt, {});
+  TrustRoots roots(RootFiles{dir / "roots.pem", std::nullopt}, {});
   for (int i = 0; i < 2; ++i) {
     StorePtr store(X509_STORE_new(), &X509_STORE_free);
     const auto filled = roots.fill(store.get(), wall_clock_ns());
@@ -144,7 +145,7 @@ TEST_F(TrustRootsTest, AFileThatCannotBeReadFailsEveryConnection) {
   dir.write("roots.pem", file_ca.pem());
   age_file();
   const std::string text = "error setting certificate file: " + (dir / "roots.pem").string();
-  TrustRoots roots(dir / "roots.pem", std::nullopt, {});
+  TrustRoots roots(RootFiles{dir / "roots.pem", std::nullopt}, {});
   ASSERT_TRUE(verifies(roots, file_ca.issue_server_cert(), later()));
   struct Case {
     const char* what;
@@ -164,6 +165,95 @@ TEST_F(TrustRootsTest, AFileThatCannotBeReadFailsEveryConnection) {
   }
   dir.write("roots.pem", file_ca.pem());
   EXPECT_TRUE(verifies(roots, file_ca.issue_server_cert(), later()));
+}
+
+// The system's stores, as a script of what each read of them gives: one CA's certificate, or a
+// failure text.
+class ScriptedStores {
+ public:
+  using Read = std::expected<const TestCa*, std::string>;
+  void then(Read read) { script_->push_back(std::move(read)); }
+  [[nodiscard]] int reads() const { return *reads_; }
+  [[nodiscard]] RootStores stores(std::chrono::nanoseconds refresh) const {
+    return RootStores{
+        .read = [script = script_,
+                 reads = reads_]() -> std::expected<std::vector<X509Ptr>, std::string> {
+          ++*reads;
+          if (script->empty())
+            return std::unexpected("script ended");
+          const Read next = script->front();
+          script->pop_front();
+          if (!next)
+            return std::unexpected(next.error());
+          std::vector<X509Ptr> certs;
+          certs.push_back(shared(**next));
+          return certs;
+        },
+        .refresh = refresh};
+  }
+
+ private:
+  std::shared_ptr<std::deque<Read>> script_ = std::make_shared<std::deque<Read>>();
+  std::shared_ptr<int> reads_ = std::make_shared<int>(0);
+};
+
+constexpr std::int64_t kMinute = 60'000'000'000;
+
+// Nothing announces a change of the stores: what was read serves until the refresh has passed, and
+// a clock that went back reads them again at once.
+TEST_F(TrustRootsTest, TheStoresAreKeptUntilTheRefreshPasses) {
+  ScriptedStores stores;
+  stores.then(&file_ca);
+  stores.then(&stranger);
+  stores.then(&file_ca);
+  std::vector<X509Ptr> extra;
+  extra.push_back(shared(extra_ca));
+  TrustRoots roots(stores.stores(std::chrono::minutes(10)), std::move(extra));
+  const std::int64_t start = wall_clock_ns();
+  struct Case {
+    const char* when;
+    std::int64_t now_ns;
+    bool read;
+    const TestCa& trusted;
+    const TestCa& refused;
+  };
+  const Case cases[] = {
+      {"the first connection", start, true, file_ca, stranger},
+      {"within the refresh", start + 10 * kMinute - 1, false, file_ca, stranger},
+      {"once the refresh passed", start + 10 * kMinute, true, stranger, file_ca},
+      {"after the clock went back", start + 5 * kMinute, true, file_ca, stranger},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    StorePtr store(X509_STORE_new(), &X509_STORE_free);
+    const auto filled = roots.fill(store.get(), c.now_ns);
+    ASSERT_TRUE(filled) << filled.error();
+    EXPECT_EQ(filled->read, c.read);
+    EXPECT_TRUE(verifies(roots, c.trusted.issue_server_cert(), c.now_ns));
+    EXPECT_FALSE(verifies(roots, c.refused.issue_server_cert(), c.now_ns));
+    EXPECT_TRUE(verifies(roots, extra_ca.issue_server_cert(), c.now_ns));
+  }
+  EXPECT_EQ(stores.reads(), 3);
+}
+
+// A read that fails fails that connection with its text, and is not kept: the next connection
+// reads again, and neither the roots read before nor the extra certificates stand in for it.
+TEST_F(TrustRootsTest, AStoreReadThatFailsFailsTheConnectionAndIsTriedAgain) {
+  ScriptedStores stores;
+  stores.then(&file_ca);
+  stores.then(std::unexpected(std::string("cannot read the trusted roots: denied")));
+  stores.then(&file_ca);
+  std::vector<X509Ptr> extra;
+  extra.push_back(shared(extra_ca));
+  TrustRoots roots(stores.stores(std::chrono::minutes(10)), std::move(extra));
+  const std::int64_t start = wall_clock_ns();
+  ASSERT_TRUE(verifies(roots, file_ca.issue_server_cert(), start));
+  StorePtr store(X509_STORE_new(), &X509_STORE_free);
+  const auto failed = roots.fill(store.get(), start + 10 * kMinute);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "cannot read the trusted roots: denied");
+  EXPECT_TRUE(verifies(roots, file_ca.issue_server_cert(), start + 10 * kMinute));
+  EXPECT_EQ(stores.reads(), 3);
 }
 
 }  // namespace
