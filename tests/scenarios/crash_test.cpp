@@ -1,7 +1,8 @@
 // The launcher killed at random moments while it saves settings and launches the game, and
-// started again, a hundred times: every file it keeps reads, and nothing it answered as saved is
-// lost. The launcher runs as tests/programs/crash_child.cpp; its commands go through the page's
-// command table. The moments come from a seeded generator: KOVRA_CRASH_SEED repeats a run.
+// started again, a hundred times (forty on Windows): every file it keeps reads, and nothing it
+// answered as saved is lost. The launcher runs as tests/programs/crash_child.cpp; its commands go
+// through the page's command table. The moments come from a seeded generator: KOVRA_CRASH_SEED
+// repeats a run.
 
 #include "core/records/settings.h"
 #include "core/records/state_files.h"
@@ -31,7 +32,14 @@ namespace {
 using namespace std::chrono_literals;
 using WallTime = std::chrono::system_clock::time_point;
 
+// Each round starts the launcher anew. On Windows a process start costs far more (under Wine,
+// which runs the Windows tests, the hundred rounds alone took minutes), so fewer rounds there;
+// forty still answer several launches and hundreds of saves.
+#if defined(_WIN32)
+constexpr int kRounds = 40;
+#else
 constexpr int kRounds = 100;
+#endif
 constexpr int kCommandsPerRound = 12;
 // How long the child watches a launch that shows no game before it gives the launch up (and
 // removes its journal). A journal taken over after a restart is dated in whole seconds, so it may
