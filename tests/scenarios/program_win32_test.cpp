@@ -11,6 +11,7 @@
 #include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
+#include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <windows.h>
@@ -243,6 +244,9 @@ TEST(WindowsProgram, FromNoSteamToReadyWithSteamLaidOutAsOnWindows) {
              fmt::format(R"({{"servers":[{{"id":"eu-1","name":"EU 1","host":"127.0.0.1",)"
                          R"("port":2302,"query_port":{}}}]}})",
                          server.query_port()));
+  // Windows' own curl (Wine has none) asks Steam's Web API about the mod: through a proxy that
+  // refuses it fails as offline, so nothing leaves this computer and the installed version holds.
+  const ScopedWideEnv no_web(L"HTTPS_PROXY", L"http://127.0.0.1:9");
   LauncherProgram launcher;
   ASSERT_TRUE(launcher.wait_ready());
   ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_FOUND")"));
