@@ -9,36 +9,15 @@
 
 #include <windows.h>
 
+#include "tests/programs/wide_text.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty())
-    return {};
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
-                        nullptr, nullptr);
-  return out;
-}
-
-std::wstring utf16(const std::string& text) {
-  if (text.empty())
-    return {};
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  return out;
-}
-
-}  // namespace
-
 int main() {
+  using kovra::test::utf16;
+  using kovra::test::utf8;
   std::ifstream orders("orders.txt", std::ios::binary);
   std::string line;
   while (std::getline(orders, line)) {

@@ -1,5 +1,8 @@
-// Steam and the game in the Windows scenarios: this program copied under their names. Beside a
-// copy, a file of the copy's name plus ".script" says what it does, one step a line:
+// Steam and the game in the Windows tests: this program copied under their names. Started, it
+// first writes its arguments, one a line in UTF-8, and then "cwd=" and its current folder, to a
+// file of the copy's name plus ".args" beside it, and sets the event named by
+// KOVRA_STAND_IN_EVENT, if any, so that a test that started it detached knows it ran. Then a file
+// of the copy's name plus ".script" beside it says what it does, one step a line:
 //
 //   start NAME      starts the program NAME of its own folder there, and does not wait for it
 //   sleep SECONDS   waits
@@ -11,6 +14,8 @@
 #include <windows.h>
 
 #include <shellapi.h>
+
+#include "tests/programs/wide_text.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +30,25 @@ std::filesystem::path own_path() {
   const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
   path.resize(length);
   return path;
+}
+
+void record_start(const std::filesystem::path& self, int count, wchar_t** args) {
+  std::ofstream record(std::filesystem::path(self.wstring() + L".args"), std::ios::binary);
+  for (int i = 1; i < count; ++i)
+    record << kovra::test::utf8(args[i]) << '\n';
+  record << "cwd=" << kovra::test::utf8(std::filesystem::current_path().wstring()) << '\n';
+}
+
+void signal_started() {
+  wchar_t name[256];
+  const DWORD length = ::GetEnvironmentVariableW(L"KOVRA_STAND_IN_EVENT", name, 256);
+  if (length == 0 || length >= 256)
+    return;
+  const HANDLE event = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
+  if (event != nullptr) {
+    ::SetEvent(event);
+    ::CloseHandle(event);
+  }
 }
 
 void wait_seconds(unsigned long seconds) {
@@ -50,10 +74,14 @@ bool start(const std::filesystem::path& program) {
 
 int main() {
   const std::filesystem::path self = own_path();
+  int count = 0;
+  wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (args == nullptr)
+    count = 0;
+  record_start(self, count, args);
+  signal_started();
   std::ifstream script(std::filesystem::path(self.wstring() + L".script"));
   if (!script) {
-    int count = 0;
-    LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     wait_seconds(count > 1 ? std::wcstoul(args[1], nullptr, 10) : 600);
     return 0;
   }

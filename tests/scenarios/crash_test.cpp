@@ -1,7 +1,8 @@
 // The launcher killed at random moments while it saves settings and launches the game, and
-// started again, a hundred times: every file it keeps reads, and nothing it answered as saved is
-// lost. The launcher runs as tests/programs/crash_child.cpp; its commands go through the page's
-// command table. The moments come from a seeded generator: KOVRA_CRASH_SEED repeats a run.
+// started again, a hundred times (forty or more on Windows): every file it keeps reads, and nothing
+// it answered as saved is lost. The launcher runs as tests/programs/crash_child.cpp; its commands
+// go through the page's command table. The moments come from a seeded generator: KOVRA_CRASH_SEED
+// repeats a run.
 
 #include "core/records/settings.h"
 #include "core/records/state_files.h"
@@ -31,7 +32,16 @@ namespace {
 using namespace std::chrono_literals;
 using WallTime = std::chrono::system_clock::time_point;
 
+// Each round starts the launcher anew. On Windows a process start costs far more (under Wine,
+// which runs the Windows tests, the hundred rounds alone took minutes), so fewer rounds there.
+// Few rounds answer a launch (readiness has to come before the command, and the kill after its
+// answer), so rounds go on, up to kMostRounds, until one has.
+#if defined(_WIN32)
+constexpr int kRounds = 40;
+#else
 constexpr int kRounds = 100;
+#endif
+constexpr int kMostRounds = 100;
 constexpr int kCommandsPerRound = 12;
 // How long the child watches a launch that shows no game before it gives the launch up (and
 // removes its journal). A journal taken over after a restart is dated in whole seconds, so it may
@@ -184,7 +194,8 @@ TEST_F(CrashTest, KilledDuringSavesAndLaunchesLosesNothingAnsweredAsSaved) {
   int launches_started = 0;
   int settings_answered = 0;
   int killed_before_ready = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  int round = 0;
+  for (; round < kRounds || (launches_started == 0 && round < kMostRounds); ++round) {
     const std::string where = fmt::format("round {} of seed {}", round, seed);
     std::vector<Step> steps;
     for (int i = 0; i < kCommandsPerRound; ++i)
@@ -273,7 +284,7 @@ TEST_F(CrashTest, KilledDuringSavesAndLaunchesLosesNothingAnsweredAsSaved) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
   std::printf("%d rounds: %d settings saves and %d launches answered, %d kills during start\n",
-              kRounds, settings_answered, launches_started, killed_before_ready);
+              round, settings_answered, launches_started, killed_before_ready);
   EXPECT_GT(launches_started, 0) << "no launch was ever answered: the launch path went untested";
   EXPECT_GT(settings_answered, 0);
 }

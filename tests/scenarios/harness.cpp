@@ -127,10 +127,6 @@ class ScenarioProcesses final : public platform::Processes {
 
 }  // namespace
 
-bool system_lists_processes() {
-  return platform::system_os_services()->processes->snapshot().has_value();
-}
-
 runtime::CoordinatorConfig short_durations() {
   auto c = runtime::default_durations();
   c.readiness_period = 250ms;

@@ -136,12 +136,6 @@ class Harness {
   std::unique_ptr<Run> run_;
 };
 
-// Whether this system's process list can be read: without it Steam and the game are never seen
-// running, and the scenarios that need them skip with kNoProcessList.
-[[nodiscard]] bool system_lists_processes();
-inline constexpr std::string_view kNoProcessList =
-    "this system's process list cannot be read, so Steam and the game are never seen running";
-
 // One step of a scenario: what is done, then what must be seen, each awaited within `limit`.
 struct Step {
   std::string what{};

@@ -52,8 +52,6 @@ void publish_passport(DataHostPeer& host, const PassportDocument& passport) {
 }
 
 TEST(PassportScenario, NewerRevisionWhileReadyIsTakenUpAndTheServerStaysReady) {
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList;
   Harness h;
   DataHostPeer host(h);
   SteamPeer steam(h);

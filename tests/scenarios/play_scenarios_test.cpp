@@ -32,8 +32,6 @@ struct PlayBed {
 };
 
 TEST(PlayScenario, MissingModsThenReadyThenPlayTheGameSeenAndTheJournalCleared) {
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList;
   PlayBed b;
   Harness& h = b.h;
   h.start();
@@ -110,8 +108,6 @@ void play_until_the_game_goes(PlayBed& b, SteamPeer::Game game,
 
 // A game that ends by itself soon after its start is reported as having exited early.
 TEST(PlayScenario, GameExitsEarly) {
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList;
   PlayBed b;
   play_until_the_game_goes(b, SteamPeer::Game::ExitsEarly,
                            {{"launch_problem.code", R"("GAME_EXITED_EARLY")"}});
@@ -123,8 +119,6 @@ TEST(PlayScenario, GameExitsEarly) {
 // the run left, reported as a crash with that cause. No dump can be found here, so the watch makes
 // both of its looks (about 25 seconds).
 TEST(PlayScenario, GameCrashesInTheGraphicsDriver) {
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList;
   PlayBed b;
   Harness& h = b.h;
   play_until_the_game_goes(b, SteamPeer::Game::Crashes, {});

@@ -4,12 +4,14 @@
 // redirected profile folder would be.
 
 #include "core/json/json.h"
+#include "platform/storage/files.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_peer.h"
 #include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
+#include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <windows.h>
@@ -19,8 +21,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace kovra::test::scenario {
@@ -87,24 +91,48 @@ class SteamKeys {
   static constexpr const wchar_t* kActiveProcessKey = L"Software\\Valve\\Steam\\ActiveProcess";
 };
 
-// A Steam folder laid out as on Windows: Steam's program and client library, the library list,
-// the game installed and up to date in the folder's own library, and an empty Workshop.
-void write_windows_steam_folder(const std::filesystem::path& steam) {
+// A whole file's bytes; empty when it cannot be read.
+std::string whole_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A path as Steam writes it into its VDF files: UTF-8, Windows' separators, each escaped.
+std::string vdf_path(const std::filesystem::path& path) {
+  std::string out;
+  for (const char c : platform::path_text(path.lexically_normal())) {
+    if (c == '\\')
+      out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A Steam installation laid out as on Windows: in the Steam folder Steam's program and its client
+// library (the stand-in library, answering as `steam_script` says), and the library list naming
+// a second library folder, which holds the game installed and up to date and an empty Workshop.
+void write_windows_steam_folder(const std::filesystem::path& steam,
+                                const std::filesystem::path& library,
+                                std::string_view steam_script) {
   place_waiting_program(steam / "steam.exe");
-  write_fixture_file(steam / "steam_api64.dll", "");
+  std::filesystem::copy_file(KOVRA_FAKE_STEAM_API, steam / "steam_api64.dll");
+  write_fixture_file(steam / "fake_steam.txt", steam_script);
   write_fixture_file(
       steam / "steamapps/libraryfolders.vdf",
       fmt::format("\"libraryfolders\"\n{{\n\t\"0\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n"
+                  "\t\t\"apps\"\n\t\t{{\n\t\t}}\n\t}}\n\t\"1\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n"
                   "\t\t\"apps\"\n\t\t{{\n\t\t\t\"221100\"\t\t\"1\"\n\t\t}}\n\t}}\n}}\n",
-                  steam.string()));
-  write_fixture_file(steam / "steamapps/appmanifest_221100.acf",
+                  vdf_path(steam), vdf_path(library)));
+  write_fixture_file(library / "steamapps/appmanifest_221100.acf",
                      "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
                      "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
-  const auto game = steam / "steamapps/common/DayZ";
+  const auto game = library / "steamapps/common/DayZ";
   write_game_executable(game, executable_with_version(kGameVersion));
-  write_game_starter(game, SteamPeer::Game::StaysUp, steam / "crash-reports");
+  write_game_starter(game, SteamPeer::Game::StaysUp, library / "crash-reports");
   write_fixture_file(game / "BattlEye/BEClient_x64.dll", "");
-  write_workshop_items(steam, {});
+  write_workshop_items(library, {});
 }
 
 // kovra.exe on its console lines: commands answered in order, snapshots as they are published.
@@ -202,30 +230,66 @@ TEST(WindowsProgram, StartsOnTheRoamingFolderAnswersCommandsAndPublishesSnapshot
 }
 
 // From a computer without Steam to a server ready to play: Steam installed as on Windows (found
-// through the registry), then started.
+// through the registry, the game in a second library folder), started, and the server's mod
+// fetched by the program's own download helper through Steam's client library. The folders'
+// names are not ASCII, so the helper's arguments carry UTF-8 from the launcher to the library's
+// loading.
 TEST(WindowsProgram, FromNoSteamToReadyWithSteamLaidOutAsOnWindows) {
+  const WorkshopMod mod{.id = 1559212036, .name = "Mod A"};
   const TempDir dir;
   const RoamingFolderRedirect roaming(dir / "roaming");
-  const GameServerPeer server({.info = server_info("KOVRA Livonia", "enoch", 3)});
+  const GameServerPeer server({.info = server_info("KOVRA Livonia", "enoch", 3),
+                               .mods = {{.id = mod.id, .name = mod.name}}});
   write_file(dir / "roaming/com.halbrek.kovralauncher/servers.json",
              fmt::format(R"({{"servers":[{{"id":"eu-1","name":"EU 1","host":"127.0.0.1",)"
                          R"("port":2302,"query_port":{}}}]}})",
                          server.query_port()));
+  // Windows' own curl (Wine has none) asks Steam's Web API about the mod: through a proxy that
+  // refuses it fails as offline, so nothing leaves this computer and the installed version holds.
+  const ScopedWideEnv no_web(L"HTTPS_PROXY", L"http://127.0.0.1:9");
   LauncherProgram launcher;
   ASSERT_TRUE(launcher.wait_ready());
   ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_FOUND")"));
+  // The mod is fetched when the player asks, not on the launcher's own.
+  ASSERT_EQ(launcher.call("set_auto_download_mods", R"({"on":false})"),
+            std::optional(std::pair(true, std::string("null"))));
 
-  const auto steam = dir / "Steam";
-  write_windows_steam_folder(steam);
+  const auto home = dir.path() / platform::text_path("J\u00fcrgen \u4e2d");
+  const auto steam = home / "Steam";
+  const auto library = home / "SteamLibrary";
+  // Steam subscribes the item, downloads it when asked and has it installed.
+  write_windows_steam_folder(steam, library,
+                             fmt::format("state {0} 0 1 1 5\nframe 2 subscribed {0} 1\n"
+                                         "frame 4 downloaded {0} 1\n",
+                                         mod.id));
   const SteamKeys keys(steam, 7);
   ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_RUNNING")"));
   EXPECT_TRUE(launcher.wait_for_key("readiness.client_version", R"("1.26.159040")"));
 
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList << "; followed up to Steam not running";
-  const Program steam_running({(steam / "steam.exe").string(), "600"}, {}, dir / "steam.out");
+  const Program steam_running({platform::path_text(steam / "steam.exe"), "600"}, {},
+                              dir / "steam.out");
+  ASSERT_TRUE(launcher.wait_for_key("readiness.state", R"("MODS_NOT_READY")"));
+  EXPECT_TRUE(launcher.wait_for_key("readiness.mods.0.state", R"("MISSING")"));
+
+  EXPECT_EQ(launcher.call("download_mods"), std::optional(std::pair(true, std::string("null"))));
+  // Steam puts the item into the game's library once the helper has asked for it.
+  const auto calls = steam / "fake_steam_calls.txt";
+  const auto asked = fmt::format("DownloadItem {} high", mod.id);
+  ASSERT_TRUE(wait_until([&] { return whole_file(calls).find(asked) != std::string::npos; }, 60s))
+      << whole_file(calls);
+  write_workshop_items(library, {mod});
+
   EXPECT_TRUE(launcher.wait_for_key("readiness.state", R"("READY")"));
   EXPECT_TRUE(launcher.wait_for_key("readiness.server_id", R"("eu-1")"));
+  EXPECT_TRUE(launcher.wait_for_key("readiness.mods.0.local", R"("5550001")"));
+  EXPECT_TRUE(launcher.wait_for_key("mods_job.running", "false"));
+  EXPECT_TRUE(launcher.wait_for_key("mods_job.problem", "null"));
+  // The helper ran on the game's app id, subscribed the item and shut Steam's library down.
+  const std::string noted = whole_file(calls);
+  EXPECT_TRUE(noted.starts_with("InitFlat SteamAppId=221100\n")) << noted;
+  EXPECT_NE(noted.find(fmt::format("SubscribeItem {}\n", mod.id)), std::string::npos) << noted;
+  EXPECT_TRUE(wait_until([&] { return whole_file(calls).ends_with("Shutdown\n"); }, 30s))
+      << whole_file(calls);
   launcher.close_input();
   EXPECT_EQ(launcher.wait_end(), 0);
 }

@@ -162,8 +162,6 @@ std::string journal(std::string_view server_id, std::int64_t started_unix) {
 }
 
 TEST(RestartScenario, LaunchUnderWayIsTakenOverAndSettledWhenTheGameComesUp) {
-  if (!system_lists_processes())
-    GTEST_SKIP() << kNoProcessList;
   Harness h;
   h.config.builtin_servers = std::string(kTwoQuietServers);
   h.write("settings.json", R"({"server_id":"eu-1"})");

@@ -3,6 +3,7 @@
 #include "platform/os/command_line.h"
 #include "platform/os/win32/handle.h"
 #include "platform/os/win32/utf16.h"
+#include "platform/storage/files.h"
 #include "tests/support/programs.h"
 
 #include <cwctype>
@@ -60,7 +61,9 @@ Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
                                             OPEN_EXISTING, 0, nullptr));
   if (!out || !null)
     throw std::runtime_error("cannot open " + output_file_.string());
-  const platform::Command command{argv.at(0), {argv.begin() + 1, argv.end()}, std::nullopt};
+  // The arguments are UTF-8, which a path made straight from the text would not read as such.
+  const platform::Command command{
+      platform::text_path(argv.at(0)), {argv.begin() + 1, argv.end()}, std::nullopt};
   std::wstring line = platform::to_utf16(platform::windows_command_line(command));
   std::wstring environment = environment_with(env);
   STARTUPINFOW startup{};

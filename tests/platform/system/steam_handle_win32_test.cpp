@@ -37,7 +37,9 @@ class SteamHandleWin32Test : public ::testing::Test {
  protected:
   SteamHandleWin32Test() {
     fs::create_directories(steam);
-    fs::copy_file(fs::absolute(KOVRA_STEAM_STAND_IN), steam / "steam.exe");
+    fs::copy_file(fs::absolute(KOVRA_STAND_IN), steam / "steam.exe");
+    // An empty script: the stand-in ends as soon as it has written down its arguments.
+    dir.write("Steam/steam.exe.script", "");
     auto services = std::make_shared<OsServices>(*system_os_services());
     services->registry = registry;
     auto log = open_log_writer(dir / "data" / "logs");
@@ -59,8 +61,8 @@ class SteamHandleWin32Test : public ::testing::Test {
     // A guard against a start that never happens, far beyond a slow start.
     if (!started || ::WaitForSingleObject(ran.get(), 120000) != WAIT_OBJECT_0)
       return "(did not run)";
-    std::string record = dir.read("Steam/stand_in_args.txt");
-    fs::remove(steam / "stand_in_args.txt");
+    std::string record = dir.read("Steam/steam.exe.args");
+    fs::remove(steam / "steam.exe.args");
     return record.substr(0, record.find("cwd="));
   }
 
