@@ -164,11 +164,17 @@ TEST_F(WorkshopHelperTest, StopClosesTheInputOfAListeningChild) {
 
 TEST_F(WorkshopHelperTest, StopEndsAChildThatIgnoresItsInput) {
   int pauses = 0;
-  auto helper = start("hang\n", {"1"}, [&](std::chrono::milliseconds pause) {
+  auto helper = start("out \\x1edzl ready\\n\nhang\n", {"1"}, [&](std::chrono::milliseconds pause) {
     EXPECT_EQ(pause, std::chrono::milliseconds(100));
     ++pauses;
   });
   ASSERT_TRUE(helper);
+  // The pauses here take no time: the child is ended only once it runs. Wine keeps the handles of
+  // a process ended while it is still starting open, its output among them, for good.
+  for (bool ready = false; !ready; std::this_thread::yield()) {
+    for (const auto& message : helper->poll().messages)
+      ready = ready || message == HelperMessage{HelperMessage::Ready{}};
+  }
   helper->stop();
   EXPECT_EQ(pauses, 20);
   const HelperPoll poll = drain(*helper);
