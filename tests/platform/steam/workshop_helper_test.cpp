@@ -35,6 +35,14 @@ class WorkshopHelperTest : public ::testing::Test {
     return helper ? std::move(*helper) : nullptr;
   }
 
+  // Polls until the child's "ready" line has come; the messages polled meanwhile are dropped.
+  static void wait_until_ready(WorkshopHelper& helper) {
+    for (bool ready = false; !ready; std::this_thread::yield()) {
+      for (const auto& message : helper.poll().messages)
+        ready = ready || message == HelperMessage{HelperMessage::Ready{}};
+    }
+  }
+
   // Every message up to the end of the child's output, in one poll.
   static HelperPoll drain(WorkshopHelper& helper) {
     helper.wait_for_output_end();
@@ -171,10 +179,7 @@ TEST_F(WorkshopHelperTest, StopEndsAChildThatIgnoresItsInput) {
   ASSERT_TRUE(helper);
   // The pauses here take no time: the child is ended only once it runs. Wine keeps the handles of
   // a process ended while it is still starting open, its output among them, for good.
-  for (bool ready = false; !ready; std::this_thread::yield()) {
-    for (const auto& message : helper->poll().messages)
-      ready = ready || message == HelperMessage{HelperMessage::Ready{}};
-  }
+  wait_until_ready(*helper);
   helper->stop();
   EXPECT_EQ(pauses, 20);
   const HelperPoll poll = drain(*helper);
@@ -197,10 +202,7 @@ TEST_F(WorkshopHelperTest, StopDuringAnotherStopReturnsOnlyOnceTheChildIsGone) {
     }
   });
   ASSERT_TRUE(helper);
-  for (bool ready = false; !ready; std::this_thread::yield()) {
-    for (const auto& message : helper->poll().messages)
-      ready = ready || message == HelperMessage{HelperMessage::Ready{}};
-  }
+  wait_until_ready(*helper);
   const pid_t child = std::stoi(dir.read("pid.txt"));
 
   std::thread first([&] { helper->stop(); });
