@@ -4,8 +4,9 @@
 // name costs a few file reads; listing the ids costs next to nothing. So a walk reads the name of
 // a process only when it has not seen that id with that identity (an id the system gives to a new
 // process comes with a new identity), while the process is young (a shell's exec or a
-// compatibility layer changes the name right after the start), and when the name was last read a
-// while ago (a later exec shows then).
+// compatibility layer changes the name right after the start), and when the name was last read
+// minutes ago (a later exec shows then). Reading every name again costs many times a walk that
+// reads none, so that comes only every few minutes, and a late exec waits that long to show.
 
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,7 @@ class ProcessWalk {
   // A process's name is read at every walk for this long after it was first seen, and then at
   // least every kRefresh.
   static constexpr Clock::duration kYoung = std::chrono::seconds(10);
-  static constexpr Clock::duration kRefresh = std::chrono::seconds(30);
+  static constexpr Clock::duration kRefresh = std::chrono::minutes(5);
 
   // The listed processes with their names, in the order listed. A process whose name cannot be
   // read has ended during the walk and drops out; so does one no longer listed. An identity of 0
