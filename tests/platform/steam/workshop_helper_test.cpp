@@ -8,6 +8,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/programs.h"
 #include "tests/support/stand_in_programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,12 +36,17 @@ class WorkshopHelperTest : public ::testing::Test {
     return helper ? std::move(*helper) : nullptr;
   }
 
-  // Polls until the child's "ready" line has come; the messages polled meanwhile are dropped.
-  static void wait_until_ready(WorkshopHelper& helper) {
-    for (bool ready = false; !ready; std::this_thread::yield()) {
-      for (const auto& message : helper.poll().messages)
-        ready = ready || message == HelperMessage{HelperMessage::Ready{}};
-    }
+  // Polls until the child's "ready" line has come, far beyond a slow start under Wine; whether it
+  // came. The messages polled meanwhile are dropped.
+  [[nodiscard]] static bool wait_until_ready(WorkshopHelper& helper) {
+    bool ready = false;
+    return test::wait_until(
+        [&] {
+          for (const auto& message : helper.poll().messages)
+            ready = ready || message == HelperMessage{HelperMessage::Ready{}};
+          return ready;
+        },
+        std::chrono::minutes(2));
   }
 
   // Every message up to the end of the child's output, in one poll.
@@ -179,7 +185,7 @@ TEST_F(WorkshopHelperTest, StopEndsAChildThatIgnoresItsInput) {
   ASSERT_TRUE(helper);
   // The pauses here take no time: the child is ended only once it runs. Wine keeps the handles of
   // a process ended while it is still starting open, its output among them, for good.
-  wait_until_ready(*helper);
+  ASSERT_TRUE(wait_until_ready(*helper));
   helper->stop();
   EXPECT_EQ(pauses, 20);
   const HelperPoll poll = drain(*helper);
@@ -202,7 +208,7 @@ TEST_F(WorkshopHelperTest, StopDuringAnotherStopReturnsOnlyOnceTheChildIsGone) {
     }
   });
   ASSERT_TRUE(helper);
-  wait_until_ready(*helper);
+  ASSERT_TRUE(wait_until_ready(*helper));
   const pid_t child = std::stoi(dir.read("pid.txt"));
 
   std::thread first([&] { helper->stop(); });
