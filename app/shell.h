@@ -5,7 +5,7 @@
 // keep the view on the page.
 
 #include "app/graphics_renderer.h"
-#include "app/launcher_hooks.h"
+#include "app/shell/launcher_hooks.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -1,0 +1,56 @@
+#pragma once
+
+// The launcher's window as setup, the snapshot forwarder and the commands reach it, the same on both
+// systems: the GTK window with WebKit on Linux, the Win32 window with WebView2 on Windows. Members
+// run on the window's thread unless they say otherwise.
+
+#include "app/shell/launcher_hooks.h"
+#include "core/records/settings.h"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kovra::app {
+
+// What the tray's menu and its icon do.
+struct TrayActions {
+  std::function<void()> open;
+  std::function<void()> quit;
+};
+
+class MainWindow {
+ public:
+  virtual ~MainWindow() = default;
+
+  // Runs `job` on the window's thread after every job posted before it; callable from any thread.
+  // Jobs posted once the window's loop has ended are dropped unrun.
+  virtual void post(std::function<void()> job) = 0;
+
+  // The launcher behind the page; until it is set commands are refused as "not ready".
+  virtual void set_hooks(std::unique_ptr<LauncherHooks> hooks) = 0;
+  // Told of every navigation, new window and permission that the view refused, in words.
+  virtual void on_refusal(std::function<void(const std::string&)> report) = 0;
+  // Loads the page; setup has run by then, so the first command finds the launcher.
+  virtual void load_page() = 0;
+
+  // Builds the tray icon "main" with the English texts; a failure text leaves the window without
+  // a tray.
+  [[nodiscard]] virtual std::expected<void, std::string> build_tray(TrayActions actions) = 0;
+  // Relabels the tray's menu; nothing without a tray.
+  virtual void set_tray_language(core::Language language) = 0;
+  // Whether a tray icon is on screen through which a hidden window can come back; any thread.
+  [[nodiscard]] virtual bool tray_shown() const = 0;
+
+  // Unminimises, shows and focuses the window; each step is tried even when one before failed.
+  virtual void restore_main_window() = 0;
+  virtual void hide_main_window() = 0;
+  virtual void minimise_main_window() = 0;
+  // Sends an event to the page while the view shows the launcher's page; dropped otherwise, and
+  // dropped when `json` is not UTF-8.
+  virtual void emit(std::string_view event, const std::string& json) = 0;
+};
+
+}  // namespace kovra::app
