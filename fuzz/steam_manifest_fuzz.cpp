@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of Steam's manifests: the library list, the game's app
 // manifest and the Workshop manifest. Whatever the tree, they answer without fault, the library
-// list stays within its 64 entries, and a found item entry is one the Workshop lists.
+// list stays within its 64 entries, a found item entry is one the Workshop lists, and the index of
+// the Workshop lists finds what a search of the lists finds.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& node : *blocks.installed) {
       if (platform::workshop_entry_text(blocks.installed, node.key, "manifest"))
         check(platform::vdf_child(*blocks.installed, node.key) != nullptr);
+    }
+  }
+  // The index finds every entry that the lists' own search finds, and the same one.
+  const platform::WorkshopManifestIndex index(*tree);
+  check(index.has_installed() == blocks.has_installed);
+  for (const auto* block : {blocks.installed, blocks.details}) {
+    if (block == nullptr)
+      continue;
+    for (const auto& node : *block) {
+      const bool installed = block == blocks.installed;
+      if (installed)
+        check(index.installed(node.key) == platform::vdf_child(*block, node.key));
+      for (const std::string_view key : {"manifest", "latest_manifest", "size"})
+        check(
+            (installed ? index.installed_text(node.key, key) : index.details_text(node.key, key)) ==
+            platform::workshop_entry_text(block, node.key, key));
     }
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/encoding/utf8.h"
 #include "core/records/text_ops.h"
@@ -118,6 +119,21 @@ std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, st
   return path / text_path(id);
 }
 
+// The names of the folders that Steam keeps for the items it is downloading: one listing answers
+// for every item of a scan.
+std::unordered_set<fs::path::string_type> downloading_items(const fs::path& steam_dir) {
+  std::unordered_set<fs::path::string_type> names;
+  std::error_code ec;
+  fs::directory_iterator it(workshop_dir(steam_dir) / "downloads" / kApp, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code type_error;
+    // A link to a folder counts, as it leads to one.
+    if (it->is_directory(type_error))
+      names.insert(it->path().filename().native());
+  }
+  return names;
+}
+
 }  // namespace
 
 fs::path workshop_dir(const fs::path& steam_dir) {
@@ -160,10 +176,56 @@ std::optional<std::string> workshop_entry_text(const VdfObject* block, std::stri
   return *value->value.text();
 }
 
+WorkshopManifestIndex::WorkshopManifestIndex(const VdfValue& document) {
+  const WorkshopManifestBlocks blocks = workshop_manifest_blocks(document);
+  has_installed_ = blocks.has_installed;
+  installed_ = entries_of(blocks.installed);
+  details_ = entries_of(blocks.details);
+}
+
+WorkshopManifestIndex::Entries WorkshopManifestIndex::entries_of(const VdfObject* block) {
+  Entries entries;
+  if (block == nullptr)
+    return entries;
+  entries.reserve(block->size());
+  // The first of equal keys stays, as vdf_child's search finds it first.
+  for (const VdfNode& node : *block)
+    entries.try_emplace(core::ascii_lower(node.key), &node);
+  return entries;
+}
+
+const VdfNode* WorkshopManifestIndex::find(const Entries& entries, std::string_view id) {
+  const auto found = entries.find(core::ascii_lower(id));
+  return found == entries.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> WorkshopManifestIndex::text_of(const VdfNode* entry,
+                                                          std::string_view key) {
+  const VdfObject* fields = entry == nullptr ? nullptr : entry->value.object();
+  const VdfNode* value = fields == nullptr ? nullptr : vdf_child(*fields, key);
+  if (value == nullptr || value->value.text() == nullptr)
+    return std::nullopt;
+  return *value->value.text();
+}
+
+const VdfNode* WorkshopManifestIndex::installed(std::string_view id) const {
+  return find(installed_, id);
+}
+
+std::optional<std::string> WorkshopManifestIndex::installed_text(std::string_view id,
+                                                                 std::string_view key) const {
+  return text_of(find(installed_, id), key);
+}
+
+std::optional<std::string> WorkshopManifestIndex::details_text(std::string_view id,
+                                                               std::string_view key) const {
+  return text_of(find(details_, id), key);
+}
+
 ContentScans::Content ContentScans::scan(const fs::path& content, std::int64_t now_ns) {
   {
     std::lock_guard lock(mutex_);
-    const auto found = kept_.find(content);
+    const auto found = kept_.find(content.native());
     if (found != kept_.end() && still_valid(found->second)) {
       Content answer = found->second.answer;
       answer.read = false;
@@ -185,7 +247,7 @@ ContentScans::Content ContentScans::scan(const fs::path& content, std::int64_t n
   std::lock_guard lock(mutex_);
   if (kept_.size() >= kMaxKept)
     kept_.clear();
-  kept_.insert_or_assign(content, fresh);
+  kept_.insert_or_assign(content.native(), fresh);
   return fresh.answer;
 }
 
@@ -202,18 +264,31 @@ ManifestReads::Manifest ManifestReads::read(const fs::path& path, std::int64_t n
   const std::optional<FileStamp> stamp = file_stamp(path);
   if (stamp) {
     const std::lock_guard lock(mutex_);
-    if (kept_ && kept_->stamp == *stamp)
-      return Manifest{.document = kept_->document, .read = false};
+    if (kept_ && kept_->stamp == *stamp) {
+      Manifest kept = kept_->manifest;
+      kept.read = false;
+      return kept;
+    }
   }
   auto parsed = read_vdf_file(path);
   if (!parsed)
-    return Manifest{.document = nullptr, .read = true};
-  auto document = std::make_shared<const VdfValue>(std::move(*parsed));
+    return Manifest{.document = nullptr, .index = nullptr, .read = true};
+  // One allocation holds the document and its index, which points into it.
+  struct Indexed {
+    explicit Indexed(VdfValue parsed_document)
+        : document(std::move(parsed_document)), index(document) {}
+    VdfValue document;
+    WorkshopManifestIndex index;
+  };
+  const auto indexed = std::make_shared<const Indexed>(std::move(*parsed));
+  Manifest manifest{.document = std::shared_ptr<const VdfValue>(indexed, &indexed->document),
+                    .index = std::shared_ptr<const WorkshopManifestIndex>(indexed, &indexed->index),
+                    .read = true};
   if (stamp && stamp_settled(*stamp, now_ns)) {
     const std::lock_guard lock(mutex_);
-    kept_ = Kept{.stamp = *stamp, .document = document};
+    kept_ = Kept{.stamp = *stamp, .manifest = manifest};
   }
-  return Manifest{.document = std::move(document), .read = true};
+  return manifest;
 }
 
 std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept, const fs::path& steam_dir,
@@ -221,23 +296,22 @@ std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept, const fs::pa
   const std::int64_t now_ns = wall_clock_ns();
   const ManifestReads::Manifest manifest =
       kept.manifests.read(workshop_manifest_path(steam_dir), now_ns);
-  const WorkshopManifestBlocks blocks =
-      manifest.document ? workshop_manifest_blocks(*manifest.document) : WorkshopManifestBlocks{};
+  static const WorkshopManifestIndex kNoManifest;
+  const WorkshopManifestIndex& index = manifest.index ? *manifest.index : kNoManifest;
+  const auto downloading = downloading_items(steam_dir);
+  const fs::path content_root = workshop_dir(steam_dir) / "content" / kApp;
   std::vector<InstalledItem> items;
   items.reserve(ids.size());
   for (const auto& id : ids) {
     InstalledItem item;
     item.id = id;
-    item.content = workshop_content_dir(steam_dir, id);
-    const bool listed = !blocks.has_installed || (blocks.installed != nullptr &&
-                                                  vdf_child(*blocks.installed, id) != nullptr);
+    item.content = content_root / text_path(id);
+    const bool listed = !index.has_installed() || index.installed(id) != nullptr;
     ContentScans::Content content = kept.contents.scan(item.content, now_ns);
     item.installed = listed && content.has_addons;
-    std::error_code ec;
-    item.downloading =
-        fs::is_directory(workshop_dir(steam_dir) / "downloads" / kApp / text_path(id), ec);
-    item.manifest = workshop_entry_text(blocks.installed, id, "manifest");
-    item.latest_manifest = workshop_entry_text(blocks.details, id, "latest_manifest");
+    item.downloading = downloading.contains(text_path(id).native());
+    item.manifest = index.installed_text(id, "manifest");
+    item.latest_manifest = index.details_text(id, "latest_manifest");
     item.name = std::move(content.name);
     items.push_back(std::move(item));
   }

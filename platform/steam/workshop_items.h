@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/steam/vdf.h"
@@ -53,6 +55,36 @@ struct WorkshopManifestBlocks {
                                                              std::string_view id,
                                                              std::string_view key);
 
+// The two lists of the manifest by item id, for the many look-ups of a scan: each id's entry is the
+// one that a search of its list with vdf_child finds (the first whose key equals the id ignoring
+// ASCII case), found without going through the list. It points into the document, which must
+// outlive it.
+class WorkshopManifestIndex {
+ public:
+  WorkshopManifestIndex() = default;  // an empty manifest: no lists
+  explicit WorkshopManifestIndex(const VdfValue& document);
+
+  // Whether the manifest has a "WorkshopItemsInstalled" (a text counts, and lists nothing).
+  [[nodiscard]] bool has_installed() const { return has_installed_; }
+  // The item's entry in the installed list, or none.
+  [[nodiscard]] const VdfNode* installed(std::string_view id) const;
+  // The text of `key` in the item's entry of each list; none when missing or a block.
+  [[nodiscard]] std::optional<std::string> installed_text(std::string_view id,
+                                                          std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> details_text(std::string_view id,
+                                                        std::string_view key) const;
+
+ private:
+  using Entries = std::unordered_map<std::string, const VdfNode*>;  // by the id in lower case
+  static Entries entries_of(const VdfObject* block);
+  static const VdfNode* find(const Entries& entries, std::string_view id);
+  static std::optional<std::string> text_of(const VdfNode* entry, std::string_view key);
+
+  bool has_installed_ = false;
+  Entries installed_;
+  Entries details_;
+};
+
 // The part of scan_workshop_items that an item's content folder decides: whether it holds an
 // "addons" folder, and the name in its "meta.cpp". Reading that takes listings of the folder and a
 // file, and the launcher asks every few seconds, so the answer is kept while the stamps of the
@@ -78,18 +110,19 @@ class ContentScans {
   static constexpr std::size_t kMaxKept = 4096;
 
   std::mutex mutex_;
-  std::map<std::filesystem::path, Kept> kept_;
+  std::unordered_map<std::filesystem::path::string_type, Kept> kept_;  // by the folder's path
 };
 
-// The parse of the Workshop manifest. Steam rewrites the file only when an item changes and the
-// launcher asks every few seconds, so the parse is kept while the file's stamp stays the same and
-// was settled when taken. A manifest that cannot be read or parsed is read again every time. Any
-// number of threads may use one.
+// The parse of the Workshop manifest and its index. Steam rewrites the file only when an item
+// changes and the launcher asks every few seconds, so the parse is kept while the file's stamp
+// stays the same and was settled when taken. A manifest that cannot be read or parsed is read again
+// every time. Any number of threads may use one.
 class ManifestReads {
  public:
   struct Manifest {
-    std::shared_ptr<const VdfValue> document;  // none when it cannot be read or parsed
-    bool read = false;                         // read anew, not kept
+    std::shared_ptr<const VdfValue> document;            // none when it cannot be read or parsed
+    std::shared_ptr<const WorkshopManifestIndex> index;  // of the document, with it
+    bool read = false;                                   // read anew, not kept
   };
   // `now_ns`: the wall clock (wall_clock_ns) as the read starts.
   [[nodiscard]] Manifest read(const std::filesystem::path& path, std::int64_t now_ns);
@@ -97,7 +130,7 @@ class ManifestReads {
  private:
   struct Kept {
     FileStamp stamp;  // which file it is, too: another library's manifest has its own
-    std::shared_ptr<const VdfValue> document;
+    Manifest manifest;
   };
   std::mutex mutex_;
   std::optional<Kept> kept_;  // only a parse whose stamp was settled

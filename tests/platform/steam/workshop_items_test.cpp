@@ -120,6 +120,52 @@ TEST_F(WorkshopTest, InstalledListGivenAsATextListsNothing) {
   EXPECT_TRUE(scan_workshop_items(workshop_scans, steam(), ids)[0].installed);
 }
 
+// The index answers every look-up as a search of the lists does: keys without ASCII case, the
+// first of equal keys, an entry given as a text listed but without fields.
+TEST(WorkshopManifestIndexTest, FindsWhatASearchOfTheListsFinds) {
+  const auto document = parse_vdf(R"("AppWorkshop"
+{
+	"WorkshopItemsInstalled"
+	{
+		"Ab1" { "manifest" "first" }
+		"aB1" { "manifest" "second" }
+		"22" "a text"
+		"33" { "MANIFEST" "upper" "manifest" { } }
+	}
+	"WorkshopItemDetails"
+	{
+		"22" { "latest_manifest" "9" }
+		"22" { "latest_manifest" "10" }
+	}
+})");
+  ASSERT_TRUE(document);
+  const WorkshopManifestIndex index(*document);
+  const WorkshopManifestBlocks blocks = workshop_manifest_blocks(*document);
+  EXPECT_TRUE(index.has_installed());
+  struct Case {
+    std::string id;
+    bool listed;
+    std::optional<std::string> manifest, latest;
+  };
+  const std::vector<Case> cases = {
+      {"ab1", true, "first", std::nullopt},      {"AB1", true, "first", std::nullopt},
+      {"22", true, std::nullopt, "9"},           {"33", true, "upper", std::nullopt},
+      {"44", false, std::nullopt, std::nullopt}, {"Ä", false, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(index.installed(c.id) != nullptr, c.listed) << c.id;
+    EXPECT_EQ(index.installed(c.id), vdf_child(*blocks.installed, c.id)) << c.id;
+    EXPECT_EQ(index.installed_text(c.id, "manifest"), c.manifest) << c.id;
+    EXPECT_EQ(index.details_text(c.id, "latest_manifest"), c.latest) << c.id;
+  }
+  const WorkshopManifestIndex none;
+  EXPECT_FALSE(none.has_installed());
+  EXPECT_EQ(none.installed("22"), nullptr);
+  EXPECT_EQ(WorkshopManifestIndex(*parse_vdf(R"("appworkshop" { "WorkshopItemsInstalled" "" })"))
+                .has_installed(),
+            true);
+}
+
 TEST(MetaName, LineRules) {
   struct Case {
     std::string text;
