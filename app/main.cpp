@@ -1,6 +1,7 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
 #include "app/launcher.h"
+#include "app/start_marks.h"
 #include "app/workshop_helper_mode.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
   if (auto code = kovra::app::run_workshop_helper(args))
     return *code;
+  kovra::app::follow_start_marks();
   const int code = kovra::app::run_launcher(argc > 0 ? argv[0] : "kovra");
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.

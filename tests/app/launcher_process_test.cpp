@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -287,8 +288,8 @@ std::vector<std::string> thread_names(pid_t pid) {
   return names;
 }
 
-// Whether a web view process runs below the launcher.
-bool web_process_below(pid_t launcher) {
+// The web view's web process below the launcher, if one runs.
+std::optional<pid_t> web_process_of(pid_t launcher) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::ifstream in(entry.path() / "stat");
@@ -300,9 +301,13 @@ bool web_process_below(pid_t launcher) {
     pid_t parent = 0;
     rest >> state >> parent;
     if (parent == launcher)
-      return true;
+      return static_cast<pid_t>(std::stol(entry.path().filename().string()));
   }
-  return false;
+  return std::nullopt;
+}
+
+bool web_process_below(pid_t launcher) {
+  return web_process_of(launcher).has_value();
 }
 
 // The web view's watch on the system's memory reads the kernel's memory figures every few seconds
@@ -318,6 +323,50 @@ TEST_F(LauncherProcess, RunsNoWatchOnTheSystemsMemory) {
   const auto names = thread_names(launcher->pid());
   EXPECT_FALSE(names.empty());
   EXPECT_EQ(std::ranges::count(names, "PressureMonitor"), 0);
+}
+
+// Asked for them, the launcher stamps the steps of its start and, once its home view has painted,
+// the page's own; one line each, and the start's steps in the order they depend on each other.
+TEST_F(LauncherProcess, StampsItsStartAndThePagesStepsWhenAskedTo) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  auto e = env(x.display(), bus.address());
+  const auto file = dirs_ / "marks";
+  e["KOVRA_START_MARKS"] = file.string();
+  auto launcher = start(e, "launcher");
+
+  std::map<std::string, std::vector<std::int64_t>> marks;
+  const auto read = [&] {
+    marks.clear();
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      const auto space = line.find(' ');
+      if (space != std::string::npos)
+        marks[line.substr(space + 1)].push_back(std::stoll(line.substr(0, space)));
+    }
+    return marks.contains("page:home");
+  };
+  // A cold web view on a loaded machine takes its time to paint the whole page.
+  ASSERT_TRUE(wait_until(read, 2 * kLimit)) << launcher->output();
+
+  for (const char* name :
+       {"program-start", "window-loop", "load-committed", "page-first-message",
+        "page:navigation-start", "page:script", "page:mounted", "page:first-frame", "page:home"})
+    EXPECT_EQ(marks[name].size(), 1U) << name;
+  const auto at = [&](const char* name) { return marks[name].empty() ? 0 : marks[name].front(); };
+  EXPECT_LT(at("program-start"), at("window-loop"));
+  EXPECT_LT(at("window-loop"), at("page:navigation-start"));
+  EXPECT_LT(at("page:navigation-start"), at("page:script"));
+  EXPECT_LE(at("page:script"), at("page:mounted"));
+  EXPECT_LT(at("page:script"), at("page-first-message"));
+  EXPECT_LT(at("page:mounted"), at("page:home"));
+  // The launcher's children (its web processes, the download helper) do not stamp their own.
+  const auto web = web_process_of(launcher->pid());
+  ASSERT_TRUE(web.has_value());
+  std::ifstream environ("/proc/" + std::to_string(*web) + "/environ");
+  const std::string variables((std::istreambuf_iterator<char>(environ)),
+                              std::istreambuf_iterator<char>());
+  EXPECT_EQ(variables.find("KOVRA_START_MARKS="), std::string::npos);
 }
 
 TEST_F(LauncherProcess, WithoutASessionBusTheLockRefusesASecondLauncher) {

@@ -6,6 +6,7 @@ import type { Navigation } from './navigation';
 import type { FrameStore, SceneHooks } from './ports';
 import type { ScreenState } from './screen_state.svelte';
 import { stageHeight } from './screen_state.svelte';
+import { markWhenPainted } from './start_marks';
 
 // The six faces the first frame draws with.
 export const BOOT_FACES = [
@@ -150,5 +151,6 @@ export async function boot(ctx: BootContext): Promise<() => void> {
   doc.documentElement.classList.add('started');
   (win as unknown as { __ready?: boolean }).__ready = true;
   hooks.startLoop?.();
+  markWhenPainted('home', win);
   return stopAll;
 }

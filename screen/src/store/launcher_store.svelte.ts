@@ -5,6 +5,7 @@
 import { untrack } from 'svelte';
 import { shellBridge, type Bridge } from '../bridge/bridge';
 import { newer_snapshot } from '../shell/latest_snapshot';
+import { startMark } from '../frame/start_marks';
 import {
   commandErrorText,
   detectLanguage,
@@ -407,6 +408,7 @@ export class LauncherStore {
     const held = was.snapshot;
     const next = newer_snapshot<Snapshot>(held, got);
     if (!next) return;
+    if (!held) startMark('snapshot');
     const now = this.#deps.now();
     const r: Received = { ...was, snapshot: next };
 
