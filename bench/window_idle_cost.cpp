@@ -1,22 +1,23 @@
-// What the launcher's window costs the player's computer at rest: the program kovra as a user
-// starts it (its own X server, session bus and data folders, no data host), left on the home view
-// until the entry is over, then measured visible and then unmapped (what hiding it to the tray or
-// minimising it does to the window) over two spans in a row. For each process of the launcher's
-// tree (kovra, the web view's web and network processes) it prints the processor time as a share of
-// one core, the resident memory and the proportional share of it (shared pages split between the
-// processes that map them), and the sums over the tree; below each process, the processor share of
-// its threads by name, which tells its parts apart (the window's loop, the coordinator's workers,
-// WebKit's own). Xvfb has no GPU, so the web view renders in software. Run by hand; it asserts
-// nothing.
+// What the launcher's window costs the player's computer from its home view on: the program kovra
+// as a user starts it (its own X server, session bus and data folders, no data host), pinned to one
+// core as the start-up bench pins it (KOVRA_CORE), watched from the moment its home view has
+// painted (the page's own mark): each 10-s span of the first two minutes (KOVRA_EARLY_SECONDS), so
+// that what the start leaves running shows beside the rest, then at rest visible and then unmapped
+// (what hiding it to the tray or minimising it does to the window) over two spans in a row. For
+// each process of the launcher's tree (kovra, the web view's web and network processes) the rest
+// figures give the processor time as a share of one core, the resident memory and the proportional
+// share of it (shared pages split between the processes that map them), and the sums over the tree;
+// below each process, the processor share of its threads by name, which tells its parts apart (the
+// window's loop, the coordinator's workers, WebKit's own). Xvfb has no GPU, so the web view renders
+// in software; what the X server itself spends drawing is given beside the tree. Run by hand; it
+// asserts nothing.
 //
 //   build/bench/window_idle_cost
-//   KOVRA_IDLE_SECONDS=30 KOVRA_SETTLE_SECONDS=20 KOVRA_PROGRAM=/path/to/kovra build/bench/...
+//   KOVRA_IDLE_SECONDS=30 KOVRA_EARLY_SECONDS=120 KOVRA_CORE=none KOVRA_PROGRAM=/path/to/kovra \
+//     build/bench/window_idle_cost
 
-#include "tests/support/launcher_window.h"
-#include "tests/support/programs.h"
-#include "tests/support/temp_dir.h"
+#include "bench/launcher_watch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,74 +215,119 @@ std::map<pid_t, Reading> measure(const char* title, pid_t root, std::chrono::sec
   return to;
 }
 
-bool web_process_runs(pid_t root) {
-  for (const auto& [pid, r] : read_tree(root))
-    if (r.name.starts_with("WebKitWebProces"))
-      return true;
-  return false;
+// The tree's processor ticks and, apart, the X server's (a child of this program named Xvfb).
+struct Ticks {
+  std::map<std::string, std::uint64_t> by_process;  // by name, the tree's processes
+  std::uint64_t tree = 0;
+  std::uint64_t x_server = 0;
+};
+
+Ticks read_ticks(pid_t root) {
+  Ticks t;
+  const auto all = bench::read_all_processes();
+  for (const auto& [pid, process] : bench::tree_of(all, root)) {
+    t.by_process[process.name] += process.ticks + process.children_ticks;
+    t.tree += process.ticks + process.children_ticks;
+  }
+  for (const auto& [pid, process] : all)
+    if (process.parent == ::getpid() && process.name == "Xvfb")
+      t.x_server = process.ticks;
+  return t;
+}
+
+double share(std::uint64_t from, std::uint64_t to, std::chrono::duration<double> span) {
+  return 100.0 * bench::ticks_to_seconds(to - std::min(from, to)) / span.count();
+}
+
+// Each span of the first minutes after the home view, one line each: the tree's share of a core,
+// its processes', and the X server's.
+void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chrono::seconds early) {
+  constexpr auto kSpan = std::chrono::seconds(10);
+  std::printf("from the home view on, each %lld-s span (share of one core, %%):\n",
+              static_cast<long long>(kSpan.count()));
+  const auto home = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(home_ns)));
+  // The first span starts at the home view's mark: the tree's time then comes from the start's
+  // own samples.
+  Ticks from = read_ticks(root);
+  auto from_at = std::chrono::system_clock::now();
+  double tree_from_s = home_cpu_s;
+  auto span_from = home;
+  std::vector<double> shares;
+  for (auto end = home + kSpan; end <= home + early; end += kSpan) {
+    std::this_thread::sleep_until(end);
+    const Ticks to = read_ticks(root);
+    const auto now = std::chrono::system_clock::now();
+    const double tree = 100.0 * (bench::ticks_to_seconds(to.tree) - tree_from_s) /
+                        std::chrono::duration<double>(now - span_from).count();
+    shares.push_back(tree);
+    std::printf("  %3lld-%3lld s: tree %6.1f  (", static_cast<long long>((end - home - kSpan) / 1s),
+                static_cast<long long>((end - home) / 1s), tree);
+    for (const auto& [name, ticks] : to.by_process) {
+      auto was = from.by_process.find(name);
+      std::printf(" %s %.1f", name.c_str(),
+                  share(was == from.by_process.end() ? 0 : was->second, ticks, now - from_at));
+    }
+    std::printf(" )  Xvfb %.1f\n", share(from.x_server, to.x_server, now - from_at));
+    from = to;
+    from_at = now;
+    span_from = now;
+    tree_from_s = bench::ticks_to_seconds(to.tree);
+  }
+  if (shares.empty())
+    return;
+  const double worst = *std::ranges::max_element(shares);
+  double worst_after_30 = 0;
+  for (std::size_t i = 3; i < shares.size(); ++i)
+    worst_after_30 = std::max(worst_after_30, shares[i]);
+  std::printf(
+      "  the most in one span: %.1f %% (goal under 25 %%); after 30 s: %.1f %% (goal under "
+      "10 %%)\n",
+      worst, worst_after_30);
 }
 
 }  // namespace
 
 int main() {
   const auto length = seconds_from("KOVRA_IDLE_SECONDS", 30);
-  const auto settle = seconds_from("KOVRA_SETTLE_SECONDS", 20);
+  const auto early = seconds_from("KOVRA_EARLY_SECONDS", 120);
   const char* program_override = std::getenv("KOVRA_PROGRAM");
   const std::string program = program_override != nullptr ? program_override : KOVRA_PROGRAM;
+  const auto core = bench::launcher_core();
 
   const test::XServer x(1920, 1080);
   const test::SessionBus bus;
-  const test::TempDir dirs;
-  ::mkdir((dirs.path() / "run").c_str(), 0700);
-  const test::EnvChanges env{
-      {"DISPLAY", x.display()},
-      {"WAYLAND_DISPLAY", std::nullopt},
-      {"GDK_BACKEND", "x11"},
-      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-      {"NO_AT_BRIDGE", "1"},
-      {"XDG_DATA_HOME", (dirs.path() / "data").string()},
-      {"XDG_CACHE_HOME", (dirs.path() / "cache").string()},
-      {"XDG_CONFIG_HOME", (dirs.path() / "config").string()},
-      {"XDG_RUNTIME_DIR", (dirs.path() / "run").string()},
-  };
-  test::Program launcher({program}, env, dirs.path() / "kovra.log");
-  const pid_t root = launcher.pid();
-  // Windows come and go while the launcher starts: a look at one that is gone is no failure.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const bench::LauncherFolders folders;
+  std::printf("%s on an X server without a GPU, %s\n", program.c_str(),
+              core ? ("pinned to processor " + std::to_string(*core)).c_str() : "not pinned");
+  std::printf("machine before: %s\n", bench::machine_load().c_str());
+  bench::LauncherStart start(program, x.display(), bus.address(), folders, core);
+  if (!start.watch_until("page:home", 180s)) {
+    std::fprintf(stderr, "the launcher did not show its home view:\n%s\n", start.output().c_str());
+    return 1;
+  }
+  const std::int64_t home_ns = *start.mark("page:home");
+  std::printf("home view shown %.2f s after the start, the tree had spent %.2f s of processor\n",
+              static_cast<double>(home_ns - start.spawned_ns()) / 1e9, start.cpu().at(home_ns));
+  early_spans(start.root(), home_ns, start.cpu().at(home_ns), early);
+  measure("visible, on the home view at rest", start.root(), length);
+
   Display* display = XOpenDisplay(x.display().c_str());
   if (display == nullptr) {
     std::fputs("the X server does not answer\n", stderr);
     return 1;
   }
-  // The window's instance name is the program's file name.
-  const std::string instance = std::filesystem::path(program).filename().string();
-  std::vector<Window> windows;
-  const bool up = test::wait_until(
-      [&] {
-        windows = test::launcher_main_windows(display, instance);
-        return !windows.empty() && web_process_runs(root);
-      },
-      60s);
-  if (!up) {
-    std::fprintf(stderr, "the launcher's window did not come up:\n%s\n", launcher.output().c_str());
-    return 1;
-  }
-  std::printf("%s on an X server without a GPU, %lld s after its window showed\n", program.c_str(),
-              static_cast<long long>(settle.count()));
-  std::this_thread::sleep_for(settle);
-  measure("visible, on the home view at rest", root, length);
-
-  for (const Window window : windows)
+  for (const Window window : start.windows())
     XUnmapWindow(display, window);
   XFlush(display);
   // The page notices that it is no longer shown and stops its frame loop.
   std::this_thread::sleep_for(3s);
-  measure("unmapped (hidden or minimised)", root, length);
+  measure("unmapped (hidden or minimised)", start.root(), length);
   // The first span holds what the web view does once after it was hidden (a collection, memory
   // handed back); the second is the cost of staying hidden.
-  measure("unmapped, a span later", root, length);
+  measure("unmapped, a span later", start.root(), length);
   XCloseDisplay(display);
-  if (auto code = launcher.wait(0ms))
-    std::printf("the launcher ended early with %d:\n%s\n", *code, launcher.output().c_str());
+  std::printf("machine after: %s\n", bench::machine_load().c_str());
   return 0;
 }
