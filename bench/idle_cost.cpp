@@ -4,19 +4,24 @@
 // server chosen and nothing else happening, measured over 60 s (KOVRA_IDLE_SECONDS). Prints the
 // processor time as a share of one core and the resident memory. The peers run in this process:
 // the first figure counts their share in, the second takes only the threads the launcher started.
-// No process of this computer is named as Steam, so readiness stops at Steam not running (its
-// rounds still read the Steam folder and the process list). Then the launcher is started again a
-// few times on the data folder it left, each start timed up to its first snapshot. Run by hand,
-// pinned to one core; it asserts nothing.
+// By default no process of this computer is named as Steam, so readiness stops at Steam not running
+// (its rounds still read the Steam folder and the process list). With KOVRA_IDLE_STEAM=1 Steam
+// runs (for ten minutes) with the game installed, the game servers name KOVRA_IDLE_MODS Workshop
+// mods (0) and Steam's Workshop holds them among KOVRA_IDLE_ITEMS installed items (as many as the
+// mods), so that every readiness round goes through the Workshop as well. Then the launcher is
+// started again a few times on the data folder it left, each start timed up to its first snapshot.
+// Run by hand, pinned to one core; it asserts nothing.
 //
 //   taskset -c 3 build/bench/idle_cost
 //   KOVRA_IDLE_SERVERS=64 taskset -c 3 build/bench/idle_cost
+//   KOVRA_IDLE_STEAM=1 KOVRA_IDLE_MODS=255 KOVRA_IDLE_ITEMS=4096 taskset -c 3 build/bench/idle_cost
 
 #include "runtime/coordinator/coordinator.h"
 #include "tests/scenarios/data_host_peer.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_folder.h"
+#include "tests/scenarios/steam_peer.h"
 #include "tests/support/process_usage.h"
 
 #include <time.h>
@@ -29,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -158,14 +164,34 @@ runtime::CoordinatorConfig real_periods(const runtime::CoordinatorConfig& peers)
 int main() {
   const auto length = std::chrono::seconds(setting("KOVRA_IDLE_SECONDS", 60, 86400));
   const long server_count = setting("KOVRA_IDLE_SERVERS", 2, 64);
-  const test::scenario::GameServerPeer eu1;
-  const test::scenario::GameServerPeer eu2;
+  const bool steam_runs = setting("KOVRA_IDLE_STEAM", 0, 1) == 1;
+  const long mod_count = steam_runs ? setting("KOVRA_IDLE_MODS", 0, 4096) : 0;
+  const long item_count = std::max(mod_count, setting("KOVRA_IDLE_ITEMS", mod_count, 65536));
+  // The installed items, the server's mods first.
+  std::vector<test::scenario::WorkshopMod> items;
+  for (long i = 0; i < item_count; ++i)
+    items.push_back(
+        {.id = 1559212036ULL + static_cast<std::uint64_t>(i), .name = "Mod " + std::to_string(i)});
+  std::vector<test::scenario::GameServerMod> mods;
+  for (long i = 0; i < mod_count; ++i)
+    mods.push_back({.id = items[static_cast<std::size_t>(i)].id,
+                    .name = items[static_cast<std::size_t>(i)].name});
+  const test::scenario::GameServerPeer eu1{{.mods = mods}};
+  const test::scenario::GameServerPeer eu2{{.mods = mods}};
   test::scenario::Harness h;
   test::scenario::DataHostPeer host(h);
   host.serve_catalog(
       {.revision = 1,
        .servers = catalog_servers(server_count, eu1.query_port(), eu2.query_port())});
-  h.steam_dir = test::scenario::write_steam_folder(h.dir);
+  std::optional<test::scenario::SteamPeer> steam;
+  if (steam_runs) {
+    steam.emplace(h);
+    steam->publish(items);
+    steam->install(items);
+    steam->start();
+  } else {
+    h.steam_dir = test::scenario::write_steam_folder(h.dir);
+  }
   h.config = real_periods(h.config);
 
   const auto before_start = test::process_usage();
@@ -197,6 +223,9 @@ int main() {
 
   std::printf("idle for %lld s with the real periods, %ld servers, the peers answering\n",
               static_cast<long long>(length.count()), server_count);
+  if (steam_runs)
+    std::printf("Steam running; the servers name %ld Workshop mods, Steam holds %ld items\n",
+                mod_count, item_count);
   std::printf("processor: %.3f %% of one core\n", test::cpu_share_of_one_core(from, to));
   const double wall_ms = std::chrono::duration<double, std::milli>(to.taken - from.taken).count();
   std::printf(
@@ -210,6 +239,10 @@ int main() {
               test::mebibytes(static_cast<std::int64_t>(to.resident_bytes)).c_str());
   std::printf("threads: %d, open descriptors: %d\n", to.threads, to.open_descriptors);
   std::printf("readiness state: %s\n", h.key("readiness.state").c_str());
+  if (steam_runs)
+    std::printf(
+        "first mod: %s, last mod: %s\n", h.key("readiness.mods.0.state").c_str(),
+        h.key("readiness.mods." + std::to_string(std::max(mod_count - 1, 0L)) + ".state").c_str());
   for (const auto& [path, count] : requested)
     std::printf("data host asked for %s: %d times\n", path.c_str(), count);
 
