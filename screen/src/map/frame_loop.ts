@@ -212,14 +212,15 @@ export function bindRestartTriggers(loop: { requestFrames(force?: boolean): void
   };
 }
 
-export function browserLoopHost(win: Window): LoopHost {
+// `hidden`: whether nobody can see the page (by default the document's own word).
+export function browserLoopHost(win: Window, hidden: () => boolean = () => win.document.hidden): LoopHost {
   return {
     now: () => win.performance.now(),
     requestFrame: (cb) => win.requestAnimationFrame(() => cb()),
     cancelFrame: (id) => win.cancelAnimationFrame(id),
     setTimer: (cb, ms) => win.setTimeout(cb, ms),
     clearTimer: (id) => win.clearTimeout(id),
-    hidden: () => win.document.hidden,
+    hidden,
     report: (message, error) => console.error(message, error),
   };
 }
