@@ -67,6 +67,8 @@ export function createHome(deps: HomeDeps): Home {
   const model = {
     update(now: number) {
       r = now;
+      // While the launched game runs nobody watches the entry: the home shows itself at rest.
+      if ((store.snapshot?.resting ?? false) && !page.rest) entry.skip(now);
       if (page.screen !== shownScreen) {
         shownScreen = page.screen;
         switchedAt = host.now();
