@@ -1,6 +1,6 @@
 // The Ukrainian text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -630,16 +630,16 @@ export const ukHome: HomeOwnTexts = {
   restarting: 'Перезапуск Steam…',
 };
 
-export const ukHud: HudLabels = {
-  unknown: 'НЕВІДОМО',
-  found: 'ОПЕРАТОР',
-  lost: 'НЕМАЄ КОНТАКТУ',
-  search: 'ПОШУК',
-  meter: 'ВИЯВЛЕННЯ',
-  optic: 'ОПТИКА ДРОНА · 90° · ПЕРИМЕТР KOVRA',
-  enh: 'ЗБІЛЬШЕННЯ',
-  nodata: 'НЕМАЄ ДАНИХ · КАДР НЕ ПРОЯВЛЕНО',
-  square: 'КВАДРАТ',
-  guarded: 'ПІД ОХОРОНОЮ · NWAF',
+export const ukHud: HudWords = {
+  unknown: 'невідомо',
+  found: 'оператор',
+  lost: 'немає контакту',
+  search: 'пошук',
+  meter: 'виявлення',
+  optic: 'оптика дрона · 90° · периметр KOVRA',
+  enh: 'збільшення',
+  nodata: 'немає даних · кадр не проявлено',
+  square: 'квадрат',
+  guarded: 'під охороною · NWAF',
   m: 'м',
 };

@@ -117,6 +117,28 @@ describe('scene overlays', () => {
         await page.close();
       }, 120_000);
 
+  // The close-up waits for the server's first answer and says so in running text's letters.
+  for (const [lang, word] of [
+    ['en', 'enhance'],
+    ['de', 'vergrößern'],
+    ['ru', 'увеличение'],
+  ] as const)
+    it(`writes the optic's wait for the first answer as ${lang} writes it`, async () => {
+      const page = await browsing.open({
+        width: 1280,
+        height: 720,
+        reducedMotion: 'no-preference',
+        // The launcher has not heard from the server yet.
+        shell: { snapshot: homeSnapshot(lang, () => {}) },
+      });
+      await booted(page);
+      await seek(page, 3);
+      const o = await optic(page);
+      expect(o.readout).toBe(`×8 · X 5248 · Z 8808 · 720\u00a0${lang === 'ru' ? 'м' : 'm'} · ${word}…`);
+      await screenshot(page, `overlays-optic-wait-1280x720-${lang}`);
+      await page.close();
+    });
+
   it('reaches rest from the set skip time', async () => {
     const { page } = await opened(1280, 720, 'en');
     await page.evaluate(() => (window as unknown as Hooks).__keyAt(0));
