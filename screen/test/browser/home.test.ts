@@ -8,6 +8,7 @@ import { answer, homeSnapshot, readiness } from './home_fixtures';
 import {
   booted,
   browserForFile,
+  fakeRecord,
   limitFromSlowest,
   resizeTo,
   screenshot,
@@ -235,6 +236,43 @@ describe('the server line', LIMIT, () => {
         expect(box.x + box.width, what).toBeLessThanOrEqual(width);
         await expectTidy(page, what);
       }
+      await page.close();
+    });
+});
+
+describe('a play button that cannot act', LIMIT, () => {
+  for (const [mode, why] of [
+    ['blocked', true],
+    ['boot', false],
+  ] as const)
+    it(`says why when Enter or Space presses it, ${mode}`, async () => {
+      const page = await browsing.open({ shell: { snapshot: fixture(mode, 'en') } });
+      await booted(page);
+      await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
+      const play = page.locator('#play');
+      await play.focus();
+      const expected = why ? await page.locator('#why').textContent() : await page.locator('#play .text').textContent();
+      expect(expected?.trim()).not.toBe('');
+      // Each press sets the words anew, so that the same words are said again.
+      await page.evaluate(() => {
+        const w = window as unknown as { __said: string[] };
+        w.__said = [];
+        const region = document.getElementById('play-said')!;
+        new MutationObserver(() => w.__said.push(region.textContent ?? '')).observe(region, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        });
+      });
+      const said = () => page.evaluate(() => (window as unknown as { __said: string[] }).__said.filter((t) => t !== ''));
+      await page.keyboard.press('Enter');
+      await expect.poll(said).toEqual([expected?.trim()]);
+      if (why) expect(await play.getAttribute('aria-describedby')).toBe('why');
+      await page.keyboard.press('Space');
+      await expect.poll(said).toEqual([expected?.trim(), expected?.trim()]);
+      expect((await fakeRecord(page)).calls.map((c) => c.cmd)).not.toContain('launch');
+      // Heard, not seen: nothing of it shows or takes room on the home.
+      await expectTidy(page, mode);
       await page.close();
     });
 });
