@@ -52,7 +52,7 @@ export const cs = {
     setup: 'je potřeba nastavit systém',
     ready: 'připraveno',
     readyUnchecked: 'připraveno · verze neověřena',
-    loginUnchecked: 'připraveno · přihlášení do Steamu neověřeno',
+    loginUnchecked: 'připraveno · Steam neověřen',
   },
   modsRow: {
     noData: 'žádná data',

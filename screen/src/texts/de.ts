@@ -51,11 +51,11 @@ export const de = {
     setup: 'Systemeinrichtung nötig',
     ready: 'bereit',
     readyUnchecked: 'bereit · Version nicht geprüft',
-    loginUnchecked: 'bereit · Steam-Anmeldung nicht geprüft',
+    loginUnchecked: 'bereit · Steam-Login ungeprüft',
   },
   modsRow: {
     noData: 'keine Daten',
-    incomplete: 'Server hat eine unvollständige Liste gesendet',
+    incomplete: 'Mod-Liste des Servers unvollständig',
     some: (ready: number, total: number) => `${ready} von ${total} bereit`,
     none: 'keine nötig',
     all: (count: number) => `bereit · ${count}`,

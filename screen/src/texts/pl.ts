@@ -49,10 +49,10 @@ export const pl = {
     broken: 'pliki uszkodzone',
     stateUnknown: 'Steam nie podaje stanu',
     versionMismatch: 'wersja inna niż na serwerze',
-    setup: 'wymagana konfiguracja systemu',
+    setup: 'system wymaga konfiguracji',
     ready: 'gotowe',
     readyUnchecked: 'gotowe · wersja niesprawdzona',
-    loginUnchecked: 'gotowe · logowanie do Steam niesprawdzone',
+    loginUnchecked: 'gotowe · logowanie Steam niesprawdzone',
   },
   modsRow: {
     noData: 'brak danych',

@@ -1,9 +1,10 @@
 // The home view in Chromium with the entry off: every display mode at two window sizes in English
 // and Russian, and at 1280×720 in German, kept as screenshots, with no clipped text, nothing out
-// of the window and no block overlapping another or the title bar and footer.
+// of the window and no block overlapping another or the title bar and footer; every status text
+// of the six languages in at most two lines; and a play button that cannot act saying why.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { HOME_TEXTS, LANGUAGES } from '../../src/texts';
+import { HOME_TEXTS, LANGUAGES, TEXTS } from '../../src/texts';
 import { answer, homeSnapshot, readiness } from './home_fixtures';
 import {
   booted,
@@ -185,8 +186,9 @@ describe('wrapped status texts', LIMIT, () => {
         expect(await page.locator('[data-testid="steam-chip"] .avatar.empty').count(), what).toBe(1);
       }
       // The measure sees a caption that hangs into the clock: the drone window's view at its full
-      // height again, as it was before the view followed the box.
-      await addStyle(page, '#dwin .view { height: var(--size-dwin-h) !important; }');
+      // height again, as it was before the view followed the box, over a status text squeezed to
+      // wrap far (the cells' own columns keep it to two lines).
+      await addStyle(page, '#dwin .view { height: var(--size-dwin-h) !important; } [data-cell="dayz"] .value { width: 60px; }');
       expect((await measure(page)).overlaps).toContain('dwin × clock');
       await page.close();
     });
@@ -273,6 +275,50 @@ describe('a play button that cannot act', LIMIT, () => {
       expect((await fakeRecord(page)).calls.map((c) => c.cmd)).not.toContain('launch');
       // Heard, not seen: nothing of it shows or takes room on the home.
       await expectTidy(page, mode);
+      await page.close();
+    });
+});
+
+describe('status cells', LIMIT, () => {
+  // Every text a cell can show, with the two others in their usual states: none wraps to more than
+  // two lines, in any language at either size. The page writes each text into its cell itself, as
+  // the home update would, and reads the cells' heights.
+  for (const lang of LANGUAGES)
+    it(`hold every status text in two lines at both sizes, in ${lang}`, async () => {
+      const t = TEXTS[lang];
+      const texts: [string, string][] = [
+        ...Object.entries(t.dayz).map(([k, v]): [string, string] => [`dayz.${k}`, v]),
+        ...Object.entries(t.serverRow).map(([k, v]): [string, string] => [`server.${k}`, v]),
+        ['mods.noData', t.modsRow.noData],
+        ['mods.incomplete', t.modsRow.incomplete],
+        ['mods.none', t.modsRow.none],
+        ['mods.some', t.modsRow.some(13, 128)],
+        ['mods.all', t.modsRow.all(128)],
+      ];
+      const usual = { dayz: t.dayz.ready, mods: t.modsRow.all(12), server: t.serverRow.online };
+      const page = await browsing.open({ shell: { snapshot: fixture('ready', lang) } });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        const long = await page.evaluate(
+          ({ texts, usual }) => {
+            const cells = ['dayz', 'mods', 'server'] as const;
+            const value = (c: string) => document.querySelector<HTMLElement>(`[data-cell="${c}"] .value`)!;
+            const out: string[] = [];
+            for (const [key, text] of texts) {
+              const cell = key.split('.')[0];
+              for (const c of cells) value(c).textContent = c === cell ? text : usual[c];
+              const el = value(cell!);
+              const lines = Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight));
+              if (lines > 2) out.push(`${key} "${text}": ${lines} lines`);
+            }
+            return out;
+          },
+          { texts, usual },
+        );
+        expect(long, `${width}×${height}`).toEqual([]);
+      }
       await page.close();
     });
 });
