@@ -162,6 +162,8 @@ export class FrameLoop<F> {
         this.settleTicks -= 1;
         paintResting = true;
       }
+    } else {
+      this.settleTicks = 0;
     }
     if (facts !== null && (!facts.resting || paintResting) && this.shouldPaint(facts, now, force)) {
       this.lastPainted = now;

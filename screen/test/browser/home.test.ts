@@ -1,5 +1,5 @@
-// The home view in Chromium with the entry off: every display mode at two window sizes in English
-// and Russian, and at 1280×720 in German, kept as screenshots, with no clipped text, nothing out
+// The home view in Chromium with the entry off: every display mode at two window sizes in the six
+// languages (English, German and Russian kept as screenshots), with no clipped text, nothing out
 // of the window and no block overlapping another or the title bar and footer; every status text
 // of the six languages in at most two lines; and a play button that cannot act saying why.
 import type { Page } from 'playwright-core';
@@ -110,16 +110,13 @@ const SIZES = [
   [1920, 1080],
 ] as const;
 
-// The languages of each window size's screenshots.
-const SHOTS: readonly (readonly [number, number, readonly string[]])[] = [
-  [1280, 720, ['en', 'de', 'ru']],
-  [1920, 1080, ['en', 'ru']],
-];
+// Every language is measured at both sizes; these are also kept as screenshots.
+const SHOT_LANGS: readonly string[] = ['en', 'de', 'ru'];
 
 // One page per window size and language: it opens in the boot mode and takes each other mode as a
 // later snapshot, as the launcher sends them.
-for (const [width, height, langs] of SHOTS)
-  for (const lang of langs)
+for (const [width, height] of SIZES)
+  for (const lang of LANGUAGES)
     describe(`home screenshots at ${width}×${height} in ${lang}`, LIMIT, () => {
       let page: Page;
       let seq = 1;
@@ -143,7 +140,7 @@ for (const [width, height, langs] of SHOTS)
           await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
           await page.waitForFunction(() => (document.querySelector('#play')?.textContent ?? '').trim() !== '');
           await settled(page);
-          await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
+          if (SHOT_LANGS.includes(lang)) await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
           await expectTidy(page, `${mode} ${width}×${height} ${lang}`);
         });
     });
