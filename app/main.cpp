@@ -1,6 +1,8 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
+#include "app/app_identity.h"
 #include "app/launcher.h"
+#include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
 
 #include <cstdio>
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
   if (auto code = kovra::app::run_workshop_helper(args))
     return *code;
+  // A version an update has just started waits for the old one to end, which lets go of the
+  // instance lock and the session bus name, before it builds its application and takes them.
+  kovra::app::settle_after_update(args, kovra::app::kAppId);
   const int code = kovra::app::run_launcher(argc > 0 ? argv[0] : "kovra");
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.

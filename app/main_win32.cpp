@@ -5,7 +5,9 @@
 
 #include <shellapi.h>
 
+#include "app/app_identity.h"
 #include "app/console_launcher.h"
+#include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
 #include "platform/os/win32/utf16.h"
 
@@ -39,6 +41,9 @@ int main() {
   const std::vector<std::string_view> views(args.begin(), args.end());
   if (auto code = kovra::app::run_workshop_helper(views))
     return *code;
+  // A version an update has just started waits for the old one to end, and removes the old
+  // program's file, which Windows keeps until then.
+  kovra::app::settle_after_update(views, kovra::app::kAppId);
   const int code = kovra::app::run_console_launcher();
   // The background loops are never joined: the process ends here without waiting for them.
   std::fflush(nullptr);

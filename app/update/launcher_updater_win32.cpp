@@ -1,9 +1,10 @@
 // The self-update's steps that touch the program file and start processes, on Windows. A running
 // program's file cannot be replaced or deleted, but it can be renamed: the old one moves aside
-// under its kept name and stays there, as the process that runs it ends right after.
+// under its kept name, and the new version removes it once this process has ended.
 
 #include "app/update/launcher_updater.h"
 
+#include "app/update/after_update.h"
 #include "app/update/program_files.h"
 #include "platform/os/os_services.h"
 #include "platform/os/win32/handle.h"
@@ -51,7 +52,9 @@ std::string this_platform_name() {
 
 std::expected<void, std::string> UpdaterOptions::start_detached(
     const std::filesystem::path& program) {
-  const platform::Command command{program, {}, program.parent_path()};
+  // The new version waits for this process to end before it takes the single-instance guard.
+  const platform::Command command{program, after_update_arguments(this_process_id()),
+                                  program.parent_path()};
   if (auto started = platform::system_os_services()->programs->spawn_detached(command); !started)
     return Failure("the new version could not be started: " + started.error().text);
   return {};
@@ -94,8 +97,6 @@ std::expected<void, std::string> replace_program(
     move_file(kept, program);
     return Failure(std::move(started.error()));
   }
-  // The kept file is this process's own program: Windows refuses to delete it while it runs.
-  ::DeleteFileW(kept.c_str());
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -328,7 +329,10 @@ TEST_F(SelfUpdateEndToEnd, ASignedUpdateReplacesTheProgramAndStartsIt) {
   ASSERT_TRUE(
       test::wait_until([&] { return std::filesystem::exists(install_dir / "started"); }, 60s))
       << "the new program did not start";
-  EXPECT_TRUE(install_dir.read("started").starts_with("kovra ")) << install_dir.read("started");
+  const std::string started = install_dir.read("started");
+  EXPECT_TRUE(started.starts_with("kovra ")) << started;
+  EXPECT_TRUE(started.ends_with(" --after-update " + std::to_string(::getpid()) + "\n"))
+      << "the new version is told which process to wait for: " << started;
 }
 
 TEST_F(SelfUpdateEndToEnd, AReadOnlyInstallStaysUntouched) {
