@@ -105,7 +105,12 @@ std::expected<void, std::string> replace_program(
     return Failure(errno_text("the program could not be replaced", error));
   }
   if (auto started = start(program); !started) {
-    ::rename(kept.c_str(), program.c_str());
+    if (::rename(kept.c_str(), program.c_str()) != 0) {
+      // The new version stays in the program's place, the old one under its kept name.
+      const int error = errno;
+      return Failure(fmt::format("{}; {}", started.error(),
+                                 errno_text("the old version could not be put back", error)));
+    }
     return Failure(std::move(started.error()));
   }
   ::unlink(kept.c_str());

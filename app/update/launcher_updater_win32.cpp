@@ -44,6 +44,17 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+// The old program back in its place, over the new one if that is there; `failure` gains the
+// roll-back's own failure, when it fails, after its own text.
+std::string put_back(const std::filesystem::path& kept, const std::filesystem::path& program,
+                     std::string failure) {
+  if (::MoveFileExW(kept.c_str(), program.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    failure += "; " + error_text("the old version could not be put back", ::GetLastError());
+  }
+  return failure;
+}
+
 }  // namespace
 
 std::string this_platform_name() {
@@ -89,13 +100,12 @@ std::expected<void, std::string> replace_program(
   if (!move_file(fresh, program)) {
     const DWORD error = ::GetLastError();
     ::DeleteFileW(fresh.c_str());
-    move_file(kept, program);
-    return Failure(error_text("the program could not be replaced", error));
+    return Failure(put_back(kept, program, error_text("the program could not be replaced", error)));
   }
   if (auto started = start(program); !started) {
-    ::DeleteFileW(program.c_str());
-    move_file(kept, program);
-    return Failure(std::move(started.error()));
+    // In one step, so that a failure leaves the new version in the program's place rather than
+    // no program at all.
+    return Failure(put_back(kept, program, std::move(started.error())));
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "app/update/launcher_updater.h"
 
+#include "app/update/after_update.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/https_fake.h"
@@ -281,6 +282,30 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
       << missing.error();
+}
+
+TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {
+  test::TempDir dir;
+  dir.write("kovra", "old program");
+  std::expected<void, std::string> result;
+  {
+    test::WithoutFileAccessOverride as_a_user;
+    const auto failing = [&](const std::filesystem::path&) -> std::expected<void, std::string> {
+      // Nothing in the folder can be renamed from now on.
+      std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+      return std::unexpected(std::string("the new version could not be started: Exec format"));
+    };
+    result = replace_program(dir / "kovra", "new program", failing);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  }
+  EXPECT_EQ(result, std::unexpected(std::string("the new version could not be started: Exec "
+                                                "format; the old version could not be put back: "
+                                                "Permission denied")));
+  EXPECT_EQ(dir.read("kovra"), "new program") << "the program's place is never empty";
+  const auto names = dir.list();
+  ASSERT_EQ(names.size(), 2U);
+  EXPECT_TRUE(is_left_aside_name(names[0], "kovra")) << names[0];
+  EXPECT_EQ(dir.read(names[0]), "old program");
 }
 
 // A test install: a small program standing in for the launcher, replaced by the package from the
