@@ -1,4 +1,4 @@
-#include "app/instance_lock.h"
+#include "app/linux/instance_lock.h"
 
 #include "app/app_identity.h"
 
