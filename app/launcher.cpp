@@ -2,7 +2,7 @@
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
-#include "app/instance_lock.h"
+#include "app/linux/instance_lock.h"
 #include "app/page_policy.h"
 #include "app/setup.h"
 #include "app/shell.h"
