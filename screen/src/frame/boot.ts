@@ -6,6 +6,7 @@ import type { Navigation } from './navigation';
 import type { FrameStore, SceneHooks } from './ports';
 import type { ScreenState } from './screen_state.svelte';
 import { stageHeight } from './screen_state.svelte';
+import { PageSight } from './sight';
 
 // The six faces the first frame draws with.
 export const BOOT_FACES = [
@@ -26,6 +27,8 @@ export interface BootContext {
   layout: Layout;
   // Installs the inspection hooks (`__ready` is set by the boot itself).
   installHooks?: () => void;
+  // Whether anybody can see the page; by default the document's own word.
+  sight?: Pick<PageSight, 'onChange'>;
   doc?: Document;
   win?: Window;
 }
@@ -116,15 +119,17 @@ export async function boot(ctx: BootContext): Promise<() => void> {
       hooks.redraw?.();
     });
   });
-  const visibility = () => {
-    if (doc.visibilityState === 'hidden') hooks.stopLoop?.();
-    else {
-      hooks.startLoop?.();
-      hooks.redraw?.();
-    }
-  };
-  doc.addEventListener('visibilitychange', visibility);
-  stops.push(() => doc.removeEventListener('visibilitychange', visibility));
+  // Out of sight the loop rests; back in sight it starts again with a redraw.
+  const sight = ctx.sight ?? new PageSight(doc, null);
+  stops.push(
+    sight.onChange((seen) => {
+      if (!seen) hooks.stopLoop?.();
+      else {
+        hooks.startLoop?.();
+        hooks.redraw?.();
+      }
+    }),
+  );
   on(win, 'focus', () => hooks.startLoop?.());
   on(win, 'keydown', (e) => {
     hooks.onKey?.(e);

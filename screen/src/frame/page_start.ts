@@ -6,6 +6,7 @@ import type { ShellInterface } from '../shell/interface';
 import { Layout } from './layout';
 import { Navigation } from './navigation';
 import type { SceneHooks } from './ports';
+import { pageSight, type PageSight } from './sight';
 import { readQuery, showcase, type QueryOptions } from './query';
 import { ScreenState, entryModeAtLoad } from './screen_state.svelte';
 import { STORAGE_KEYS, readStored } from './storage';
@@ -17,6 +18,7 @@ export interface PageStart {
   layout: Layout;
   shell: ShellInterface | null;
   hooks: SceneHooks;
+  sight: PageSight;
 }
 
 function systemReducedMotion(win: Window): boolean {
@@ -27,7 +29,7 @@ function systemReducedMotion(win: Window): boolean {
   }
 }
 
-export function startPage(hooks: SceneHooks = {}, win: Window = window): PageStart {
+export function startPage(hooks: SceneHooks = {}, win: Window = window, sight: PageSight = pageSight): PageStart {
   const query = readQuery(win.location.search);
   const light = readStored(STORAGE_KEYS.light) === '1';
   const reduced = light || systemReducedMotion(win);
@@ -53,5 +55,5 @@ export function startPage(hooks: SceneHooks = {}, win: Window = window): PageSta
   hooks.planEntry?.(state);
   const nav = new Navigation(state, { skipEntry: () => hooks.skipEntry?.() });
   const layout = new Layout((h) => (state.viewH = h), win.document, win);
-  return { query, state, nav, layout, shell: shellInterface(), hooks };
+  return { query, state, nav, layout, shell: shellInterface(), hooks, sight };
 }

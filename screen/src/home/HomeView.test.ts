@@ -150,6 +150,40 @@ describe('Enter and play', () => {
     await fireEvent.click(play);
     expect(commands(h.sent)).toEqual([]);
   });
+
+  it('says why when pressed while it cannot act, every time it is pressed', async () => {
+    const h = await mount();
+    const ready = h.store.ready;
+    expect(h.screen.playOn).toBe(true);
+    h.push({ readiness: { ...ready, state: 'STEAM_NOT_RUNNING', notice: { code: 'STEAM_NOT_RUNNING' } } });
+    await tick();
+    const play = dom.getByTestId('play');
+    const why = h.screen.tx.why ?? '';
+    expect(why).not.toBe('');
+    // Focused, it names the reason as its description.
+    expect(play.getAttribute('aria-describedby')).toBe('why');
+    expect(document.getElementById('why')?.textContent).toBe(why);
+    const said = () => document.getElementById('play-said')?.textContent ?? '';
+    expect(said()).toBe('');
+    await fireEvent.click(play);
+    await flush();
+    expect(said()).toBe(why);
+    expect(document.getElementById('why')?.classList.contains('called')).toBe(true);
+    // The same words again are said again: the region goes empty in between.
+    const seen: string[] = [];
+    const watch = new MutationObserver(() => seen.push(said()));
+    watch.observe(document.getElementById('play-said')!, { childList: true, characterData: true, subtree: true });
+    await fireEvent.click(play);
+    await flush();
+    watch.disconnect();
+    expect(seen.at(-1)).toBe(why);
+    expect(seen).toContain('');
+    // Ready again: no description, and the press plays.
+    h.push({ readiness: ready });
+    await tick();
+    expect(h.screen.playOn).toBe(true);
+    expect(play.getAttribute('aria-describedby')).toBeNull();
+  });
 });
 
 describe('copy diagnostics', () => {

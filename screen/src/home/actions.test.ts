@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PLACEHOLDER_MODS_JOB } from '../store';
 import type { ModsJob } from '../texts';
-import { HomeActions, checkCallsign, enterPlays, keySkips, nextServerId, pointerSkips, type HomeNav, type HomeStore } from './actions';
+import { HomeActions, checkCallsign, enterPlays, keySkips, nextServerId, pointerSkips, refusalWords, type HomeNav, type HomeStore } from './actions';
 
 describe('checkCallsign', () => {
   it.each([
@@ -16,6 +16,18 @@ describe('checkCallsign', () => {
     ['all spaces', '    ', { kind: 'clear' }],
   ])('%s', (_name, raw, check) => {
     expect(checkCallsign(raw)).toEqual(check);
+  });
+});
+
+describe('refusalWords', () => {
+  it.each([
+    ['the reason line', { why: 'Steam is not running', play: 'Play' }, 'Steam is not running'],
+    ['its own label while checking', { why: '', play: 'Checking…' }, 'Checking…'],
+    ['its own label without a reason line', { play: 'In game' }, 'In game'],
+    ['a blank reason', { why: '  ', play: 'Starting…' }, 'Starting…'],
+    ['nothing', {}, ''],
+  ])('%s', (_name, tx, words) => {
+    expect(refusalWords(tx)).toBe(words);
   });
 });
 

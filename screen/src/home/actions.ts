@@ -57,6 +57,13 @@ export function nextServerId(servers: readonly { id: string }[], selected: strin
   return servers[(at + 1) % servers.length]!.id;
 }
 
+// What a press of the play button says while it can neither play nor fetch the mods: the reason
+// line when there is one, else its own label (checking, starting, in game).
+export function refusalWords(tx: { why?: string; play?: string }): string {
+  const why = (tx.why ?? '').trim();
+  return why !== '' ? why : (tx.play ?? '').trim();
+}
+
 // Controls whose own Enter and clicks belong to them.
 const OWN_ENTER = 'button, a, input, select, textarea, label, [role="listbox"], [role="option"], option';
 const OWN_POINTER = 'button, a, input, select, textarea';

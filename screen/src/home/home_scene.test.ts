@@ -19,6 +19,22 @@ describe('createHome', () => {
     expect(localStorage.getItem('launcher.light')).toBe('1');
   });
 
+  it('is at rest from its first frame when the page starts while the game runs', () => {
+    const h = homeHarness({ rest: false });
+    h.push({ game_running: true, resting: true });
+    expect(h.screen.rest).toBe(true);
+    expect(h.home.entry.skippedAt).toBe(0);
+  });
+
+  it('ends a playing entry when the launcher starts resting', () => {
+    const h = homeHarness({ rest: false });
+    h.push();
+    h.advance(0.5);
+    expect(h.screen.rest).toBe(false);
+    h.push({ game_running: true, resting: true });
+    expect(h.screen.rest).toBe(true);
+  });
+
   it('marks the entry seen once the home first reaches rest', () => {
     const h = homeHarness({ rest: false });
     h.push();

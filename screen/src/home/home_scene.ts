@@ -29,6 +29,8 @@ export interface HomeDeps {
   nav: HomeNav;
   layout: Pick<Layout, 'measure' | 'value'> & { dirty: boolean };
   host?: LoopHost;
+  // Nobody can see the page: the loop rests (by default the document's own word).
+  hidden?: () => boolean;
   timers?: Timers;
   // The system prefers reduced motion.
   systemReduced?: () => boolean;
@@ -51,7 +53,7 @@ export interface Home {
 
 export function createHome(deps: HomeDeps): Home {
   const { store, page, nav, layout } = deps;
-  const host = deps.host ?? browserLoopHost(window);
+  const host = deps.host ?? browserLoopHost(window, deps.hidden);
   const systemReduced = deps.systemReduced ?? (() => false);
   const entry = new Entry(page.entryMode, () => writeStored(STORAGE_KEYS.entrySeen, '1'));
   const track = new HomeTrack();
@@ -65,6 +67,8 @@ export function createHome(deps: HomeDeps): Home {
   const model = {
     update(now: number) {
       r = now;
+      // While the launched game runs nobody watches the entry: the home shows itself at rest.
+      if ((store.snapshot?.resting ?? false) && !page.rest) entry.skip(now);
       if (page.screen !== shownScreen) {
         shownScreen = page.screen;
         switchedAt = host.now();

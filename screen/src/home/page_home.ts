@@ -24,6 +24,7 @@ export function startHome(start: PageStart, store: LauncherStore, win: Window = 
     page: start.state,
     nav: start.nav,
     layout: start.layout,
+    hidden: () => start.sight.hidden(),
     systemReduced: () => motion?.matches ?? false,
   });
   const { query, state: page } = start;

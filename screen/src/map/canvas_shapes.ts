@@ -26,6 +26,11 @@ export function readRoles(doc: Document | null): Roles {
 
 export const MONO = "'Martian Mono', ui-monospace, monospace";
 
+// The face of the overlay's texts at `size` design units.
+export function textFont(size: number): string {
+  return `500 ${size}px ${MONO}`;
+}
+
 export function bracketPath(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, arm: number): void {
   const a = Math.min(arm, w / 2, h / 2);
   ctx.moveTo(x, y + a);
@@ -78,7 +83,7 @@ export function drawShape(ctx: CanvasRenderingContext2D, s: Shape, roles: Roles)
       ctx.stroke();
       break;
     case 'text': {
-      ctx.font = `500 ${s.size}px ${MONO}`;
+      ctx.font = textFont(s.size);
       ctx.textBaseline = 'alphabetic';
       if (s.fill) {
         const w = ctx.measureText(s.text).width;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FrameLoop, homeCovered, REST_FRAME_MS, type LoopHost, type TickFacts } from './frame_loop';
+import { FrameLoop, homeCovered, REST_FRAME_MS, RESTING_SETTLE_TICKS, type LoopHost, type TickFacts } from './frame_loop';
 
 // Display frames every 16 ms on the fake clock.
 const FRAME_MS = 16;
@@ -66,19 +66,40 @@ describe('frame loop scheduling', () => {
     loop.requestFrames();
     vi.advanceTimersByTime(16 + 3000);
     expect(updates).toHaveLength(4);
-    expect(painted).toHaveLength(0);
+    // The home as it stands, until what it shows has settled; nothing after it while nothing
+    // shown changes.
+    expect(painted).toEqual(updates.slice(0, 1 + RESTING_SETTLE_TICKS));
+    vi.advanceTimersByTime(5000);
+    expect(painted).toHaveLength(1 + RESTING_SETTLE_TICKS);
   });
 
   it('paints forced frames while the game runs: the first one, and the one when it stops resting', () => {
     const { state, loop, updates, painted } = setup({ resting: true });
     loop.requestFrames(true);
     expect(painted).toHaveLength(1);
-    vi.advanceTimersByTime(3000);
-    expect(painted).toHaveLength(1);
+    // The frames that let it settle, then none.
+    vi.advanceTimersByTime(3000 + 1000 * RESTING_SETTLE_TICKS);
+    expect(painted).toHaveLength(1 + RESTING_SETTLE_TICKS);
     state.facts.resting = false;
     loop.requestFrames(true);
-    expect(painted).toHaveLength(2);
+    expect(painted).toHaveLength(2 + RESTING_SETTLE_TICKS);
     expect(painted.at(-1)).toBe(updates.at(-1));
+  });
+
+  it('while the game runs paints a frame whose shown state changed, and the next ones until it settled, then rests again', () => {
+    const { state, loop, updates, painted } = setup({ resting: true, key: 'entry' });
+    loop.requestFrames(true);
+    expect(painted).toHaveLength(1);
+    // The home reaches rest: that frame is painted on the next tick, and the frames that follow
+    // until it settled; then nothing.
+    vi.advanceTimersByTime(1000 * RESTING_SETTLE_TICKS);
+    state.facts.key = 'rest';
+    vi.advanceTimersByTime(1000);
+    const changed = updates.length - 1;
+    expect(painted.at(-1)).toBe(updates[changed]);
+    vi.advanceTimersByTime(10_000);
+    expect(painted.slice(-(1 + RESTING_SETTLE_TICKS))).toEqual(updates.slice(changed, changed + 1 + RESTING_SETTLE_TICKS));
+    expect(painted).toHaveLength(2 * (1 + RESTING_SETTLE_TICKS));
   });
 
   it('ticks four times a second when static at rest and paints only what changed', () => {

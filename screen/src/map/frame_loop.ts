@@ -37,6 +37,10 @@ export interface LoopModel<F> {
 export type Painter<F> = (frame: F) => void;
 
 export const RESTING_MS = 1000;
+// While the game runs, a frame that shows something new is followed by this many more at the
+// resting rate: what the change set off (an answer's ring and tag, the optic developing) lasts
+// under two seconds, and the frame left standing shows it run out.
+export const RESTING_SETTLE_TICKS = 3;
 export const STILL_MS = 250;
 export const COVERED_MIN_MS = 29;
 // At rest on the home view a frame is painted at most this often (the model may ask for less).
@@ -61,6 +65,7 @@ export class FrameLoop<F> {
   private lastKey: string | null = null;
   private readonly reported = new Set<string>();
   private running = false;
+  private settleTicks = 0;
 
   constructor(
     private readonly host: LoopHost,
@@ -144,9 +149,23 @@ export class FrameLoop<F> {
     } catch (error) {
       this.fail('the model update', error);
     }
-    // A forced frame is painted even while the game runs: the page's first frame, and the one
-    // asked for when the launcher stops resting, must not leave the canvases blank.
-    if (facts !== null && (force || !facts.resting) && this.shouldPaint(facts, now, force)) {
+    // While the game runs a frame is painted only when forced (the page's first frame, the one
+    // asked for when the launcher stops resting) or when what it shows changed, and then until
+    // it settled: a page that starts resting must still show the home as it stands, not the
+    // frame it started with.
+    let paintResting = false;
+    if (facts?.resting) {
+      if (force || facts.key !== this.lastKey) {
+        this.settleTicks = RESTING_SETTLE_TICKS;
+        paintResting = true;
+      } else if (this.settleTicks > 0) {
+        this.settleTicks -= 1;
+        paintResting = true;
+      }
+    } else {
+      this.settleTicks = 0;
+    }
+    if (facts !== null && (!facts.resting || paintResting) && this.shouldPaint(facts, now, force)) {
       this.lastPainted = now;
       this.lastKey = facts.key;
       for (const { order, paint } of this.painters.slice()) {
@@ -212,14 +231,15 @@ export function bindRestartTriggers(loop: { requestFrames(force?: boolean): void
   };
 }
 
-export function browserLoopHost(win: Window): LoopHost {
+// `hidden`: whether nobody can see the page (by default the document's own word).
+export function browserLoopHost(win: Window, hidden: () => boolean = () => win.document.hidden): LoopHost {
   return {
     now: () => win.performance.now(),
     requestFrame: (cb) => win.requestAnimationFrame(() => cb()),
     cancelFrame: (id) => win.cancelAnimationFrame(id),
     setTimer: (cb, ms) => win.setTimeout(cb, ms),
     clearTimer: (id) => win.clearTimeout(id),
-    hidden: () => win.document.hidden,
+    hidden,
     report: (message, error) => console.error(message, error),
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HUD_LABELS } from '../texts/tables';
+import { HUD_LABELS, HUD_WORDS } from '../texts/tables';
 import { development, opticLabel, opticReadout, opticStep, chaseReadout, type DevelopFacts, type OpticFacts } from './optic';
 
 const en = HUD_LABELS.en;
@@ -29,7 +29,21 @@ describe('optic readout', () => {
     ['second zoom', { t: 1.6, rest: false }, '×4 · X 5248 · Z 8808 · 1440\u00a0m'],
     ['first zoom', { t: 1, rest: false }, '×2 · X 5248 · Z 8808 · 2880\u00a0m'],
   ])('%s', (_name, change, text) => {
-    expect(opticReadout({ ...answering, ...change }, en)).toBe(text);
+    expect(opticReadout({ ...answering, ...change }, en, HUD_WORDS.en)).toBe(text);
+  });
+
+  // The word comes from the words as written, not from the capital label lower-cased: that loses
+  // the German ß ("VERGRÖSSERN" lower-cased reads "vergrössern").
+  it.each([
+    ['en', 'enhance', 'm'],
+    ['de', 'vergrößern', 'm'],
+    ['ru', 'увеличение', 'м'],
+    ['uk', 'збільшення', 'м'],
+    ['pl', 'powiększenie', 'm'],
+    ['cs', 'zvětšení', 'm'],
+  ] as const)('waiting for the first answer in %s says "%s…"', (lang, word, m) => {
+    const waiting = { ...answering, t: 3, rest: false, answered: false };
+    expect(opticReadout(waiting, HUD_LABELS[lang], HUD_WORDS[lang])).toBe(`×8 · X 5248 · Z 8808 · 720\u00a0${m} · ${word}…`);
   });
 
   it('names the target square in the page language', () => {

@@ -1,7 +1,7 @@
 // The drone optic's zoom: which step it shows at a scene time, how far that step's picture has
 // developed, and the label and readout under it.
 
-import type { HudLabels } from '../texts';
+import type { HudLabels, HudWords } from '../texts';
 import { ramp } from './easing';
 import { TARGET, squareName, worldPoint } from './geometry';
 
@@ -70,12 +70,12 @@ function readoutOf(mag: number, x: number, z: number, metres: number, hud: HudLa
 }
 
 // The readout names the target's world point and the crop width; it starts at the first zoom step,
-// and while the close-up waits for the first answer it says so.
-export function opticReadout(f: OpticFacts, hud: HudLabels): string {
+// and while the close-up waits for the first answer it says so, in running text's letters.
+export function opticReadout(f: OpticFacts, hud: HudLabels, words: Pick<HudWords, 'enh'>): string {
   const step = Math.max(1, opticStep(f)) as OpticStep;
   const target = worldPoint(TARGET.px, TARGET.py);
   const text = readoutOf(magnification(step), target.x, target.z, cropMetres(step), hud);
-  return step === 3 && !f.answered && !f.silent ? `${text} · ${hud.enh.toLowerCase()}…` : text;
+  return step === 3 && !f.answered && !f.silent ? `${text} · ${words.enh}…` : text;
 }
 
 // While a patrol is chased the optic follows it at ×8.

@@ -1,17 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import { makePlan, type EntryPlan } from '../home/entry';
-import { HUD_LABELS } from '../texts';
+import { HUD_LABELS, LANGUAGES } from '../texts';
 import {
   burstAt,
   detectionsAt,
   lostTag,
   meterAt,
   overlayShapes,
+  placeLabels,
   pointerFrame,
+  textBox,
   seekerAt,
   unitOpening,
   unitStart,
   type OverlayFacts,
+  type Shape,
+  type TextShape,
 } from './overlay';
 import { HOP_POINTS, hopArrival } from './seeker';
 
@@ -206,5 +210,81 @@ describe('tags', () => {
     ['near the optic', { x: 420, y: 200 }, false],
   ])('pointer frame %s: %s', (_name, pointer, shown) => {
     expect(pointerFrame(pointer, facts(10).units) !== null).toBe(shown);
+  });
+});
+
+describe('overlay labels', () => {
+  // Martian Mono, the overlay's face, sets every Latin and Cyrillic letter 0.7 em wide (measured in
+  // Chromium; its canvas sets the face at its normal width).
+  const mono = (text: string, size: number) => [...text].length * 0.7 * size;
+  const texts = (shapes: readonly Shape[]) => shapes.filter((x): x is TextShape => x.kind === 'text' && x.alpha > 0.01);
+
+  // Plans: answered early, late, never (given up), silent during the entry.
+  const plans: [string, EntryPlan, Partial<OverlayFacts>][] = [
+    ['answered at 0.5 s', makePlan({ speed: 1, answerAt: 0.5, silentAt: null }), { answerAt: 0.5 }],
+    ['answered at 3 s', makePlan({ speed: 1, answerAt: 3, silentAt: null }), { answerAt: 3 }],
+    ['never answered', gaveUp, { answerAt: null, answered: false }],
+    ['silent at 2.5 s', makePlan({ speed: 1, answerAt: null, silentAt: 2.5 }), { answerAt: null, answered: false, silentAt: 2.5 }],
+  ];
+
+  it.each(LANGUAGES.flatMap((lang) => plans.map(([name, plan, over]) => [lang, name, plan, over] as const)))(
+    'no two texts of the entry draw over each other in %s, %s',
+    (lang, _name, plan, over) => {
+      for (let t = 0; t < plan.E; t += 1 / 60) {
+        const f = facts(t, plan, {
+          ...over,
+          answered: over.answered ?? t >= (over.answerAt ?? Infinity),
+          silent: over.silentAt !== undefined && t >= over.silentAt!,
+          hud: HUD_LABELS[lang],
+          callsign: 'Survivor',
+        });
+        const placed = texts(placeLabels(overlayShapes(f), mono));
+        const boxes = placed.map((x) => ({ text: x.text, box: textBox(x, x.at, mono(x.text, x.size)) }));
+        for (let i = 0; i < boxes.length; i += 1)
+          for (let j = i + 1; j < boxes.length; j += 1) {
+            const a = boxes[i]!;
+            const b = boxes[j]!;
+            const apart =
+              a.box.x + a.box.w <= b.box.x || b.box.x + b.box.w <= a.box.x || a.box.y + a.box.h <= b.box.y || b.box.y + b.box.h <= a.box.y;
+            expect(apart, `${a.text} × ${b.text} at ${t.toFixed(2)} s`).toBe(true);
+          }
+      }
+    },
+  );
+
+  const label = (x: number, y: number, text = 'UNKNOWN 0.20'): TextShape => ({
+    kind: 'text',
+    at: { x, y },
+    alt: { x, y: y + 100 },
+    text,
+    role: 'ice',
+    alpha: 0.8,
+    size: 9,
+  });
+  const fixed: TextShape = { kind: 'text', at: { x: 100, y: 100 }, text: 'SEARCH', role: 'ink', alpha: 0.9, size: 10 };
+
+  it('keeps a label whose place is free, and every shape that is no text', () => {
+    const line: Shape = { kind: 'line', from: { x: 0, y: 0 }, to: { x: 10, y: 10 }, role: 'ice', alpha: 1, width: 1 };
+    const free = label(400, 400);
+    expect(placeLabels([fixed, line, free], mono)).toEqual([fixed, line, free]);
+  });
+
+  it('moves a detection\'s label under its box when its place above is taken', () => {
+    const over = label(110, 104);
+    const placed = placeLabels([over, fixed], mono);
+    expect(placed).toEqual([{ ...over, at: over.alt }, fixed]);
+  });
+
+  it('leaves a label out when both its places are taken, and never moves a fixed text', () => {
+    const under: TextShape = { ...fixed, text: 'DETECTION 58%', at: { x: 100, y: 204 } };
+    const over = label(110, 104);
+    expect(placeLabels([over, fixed, under], mono)).toEqual([fixed, under]);
+  });
+
+  it('a later label gives way to an earlier one', () => {
+    const first = label(100, 300);
+    const second = label(130, 302, 'UNKNOWN 0.31');
+    const placed = texts(placeLabels([first, second], mono));
+    expect(placed.map((x) => x.at)).toEqual([first.at, second.alt]);
   });
 });

@@ -21,7 +21,10 @@ export type Shape =
   | { kind: 'line'; from: Point; to: Point; role: Role; alpha: number; width: number }
   | { kind: 'circle'; at: Point; r: number; role: Role; alpha: number; width: number; from?: number; to?: number }
   | { kind: 'cross'; at: Point; inner: number; outer: number; role: Role; alpha: number; width: number }
-  | { kind: 'text'; at: Point; text: string; role: Role; alpha: number; size: number; fill?: Role };
+  // `alt`: where the text may go instead when its place is taken (placeLabels).
+  | { kind: 'text'; at: Point; text: string; role: Role; alpha: number; size: number; fill?: Role; alt?: Point };
+
+export type TextShape = Extract<Shape, { kind: 'text' }>;
 
 export interface Unit {
   name: string;
@@ -306,7 +309,15 @@ function entryShapes(f: OverlayFacts, seeker: SeekerState): Shape[] {
   for (const d of detectionsAt(f)) {
     const role: Role = f.silent ? 'dim' : 'ice';
     shapes.push({ kind: 'brackets', box: d.box, arm: 9, role, alpha: d.alpha, width: 1 });
-    shapes.push({ kind: 'text', at: { x: d.box.x, y: d.box.y - 4 }, text: d.label, role, alpha: d.alpha, size: 9 });
+    shapes.push({
+      kind: 'text',
+      at: { x: d.box.x, y: d.box.y - 4 },
+      alt: { x: d.box.x, y: d.box.y + d.box.h + 12 },
+      text: d.label,
+      role,
+      alpha: d.alpha,
+      size: 9,
+    });
   }
   const burst = burstAt(f);
   const ba = burstAlpha(f);
@@ -381,4 +392,39 @@ export function overlayShapes(f: OverlayFacts): Shape[] {
 // The overlay keeps moving while the entry runs and while a ping tag fades.
 export function overlayMoving(f: OverlayFacts): boolean {
   return !f.rest || (f.pollAge !== null && f.pollAge < 0.9 && !f.reduced);
+}
+
+// The box a text takes on the canvas, its filled tag included, given its width.
+export function textBox(s: TextShape, at: Point, width: number): Box {
+  if (s.fill) return { x: at.x - 4, y: at.y - s.size - 3, w: width + 8, h: s.size + 8 };
+  return { x: at.x - 1, y: at.y - s.size, w: width + 2, h: s.size * 1.3 };
+}
+
+// Texts never draw over each other: the fixed ones (captions, tags, the meter, the search label)
+// keep their places; a detection's label goes under its box when its place above is taken, and is
+// left out when both are. Other shapes pass as they are.
+export function placeLabels(shapes: readonly Shape[], width: (text: string, size: number) => number): Shape[] {
+  const taken: Box[] = [];
+  const free = (b: Box) => !taken.some((t) => overlaps(b, t));
+  const kept = new Set<Shape>();
+  const moved = new Map<Shape, Shape>();
+  const texts = shapes.filter((x): x is TextShape => x.kind === 'text' && x.alpha > 0);
+  for (const t of texts) {
+    if (t.alt) continue;
+    taken.push(textBox(t, t.at, width(t.text, t.size)));
+    kept.add(t);
+  }
+  for (const t of texts) {
+    if (!t.alt) continue;
+    const w = width(t.text, t.size);
+    for (const at of [t.at, t.alt]) {
+      const b = textBox(t, at, w);
+      if (!free(b)) continue;
+      taken.push(b);
+      kept.add(t);
+      if (at !== t.at) moved.set(t, { ...t, at });
+      break;
+    }
+  }
+  return shapes.filter((x) => x.kind !== 'text' || kept.has(x) || !(x.alpha > 0)).map((x) => moved.get(x) ?? x);
 }

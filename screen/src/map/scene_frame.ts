@@ -4,7 +4,7 @@
 
 import type { EntryPlan } from '../home/entry';
 import type { Language } from '../texts/languages';
-import { HUD_LABELS } from '../texts';
+import { HUD_LABELS, HUD_WORDS } from '../texts';
 import { camera, squareFrame, TARGET, toDesign, type Camera, type Point } from './geometry';
 import { chaseReadout, opticLabel, opticReadout } from './optic';
 import { episodeAt, type Episode } from './patrols';
@@ -125,7 +125,7 @@ export function frameState(n: SceneNow): FrameState {
   const marker = chasedMarker(n);
   const facts = { t: n.t, rest: n.rest, answered: n.answered, silent: n.silent, noServer: n.noServer };
   let label = opticLabel(hud);
-  let readout = opticReadout(facts, hud);
+  let readout = opticReadout(facts, hud, HUD_WORDS[n.lang]);
   if (chased && n.episode && n.answerAt !== null) {
     const tr = n.episode.track;
     label = TRACK_TEXTS[n.lang].track({ id: tr.id });

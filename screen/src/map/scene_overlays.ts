@@ -8,10 +8,10 @@ import type { PatrolTag } from '../home/scene_parts';
 import type { Layout } from '../frame/layout';
 import type { ScreenState } from '../frame/screen_state.svelte';
 import { HOME_TEXTS, HUD_LABELS } from '../texts';
-import { bracketPath, drawShape, readRoles, type Roles } from './canvas_shapes';
+import { bracketPath, drawShape, readRoles, textFont, type Roles } from './canvas_shapes';
 import { MAP_H, MAP_W, squareFrame, type Point } from './geometry';
 import { cameraPixel } from './map_layer';
-import { OPTIC_UNIT, overlayMoving, overlayShapes, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
+import { OPTIC_UNIT, overlayMoving, overlayShapes, placeLabels, unitOpening, type FrameTone, type OverlayFacts, type Unit } from './overlay';
 import { opticMoving, opticView, paintOptic, type OpticPictures } from './optic_paint';
 import { markerAlpha, markers, patrolsMoving, trailAlpha, trailSteps } from './patrol_marks';
 import { PatrolTags } from './patrol_tags.svelte';
@@ -72,6 +72,8 @@ export class SceneOverlays {
   private painted = { optic: { key: '', moving: false }, overlay: { key: '', moving: false }, patrol: { key: '', moving: false } };
   private trails: { step: number; canvas: HTMLCanvasElement } | null = null;
   private styled = new Set<HTMLElement>();
+  // Widths of the overlay's texts in design units, measured once each.
+  private readonly widths = new Map<string, number>();
   private readonly win: Window;
 
   constructor(private readonly deps: OverlayDeps) {
@@ -234,7 +236,21 @@ export class SceneOverlays {
     const s = canvas.width / 1600;
     ctx.setTransform(s, 0, 0, s, 0, 0);
     const roles = this.colours();
-    for (const shape of overlayShapes(f)) drawShape(ctx, shape, roles);
+    const width = (text: string, size: number) => this.textWidth(ctx, text, size);
+    for (const shape of placeLabels(overlayShapes(f), width)) drawShape(ctx, shape, roles);
+  }
+
+  private textWidth(ctx: CanvasRenderingContext2D, text: string, size: number): number {
+    const key = `${size}|${text}`;
+    let w = this.widths.get(key);
+    if (w === undefined) {
+      // The meter's percentages and the callsign make new texts; the set stays small.
+      if (this.widths.size > 512) this.widths.clear();
+      ctx.font = textFont(size);
+      w = ctx.measureText(text).width;
+      this.widths.set(key, w);
+    }
+    return w;
   }
 
   paintOpticFrame(frame: HomeFrame): void {

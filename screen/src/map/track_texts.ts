@@ -1,5 +1,7 @@
-// The patrols' words on the map and in the optic, in capitals like the map's other labels.
+// The patrols' words on the map and in the optic. They are kept as running text writes them and
+// shown in capitals like the map's other labels, made by the language's rules.
 
+import { TEXTS } from '../texts';
 import type { Language } from '../texts/languages';
 import type { PatrolKind } from './patrols';
 
@@ -9,13 +11,29 @@ export interface TrackTexts {
   vehicle: string;
 }
 
+export const TRACK_WORDS: Readonly<Record<Language, TrackTexts>> = {
+  en: { track: ({ id }) => `tracking · ${id}`, robot: 'patrol', vehicle: 'vehicle' },
+  ru: { track: ({ id }) => `сопровождение · ${id}`, robot: 'патруль', vehicle: 'техника' },
+  uk: { track: ({ id }) => `супровід · ${id}`, robot: 'патруль', vehicle: 'техніка' },
+  pl: { track: ({ id }) => `śledzenie · ${id}`, robot: 'patrol', vehicle: 'pojazd' },
+  cs: { track: ({ id }) => `sledování · ${id}`, robot: 'hlídka', vehicle: 'vozidlo' },
+  de: { track: ({ id }) => `Verfolgung · ${id}`, robot: 'Patrouille', vehicle: 'Fahrzeug' },
+};
+
+function inCapitals(language: Language): TrackTexts {
+  const words = TRACK_WORDS[language];
+  const locale = TEXTS[language].locale;
+  const up = (text: string) => text.toLocaleUpperCase(locale);
+  return { track: (p) => up(words.track(p)), robot: up(words.robot), vehicle: up(words.vehicle) };
+}
+
 export const TRACK_TEXTS: Readonly<Record<Language, TrackTexts>> = {
-  en: { track: ({ id }) => `TRACKING · ${id}`, robot: 'PATROL', vehicle: 'VEHICLE' },
-  ru: { track: ({ id }) => `СОПРОВОЖДЕНИЕ · ${id}`, robot: 'ПАТРУЛЬ', vehicle: 'ТЕХНИКА' },
-  uk: { track: ({ id }) => `СУПРОВІД · ${id}`, robot: 'ПАТРУЛЬ', vehicle: 'ТЕХНІКА' },
-  pl: { track: ({ id }) => `ŚLEDZENIE · ${id}`, robot: 'PATROL', vehicle: 'POJAZD' },
-  cs: { track: ({ id }) => `SLEDOVÁNÍ · ${id}`, robot: 'HLÍDKA', vehicle: 'VOZIDLO' },
-  de: { track: ({ id }) => `VERFOLGUNG · ${id}`, robot: 'PATROUILLE', vehicle: 'FAHRZEUG' },
+  en: inCapitals('en'),
+  ru: inCapitals('ru'),
+  uk: inCapitals('uk'),
+  pl: inCapitals('pl'),
+  cs: inCapitals('cs'),
+  de: inCapitals('de'),
 };
 
 // A marker's tag: "T-01 · VEHICLE".

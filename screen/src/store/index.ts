@@ -1,5 +1,6 @@
 // The page's one launcher store, made when the page's script loads; the boot connects it.
 
+import { pageSight } from '../frame/sight';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from './launcher_store.svelte';
 
@@ -15,4 +16,4 @@ export type * from './snapshot';
 export { freshClock } from './world_clock';
 export type { ClockRebase, WorldClock } from './world_clock';
 
-export const launcher = new LauncherStore({ rebaseClock });
+export const launcher = new LauncherStore({ rebaseClock, visibility: pageSight });

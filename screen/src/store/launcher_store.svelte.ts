@@ -41,7 +41,8 @@ export interface KnownSize {
   total: number;
 }
 
-// Whether anybody can see the page: the window hidden or minimised hides it.
+// Whether anybody can see the page: the window minimised, or out of sight as the launcher says,
+// hides it.
 export interface PageVisibility {
   hidden(): boolean;
   // Calls `shown` each time the page becomes visible; gives the function that stops it.

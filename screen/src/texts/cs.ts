@@ -1,6 +1,6 @@
 // The Czech text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -52,7 +52,7 @@ export const cs = {
     setup: 'je potřeba nastavit systém',
     ready: 'připraveno',
     readyUnchecked: 'připraveno · verze neověřena',
-    loginUnchecked: 'připraveno · přihlášení do Steamu neověřeno',
+    loginUnchecked: 'připraveno · Steam neověřen',
   },
   modsRow: {
     noData: 'žádná data',
@@ -624,16 +624,16 @@ export const csHome: HomeOwnTexts = {
   restarting: 'Restartování Steamu…',
 };
 
-export const csHud: HudLabels = {
-  unknown: 'NEZNÁMÝ',
-  found: 'OPERÁTOR',
-  lost: 'BEZ KONTAKTU',
-  search: 'HLEDÁNÍ',
-  meter: 'DETEKCE',
-  optic: 'OPTIKA DRONU · 90° · PERIMETR KOVRA',
-  enh: 'ZVĚTŠENÍ',
-  nodata: 'ŽÁDNÁ DATA · SNÍMEK NEVYVOLÁN',
-  square: 'ČTVEREC',
-  guarded: 'STŘEŽENO · NWAF',
+export const csHud: HudWords = {
+  unknown: 'neznámý',
+  found: 'operátor',
+  lost: 'bez kontaktu',
+  search: 'hledání',
+  meter: 'detekce',
+  optic: 'optika dronu · 90° · perimetr KOVRA',
+  enh: 'zvětšení',
+  nodata: 'žádná data · snímek nevyvolán',
+  square: 'čtverec',
+  guarded: 'střeženo · NWAF',
   m: 'm',
 };

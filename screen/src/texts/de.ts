@@ -1,6 +1,6 @@
 // The German text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -51,11 +51,11 @@ export const de = {
     setup: 'Systemeinrichtung nötig',
     ready: 'bereit',
     readyUnchecked: 'bereit · Version nicht geprüft',
-    loginUnchecked: 'bereit · Steam-Anmeldung nicht geprüft',
+    loginUnchecked: 'bereit · Steam-Login ungeprüft',
   },
   modsRow: {
     noData: 'keine Daten',
-    incomplete: 'Server hat eine unvollständige Liste gesendet',
+    incomplete: 'Mod-Liste des Servers unvollständig',
     some: (ready: number, total: number) => `${ready} von ${total} bereit`,
     none: 'keine nötig',
     all: (count: number) => `bereit · ${count}`,
@@ -639,16 +639,16 @@ export const deHome: HomeOwnTexts = {
   restarting: 'Steam wird neu gestartet…',
 };
 
-export const deHud: HudLabels = {
-  unknown: 'UNBEKANNT',
-  found: 'OPERATOR',
-  lost: 'KEIN KONTAKT',
-  search: 'SUCHE',
-  meter: 'ERKENNUNG',
-  optic: 'DROHNENOPTIK · 90° · PERIMETER KOVRA',
-  enh: 'VERGRÖSSERN',
-  nodata: 'KEINE DATEN · BILD NICHT ENTWICKELT',
-  square: 'PLANQUADRAT',
-  guarded: 'BEWACHT · NWAF',
+export const deHud: HudWords = {
+  unknown: 'unbekannt',
+  found: 'Operator',
+  lost: 'kein Kontakt',
+  search: 'Suche',
+  meter: 'Erkennung',
+  optic: 'Drohnenoptik · 90° · Perimeter KOVRA',
+  enh: 'vergrößern',
+  nodata: 'keine Daten · Bild nicht entwickelt',
+  square: 'Planquadrat',
+  guarded: 'bewacht · NWAF',
   m: 'm',
 };

@@ -631,19 +631,21 @@ export const enHome: HomeOwnTexts = {
   skip: 'Any key — skip',
 };
 
-// The map's labels, in capitals except the unit.
+// The map's labels as running text writes them. The map shows them in capitals, made from these
+// by the language's rules (HUD_LABELS); capitals are never turned back into words, which loses
+// letters ("VERGRÖSSERN" is not "vergrößern").
 export const enHud = {
-  unknown: 'UNKNOWN',
-  found: 'OPERATOR',
-  lost: 'NO CONTACT',
-  search: 'SEARCH',
-  meter: 'DETECTION',
-  optic: 'DRONE OPTIC · 90° · PERIMETER KOVRA',
-  enh: 'ENHANCE',
-  nodata: 'NO DATA · FRAME NOT DEVELOPED',
-  square: 'SQUARE',
-  guarded: 'GUARDED · NWAF',
+  unknown: 'unknown',
+  found: 'operator',
+  lost: 'no contact',
+  search: 'search',
+  meter: 'detection',
+  optic: 'drone optic · 90° · perimeter KOVRA',
+  enh: 'enhance',
+  nodata: 'no data · frame not developed',
+  square: 'square',
+  guarded: 'guarded · NWAF',
   m: 'm',
 };
 
-export type HudLabels = typeof enHud;
+export type HudWords = typeof enHud;

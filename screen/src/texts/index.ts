@@ -6,8 +6,9 @@ export { LANGUAGES, detectLanguage, normalizeLanguage, shownLanguage } from './l
 export type { Language } from './languages';
 export { formatDecimal, formatTemperature, ordinal, pluralForm } from './numbers';
 export type { PluralForms } from './numbers';
-export type { HudLabels, Texts } from './en';
-export { HOME_TEXTS, HUD_LABELS, TEXTS } from './tables';
+export type { HudWords, Texts } from './en';
+export type { HudLabels } from './tables';
+export { HOME_TEXTS, HUD_LABELS, HUD_WORDS, TEXTS } from './tables';
 export type { HomeTexts } from './tables';
 export { PAGE_TEXTS } from './page_texts';
 export type { ModsPageTexts, NewsPageTexts, PageTexts } from './page_texts';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { formatSize } from './format';
 import { LANGUAGES, type Language } from './languages';
 import type { Weather } from './records';
-import { HOME_TEXTS, HUD_LABELS, TEXTS } from './tables';
+import { HOME_TEXTS, HUD_LABELS, HUD_WORDS, TEXTS } from './tables';
 
 type Leaf = { path: string; value: unknown };
 
@@ -276,6 +276,24 @@ describe('text tables', () => {
     expect(labels.optic).toMatch(/ 90° .*KOVRA$/);
     expect(labels.guarded).toMatch(/NWAF$/);
     expect(Object.keys(HUD_LABELS[language])).toEqual(Object.keys(HUD_LABELS.en));
+  });
+
+  // Capitals are made from the words, never the words from capitals: "ß" and the dotted and
+  // dotless i do not survive a round trip through capitals.
+  it.each(LANGUAGES)('%s keeps its map words as running text writes them and makes the labels from them', (language) => {
+    const locale = TEXTS[language].locale;
+    const { m, ...words } = HUD_WORDS[language];
+    for (const [key, word] of Object.entries(words)) {
+      expect(word, key).toMatch(/\p{Ll}/u);
+      expect(HUD_LABELS[language][key as keyof typeof words], key).toBe(word.toLocaleUpperCase(locale));
+    }
+    expect(HUD_LABELS[language].m).toBe(m);
+    expect(Object.keys(HUD_WORDS[language])).toEqual(Object.keys(HUD_LABELS.en));
+  });
+
+  it('writes the German map labels with the capitals of ß', () => {
+    expect(HUD_WORDS.de.enh).toBe('vergrößern');
+    expect(HUD_LABELS.de.enh).toBe('VERGRÖSSERN');
   });
 });
 

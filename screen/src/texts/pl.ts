@@ -1,6 +1,6 @@
 // The Polish text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -49,10 +49,10 @@ export const pl = {
     broken: 'pliki uszkodzone',
     stateUnknown: 'Steam nie podaje stanu',
     versionMismatch: 'wersja inna niż na serwerze',
-    setup: 'wymagana konfiguracja systemu',
+    setup: 'system wymaga konfiguracji',
     ready: 'gotowe',
     readyUnchecked: 'gotowe · wersja niesprawdzona',
-    loginUnchecked: 'gotowe · logowanie do Steam niesprawdzone',
+    loginUnchecked: 'gotowe · logowanie Steam niesprawdzone',
   },
   modsRow: {
     noData: 'brak danych',
@@ -631,16 +631,16 @@ export const plHome: HomeOwnTexts = {
   restarting: 'Ponowne uruchamianie Steam…',
 };
 
-export const plHud: HudLabels = {
-  unknown: 'NIEZNANY',
-  found: 'OPERATOR',
-  lost: 'BRAK KONTAKTU',
-  search: 'SZUKANIE',
-  meter: 'WYKRYWANIE',
-  optic: 'OPTYKA DRONA · 90° · PERYMETR KOVRA',
-  enh: 'POWIĘKSZENIE',
-  nodata: 'BRAK DANYCH · KLATKA NIEWYWOŁANA',
-  square: 'KWADRAT',
-  guarded: 'STRZEŻONE · NWAF',
+export const plHud: HudWords = {
+  unknown: 'nieznany',
+  found: 'operator',
+  lost: 'brak kontaktu',
+  search: 'szukanie',
+  meter: 'wykrywanie',
+  optic: 'optyka drona · 90° · perymetr KOVRA',
+  enh: 'powiększenie',
+  nodata: 'brak danych · klatka niewywołana',
+  square: 'kwadrat',
+  guarded: 'strzeżone · NWAF',
   m: 'm',
 };

@@ -1,6 +1,6 @@
 // The Russian text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -630,16 +630,16 @@ export const ruHome: HomeOwnTexts = {
   badCharacter: 'Без кавычек, обратной косой черты и управляющих символов',
 };
 
-export const ruHud: HudLabels = {
-  unknown: 'НЕИЗВЕСТНО',
-  found: 'ОПЕРАТОР',
-  lost: 'НЕТ КОНТАКТА',
-  search: 'ПОИСК',
-  meter: 'ОБНАРУЖЕНИЕ',
-  optic: 'ОПТИКА ДРОНА · 90° · ПЕРИМЕТР KOVRA',
-  enh: 'УВЕЛИЧЕНИЕ',
-  nodata: 'НЕТ ДАННЫХ · КАДР НЕ ПРОЯВЛЕН',
-  square: 'КВАДРАТ',
-  guarded: 'ПОД ОХРАНОЙ · NWAF',
+export const ruHud: HudWords = {
+  unknown: 'неизвестно',
+  found: 'оператор',
+  lost: 'нет контакта',
+  search: 'поиск',
+  meter: 'обнаружение',
+  optic: 'оптика дрона · 90° · периметр KOVRA',
+  enh: 'увеличение',
+  nodata: 'нет данных · кадр не проявлен',
+  square: 'квадрат',
+  guarded: 'под охраной · NWAF',
   m: 'м',
 };

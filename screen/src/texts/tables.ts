@@ -1,6 +1,6 @@
 // The text tables of all six languages, and the home view's and the map's tables built from them.
 
-import { en, enHome, enHud, type HomeOwnTexts, type HudLabels, type Texts } from './en';
+import { en, enHome, enHud, type HomeOwnTexts, type HudWords, type Texts } from './en';
 import type { Language } from './languages';
 import { ru, ruHome, ruHud } from './ru';
 import { uk, ukHome, ukHud } from './uk';
@@ -22,13 +22,36 @@ export const TEXTS: Readonly<Record<Language, Texts>> = {
   de: checked(de),
 };
 
-export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = {
+// The map's words as running text writes them (the optic's readout uses them so).
+export const HUD_WORDS: Readonly<Record<Language, HudWords>> = {
   en: enHud,
   ru: ruHud,
   uk: ukHud,
   pl: plHud,
   cs: csHud,
   de: deHud,
+};
+
+// The map's labels: its words in capitals by the rules of the language, the unit as it stands.
+export type HudLabels = HudWords;
+
+function hudLabels(language: Language): HudLabels {
+  const words = HUD_WORDS[language];
+  const locale = TEXTS[language].locale;
+  const labels = { ...words };
+  for (const key of Object.keys(words) as (keyof HudWords)[]) {
+    if (key !== 'm') labels[key] = words[key].toLocaleUpperCase(locale);
+  }
+  return labels;
+}
+
+export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = {
+  en: hudLabels('en'),
+  ru: hudLabels('ru'),
+  uk: hudLabels('uk'),
+  pl: hudLabels('pl'),
+  cs: hudLabels('cs'),
+  de: hudLabels('de'),
 };
 
 const HOME_OWN: Readonly<Record<Language, HomeOwnTexts>> = {

@@ -1,6 +1,6 @@
 // The Ukrainian text table.
 
-import type { HomeOwnTexts, HudLabels, Texts } from './en';
+import type { HomeOwnTexts, HudWords, Texts } from './en';
 import { formatTemperature, ordinal, pluralForm } from './numbers';
 import type { Sky, Weather } from './records';
 import { titled } from './shape';
@@ -51,11 +51,11 @@ export const uk = {
     validating: 'Steam перевіряє файли',
     broken: 'файли пошкоджено',
     stateUnknown: 'Steam не повідомляє стан',
-    versionMismatch: 'версія відрізняється від серверної',
-    setup: 'потрібне налаштування системи',
+    versionMismatch: 'версія не така, як на сервері',
+    setup: 'систему треба налаштувати',
     ready: 'готово',
     readyUnchecked: 'готово · версію не перевірено',
-    loginUnchecked: 'готово · вхід у Steam не перевірено',
+    loginUnchecked: 'готово · Steam-вхід не перевірено',
   },
   modsRow: {
     noData: 'немає даних',
@@ -630,16 +630,16 @@ export const ukHome: HomeOwnTexts = {
   restarting: 'Перезапуск Steam…',
 };
 
-export const ukHud: HudLabels = {
-  unknown: 'НЕВІДОМО',
-  found: 'ОПЕРАТОР',
-  lost: 'НЕМАЄ КОНТАКТУ',
-  search: 'ПОШУК',
-  meter: 'ВИЯВЛЕННЯ',
-  optic: 'ОПТИКА ДРОНА · 90° · ПЕРИМЕТР KOVRA',
-  enh: 'ЗБІЛЬШЕННЯ',
-  nodata: 'НЕМАЄ ДАНИХ · КАДР НЕ ПРОЯВЛЕНО',
-  square: 'КВАДРАТ',
-  guarded: 'ПІД ОХОРОНОЮ · NWAF',
+export const ukHud: HudWords = {
+  unknown: 'невідомо',
+  found: 'оператор',
+  lost: 'немає контакту',
+  search: 'пошук',
+  meter: 'виявлення',
+  optic: 'оптика дрона · 90° · периметр KOVRA',
+  enh: 'збільшення',
+  nodata: 'немає даних · кадр не проявлено',
+  square: 'квадрат',
+  guarded: 'під охороною · NWAF',
   m: 'м',
 };

@@ -1,6 +1,6 @@
 // The frame in Chromium: title bar, nav and footer in two sizes and two languages, the type sizes
-// the style promises, the window buttons and F11, the language list's failure road, and a page
-// opened without the launcher.
+// the style promises, the window buttons and F11, the language list's failure road and the page's
+// own tooltips by the list, and a page opened without the launcher.
 import type { Page } from 'playwright-core';
 import { describe, expect, inject, it } from 'vitest';
 import { HOME_TEXTS, TEXTS } from '../../src/texts';
@@ -165,15 +165,29 @@ describe('language list', LIMIT, () => {
 });
 
 describe('the open language list', LIMIT, () => {
+  // The page's own tooltip, when one shows: its text and box.
+  const shownTip = (page: Page) =>
+    page.evaluate(() => {
+      const el = document.querySelector<HTMLElement>('.page-tip');
+      if (!el || el.hidden) return null;
+      const r = el.getBoundingClientRect();
+      return { text: el.textContent, box: { x: r.x, y: r.y, w: r.width, h: r.height } };
+    });
+
   for (const lang of ['en', 'de', 'ru'] as const)
     it(`shows no tooltip over its entries, and its first entry takes the click, in ${lang}`, async () => {
       const page = await open({ width: 1920, height: 1080, shell: { snapshot: withLanguage(lang) } });
       await page.waitForFunction((l) => document.documentElement.lang === l, lang);
       const button = page.locator('#lang-button');
-      expect(await button.getAttribute('title')).toBe(HOME_TEXTS[lang].bar.language);
+      // No native tooltip: the window's own stays where it showed once the list opens under it.
+      expect(await button.getAttribute('title')).toBeNull();
       await button.hover();
+      await expect.poll(() => shownTip(page).then((t) => t?.text)).toBe(HOME_TEXTS[lang].bar.language);
+      await screenshot(page, `frame-langtip-1920x1080-${lang}`);
       await button.click();
       await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('lang-list');
+      // The press took the tooltip away, and none comes back over the list while it is open.
+      expect(await shownTip(page)).toBeNull();
       expect(await button.getAttribute('title')).toBeNull();
       await screenshot(page, `frame-langlist-1920x1080-${lang}`);
       await page.setViewportSize({ width: 1280, height: 720 });
@@ -189,7 +203,48 @@ describe('the open language list', LIMIT, () => {
         { cmd: 'set_language', args: { language: 'en' } },
       ]);
       expect(await page.locator('#lang-list').count()).toBe(0);
-      expect(await button.getAttribute('title')).toBe(HOME_TEXTS.en.bar.language);
+      expect(await button.getAttribute('title')).toBeNull();
+      // Closed again, the button shows its tooltip on the pointer's next visit.
+      await page.mouse.move(0, 300);
+      await button.hover();
+      await expect.poll(() => shownTip(page).then((t) => t?.text)).toBe(HOME_TEXTS.en.bar.language);
+      await page.close();
+    });
+
+  // A native tooltip shows near the pointer wherever the system puts it, out of the page's reach:
+  // no element within reach of the open list may carry one (a title of its own or of an
+  // ancestor), the home's callsign pen and signed-in Steam chip under the list included.
+  const REACH = 240;
+  const signedIn = (lang: string) =>
+    snapshotFixture('full', (s) => {
+      s.seq = 1;
+      s.settings.language = lang;
+    });
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`lets no native tooltip near the open list at both sizes, in ${lang}`, async () => {
+      const page = await open({ width: 1280, height: 720, query: '?langlist=1', shell: { snapshot: signedIn(lang) } });
+      await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+      expect(await page.locator('[data-testid="steam-chip"].signed').count()).toBe(1);
+      for (const [width, height] of [
+        [1280, 720],
+        [1920, 1080],
+      ] as const) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((w) => window.innerWidth === w, width);
+        const near = await page.evaluate((reach) => {
+          const list = document.querySelector('#lang-list')!.getBoundingClientRect();
+          const found: string[] = [];
+          for (const el of document.querySelectorAll<HTMLElement>('body *')) {
+            if (!el.closest('[title]')) continue;
+            const r = el.getBoundingClientRect();
+            if (r.width === 0 && r.height === 0) continue;
+            const apart = Math.max(list.left - r.right, r.left - list.right, list.top - r.bottom, r.top - list.bottom);
+            if (apart < reach) found.push(`${el.tagName.toLowerCase()}#${el.id}.${el.className}`);
+          }
+          return found;
+        }, REACH);
+        expect(near, `${width}×${height}`).toEqual([]);
+      }
       await page.close();
     });
 });

@@ -1,13 +1,15 @@
-// The home view in Chromium with the entry off: every display mode at two window sizes in English
-// and Russian, and at 1280×720 in German, kept as screenshots, with no clipped text, nothing out
-// of the window and no block overlapping another or the title bar and footer.
+// The home view in Chromium with the entry off: every display mode at two window sizes in the six
+// languages (English, German and Russian kept as screenshots), with no clipped text, nothing out
+// of the window and no block overlapping another or the title bar and footer; every status text
+// of the six languages in at most two lines; and a play button that cannot act saying why.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { HOME_TEXTS, LANGUAGES } from '../../src/texts';
+import { HOME_TEXTS, LANGUAGES, TEXTS } from '../../src/texts';
 import { answer, homeSnapshot, readiness } from './home_fixtures';
 import {
   booted,
   browserForFile,
+  fakeRecord,
   limitFromSlowest,
   resizeTo,
   screenshot,
@@ -108,16 +110,13 @@ const SIZES = [
   [1920, 1080],
 ] as const;
 
-// The languages of each window size's screenshots.
-const SHOTS: readonly (readonly [number, number, readonly string[]])[] = [
-  [1280, 720, ['en', 'de', 'ru']],
-  [1920, 1080, ['en', 'ru']],
-];
+// Every language is measured at both sizes; these are also kept as screenshots.
+const SHOT_LANGS: readonly string[] = ['en', 'de', 'ru'];
 
 // One page per window size and language: it opens in the boot mode and takes each other mode as a
 // later snapshot, as the launcher sends them.
-for (const [width, height, langs] of SHOTS)
-  for (const lang of langs)
+for (const [width, height] of SIZES)
+  for (const lang of LANGUAGES)
     describe(`home screenshots at ${width}×${height} in ${lang}`, LIMIT, () => {
       let page: Page;
       let seq = 1;
@@ -141,7 +140,7 @@ for (const [width, height, langs] of SHOTS)
           await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
           await page.waitForFunction(() => (document.querySelector('#play')?.textContent ?? '').trim() !== '');
           await settled(page);
-          await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
+          if (SHOT_LANGS.includes(lang)) await screenshot(page, `home-${mode}-${width}x${height}-${lang}`);
           await expectTidy(page, `${mode} ${width}×${height} ${lang}`);
         });
     });
@@ -184,8 +183,9 @@ describe('wrapped status texts', LIMIT, () => {
         expect(await page.locator('[data-testid="steam-chip"] .avatar.empty').count(), what).toBe(1);
       }
       // The measure sees a caption that hangs into the clock: the drone window's view at its full
-      // height again, as it was before the view followed the box.
-      await addStyle(page, '#dwin .view { height: var(--size-dwin-h) !important; }');
+      // height again, as it was before the view followed the box, over a status text squeezed to
+      // wrap far (the cells' own columns keep it to two lines).
+      await addStyle(page, '#dwin .view { height: var(--size-dwin-h) !important; } [data-cell="dayz"] .value { width: 60px; }');
       expect((await measure(page)).overlaps).toContain('dwin × clock');
       await page.close();
     });
@@ -234,6 +234,87 @@ describe('the server line', LIMIT, () => {
         const box = (await change.boundingBox())!;
         expect(box.x + box.width, what).toBeLessThanOrEqual(width);
         await expectTidy(page, what);
+      }
+      await page.close();
+    });
+});
+
+describe('a play button that cannot act', LIMIT, () => {
+  for (const [mode, why] of [
+    ['blocked', true],
+    ['boot', false],
+  ] as const)
+    it(`says why when Enter or Space presses it, ${mode}`, async () => {
+      const page = await browsing.open({ shell: { snapshot: fixture(mode, 'en') } });
+      await booted(page);
+      await page.waitForFunction((m) => document.documentElement.dataset.mode === m, mode);
+      const play = page.locator('#play');
+      await play.focus();
+      const expected = why ? await page.locator('#why').textContent() : await page.locator('#play .text').textContent();
+      expect(expected?.trim()).not.toBe('');
+      // Each press sets the words anew, so that the same words are said again.
+      await page.evaluate(() => {
+        const w = window as unknown as { __said: string[] };
+        w.__said = [];
+        const region = document.getElementById('play-said')!;
+        new MutationObserver(() => w.__said.push(region.textContent ?? '')).observe(region, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        });
+      });
+      const said = () => page.evaluate(() => (window as unknown as { __said: string[] }).__said.filter((t) => t !== ''));
+      await page.keyboard.press('Enter');
+      await expect.poll(said).toEqual([expected?.trim()]);
+      if (why) expect(await play.getAttribute('aria-describedby')).toBe('why');
+      await page.keyboard.press('Space');
+      await expect.poll(said).toEqual([expected?.trim(), expected?.trim()]);
+      expect((await fakeRecord(page)).calls.map((c) => c.cmd)).not.toContain('launch');
+      // Heard, not seen: nothing of it shows or takes room on the home.
+      await expectTidy(page, mode);
+      await page.close();
+    });
+});
+
+describe('status cells', LIMIT, () => {
+  // Every text a cell can show, with the two others in their usual states: none wraps to more than
+  // two lines, in any language at either size. The page writes each text into its cell itself, as
+  // the home update would, and reads the cells' heights.
+  for (const lang of LANGUAGES)
+    it(`hold every status text in two lines at both sizes, in ${lang}`, async () => {
+      const t = TEXTS[lang];
+      const texts: [string, string][] = [
+        ...Object.entries(t.dayz).map(([k, v]): [string, string] => [`dayz.${k}`, v]),
+        ...Object.entries(t.serverRow).map(([k, v]): [string, string] => [`server.${k}`, v]),
+        ['mods.noData', t.modsRow.noData],
+        ['mods.incomplete', t.modsRow.incomplete],
+        ['mods.none', t.modsRow.none],
+        ['mods.some', t.modsRow.some(13, 128)],
+        ['mods.all', t.modsRow.all(128)],
+      ];
+      const usual = { dayz: t.dayz.ready, mods: t.modsRow.all(12), server: t.serverRow.online };
+      const page = await browsing.open({ shell: { snapshot: fixture('ready', lang) } });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        const long = await page.evaluate(
+          ({ texts, usual }) => {
+            const cells = ['dayz', 'mods', 'server'] as const;
+            const value = (c: string) => document.querySelector<HTMLElement>(`[data-cell="${c}"] .value`)!;
+            const out: string[] = [];
+            for (const [key, text] of texts) {
+              const cell = key.split('.')[0];
+              for (const c of cells) value(c).textContent = c === cell ? text : usual[c];
+              const el = value(cell!);
+              const lines = Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight));
+              if (lines > 2) out.push(`${key} "${text}": ${lines} lines`);
+            }
+            return out;
+          },
+          { texts, usual },
+        );
+        expect(long, `${width}×${height}`).toEqual([]);
       }
       await page.close();
     });

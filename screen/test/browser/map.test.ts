@@ -1,11 +1,12 @@
 // The map scene in Chromium with WebGL on the CPU: each renderer tier at two window sizes in two
 // languages (kept as screenshots), the GPU and 2D layers drawing alike, the fall back to the 2D
-// layer when the GPU layer fails or loses its context, the still pictures, and the still map.
+// layer when the GPU layer fails or loses its context, the still pictures, the still map, and the
+// home of a page that starts while the game runs.
 import jpeg from 'jpeg-js';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { homeSnapshot, readiness } from './home_fixtures';
-import { booted, browserForFile, limitFromSlowest, screenshot, type OpenOptions } from './page_harness';
+import { booted, browserForFile, limitFromSlowest, screenshot, sendSnapshot, settled, twoFrames, type OpenOptions } from './page_harness';
 
 const browsing = browserForFile('en-US', { webgl: true });
 
@@ -252,6 +253,49 @@ describe('while the game runs', SLOW, () => {
     expect(canvases.length).toBeGreaterThan(3);
     for (const c of canvases) expect(c.size, c.canvas).toEqual(c.box);
     await screenshot(page, `map-resting-1280x720-${lang}`);
+    await page.close();
+  });
+
+  // Mean brightness of what the window shows, 0 to 255.
+  async function brightness(page: Page): Promise<number> {
+    const px = decode(await page.screenshot({ type: 'jpeg', quality: 90 }));
+    let sum = 0;
+    for (let i = 0; i < px.length; i += 4) sum += (px[i]! + px[i + 1]! + px[i + 2]!) / 3;
+    return sum / (px.length / 4);
+  }
+
+  it.each(['en', 'de', 'ru'])('shows the home as it stands, not the entry\'s dark first frame, when the page starts resting with the entry on, in %s', async (lang) => {
+    const running = (seq: number, resting: boolean) =>
+      homeSnapshot(lang, (s) => {
+        s.seq = seq;
+        s.readiness = readiness('RUNNING', { code: 'RUNNING' });
+        s.game_running = true;
+        s.resting = resting;
+      });
+    const { page } = await openMap('soft', {
+      reducedMotion: 'no-preference',
+      shell: { snapshot: running(1, true) },
+      init: () => localStorage.setItem('launcher.entry', 'full'),
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.mode === 'running');
+    // Resting, the page shows the home at rest: the entry is over and its blocks are open.
+    await page.waitForFunction(() => !document.documentElement.classList.contains('entry'));
+    await settled(page);
+    const shown = () =>
+      page.evaluate(() =>
+        ['#checks', '#play-block', '#clock'].map((sel) => {
+          const el = document.querySelector(sel);
+          return el ? Number(getComputedStyle(el).opacity) : -1;
+        }),
+      );
+    expect(await shown()).toEqual([1, 1, 1]);
+    await screenshot(page, `map-resting-entry-1280x720-${lang}`);
+    const resting = await brightness(page);
+    // The window gains the focus: the launcher stops resting and the map moves again.
+    await sendSnapshot(page, running(2, false));
+    await twoFrames(page);
+    const awake = await brightness(page);
+    expect(resting).toBeGreaterThan(0.8 * awake);
     await page.close();
   });
 });

@@ -1,5 +1,6 @@
 // The scene's overlays in Chromium on the 2D map: the entry held at chosen scene times through the
-// page's seek hooks, kept as screenshots, with the optic's texts and the overlay's marks checked.
+// page's seek hooks, kept as screenshots, with the optic's texts and the overlay's marks checked,
+// and the skip hint clear of the footer in every language.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import {
@@ -10,6 +11,7 @@ import {
   SHOT_SIZES,
   type Snapshot,
 } from './page_harness';
+import { LANGUAGES } from '../../src/texts';
 import { homeSnapshot, readiness } from './home_fixtures';
 
 // Every page plays the full entry, not the short one a seen entry gives.
@@ -116,6 +118,69 @@ describe('scene overlays', () => {
         }
         await page.close();
       }, 120_000);
+
+  // The close-up waits for the server's first answer and says so in running text's letters.
+  for (const [lang, word] of [
+    ['en', 'enhance'],
+    ['de', 'vergrößern'],
+    ['ru', 'увеличение'],
+  ] as const)
+    it(`writes the optic's wait for the first answer as ${lang} writes it`, async () => {
+      const page = await browsing.open({
+        width: 1280,
+        height: 720,
+        reducedMotion: 'no-preference',
+        // The launcher has not heard from the server yet.
+        shell: { snapshot: homeSnapshot(lang, () => {}) },
+      });
+      await booted(page);
+      await seek(page, 3);
+      const o = await optic(page);
+      expect(o.readout).toBe(`×8 · X 5248 · Z 8808 · 720\u00a0${lang === 'ru' ? 'м' : 'm'} · ${word}…`);
+      await screenshot(page, `overlays-optic-wait-1280x720-${lang}`);
+      await page.close();
+    });
+
+  // Detections of the entry's search drift close to each other; their labels give way instead of
+  // drawing over each other (where they crowded in every language, most in Russian).
+  for (const lang of ['en', 'de', 'ru'] as const)
+    it(`keeps the search's labels apart in ${lang}`, async () => {
+      const { page, plan } = await opened(1280, 720, lang);
+      for (const t of [2.17, 2.85]) {
+        if (t >= (plan.plan.L ?? plan.plan.A!) + 0.3) continue;
+        await seek(page, t);
+        await screenshot(page, `overlays-labels-${t}-1280x720-${lang}`);
+      }
+      await page.close();
+    });
+
+  // The skip hint stands above the footer's line, in every language at both sizes.
+  for (const lang of LANGUAGES)
+    it(`keeps the skip hint clear of the footer in ${lang}`, async () => {
+      const { page } = await opened(1280, 720, lang);
+      for (const [width, height] of SHOT_SIZES) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((w) => window.innerWidth === w, width);
+        await seek(page, 1);
+        const seen = await page.evaluate(() => {
+          const box = (sel: string) => document.querySelector(sel)!.getBoundingClientRect();
+          const skip = box('#skip');
+          return {
+            entry: document.documentElement.classList.contains('entry'),
+            shown: skip.height > 0,
+            gaps: ['#foot-l', '#foot-r'].map((sel) => {
+              const foot = box(sel);
+              const across = skip.left < foot.right && foot.left < skip.right;
+              return across ? foot.top - skip.bottom : Infinity;
+            }),
+          };
+        });
+        expect(seen.entry && seen.shown, `${width}×${height}`).toBe(true);
+        for (const gap of seen.gaps) expect(gap, `${width}×${height}`).toBeGreaterThanOrEqual(4);
+        if (lang === 'en' || lang === 'de' || lang === 'ru') await screenshot(page, `overlays-skip-${width}x${height}-${lang}`);
+      }
+      await page.close();
+    });
 
   it('reaches rest from the set skip time', async () => {
     const { page } = await opened(1280, 720, 'en');
