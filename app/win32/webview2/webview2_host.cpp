@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kovra::app {
 
@@ -139,14 +140,18 @@ class Webview2Host final : public WebHost {
   void close() override;
 
  private:
-  struct Tokens {
-    EventRegistrationToken request{};
-    EventRegistrationToken message{};
-    EventRegistrationToken navigation{};
-    EventRegistrationToken new_window{};
-    EventRegistrationToken permission{};
-    EventRegistrationToken process_failed{};
-  };
+  using Remove = HRESULT (ICoreWebView2::*)(EventRegistrationToken);
+
+  // Adds an event handler, and the way to remove it at close.
+  template <typename Handler>
+  [[nodiscard]] HRESULT add(HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*),
+                            Remove remove, const ComPtr<Handler>& handler) {
+    EventRegistrationToken token{};
+    const HRESULT result = (view_.get()->*add)(handler.get(), &token);
+    if (SUCCEEDED(result))
+      added_.emplace_back(remove, token);
+    return result;
+  }
 
   [[nodiscard]] HRESULT configure(const WebHostOptions& options);
   [[nodiscard]] HRESULT connect(const WebHostOptions& options, const ContextRef& context);
@@ -154,8 +159,7 @@ class Webview2Host final : public WebHost {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  Tokens tokens_;
-  bool connected_ = false;
+  std::vector<std::pair<Remove, EventRegistrationToken>> added_;
 };
 
 std::optional<std::string> Webview2Host::start(const WebHostOptions& options,
@@ -310,18 +314,22 @@ HRESULT Webview2Host::connect(const WebHostOptions& options, const ContextRef& c
         return S_OK;
       });
 
-  HRESULT result = view_->add_WebResourceRequested(requested.get(), &tokens_.request);
+  HRESULT result = add(&ICoreWebView2::add_WebResourceRequested,
+                       &ICoreWebView2::remove_WebResourceRequested, requested);
   if (SUCCEEDED(result))
-    result = view_->add_WebMessageReceived(message.get(), &tokens_.message);
+    result = add(&ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+                 message);
   if (SUCCEEDED(result))
-    result = view_->add_NavigationStarting(navigation.get(), &tokens_.navigation);
+    result = add(&ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+                 navigation);
   if (SUCCEEDED(result))
-    result = view_->add_NewWindowRequested(new_window.get(), &tokens_.new_window);
+    result = add(&ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+                 new_window);
   if (SUCCEEDED(result))
-    result = view_->add_PermissionRequested(permission.get(), &tokens_.permission);
+    result = add(&ICoreWebView2::add_PermissionRequested,
+                 &ICoreWebView2::remove_PermissionRequested, permission);
   if (SUCCEEDED(result))
-    result = view_->add_ProcessFailed(failed.get(), &tokens_.process_failed);
-  connected_ = true;
+    result = add(&ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, failed);
   return result;
 }
 
@@ -334,15 +342,10 @@ void Webview2Host::close() {
   UINT32 browser_id = 0;
   if (view_ && SUCCEEDED(view_->get_BrowserProcessId(&browser_id)) && browser_id != 0)
     browser = platform::Handle(::OpenProcess(SYNCHRONIZE, FALSE, browser_id));
-  if (view_ && connected_) {
-    // Removing a handler that was never added does nothing.
-    view_->remove_WebResourceRequested(tokens_.request);
-    view_->remove_WebMessageReceived(tokens_.message);
-    view_->remove_NavigationStarting(tokens_.navigation);
-    view_->remove_NewWindowRequested(tokens_.new_window);
-    view_->remove_PermissionRequested(tokens_.permission);
-    view_->remove_ProcessFailed(tokens_.process_failed);
-  }
+  // No event reaches the shell once it has closed the view.
+  for (const auto& [remove, token] : added_)
+    (view_.get()->*remove)(token);
+  added_.clear();
   controller_->Close();
   view_.reset();
   controller_.reset();
