@@ -3,9 +3,9 @@
 #include "app/app_identity.h"
 #include "app/embedded.h"
 #include "app/instance_lock.h"
-#include "app/page_policy.h"
-#include "app/setup.h"
 #include "app/shell.h"
+#include "app/shell/page_policy.h"
+#include "app/shell/setup.h"
 #include "page_script_hash.h"
 
 #include <fmt/format.h>
@@ -77,9 +77,11 @@ void on_activate(GApplication*, gpointer data) {
     return fail(l, data_dir.error());
 
   set_default_icons();
-  l.shell = Shell::create(l.app, {.data_dir = *data_dir,
-                                  .page = embedded_page(),
-                                  .policy = served_page_policy(kPageScriptHash, kVoiceOrigin)});
+  l.shell = Shell::create(
+      l.app, {.data_dir = *data_dir,
+              .page = embedded_page(),
+              .policy = served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin),
+              .tray_icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / kAppId});
   auto setup = setup_app(l.shell, *data_dir, [&l] { quit(l); });
   if (!setup)
     return fail(l, setup.error());

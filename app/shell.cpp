@@ -3,11 +3,11 @@
 #include "app/app_identity.h"
 #include "app/embedded.h"
 #include "app/gtk_callback.h"
-#include "app/page_interface.h"
-#include "app/page_policy.h"
+#include "app/shell/invoke_handler.h"
+#include "app/shell/page_interface.h"
+#include "app/shell/page_policy.h"
+#include "app/shell/window_sizes.h"
 #include "app/tray.h"
-#include "core/json/json.h"
-#include "core/json/writer.h"
 
 #include <fmt/format.h>
 
@@ -20,17 +20,6 @@
 namespace kovra::app {
 
 namespace {
-
-std::string reply_text(bool ok, std::string_view json) {
-  return fmt::format("{{\"ok\":{},\"{}\":{}}}", ok ? "true" : "false", ok ? "value" : "error",
-                     json);
-}
-
-std::string error_reply(std::string_view text) {
-  std::string quoted;
-  core::json::append_json_string(quoted, text);
-  return reply_text(false, quoted);
-}
 
 // Answers the page once; the reply and the script context it belongs to are kept until then.
 class PendingReply {
@@ -76,44 +65,36 @@ void finish_cover(WebKitURISchemeRequest* request, const CoverResponse& answer) 
   g_object_unref(stream);
 }
 
-// A message of the page interface: one JSON object as text.
-std::optional<core::json::Object> message_object(JSCValue* message) {
+// The text of a message of the page interface; a message that is no text reads as none.
+std::string message_text(JSCValue* message) {
   if (!jsc_value_is_string(message))
-    return std::nullopt;
+    return {};
   gchar* text = jsc_value_to_string(message);
-  auto parsed = core::json::parse(text ? std::string_view(text) : std::string_view());
+  std::string out = text ? text : "";
   g_free(text);
-  if (!parsed)
-    return std::nullopt;
-  auto* object = parsed->get_if<core::json::Object>();
-  if (!object)
-    return std::nullopt;
-  return std::move(*object);
+  return out;
 }
 
-template <class T>
-const T* member(const std::optional<core::json::Object>& object, std::string_view key) {
-  if (!object)
-    return nullptr;
-  auto it = object->find(key);
-  return it == object->end() ? nullptr : it->second.get_if<T>();
-}
-
-std::optional<GdkWindowEdge> resize_edge(std::string_view name) {
-  static constexpr std::pair<std::string_view, GdkWindowEdge> kEdges[] = {
-      {"north", GDK_WINDOW_EDGE_NORTH},
-      {"south", GDK_WINDOW_EDGE_SOUTH},
-      {"west", GDK_WINDOW_EDGE_WEST},
-      {"east", GDK_WINDOW_EDGE_EAST},
-      {"north-west", GDK_WINDOW_EDGE_NORTH_WEST},
-      {"north-east", GDK_WINDOW_EDGE_NORTH_EAST},
-      {"south-west", GDK_WINDOW_EDGE_SOUTH_WEST},
-      {"south-east", GDK_WINDOW_EDGE_SOUTH_EAST},
-  };
-  for (const auto& [n, edge] : kEdges)
-    if (n == name)
-      return edge;
-  return std::nullopt;
+GdkWindowEdge gdk_edge(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::North:
+      return GDK_WINDOW_EDGE_NORTH;
+    case ResizeEdge::South:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeEdge::West:
+      return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::East:
+      return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::NorthWest:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::NorthEast:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::SouthWest:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case ResizeEdge::SouthEast:
+      return GDK_WINDOW_EDGE_SOUTH_EAST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
 }  // namespace
@@ -150,18 +131,15 @@ void let_web_processes_end(std::chrono::milliseconds limit) {
   g_source_remove(tick);
 }
 
-WindowSizes window_sizes(int work_width, int work_height) {
-  WindowSizes s;
-  s.width = std::clamp(work_width, 1, kWindowWidth);
-  s.height = std::clamp(work_height, 1, kWindowHeight);
-  // A minimum above the work area would push the window off the screen.
-  s.min_width = std::min(kWindowMinWidth, s.width);
-  s.min_height = std::min(kWindowMinHeight, s.height);
-  return s;
-}
-
 std::shared_ptr<Shell> Shell::create(GtkApplication* app, Options options) {
-  auto shell = std::make_shared<Shell>(Token{}, std::move(options));
+  // The snapshot forwarder may let go of the shell last, on its own thread; GTK's objects are the
+  // window thread's, so the end is carried there.
+  std::shared_ptr<Shell> shell(new Shell(Token{}, std::move(options)), [](Shell* s) {
+    if (std::this_thread::get_id() == s->thread_)
+      delete s;
+    else
+      post_to_loop([s] { delete s; });
+  });
   shell->build(app);
   return shell;
 }
@@ -211,10 +189,14 @@ void Shell::build(GtkApplication* app) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, cover.c_str());
 
   content_ = webkit_user_content_manager_new();
-  const std::string origin_pattern = fmt::format("{}/*", kPageOrigin);
+  const std::string origin_pattern = fmt::format("{}/*", kLinuxPageSite.origin);
   const gchar* allow[] = {origin_pattern.c_str(), nullptr};
   graphics_ = display_graphics_renderer(gdk_display_get_default());
-  const std::string script = page_interface_script(graphics_);
+  const std::string script = page_interface_script(
+      {.transport = PageTransport::WebKit,
+       .origin = kLinuxPageSite.origin,
+       .cover_base = kLinuxPageSite.cover_base,
+       .graphics = PageGraphics{.renderer = graphics_.name, .software = graphics_.software}});
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -330,12 +312,26 @@ void Shell::build(GtkApplication* app) {
 void Shell::load_page() {
   if (!view_)
     return;
-  const std::string address(kPageAddress);
+  const std::string address(kLinuxPageSite.address);
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
 void Shell::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
   hooks_ = std::move(hooks);
+}
+
+std::expected<void, std::string> Shell::build_tray(TrayActions actions) {
+  auto tray = Tray::build({.open = std::move(actions.open), .quit = std::move(actions.quit)},
+                          options_.tray_icon_folder);
+  if (!tray)
+    return std::unexpected(tray.error());
+  set_tray(std::move(*tray));
+  return {};
+}
+
+void Shell::set_tray_language(core::Language language) {
+  if (tray_)
+    tray_->set_language(language);
 }
 
 void Shell::set_tray(std::unique_ptr<Tray> tray) {
@@ -381,7 +377,7 @@ bool Shell::on_page() const {
   if (!view_)
     return false;
   const gchar* uri = webkit_web_view_get_uri(view_);
-  return uri && is_app_page(uri);
+  return uri && is_app_page(uri, kLinuxPageSite.origin);
 }
 
 void Shell::emit(std::string_view event, const std::string& json) {
@@ -398,7 +394,11 @@ void Shell::emit(std::string_view event, const std::string& json) {
                                                  nullptr, nullptr, nullptr);
 }
 
-void Shell::post(std::function<void()> f) {
+void Shell::post(std::function<void()> job) {
+  post_to_loop(std::move(job));
+}
+
+void Shell::post_to_loop(std::function<void()> f) {
   auto* job = new std::function<void()>(std::move(f));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
@@ -423,85 +423,70 @@ gboolean Shell::on_window_message(WebKitUserContentManager*, JSCValue* message,
 
 void Shell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(message, reply);
+  const std::string text = message_text(message);
   if (!on_page())
-    return pending->send(error_reply("commands are taken from the launcher's page only"));
-  auto object = message_object(message);
-  const auto* name = member<std::string>(object, "cmd");
-  if (!name)
-    return pending->send(error_reply("a command is an object with a name"));
-  // Arguments that are not an object are handed on as they came: they carry no keys.
-  CommandArgs args = core::json::Value(core::json::Object{});
-  if (const auto* bytes = member<bool>(object, "bytes"); bytes && *bytes)
-    args = BytesPayload{};
-  else if (auto it = object->find("args"); it != object->end())
-    args = std::move(it->second);
-  if (!hooks_)
-    return pending->send(error_reply("the launcher is not ready"));
+    return pending->send(refusal_reply(text, kCommandsFromPageOnly));
   std::weak_ptr<Shell> weak = weak_from_this();
-  hooks_->invoke(*name, std::move(args), [pending, weak](bool ok, std::string json) {
-    post([pending, weak, text = reply_text(ok, json)] {
+  invoke_handler(hooks_.get(), text, [pending, weak](std::string answer) {
+    post_to_loop([pending, weak, answer = std::move(answer)] {
       // A page that went away meanwhile gets no answer.
       if (auto shell = weak.lock(); shell && shell->on_page())
-        pending->send(text);
+        pending->send(answer);
     });
   });
 }
 
 void Shell::on_window_op(JSCValue* message, WebKitScriptMessageReply* reply) {
   PendingReply pending(message, reply);
+  const std::string text = message_text(message);
   if (!on_page() || !window_)
-    return pending.send(error_reply("window operations are taken from the launcher's page only"));
-  auto object = message_object(message);
-  const auto* op = member<std::string>(object, "op");
-  const core::json::Value* arg = nullptr;
-  if (object)
-    if (auto it = object->find("arg"); it != object->end())
-      arg = &it->second;
-  const auto flag = [&] { return gtk_window_is_maximized(window_) != 0; };
-  const std::string done = reply_text(true, "null");
-  if (!op)
-    return pending.send(error_reply("a window operation has a name"));
-  if (*op == "minimize") {
-    gtk_window_iconify(window_);
-  } else if (*op == "toggleMaximize") {
-    if (flag())
-      gtk_window_unmaximize(window_);
-    else
-      gtk_window_maximize(window_);
-  } else if (*op == "setFullscreen") {
-    const bool* on = arg ? arg->get_if<bool>() : nullptr;
-    if (!on)
-      return pending.send(error_reply("setFullscreen takes true or false"));
-    if (*on)
-      gtk_window_fullscreen(window_);
-    else
-      gtk_window_unfullscreen(window_);
-  } else if (*op == "isMaximized") {
-    return pending.send(reply_text(true, flag() ? "true" : "false"));
-  } else if (*op == "isFullscreen") {
-    return pending.send(reply_text(true, fullscreen_ ? "true" : "false"));
-  } else if (*op == "close") {
-    pending.send(done);
-    gtk_window_close(window_);
-    return;
-  } else if (*op == "startDragging" || *op == "startResizeDragging") {
-    if (!last_press_)
-      return pending.send(error_reply("no button is pressed on the page"));
-    if (*op == "startDragging") {
-      gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button),
-                                 last_press_->x_root, last_press_->y_root, last_press_->time);
-    } else {
-      const auto* edge_name = arg ? arg->get_if<std::string>() : nullptr;
-      const auto edge = edge_name ? resize_edge(*edge_name) : std::nullopt;
-      if (!edge)
-        return pending.send(error_reply("startResizeDragging takes one of the eight edges"));
-      gtk_window_begin_resize_drag(window_, *edge, static_cast<gint>(last_press_->button),
-                                   last_press_->x_root, last_press_->y_root, last_press_->time);
-    }
-  } else {
-    return pending.send(error_reply(fmt::format("no window operation {}", *op)));
-  }
-  pending.send(done);
+    return pending.send(refusal_reply(text, kWindowOperationsFromPageOnly));
+  pending.send(run_window_operation(*this, text));
+}
+
+void Shell::minimize() {
+  gtk_window_iconify(window_);
+}
+
+void Shell::toggle_maximize() {
+  if (is_maximized())
+    gtk_window_unmaximize(window_);
+  else
+    gtk_window_maximize(window_);
+}
+
+void Shell::set_fullscreen(bool on) {
+  if (on)
+    gtk_window_fullscreen(window_);
+  else
+    gtk_window_unfullscreen(window_);
+}
+
+bool Shell::is_maximized() const {
+  return window_ && gtk_window_is_maximized(window_) != 0;
+}
+
+void Shell::close() {
+  post_to_loop([weak = weak_from_this()] {
+    if (auto shell = weak.lock(); shell && shell->window_)
+      gtk_window_close(shell->window_);
+  });
+}
+
+std::expected<void, std::string> Shell::start_dragging() {
+  if (!last_press_)
+    return std::unexpected("no button is pressed on the page");
+  gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button), last_press_->x_root,
+                             last_press_->y_root, last_press_->time);
+  return {};
+}
+
+std::expected<void, std::string> Shell::start_resize_dragging(ResizeEdge edge) {
+  if (!last_press_)
+    return std::unexpected("no button is pressed on the page");
+  gtk_window_begin_resize_drag(window_, gdk_edge(edge), static_cast<gint>(last_press_->button),
+                               last_press_->x_root, last_press_->y_root, last_press_->time);
+  return {};
 }
 
 void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -532,7 +517,7 @@ void Shell::on_cover_request(WebKitURISchemeRequest* request, gpointer self) {
   // The request stays referenced until its answer, which the launcher gives from another thread.
   g_object_ref(request);
   shell->hooks_->serve_cover(std::move(path), [request](CoverResponse response) {
-    post([request, response = std::move(response)] {
+    post_to_loop([request, response = std::move(response)] {
       finish_cover(request, response);
       g_object_unref(request);
     });
@@ -549,7 +534,8 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string target = uri ? uri : "";
   // The page's commands reach the whole launcher: the view never shows anything but the page.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page(target)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      is_app_page(target, kLinuxPageSite.origin)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -619,9 +605,9 @@ gboolean Shell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer
 }
 
 void Shell::on_active_changed(GObject* window, GParamSpec*, gpointer self) {
-  auto* shell = static_cast<Shell*>(self);
-  if (shell->hooks_)
-    shell->hooks_->window_focus_changed(gtk_window_is_active(GTK_WINDOW(window)) != 0);
+  on_main_window_event(
+      {.label = kMainWindowLabel, .focused = gtk_window_is_active(GTK_WINDOW(window)) != 0},
+      static_cast<Shell*>(self)->hooks_.get());
 }
 
 }  // namespace kovra::app

@@ -6,6 +6,8 @@
 
 #include "app/graphics_renderer.h"
 #include "app/shell/launcher_hooks.h"
+#include "app/shell/main_window.h"
+#include "app/shell/window_controls.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,12 +21,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace kovra::app {
 
 class Tray;
 
-class Shell : public std::enable_shared_from_this<Shell> {
+class Shell final : public MainWindow,
+                    public WindowControls,
+                    public std::enable_shared_from_this<Shell> {
   struct Token {};
 
  public:
@@ -35,25 +40,47 @@ class Shell : public std::enable_shared_from_this<Shell> {
     std::string_view page;
     // The content policy sent with it.
     std::string policy;
+    // Receives the icon file that the tray host reads (none: the tray icon has no picture).
+    std::optional<std::filesystem::path> tray_icon_folder;
   };
 
   // Builds, sizes and shows the window with its web view; the page is not loaded yet. Without an
   // application the window stands alone. Runs on the window's thread, like every member below
-  // unless it says otherwise.
+  // unless it says otherwise; the shell ends on that thread whichever thread lets go of it last.
   [[nodiscard]] static std::shared_ptr<Shell> create(GtkApplication* app, Options options);
   Shell(Token, Options options);
-  ~Shell();
+  ~Shell() override;
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  void load_page();
-  void set_hooks(std::unique_ptr<LauncherHooks> hooks);
+  // MainWindow
+  void post(std::function<void()> job) override;
+  void set_hooks(std::unique_ptr<LauncherHooks> hooks) override;
+  void on_refusal(std::function<void(const std::string&)> report) override {
+    refused_ = std::move(report);
+  }
+  void load_page() override;
+  [[nodiscard]] std::expected<void, std::string> build_tray(TrayActions actions) override;
+  void set_tray_language(core::Language language) override;
+  [[nodiscard]] bool tray_shown() const override { return tray_shown_.load(); }
+  void restore_main_window() override;
+  void hide_main_window() override;
+  void minimise_main_window() override;
+  void emit(std::string_view event, const std::string& json) override;
+
+  // WindowControls
+  void minimize() override;
+  void toggle_maximize() override;
+  void set_fullscreen(bool on) override;
+  [[nodiscard]] bool is_maximized() const override;
+  [[nodiscard]] bool is_fullscreen() const override { return fullscreen_; }
+  void close() override;
+  [[nodiscard]] std::expected<void, std::string> start_dragging() override;
+  [[nodiscard]] std::expected<void, std::string> start_resize_dragging(ResizeEdge edge) override;
+
+  // Shows `tray` as the launcher's tray (none: no tray).
   void set_tray(std::unique_ptr<Tray> tray);
-  // Told of every navigation, new window and permission that the view refused, in words.
-  void on_refusal(std::function<void(const std::string&)> report) { refused_ = std::move(report); }
   [[nodiscard]] Tray* tray() const { return tray_.get(); }
-  // Whether a tray icon is on screen; readable from any thread.
-  [[nodiscard]] bool tray_shown() const { return tray_shown_.load(); }
 
   // None once the window was closed.
   [[nodiscard]] GtkWindow* window() const { return window_; }
@@ -61,14 +88,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // The renderer of the window's display, as the page is told of it.
   [[nodiscard]] const GraphicsRenderer& graphics() const { return graphics_; }
 
-  void restore_main_window();
-  void hide_main_window();
-  void minimise_main_window();
-  // Sends an event to the page while the view shows it; dropped otherwise.
-  void emit(std::string_view event, const std::string& json);
-
   // Runs `f` on the window's thread, in the order of posting; callable from any thread.
-  static void post(std::function<void()> f);
+  static void post_to_loop(std::function<void()> f);
 
  private:
   void build(GtkApplication* app);
@@ -103,6 +124,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   };
 
   Options options_;
+  std::thread::id thread_ = std::this_thread::get_id();
   GraphicsRenderer graphics_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -123,15 +145,5 @@ class Shell : public std::enable_shared_from_this<Shell> {
 // at most `limit`. The page's storage reaches the disk as they end; a process that exits before
 // would lose the page's last writes.
 void let_web_processes_end(std::chrono::milliseconds limit);
-
-// The size the window opens with, and the least it may be made, on a work area of the given size:
-// never larger than the work area.
-struct WindowSizes {
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-};
-[[nodiscard]] WindowSizes window_sizes(int work_width, int work_height);
 
 }  // namespace kovra::app

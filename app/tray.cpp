@@ -41,24 +41,6 @@ struct Tray::Parts {
   GtkWidget* quit = nullptr;
 };
 
-TrayTexts tray_texts(core::Language language) {
-  switch (language) {
-    case core::Language::Ru:
-      return {"Открыть лаунчер", "Выйти"};
-    case core::Language::En:
-      return {"Open launcher", "Quit"};
-    case core::Language::Uk:
-      return {"Відкрити лаунчер", "Вийти"};
-    case core::Language::Pl:
-      return {"Otwórz launcher", "Zakończ"};
-    case core::Language::Cs:
-      return {"Otevřít launcher", "Ukončit"};
-    case core::Language::De:
-      return {"Launcher öffnen", "Beenden"};
-  }
-  return {"Open launcher", "Quit"};
-}
-
 Tray::Tray(Actions actions) : actions_(std::move(actions)), parts_(std::make_unique<Parts>()) {}
 
 Tray::~Tray() {

@@ -2,6 +2,7 @@
 
 // The tray icon "main" with its menu "Open launcher" / "Quit".
 
+#include "app/shell/tray_texts.h"
 #include "core/records/settings.h"
 
 #include <expected>
@@ -13,13 +14,6 @@
 #include <string_view>
 
 namespace kovra::app {
-
-struct TrayTexts {
-  std::string_view open;
-  std::string_view quit;
-};
-
-[[nodiscard]] TrayTexts tray_texts(core::Language language);
 
 class Tray {
  public:

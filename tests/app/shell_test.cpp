@@ -5,9 +5,9 @@
 #include "app/app_identity.h"
 #include "app/commands/cover_scheme.h"
 #include "app/embedded.h"
-#include "app/page_policy.h"
-#include "app/setup.h"
-#include "app/shell_window_port.h"
+#include "app/shell/main_window_port.h"
+#include "app/shell/page_policy.h"
+#include "app/shell/setup.h"
 #include "app/tray.h"
 #include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "tests/support/programs.h"
@@ -128,9 +127,12 @@ class ShellTest : public ::testing::Test {
             bool serve_policy = true) {
     page_ = std::string(page);
     shell_ = Shell::create(
-        nullptr, {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
-                  .page = page_,
-                  .policy = serve_policy ? served_page_policy(kPageScriptHash, kVoiceOrigin) : ""});
+        nullptr,
+        {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
+         .page = page_,
+         .policy =
+             serve_policy ? served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin) : "",
+         .tray_icon_folder = std::nullopt});
     g_signal_connect(
         shell_->view(), "load-changed",
         G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -254,7 +256,7 @@ TEST(ServedPolicy, NamesThePageScriptHashAndThePagePolicySources) {
   ASSERT_NE(from, std::string::npos);
   const auto start = from + mark.size();
   auto page_policy = directives(page.substr(start, page.find('"', start) - start));
-  auto served = directives(served_page_policy(kPageScriptHash, kVoiceOrigin));
+  auto served = directives(served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin));
   EXPECT_NE(std::ranges::find(served, "script-src 'self' " + std::string(kPageScriptHash)),
             served.end());
   // Both apply: the served one narrows the default sources and forbids framing, and otherwise
@@ -265,6 +267,10 @@ TEST(ServedPolicy, NamesThePageScriptHashAndThePagePolicySources) {
     return d.starts_with("default-src") || d.starts_with("frame-ancestors");
   });
   std::erase_if(page_policy, [](const std::string& d) { return d.starts_with("default-src"); });
+  // The page's policy names the covers of both systems; each system serves its own.
+  for (auto& d : page_policy)
+    if (const auto at = d.find(" http://cover.localhost"); d.starts_with("img-src") && at != d.npos)
+      d.erase(at, std::string_view(" http://cover.localhost").size());
   EXPECT_EQ(served, page_policy);
 }
 
@@ -607,13 +613,13 @@ TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
   int focus_lost = 0;
-  auto port = std::make_shared<ShellWindowPort>(shell_, [&] { ++focus_lost; });
+  auto port = std::make_shared<MainWindowPort>(shell_, [&] { ++focus_lost; });
   // From another thread, as the forwarder calls it.
   std::thread([&] {
     core::Snapshot snapshot;
     snapshot.seq = 42;
     port->emit_snapshot(snapshot);
-    runtime::GameFollowState state;
+    runtime::WindowFollowState state;
     port->follow_game_window(state, {.launching = true});
     port->follow_game_window(state, {.game_running = true});
   }).join();
@@ -628,10 +634,23 @@ TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
                          kShellLimit));
 }
 
+// The forwarder's thread may hold the last reference for a moment; the window's objects are GTK's
+// and end on the window's thread only.
+TEST_F(ShellTest, AShellLetGoOfOnAnotherThreadEndsOnTheWindowsThread) {
+  open();
+  GtkWindow* window = shell_->window();
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  std::thread([shell = std::move(shell_)]() mutable { shell.reset(); }).join();
+  EXPECT_NE(window, nullptr) << "the window was destroyed on the other thread";
+  EXPECT_TRUE(spin_until([&] { return window == nullptr; }, kShellLimit));
+  if (window)
+    g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+}
+
 TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
   open();
   ASSERT_TRUE(wait_for_seq("seq 7"));
-  auto port = std::make_shared<ShellWindowPort>(shell_, nullptr);
+  auto port = std::make_shared<MainWindowPort>(shell_, nullptr);
   gtk_widget_destroy(GTK_WIDGET(shell_->window()));
   EXPECT_EQ(shell_->window(), nullptr);
   port->restore();
@@ -646,7 +665,9 @@ TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
 TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
   // No page is loaded: what shows is the window's and the view's own colour.
   page_ = std::string(embedded_page());
-  shell_ = Shell::create(nullptr, {.data_dir = dirs_.path(), .page = page_, .policy = ""});
+  shell_ = Shell::create(
+      nullptr,
+      {.data_dir = dirs_.path(), .page = page_, .policy = "", .tray_icon_folder = std::nullopt});
   GtkWidget* window = GTK_WIDGET(shell_->window());
   const auto corner = [&](int x, int y) -> std::optional<std::array<int, 3>> {
     GdkWindow* w = gtk_widget_get_window(window);
@@ -714,26 +735,6 @@ TEST(PageStorage, SurvivesASecondProcess) {
   const auto read = step("Read");
   ASSERT_EQ(read.code, 0) << read.output;
   EXPECT_NE(read.output.find("kept=\"yes\""), std::string::npos) << read.output;
-}
-
-TEST(WindowSizes, StayWithinTheWorkArea) {
-  struct Case {
-    int work_width, work_height;
-    WindowSizes expected;
-  };
-  for (const auto& c : {
-           Case{1920, 1040, {1600, 900, 1280, 720}},
-           Case{1600, 900, {1600, 900, 1280, 720}},
-           Case{1366, 728, {1366, 728, 1280, 720}},
-           Case{1280, 720, {1280, 720, 1280, 720}},
-           Case{1024, 600, {1024, 600, 1024, 600}},
-       }) {
-    const auto s = window_sizes(c.work_width, c.work_height);
-    EXPECT_EQ(
-        std::tie(s.width, s.height, s.min_width, s.min_height),
-        std::tie(c.expected.width, c.expected.height, c.expected.min_width, c.expected.min_height))
-        << c.work_width << "x" << c.work_height;
-  }
 }
 
 class TrayTest : public ShellTest {};

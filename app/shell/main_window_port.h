@@ -1,9 +1,9 @@
 #pragma once
 
-// The snapshot forwarder's window: each request is carried to the window's thread.
+// The snapshot forwarder's window: the main window, each request carried to the window's thread.
 
-#include "app/shell.h"
-#include "app/window_follow.h"
+#include "app/shell/main_window.h"
+#include "app/shell/window_follow.h"
 #include "runtime/coordinator/window_port.h"
 
 #include <functional>
@@ -11,12 +11,12 @@
 
 namespace kovra::app {
 
-class ShellWindowPort final : public runtime::WindowPort, public MainWindowControl {
+class MainWindowPort final : public runtime::WindowPort, public MainWindowControl {
  public:
   // `focus_lost` runs on the forwarder's thread when the window is put away for the game.
-  ShellWindowPort(std::weak_ptr<Shell> shell, std::function<void()> focus_lost);
+  MainWindowPort(std::weak_ptr<MainWindow> window, std::function<void()> focus_lost);
 
-  void follow_game_window(runtime::GameFollowState& state,
+  void follow_game_window(runtime::WindowFollowState& state,
                           const runtime::GameWindowFacts& facts) override;
   void restore_main_window() override;
   void emit_snapshot(const core::Snapshot& snapshot) override;
@@ -28,9 +28,9 @@ class ShellWindowPort final : public runtime::WindowPort, public MainWindowContr
   void focus_lost() override;
 
  private:
-  void on_window(void (Shell::*op)());
+  void on_window(void (MainWindow::*op)());
 
-  std::weak_ptr<Shell> shell_;
+  std::weak_ptr<MainWindow> window_;
   std::function<void()> focus_lost_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/window_follow.h"
+#include "app/shell/window_follow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace kovra::app {
 namespace {
 
-using runtime::GameFollowState;
 using runtime::GameWindowFacts;
+using runtime::WindowFollowState;
 
 class FakeWindow : public MainWindowControl {
  public:
@@ -29,7 +29,7 @@ class FakeWindow : public MainWindowControl {
 constexpr GameWindowFacts kIdle{};
 constexpr GameWindowFacts kLaunching{.launching = true};
 constexpr GameWindowFacts kRunning{.game_running = true};
-constexpr GameWindowFacts kFailedLate{.launch_problem_keeps_arm = true};
+constexpr GameWindowFacts kFailedLate{.launch_failed = true};
 
 struct Case {
   std::string name;
@@ -44,7 +44,7 @@ TEST_P(FollowGameWindow, PutsTheWindowAwayOnceAndBringsItBack) {
   for (bool tray : {true, false}) {
     SCOPED_TRACE(tray ? "tray shown" : "no tray");
     FakeWindow window(tray);
-    GameFollowState state;
+    WindowFollowState state;
     for (const auto& facts : GetParam().snapshots)
       follow_game_window(state, facts, window);
     std::vector<std::string> expected = GetParam().with_tray;
@@ -84,14 +84,14 @@ TEST(FollowGameWindowState, RestoreComesEvenWhenTheHideFoundNoWindow) {
   // The hidden mark is set before the window is asked, so a window that was gone at the hide
   // still gets its restore request (which then finds no window either).
   FakeWindow window(true);
-  GameFollowState state;
+  WindowFollowState state;
   follow_game_window(state, kLaunching, window);
-  EXPECT_TRUE(state.armed);
+  EXPECT_TRUE(state.hide_pending);
   follow_game_window(state, kRunning, window);
-  EXPECT_FALSE(state.armed);
-  EXPECT_TRUE(state.hidden);
+  EXPECT_FALSE(state.hide_pending);
+  EXPECT_TRUE(state.hidden_for_game);
   follow_game_window(state, kIdle, window);
-  EXPECT_FALSE(state.hidden);
+  EXPECT_FALSE(state.hidden_for_game);
   EXPECT_EQ(window.calls.back(), "restore");
 }
 

@@ -7,8 +7,8 @@
 
 namespace kovra::app {
 
-// What the follow-up does to the window. The window program's implementation carries each request
-// to the window's own thread; every request may fail there, silently.
+// What the follow-up does to the window. The main window's port (app/shell/main_window_port.h)
+// carries each request to the window's own thread; every request may fail there, silently.
 class MainWindowControl {
  public:
   virtual ~MainWindowControl() = default;
@@ -22,7 +22,7 @@ class MainWindowControl {
   virtual void focus_lost() = 0;
 };
 
-void follow_game_window(runtime::GameFollowState& state, const runtime::GameWindowFacts& facts,
+void follow_game_window(runtime::WindowFollowState& state, const runtime::GameWindowFacts& facts,
                         MainWindowControl& window);
 
 }  // namespace kovra::app

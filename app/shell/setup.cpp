@@ -1,11 +1,10 @@
-#include "app/setup.h"
+#include "app/shell/setup.h"
 
 #include "app/app_identity.h"
 #include "app/commands/command_table.h"
 #include "app/data_folder.h"
 #include "app/launcher_runtime.h"
-#include "app/shell_window_port.h"
-#include "app/tray.h"
+#include "app/shell/main_window_port.h"
 #include "app/update/launcher_updater.h"
 #include "core/snapshot/snapshot.h"
 #include "platform/system/clock.h"
@@ -22,7 +21,6 @@
 #include "runtime/coordinator/snapshot_publishing.h"
 
 #include <fmt/format.h>
-#include <glib.h>
 #include <asio/thread_pool.hpp>
 
 #include <cstdio>
@@ -55,18 +53,17 @@ class CoordinatorHooks final : public LauncherHooks {
   ShellValues values_;
 };
 
-// The window as the commands see it: the tray's language, while window and tray exist.
+// The window as the commands see it: the tray's language, while the window exists.
 class WindowHandle final : public ShellHandle {
  public:
-  explicit WindowHandle(std::weak_ptr<Shell> shell) : shell_(std::move(shell)) {}
+  explicit WindowHandle(std::weak_ptr<MainWindow> window) : window_(std::move(window)) {}
   void set_tray_language(core::Language language) override {
-    if (auto shell = shell_.lock())
-      if (Tray* tray = shell->tray())
-        tray->set_language(language);
+    if (auto window = window_.lock())
+      window->set_tray_language(language);
   }
 
  private:
-  std::weak_ptr<Shell> shell_;
+  std::weak_ptr<MainWindow> window_;
 };
 
 }  // namespace
@@ -75,15 +72,15 @@ std::unique_ptr<LauncherHooks> coordinator_hooks(ShellValues values) {
   return std::make_unique<CoordinatorHooks>(std::move(values));
 }
 
-std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<Shell> shell) {
-  return std::make_shared<WindowHandle>(std::move(shell));
+std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<MainWindow> window) {
+  return std::make_shared<WindowHandle>(std::move(window));
 }
 
 std::expected<std::filesystem::path, std::string> resolve_data_dir() {
-  return data_folder_in(g_get_user_data_dir());
+  return data_folder_in(platform::user_data_base_dir().value_or(std::filesystem::path()));
 }
 
-std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
+std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& window,
                                            const std::filesystem::path& data_dir,
                                            std::function<void()> quit) {
   auto platform = platform::init_logs_and_http(data_dir);
@@ -92,34 +89,25 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<Shell>& shell,
 
   auto* rt = new LauncherRuntime;  // never freed, see LauncherRuntime
   runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
-  // The program an install replaces: the file this process runs, as it was at start.
-  std::error_code unknown;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown);
   auto coordinator = runtime::Coordinator::create(
-      *platform, runtime::compiled_coordinator_config(updater_factory(program)), env);
+      *platform, runtime::compiled_coordinator_config(updater_factory(launcher_program_file())),
+      env);
 
-  shell->set_hooks(coordinator_hooks({.c = coordinator,
-                                      .app = window_handle(shell),
-                                      .state = std::make_shared<VoiceNativeState>(),
-                                      .tasks = rt->workers.get_executor()}));
-  shell->on_refusal([platform = *platform](const std::string& what) {
+  window->set_hooks(coordinator_hooks({.c = coordinator,
+                                       .app = window_handle(window),
+                                       .state = std::make_shared<VoiceNativeState>(),
+                                       .tasks = rt->workers.get_executor()}));
+  window->on_refusal([platform = *platform](const std::string& what) {
     platform->log_line(fmt::format("window: refused the {}", what));
   });
 
-  std::weak_ptr<Shell> weak = shell;
-  auto tray = Tray::build({.open =
-                               [weak] {
-                                 if (auto s = weak.lock())
-                                   s->restore_main_window();
-                               },
-                           .quit = std::move(quit)},
-                          std::filesystem::path(g_get_user_runtime_dir()) / kAppId);
-  if (tray)
-    shell->set_tray(std::move(*tray));
-  else
+  std::weak_ptr<MainWindow> weak = window;
+  auto tray =
+      window->build_tray({.open = [weak] { restore_main_window(weak); }, .quit = std::move(quit)});
+  if (!tray)
     std::fprintf(stderr, "tray: %s\n", tray.error().c_str());
 
-  auto port = std::make_shared<ShellWindowPort>(
+  auto port = std::make_shared<MainWindowPort>(
       weak, [coordinator] { runtime::set_window_focus(*coordinator, false); });
   // Subscribed now: the snapshot published at creation counts as seen, the page asks for it.
   runtime::async::spawn(rt->workers.get_executor(),

@@ -1,4 +1,4 @@
-#include "app/setup.h"
+#include "app/shell/setup.h"
 
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/snapshot_publishing.h"
@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "tests/app/shell/fake_main_window.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace kovra::app {
@@ -52,6 +53,29 @@ TEST(CoordinatorHooks, PassTheWindowFocusOn) {
   EXPECT_FALSE(f.state([](const auto& s) { return s.window_focused; }));
   hooks->window_focus_changed(true);
   EXPECT_TRUE(f.state([](const auto& s) { return s.window_focused; }));
+}
+
+TEST(WindowHandle, RelabelsTheTrayWhileTheWindowExists) {
+  auto window = std::make_shared<test::FakeMainWindow>();
+  auto handle = window_handle(window);
+  handle->set_tray_language(core::Language::Uk);
+  EXPECT_EQ(window->tray_languages, std::vector<core::Language>{core::Language::Uk});
+  window.reset();
+  handle->set_tray_language(core::Language::De);
+}
+
+TEST(TheProgramFile, IsTheFileThisProcessRuns) {
+  const auto program = launcher_program_file();
+  EXPECT_TRUE(program.is_absolute()) << program;
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+  EXPECT_TRUE(program.stem().string().starts_with("kovra_shell_tests")) << program;
+}
+
+TEST(TheDataFolder, IsTheApplicationsFolderInTheSystemsPlaceForUserData) {
+  const auto dir = resolve_data_dir();
+  ASSERT_TRUE(dir.has_value()) << dir.error();
+  EXPECT_TRUE(dir->is_absolute());
+  EXPECT_EQ(dir->filename(), "com.halbrek.kovralauncher");
 }
 
 }  // namespace
