@@ -18,8 +18,6 @@ namespace kovra::app {
 namespace {
 
 constexpr wchar_t kTrayWindowClass[] = L"KovraTray";
-constexpr UINT kIconId = 1;
-constexpr UINT kCallbackMessage = WM_APP + 2;
 
 bool register_class(WNDPROC procedure) {
   static const bool registered = [procedure] {
@@ -46,7 +44,7 @@ NOTIFYICONDATAW icon_data(HWND window) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = window;
-  data.uID = kIconId;
+  data.uID = LauncherTray::kIconId;
   return data;
 }
 
@@ -176,6 +174,9 @@ LRESULT CALLBACK LauncherTray::procedure(HWND window, UINT message, WPARAM w, LP
     return 0;
   }
   if (tray && tray->taskbar_created_ != 0 && message == tray->taskbar_created_) {
+    // A new taskbar has none of the old one's icons; one whose scale changed may still hold it.
+    NOTIFYICONDATAW data = icon_data(window);
+    ::Shell_NotifyIconW(NIM_DELETE, &data);
     const bool added = tray->add();
     if (tray->shown_)
       tray->shown_(added);

@@ -48,6 +48,10 @@ class TrayMenu {
 
 class LauncherTray {
  public:
+  // The notification area's messages to the tray's window for its one icon.
+  static constexpr UINT kCallbackMessage = WM_APP + 2;
+  static constexpr UINT kIconId = 1;
+
   // Adds the icon; fails with the reason when the menu or the icon cannot be made or no tray
   // host takes the icon (as under a session without a taskbar). `shown` hears whether the icon is
   // on screen whenever that changes, starting with true. On the window's thread, like every
@@ -60,6 +64,8 @@ class LauncherTray {
 
   void set_language(core::Language language);
   [[nodiscard]] const TrayMenu& menu() const { return menu_; }
+  // The hidden window that the notification area talks to.
+  [[nodiscard]] HWND window() const { return window_; }
 
   struct Token;
   LauncherTray(const Token&, TrayActions actions, std::function<void(bool)> shown);

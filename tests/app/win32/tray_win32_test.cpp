@@ -1,8 +1,9 @@
 // The tray on Windows: what each notification of the icon does, its menu in the page's
 // languages, and a session without a tray host (Wine's null graphics driver has none), where the
-// window has no tray and the follow-up of a launched game minimises it instead of hiding it.
-// The icon on a real taskbar (its clicks, its menu on screen, Explorer restarting) needs a tray
-// host, which no test here has.
+// window has no tray and the follow-up of a launched game minimises it instead of hiding it. The
+// icon with a tray host runs where there is one (Wine on an X display: run the program under
+// xvfb-run with a prefix whose graphics driver is not the null one) and is skipped elsewhere; the
+// clicks there are the notifications the host would send, not a pointer's.
 
 #include "app/shell/main_window_port.h"
 #include "app/win32/main_window.h"
@@ -18,6 +19,7 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <vector>
 
 namespace kovra::test {
 namespace {
@@ -83,7 +85,54 @@ TEST(Tray, TheIconIsTheProgramsOwnPictureAtTheSizeAsked) {
   }
 }
 
-TEST(Tray, WithoutATrayHostTheWindowHasNoTrayAndTheFollowUpMinimisesIt) {
+// The notification the tray host sends for `event` on the icon (NOTIFYICON_VERSION_4).
+void notify(const app::LauncherTray& tray, UINT event) {
+  ::SendMessageW(tray.window(), app::LauncherTray::kCallbackMessage, MAKEWPARAM(20, 20),
+                 MAKELPARAM(event, app::LauncherTray::kIconId));
+}
+
+TEST(Tray, WithATrayHostTheIconOpensTheWindowShowsItsMenuAndComesBackWithANewTaskbar) {
+  int opened = 0;
+  int quit = 0;
+  std::vector<bool> shown;
+  auto tray = app::LauncherTray::build({.open = [&] { ++opened; }, .quit = [&] { ++quit; }},
+                                       [&](bool on) { shown.push_back(on); });
+  if (!tray)
+    GTEST_SKIP() << "no tray host in this session: " << tray.error();
+  EXPECT_EQ(shown, std::vector<bool>{true});
+
+  notify(**tray, WM_LBUTTONDOWN);
+  notify(**tray, WM_LBUTTONUP);
+  EXPECT_EQ(opened, 0);
+  notify(**tray, NIN_SELECT);
+  EXPECT_EQ(opened, 1);
+  notify(**tray, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(opened, 2);
+  notify(**tray, WM_MBUTTONUP);
+  notify(**tray, WM_RBUTTONUP);
+  EXPECT_EQ(opened, 2);
+
+  // The menu opens on the right click; closed without a choice, it does nothing.
+  ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    ::EndMenu();
+  });
+  notify(**tray, WM_CONTEXTMENU);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(quit, 0);
+
+  // Explorer started again: the icon is added to the new taskbar.
+  ::SendMessageW((*tray)->window(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(shown, (std::vector<bool>{true, true}));
+  (*tray)->set_language(core::Language::Pl);
+  EXPECT_EQ((*tray)->menu().text(app::TrayMenu::kOpen), "Otwórz launcher");
+  EXPECT_EQ((*tray)->menu().text(app::TrayMenu::kQuit), "Zakończ");
+}
+
+// Without a tray host (Wine's null driver) the window has no tray, and the snapshot forwarder's
+// follow-up of a launched game minimises the window instead of hiding it: nothing would bring a
+// hidden one back. With a host the window hides.
+TEST(Tray, TheFollowUpOfAGameMinimisesTheWindowWithoutATrayAndHidesItWithOne) {
   auto view = std::make_shared<FakeWebHostState>();
   auto made = app::Win32MainWindow::create({.web_host = fake_web_host_factory(view),
                                             .user_data_folder = "C:\\profile",
@@ -95,14 +144,14 @@ TEST(Tray, WithoutATrayHostTheWindowHasNoTrayAndTheFollowUpMinimisesIt) {
   std::shared_ptr<app::Win32MainWindow> window = *made;
   bool opened = false;
   auto tray = window->build_tray({.open = [&] { opened = true; }, .quit = [] {}});
-  ASSERT_FALSE(tray.has_value());
-  EXPECT_EQ(tray.error(), "no tray host took the icon");
-  EXPECT_FALSE(window->tray_shown());
-  // The page's language changes nothing without a tray.
+  const bool with_tray = tray.has_value();
+  if (!with_tray)
+    EXPECT_EQ(tray.error(), "no tray host took the icon");
+  EXPECT_EQ(window->tray_shown(), with_tray);
+  // The page's language relabels the tray when there is one, and changes nothing else.
   window->set_tray_language(core::Language::Ru);
 
-  // The snapshot forwarder's window: a launch, then the game up. Without a tray the window is
-  // minimised, never hidden (nothing would bring it back), and comes back once the game is gone.
+  // A launch, then the game up; then the game gone.
   bool focus_lost = false;
   auto port = std::make_shared<app::MainWindowPort>(window, [&] { focus_lost = true; });
   runtime::WindowFollowState state;
@@ -111,13 +160,16 @@ TEST(Tray, WithoutATrayHostTheWindowHasNoTrayAndTheFollowUpMinimisesIt) {
                            {.game_running = false, .launching = true, .launch_failed = false});
   port->follow_game_window(state,
                            {.game_running = true, .launching = false, .launch_failed = false});
-  ASSERT_TRUE(pump_until([&] { return ::IsIconic(h) != FALSE; }));
-  EXPECT_TRUE(::IsWindowVisible(h));
+  if (with_tray) {
+    ASSERT_TRUE(pump_until([&] { return ::IsWindowVisible(h) == FALSE; }));
+  } else {
+    ASSERT_TRUE(pump_until([&] { return ::IsIconic(h) != FALSE; }));
+    EXPECT_TRUE(::IsWindowVisible(h));
+  }
   EXPECT_TRUE(focus_lost);
   port->follow_game_window(state,
                            {.game_running = false, .launching = false, .launch_failed = false});
-  ASSERT_TRUE(pump_until([&] { return ::IsIconic(h) == FALSE; }));
-  EXPECT_TRUE(::IsWindowVisible(h));
+  ASSERT_TRUE(pump_until([&] { return ::IsIconic(h) == FALSE && ::IsWindowVisible(h) != FALSE; }));
   EXPECT_FALSE(opened);
   window.reset();
   pump();
