@@ -1,7 +1,9 @@
 #pragma once
 
-// The tray icon "main" with its menu "Open launcher" / "Quit".
+// The tray icon "main" with its menu "Open launcher" / "Quit", as an indicator of the tray hosts
+// of Linux desktops.
 
+#include "app/shell/main_window.h"
 #include "app/shell/tray_texts.h"
 #include "core/records/settings.h"
 
@@ -15,20 +17,15 @@
 
 namespace kovra::app {
 
-class Tray {
+class LauncherTray {
  public:
-  struct Actions {
-    std::function<void()> open;
-    std::function<void()> quit;
-  };
-
   // Builds the icon with the English texts. `icon_folder` receives the icon file that the tray host
   // reads (none: the icon has no picture). Runs on the window's thread, like every member.
-  [[nodiscard]] static std::expected<std::unique_ptr<Tray>, std::string> build(
-      Actions actions, const std::optional<std::filesystem::path>& icon_folder);
-  ~Tray();
-  Tray(const Tray&) = delete;
-  Tray& operator=(const Tray&) = delete;
+  [[nodiscard]] static std::expected<std::unique_ptr<LauncherTray>, std::string> build(
+      TrayActions actions, const std::optional<std::filesystem::path>& icon_folder);
+  ~LauncherTray();
+  LauncherTray(const LauncherTray&) = delete;
+  LauncherTray& operator=(const LauncherTray&) = delete;
 
   void set_language(core::Language language);
   [[nodiscard]] std::string open_label() const;
@@ -42,9 +39,9 @@ class Tray {
   struct Parts;
 
  private:
-  explicit Tray(Actions actions);
+  explicit LauncherTray(TrayActions actions);
 
-  Actions actions_;
+  TrayActions actions_;
   std::unique_ptr<Parts> parts_;
   bool connected_ = false;
   std::function<void(bool)> connection_handler_;
