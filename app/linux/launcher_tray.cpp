@@ -95,8 +95,16 @@ std::expected<std::unique_ptr<LauncherTray>, std::string> LauncherTray::build(
     }
   app_indicator_set_title(p.indicator, std::string(kWindowTitle).c_str());
   app_indicator_set_menu(p.indicator, GTK_MENU(p.menu));
-  // A tray icon has no left click here; the host's secondary click (the middle button) opens.
+  // The host's secondary click (the middle button) opens; so does its left click where the
+  // indicator library passes it on, else the host opens the menu, whose first item opens.
   app_indicator_set_secondary_activate_target(p.indicator, p.open);
+  connect_primary_activate(
+      p.indicator,
+      +[](gpointer self) {
+        if (auto& open = static_cast<LauncherTray*>(self)->actions_.open)
+          open();
+      },
+      tray.get());
   g_signal_connect(p.indicator, "connection-changed",
                    callback(+[](AppIndicator*, gboolean connected, gpointer self) {
                      auto* t = static_cast<LauncherTray*>(self);
@@ -107,6 +115,35 @@ std::expected<std::unique_ptr<LauncherTray>, std::string> LauncherTray::build(
                    tray.get());
   app_indicator_set_status(p.indicator, APP_INDICATOR_STATUS_ACTIVE);
   return tray;
+}
+
+const char* primary_activate_signal(GType indicator_type) {
+  // A type's signals are known once its class exists.
+  gpointer type_class = g_type_class_ref(indicator_type);
+  const char* found = nullptr;
+  for (const char* name : {"activate-event", "activate"}) {
+    const guint id = g_signal_lookup(name, indicator_type);
+    if (id == 0)
+      continue;
+    GSignalQuery query{};
+    g_signal_query(id, &query);
+    // A handler of no answer stands only for a signal that expects none.
+    if (query.return_type == G_TYPE_NONE) {
+      found = name;
+      break;
+    }
+  }
+  g_type_class_unref(type_class);
+  return found;
+}
+
+bool connect_primary_activate(gpointer instance, void (*handler)(gpointer data), gpointer data) {
+  const char* name = primary_activate_signal(G_OBJECT_TYPE(instance));
+  if (!name)
+    return false;
+  // Swapped: `data` comes first, and the signal's own arguments after it go unread.
+  g_signal_connect_data(instance, name, callback(handler), data, nullptr, G_CONNECT_SWAPPED);
+  return true;
 }
 
 void LauncherTray::set_language(core::Language language) {

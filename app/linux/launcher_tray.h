@@ -7,6 +7,8 @@
 #include "app/shell/tray_texts.h"
 #include "core/records/settings.h"
 
+#include <glib-object.h>
+
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -46,5 +48,15 @@ class LauncherTray {
   bool connected_ = false;
   std::function<void(bool)> connection_handler_;
 };
+
+// The indicator's signal for the tray host's primary activation, its left click: a signal without
+// an answer, by either name that indicator libraries give it ("activate-event", "activate"); none
+// when `indicator_type` has no such signal. Indicator libraries before that signal tell the host
+// of no primary activation, and hosts then open the menu on the left click.
+[[nodiscard]] const char* primary_activate_signal(GType indicator_type);
+
+// Connects `handler` with `data` to `instance`'s primary activation signal, whatever the signal's
+// arguments; false when its type has none.
+bool connect_primary_activate(gpointer instance, void (*handler)(gpointer data), gpointer data);
 
 }  // namespace kovra::app
