@@ -1,6 +1,6 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
-#include "app/launcher.h"
+#include "app/linux/launcher.h"
 #include "app/workshop_helper_mode.h"
 
 #include <cstdio>

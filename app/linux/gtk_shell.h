@@ -1,10 +1,10 @@
 #pragma once
 
-// The window "main" with the web view that shows the page: the page served under its policy on its
-// fixed origin, the page interface, commands and events, window operations, and the refusals that
-// keep the view on the page.
+// The launcher's main window on Linux: the GTK window "main" with the WebKit view that shows the
+// page, served under its policy on its fixed origin, with the page interface, commands and events,
+// window operations, the tray, and the refusals that keep the view on the page.
 
-#include "app/graphics_renderer.h"
+#include "app/linux/graphics_renderer.h"
 #include "app/shell/launcher_hooks.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_controls.h"
@@ -25,11 +25,11 @@
 
 namespace kovra::app {
 
-class Tray;
+class LauncherTray;
 
-class Shell final : public MainWindow,
-                    public WindowControls,
-                    public std::enable_shared_from_this<Shell> {
+class GtkShell final : public MainWindow,
+                       public WindowControls,
+                       public std::enable_shared_from_this<GtkShell> {
   struct Token {};
 
  public:
@@ -47,11 +47,11 @@ class Shell final : public MainWindow,
   // Builds, sizes and shows the window with its web view; the page is not loaded yet. Without an
   // application the window stands alone. Runs on the window's thread, like every member below
   // unless it says otherwise; the shell ends on that thread whichever thread lets go of it last.
-  [[nodiscard]] static std::shared_ptr<Shell> create(GtkApplication* app, Options options);
-  Shell(Token, Options options);
-  ~Shell() override;
-  Shell(const Shell&) = delete;
-  Shell& operator=(const Shell&) = delete;
+  [[nodiscard]] static std::shared_ptr<GtkShell> create(GtkApplication* app, Options options);
+  GtkShell(Token, Options options);
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
 
   // MainWindow
   void post(std::function<void()> job) override;
@@ -79,8 +79,8 @@ class Shell final : public MainWindow,
   [[nodiscard]] std::expected<void, std::string> start_resize_dragging(ResizeEdge edge) override;
 
   // Shows `tray` as the launcher's tray (none: no tray).
-  void set_tray(std::unique_ptr<Tray> tray);
-  [[nodiscard]] Tray* tray() const { return tray_.get(); }
+  void set_tray(std::unique_ptr<LauncherTray> tray);
+  [[nodiscard]] LauncherTray* tray() const { return tray_.get(); }
 
   // None once the window was closed.
   [[nodiscard]] GtkWindow* window() const { return window_; }
@@ -132,7 +132,7 @@ class Shell final : public MainWindow,
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<LauncherHooks> hooks_;
   std::function<void(const std::string&)> refused_;
-  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<LauncherTray> tray_;
   std::atomic<bool> tray_shown_{false};
   std::optional<Press> last_press_;
   bool fullscreen_ = false;

@@ -1,9 +1,9 @@
-#include "app/launcher.h"
+#include "app/linux/launcher.h"
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
 #include "app/instance_lock.h"
-#include "app/shell.h"
+#include "app/linux/gtk_shell.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
 #include "page_script_hash.h"
@@ -22,7 +22,7 @@ namespace {
 
 struct Launcher {
   GtkApplication* app = nullptr;
-  std::shared_ptr<Shell> shell;
+  std::shared_ptr<GtkShell> shell;
   bool started = false;
   std::optional<int> exit_code;
 };
@@ -77,7 +77,7 @@ void on_activate(GApplication*, gpointer data) {
     return fail(l, data_dir.error());
 
   set_default_icons();
-  l.shell = Shell::create(
+  l.shell = GtkShell::create(
       l.app, {.data_dir = *data_dir,
               .page = embedded_page(),
               .policy = served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin),

@@ -1,4 +1,4 @@
-#include "app/graphics_renderer.h"
+#include "app/linux/graphics_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/tray.h"
+#include "app/linux/launcher_tray.h"
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
-#include "app/gtk_callback.h"
+#include "app/linux/gtk_callback.h"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -34,16 +34,17 @@ std::optional<std::string> write_icon(const std::filesystem::path& folder) {
 
 }  // namespace
 
-struct Tray::Parts {
+struct LauncherTray::Parts {
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   GtkWidget* open = nullptr;
   GtkWidget* quit = nullptr;
 };
 
-Tray::Tray(Actions actions) : actions_(std::move(actions)), parts_(std::make_unique<Parts>()) {}
+LauncherTray::LauncherTray(TrayActions actions)
+    : actions_(std::move(actions)), parts_(std::make_unique<Parts>()) {}
 
-Tray::~Tray() {
+LauncherTray::~LauncherTray() {
   if (parts_->indicator) {
     g_signal_handlers_disconnect_by_data(parts_->indicator, this);
     g_object_unref(parts_->indicator);
@@ -56,9 +57,9 @@ Tray::~Tray() {
   }
 }
 
-std::expected<std::unique_ptr<Tray>, std::string> Tray::build(
-    Actions actions, const std::optional<std::filesystem::path>& icon_folder) {
-  std::unique_ptr<Tray> tray(new Tray(std::move(actions)));
+std::expected<std::unique_ptr<LauncherTray>, std::string> LauncherTray::build(
+    TrayActions actions, const std::optional<std::filesystem::path>& icon_folder) {
+  std::unique_ptr<LauncherTray> tray(new LauncherTray(std::move(actions)));
   auto& p = *tray->parts_;
   const TrayTexts texts = tray_texts(core::Language::En);
   p.open = gtk_menu_item_new_with_label(std::string(texts.open).c_str());
@@ -71,12 +72,12 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::build(
   gtk_menu_shell_append(GTK_MENU_SHELL(p.menu), p.quit);
   gtk_widget_show_all(p.menu);
   g_signal_connect(p.open, "activate", callback(+[](GtkMenuItem*, gpointer self) {
-                     if (auto& open = static_cast<Tray*>(self)->actions_.open)
+                     if (auto& open = static_cast<LauncherTray*>(self)->actions_.open)
                        open();
                    }),
                    tray.get());
   g_signal_connect(p.quit, "activate", callback(+[](GtkMenuItem*, gpointer self) {
-                     if (auto& quit = static_cast<Tray*>(self)->actions_.quit)
+                     if (auto& quit = static_cast<LauncherTray*>(self)->actions_.quit)
                        quit();
                    }),
                    tray.get());
@@ -94,11 +95,19 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::build(
     }
   app_indicator_set_title(p.indicator, std::string(kWindowTitle).c_str());
   app_indicator_set_menu(p.indicator, GTK_MENU(p.menu));
-  // A tray icon has no left click here; the host's secondary click (the middle button) opens.
+  // The host's secondary click (the middle button) opens; so does its left click where the
+  // indicator library passes it on, else the host opens the menu, whose first item opens.
   app_indicator_set_secondary_activate_target(p.indicator, p.open);
+  connect_primary_activate(
+      p.indicator,
+      +[](gpointer self) {
+        if (auto& open = static_cast<LauncherTray*>(self)->actions_.open)
+          open();
+      },
+      tray.get());
   g_signal_connect(p.indicator, "connection-changed",
                    callback(+[](AppIndicator*, gboolean connected, gpointer self) {
-                     auto* t = static_cast<Tray*>(self);
+                     auto* t = static_cast<LauncherTray*>(self);
                      t->connected_ = connected != 0;
                      if (t->connection_handler_)
                        t->connection_handler_(t->connected_);
@@ -108,21 +117,50 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::build(
   return tray;
 }
 
-void Tray::set_language(core::Language language) {
+const char* primary_activate_signal(GType indicator_type) {
+  // A type's signals are known once its class exists.
+  gpointer type_class = g_type_class_ref(indicator_type);
+  const char* found = nullptr;
+  for (const char* name : {"activate-event", "activate"}) {
+    const guint id = g_signal_lookup(name, indicator_type);
+    if (id == 0)
+      continue;
+    GSignalQuery query{};
+    g_signal_query(id, &query);
+    // A handler of no answer stands only for a signal that expects none.
+    if (query.return_type == G_TYPE_NONE) {
+      found = name;
+      break;
+    }
+  }
+  g_type_class_unref(type_class);
+  return found;
+}
+
+bool connect_primary_activate(gpointer instance, void (*handler)(gpointer data), gpointer data) {
+  const char* name = primary_activate_signal(G_OBJECT_TYPE(instance));
+  if (!name)
+    return false;
+  // Swapped: `data` comes first, and the signal's own arguments after it go unread.
+  g_signal_connect_data(instance, name, callback(handler), data, nullptr, G_CONNECT_SWAPPED);
+  return true;
+}
+
+void LauncherTray::set_language(core::Language language) {
   const TrayTexts texts = tray_texts(language);
   gtk_menu_item_set_label(GTK_MENU_ITEM(parts_->open), std::string(texts.open).c_str());
   gtk_menu_item_set_label(GTK_MENU_ITEM(parts_->quit), std::string(texts.quit).c_str());
 }
 
-std::string Tray::open_label() const {
+std::string LauncherTray::open_label() const {
   return gtk_menu_item_get_label(GTK_MENU_ITEM(parts_->open));
 }
 
-std::string Tray::quit_label() const {
+std::string LauncherTray::quit_label() const {
   return gtk_menu_item_get_label(GTK_MENU_ITEM(parts_->quit));
 }
 
-void Tray::on_connection_changed(std::function<void(bool)> handler) {
+void LauncherTray::on_connection_changed(std::function<void(bool)> handler) {
   connection_handler_ = std::move(handler);
 }
 

@@ -1,13 +1,13 @@
-#include "app/shell.h"
+#include "app/linux/gtk_shell.h"
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
-#include "app/gtk_callback.h"
+#include "app/linux/gtk_callback.h"
+#include "app/linux/launcher_tray.h"
 #include "app/shell/invoke_handler.h"
 #include "app/shell/page_interface.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/window_sizes.h"
-#include "app/tray.h"
 
 #include <fmt/format.h>
 
@@ -131,10 +131,10 @@ void let_web_processes_end(std::chrono::milliseconds limit) {
   g_source_remove(tick);
 }
 
-std::shared_ptr<Shell> Shell::create(GtkApplication* app, Options options) {
+std::shared_ptr<GtkShell> GtkShell::create(GtkApplication* app, Options options) {
   // The snapshot forwarder may let go of the shell last, on its own thread; GTK's objects are the
   // window thread's, so the end is carried there.
-  std::shared_ptr<Shell> shell(new Shell(Token{}, std::move(options)), [](Shell* s) {
+  std::shared_ptr<GtkShell> shell(new GtkShell(Token{}, std::move(options)), [](GtkShell* s) {
     if (std::this_thread::get_id() == s->thread_)
       delete s;
     else
@@ -144,9 +144,9 @@ std::shared_ptr<Shell> Shell::create(GtkApplication* app, Options options) {
   return shell;
 }
 
-Shell::Shell(Token, Options options) : options_(std::move(options)) {}
+GtkShell::GtkShell(Token, Options options) : options_(std::move(options)) {}
 
-Shell::~Shell() {
+GtkShell::~GtkShell() {
   // The window, the view and its content manager may be gone already (the user closed the
   // window): the weak pointers are null then.
   if (content_) {
@@ -166,7 +166,7 @@ Shell::~Shell() {
     g_object_unref(context_);
 }
 
-void Shell::build(GtkApplication* app) {
+void GtkShell::build(GtkApplication* app) {
   const auto webview_dir = options_.data_dir / kWebViewFolder;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", webview_dir.c_str(), "base-cache-directory",
@@ -177,13 +177,13 @@ void Shell::build(GtkApplication* app) {
   // many sites and pages only hold memory here.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string scheme(kPageScheme);
-  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &Shell::on_page_request, this,
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &GtkShell::on_page_request, this,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   // News covers: drawn into canvases by the page, so they are served with CORS.
   const std::string cover(kCoverScheme);
-  webkit_web_context_register_uri_scheme(context_, cover.c_str(), &Shell::on_cover_request, this,
+  webkit_web_context_register_uri_scheme(context_, cover.c_str(), &GtkShell::on_cover_request, this,
                                          nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, cover.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, cover.c_str());
@@ -209,9 +209,9 @@ void Shell::build(GtkApplication* app) {
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_, window_handler.c_str(), nullptr);
   g_signal_connect(content_, ("script-message-with-reply-received::" + command_handler).c_str(),
-                   callback(&Shell::on_command_message), this);
+                   callback(&GtkShell::on_command_message), this);
   g_signal_connect(content_, ("script-message-with-reply-received::" + window_handler).c_str(),
-                   callback(&Shell::on_window_message), this);
+                   callback(&GtkShell::on_window_message), this);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -240,12 +240,12 @@ void Shell::build(GtkApplication* app) {
   const GdkRGBA background{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
                            kBackgroundBlue / 255.0, 1.0};
   webkit_web_view_set_background_color(view_, &background);
-  g_signal_connect(view_, "decide-policy", callback(&Shell::on_decide_policy), this);
-  g_signal_connect(view_, "create", callback(&Shell::on_create), this);
-  g_signal_connect(view_, "permission-request", callback(&Shell::on_permission), this);
-  g_signal_connect(view_, "context-menu", callback(&Shell::on_context_menu), this);
-  g_signal_connect(view_, "button-press-event", callback(&Shell::on_button_press), this);
-  g_signal_connect(view_, "key-press-event", callback(&Shell::on_key_press), this);
+  g_signal_connect(view_, "decide-policy", callback(&GtkShell::on_decide_policy), this);
+  g_signal_connect(view_, "create", callback(&GtkShell::on_create), this);
+  g_signal_connect(view_, "permission-request", callback(&GtkShell::on_permission), this);
+  g_signal_connect(view_, "context-menu", callback(&GtkShell::on_context_menu), this);
+  g_signal_connect(view_, "button-press-event", callback(&GtkShell::on_button_press), this);
+  g_signal_connect(view_, "key-press-event", callback(&GtkShell::on_key_press), this);
   // A file dropped on the page would be opened by the view, in place of the page: the view takes
   // no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
@@ -303,42 +303,41 @@ void Shell::build(GtkApplication* app) {
                          }),
                          nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  g_signal_connect(window_, "window-state-event", callback(&Shell::on_window_state), this);
-  g_signal_connect(window_, "notify::is-active", callback(&Shell::on_active_changed), this);
+  g_signal_connect(window_, "window-state-event", callback(&GtkShell::on_window_state), this);
+  g_signal_connect(window_, "notify::is-active", callback(&GtkShell::on_active_changed), this);
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
 
-void Shell::load_page() {
+void GtkShell::load_page() {
   if (!view_)
     return;
   const std::string address(kLinuxPageSite.address);
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
-void Shell::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
+void GtkShell::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
   hooks_ = std::move(hooks);
 }
 
-std::expected<void, std::string> Shell::build_tray(TrayActions actions) {
-  auto tray = Tray::build({.open = std::move(actions.open), .quit = std::move(actions.quit)},
-                          options_.tray_icon_folder);
+std::expected<void, std::string> GtkShell::build_tray(TrayActions actions) {
+  auto tray = LauncherTray::build(std::move(actions), options_.tray_icon_folder);
   if (!tray)
     return std::unexpected(tray.error());
   set_tray(std::move(*tray));
   return {};
 }
 
-void Shell::set_tray_language(core::Language language) {
+void GtkShell::set_tray_language(core::Language language) {
   if (tray_)
     tray_->set_language(language);
 }
 
-void Shell::set_tray(std::unique_ptr<Tray> tray) {
+void GtkShell::set_tray(std::unique_ptr<LauncherTray> tray) {
   tray_ = std::move(tray);
   if (!tray_)
     return;
-  std::weak_ptr<Shell> weak = weak_from_this();
+  std::weak_ptr<GtkShell> weak = weak_from_this();
   tray_->on_connection_changed([weak](bool connected) {
     if (auto shell = weak.lock())
       shell->on_tray_connection(connected);
@@ -346,16 +345,16 @@ void Shell::set_tray(std::unique_ptr<Tray> tray) {
   tray_shown_.store(tray_->connected());
 }
 
-void Shell::on_tray_connection(bool connected) {
+void GtkShell::on_tray_connection(bool connected) {
   tray_shown_.store(connected);
 }
 
-void Shell::refuse(const std::string& what) const {
+void GtkShell::refuse(const std::string& what) const {
   if (refused_)
     refused_(what);
 }
 
-void Shell::restore_main_window() {
+void GtkShell::restore_main_window() {
   if (!window_)
     return;
   gtk_window_deiconify(window_);
@@ -363,24 +362,24 @@ void Shell::restore_main_window() {
   gtk_window_present(window_);
 }
 
-void Shell::hide_main_window() {
+void GtkShell::hide_main_window() {
   if (window_)
     gtk_widget_hide(GTK_WIDGET(window_));
 }
 
-void Shell::minimise_main_window() {
+void GtkShell::minimise_main_window() {
   if (window_)
     gtk_window_iconify(window_);
 }
 
-bool Shell::on_page() const {
+bool GtkShell::on_page() const {
   if (!view_)
     return false;
   const gchar* uri = webkit_web_view_get_uri(view_);
   return uri && is_app_page(uri, kLinuxPageSite.origin);
 }
 
-void Shell::emit(std::string_view event, const std::string& json) {
+void GtkShell::emit(std::string_view event, const std::string& json) {
   if (!on_page() || !g_utf8_validate(json.data(), static_cast<gssize>(json.size()), nullptr))
     return;
   const std::string name(event);
@@ -394,11 +393,11 @@ void Shell::emit(std::string_view event, const std::string& json) {
                                                  nullptr, nullptr, nullptr);
 }
 
-void Shell::post(std::function<void()> job) {
+void GtkShell::post(std::function<void()> job) {
   post_to_loop(std::move(job));
 }
 
-void Shell::post_to_loop(std::function<void()> f) {
+void GtkShell::post_to_loop(std::function<void()> f) {
   auto* job = new std::function<void()>(std::move(f));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
@@ -409,24 +408,24 @@ void Shell::post_to_loop(std::function<void()> f) {
       job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-gboolean Shell::on_command_message(WebKitUserContentManager*, JSCValue* message,
-                                   WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<Shell*>(self)->on_command(message, reply);
+gboolean GtkShell::on_command_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<GtkShell*>(self)->on_command(message, reply);
   return TRUE;
 }
 
-gboolean Shell::on_window_message(WebKitUserContentManager*, JSCValue* message,
-                                  WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<Shell*>(self)->on_window_op(message, reply);
+gboolean GtkShell::on_window_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<GtkShell*>(self)->on_window_op(message, reply);
   return TRUE;
 }
 
-void Shell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
+void GtkShell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(message, reply);
   const std::string text = message_text(message);
   if (!on_page())
     return pending->send(refusal_reply(text, kCommandsFromPageOnly));
-  std::weak_ptr<Shell> weak = weak_from_this();
+  std::weak_ptr<GtkShell> weak = weak_from_this();
   invoke_handler(hooks_.get(), text, [pending, weak](std::string answer) {
     post_to_loop([pending, weak, answer = std::move(answer)] {
       // A page that went away meanwhile gets no answer.
@@ -436,7 +435,7 @@ void Shell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
   });
 }
 
-void Shell::on_window_op(JSCValue* message, WebKitScriptMessageReply* reply) {
+void GtkShell::on_window_op(JSCValue* message, WebKitScriptMessageReply* reply) {
   PendingReply pending(message, reply);
   const std::string text = message_text(message);
   if (!on_page() || !window_)
@@ -444,36 +443,36 @@ void Shell::on_window_op(JSCValue* message, WebKitScriptMessageReply* reply) {
   pending.send(run_window_operation(*this, text));
 }
 
-void Shell::minimize() {
+void GtkShell::minimize() {
   gtk_window_iconify(window_);
 }
 
-void Shell::toggle_maximize() {
+void GtkShell::toggle_maximize() {
   if (is_maximized())
     gtk_window_unmaximize(window_);
   else
     gtk_window_maximize(window_);
 }
 
-void Shell::set_fullscreen(bool on) {
+void GtkShell::set_fullscreen(bool on) {
   if (on)
     gtk_window_fullscreen(window_);
   else
     gtk_window_unfullscreen(window_);
 }
 
-bool Shell::is_maximized() const {
+bool GtkShell::is_maximized() const {
   return window_ && gtk_window_is_maximized(window_) != 0;
 }
 
-void Shell::close() {
+void GtkShell::close() {
   post_to_loop([weak = weak_from_this()] {
     if (auto shell = weak.lock(); shell && shell->window_)
       gtk_window_close(shell->window_);
   });
 }
 
-std::expected<void, std::string> Shell::start_dragging() {
+std::expected<void, std::string> GtkShell::start_dragging() {
   if (!last_press_)
     return std::unexpected("no button is pressed on the page");
   gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button), last_press_->x_root,
@@ -481,7 +480,7 @@ std::expected<void, std::string> Shell::start_dragging() {
   return {};
 }
 
-std::expected<void, std::string> Shell::start_resize_dragging(ResizeEdge edge) {
+std::expected<void, std::string> GtkShell::start_resize_dragging(ResizeEdge edge) {
   if (!last_press_)
     return std::unexpected("no button is pressed on the page");
   gtk_window_begin_resize_drag(window_, gdk_edge(edge), static_cast<gint>(last_press_->button),
@@ -489,8 +488,8 @@ std::expected<void, std::string> Shell::start_resize_dragging(ResizeEdge edge) {
   return {};
 }
 
-void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
-  const auto* shell = static_cast<Shell*>(self);
+void GtkShell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* shell = static_cast<GtkShell*>(self);
   const std::string_view page = shell->options_.page;
   GInputStream* stream =
       g_memory_input_stream_new_from_data(page.data(), static_cast<gssize>(page.size()), nullptr);
@@ -508,8 +507,8 @@ void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
   g_object_unref(stream);
 }
 
-void Shell::on_cover_request(WebKitURISchemeRequest* request, gpointer self) {
-  auto* shell = static_cast<Shell*>(self);
+void GtkShell::on_cover_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
   std::string path = cover_request_path(uri ? uri : "");
   if (!shell->hooks_)
@@ -524,8 +523,8 @@ void Shell::on_cover_request(WebKitURISchemeRequest* request, gpointer self) {
   });
 }
 
-gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer self) {
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
@@ -540,17 +539,17 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  static_cast<Shell*>(self)->refuse(fmt::format(
+  static_cast<GtkShell*>(self)->refuse(fmt::format(
       "{} to {}",
       type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? "navigation" : "new window", target));
   return TRUE;
 }
 
-GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }
 
-gboolean Shell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+gboolean GtkShell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
   const bool audio_only = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
                           webkit_user_media_permission_is_for_audio_device(
                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
@@ -558,7 +557,7 @@ gboolean Shell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, 
                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
                           !webkit_user_media_permission_is_for_display_device(
                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-  auto* shell = static_cast<Shell*>(self);
+  auto* shell = static_cast<GtkShell*>(self);
   if (audio_only && shell->on_page()) {
     webkit_permission_request_allow(request);
   } else {
@@ -568,19 +567,20 @@ gboolean Shell::on_permission(WebKitWebView*, WebKitPermissionRequest* request, 
   return TRUE;
 }
 
-gboolean Shell::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                                gpointer) {
+gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                   WebKitHitTestResult*, gpointer) {
   return TRUE;
 }
 
-gboolean Shell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+gboolean GtkShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS)
-    static_cast<Shell*>(self)->last_press_ = Press{event->button, static_cast<gint>(event->x_root),
-                                                   static_cast<gint>(event->y_root), event->time};
+    static_cast<GtkShell*>(self)->last_press_ =
+        Press{event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+              event->time};
   return FALSE;
 }
 
-gboolean Shell::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+gboolean GtkShell::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
   // The page keeps its own scale: the zoom keys never reach the view.
   if ((event->state & GDK_CONTROL_MASK) == 0)
     return FALSE;
@@ -598,16 +598,16 @@ gboolean Shell::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
   }
 }
 
-gboolean Shell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<Shell*>(self)->fullscreen_ =
+gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<GtkShell*>(self)->fullscreen_ =
       (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;
 }
 
-void Shell::on_active_changed(GObject* window, GParamSpec*, gpointer self) {
+void GtkShell::on_active_changed(GObject* window, GParamSpec*, gpointer self) {
   on_main_window_event(
       {.label = kMainWindowLabel, .focused = gtk_window_is_active(GTK_WINDOW(window)) != 0},
-      static_cast<Shell*>(self)->hooks_.get());
+      static_cast<GtkShell*>(self)->hooks_.get());
 }
 
 }  // namespace kovra::app

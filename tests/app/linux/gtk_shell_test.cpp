@@ -1,14 +1,14 @@
 // The window and its web view in this process, on an X server of the test's own: the page served
 // under its policy, the page interface, commands and events, and what the view refuses.
 
-#include "app/shell.h"
+#include "app/linux/gtk_shell.h"
 #include "app/app_identity.h"
 #include "app/commands/cover_scheme.h"
 #include "app/embedded.h"
+#include "app/linux/launcher_tray.h"
 #include "app/shell/main_window_port.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
-#include "app/tray.h"
 #include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
@@ -126,7 +126,7 @@ class ShellTest : public ::testing::Test {
   void open(std::string_view page = embedded_page(), const std::filesystem::path& data_dir = {},
             bool serve_policy = true) {
     page_ = std::string(page);
-    shell_ = Shell::create(
+    shell_ = GtkShell::create(
         nullptr,
         {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
          .page = page_,
@@ -193,7 +193,7 @@ class ShellTest : public ::testing::Test {
 
   TempDir dirs_;
   std::string page_;
-  std::shared_ptr<Shell> shell_;
+  std::shared_ptr<GtkShell> shell_;
   FakeHooks* hooks_ = nullptr;
   std::vector<std::string> refused_;
   std::vector<std::string> loads_;  // every load the view started
@@ -665,7 +665,7 @@ TEST_F(ShellTest, RequestsForAClosedWindowAreDropped) {
 TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
   // No page is loaded: what shows is the window's and the view's own colour.
   page_ = std::string(embedded_page());
-  shell_ = Shell::create(
+  shell_ = GtkShell::create(
       nullptr,
       {.data_dir = dirs_.path(), .page = page_, .policy = "", .tray_icon_folder = std::nullopt});
   GtkWidget* window = GTK_WIDGET(shell_->window());
@@ -740,7 +740,7 @@ TEST(PageStorage, SurvivesASecondProcess) {
 class TrayTest : public ShellTest {};
 
 TEST_F(TrayTest, RelabelsItsMenuByLanguage) {
-  auto tray = Tray::build({}, std::nullopt);
+  auto tray = LauncherTray::build({}, std::nullopt);
   ASSERT_TRUE(tray) << tray.error();
   EXPECT_EQ((*tray)->open_label(), "Open launcher");
   EXPECT_EQ((*tray)->quit_label(), "Quit");
@@ -762,7 +762,7 @@ TEST_F(TrayTest, RelabelsItsMenuByLanguage) {
 TEST_F(TrayTest, WithoutATrayHostTheWindowCountsAsUnreachableThroughIt) {
   // No session bus here, so no tray host can show the icon: the follow-up must minimise.
   open();
-  auto tray = Tray::build({}, std::nullopt);
+  auto tray = LauncherTray::build({}, std::nullopt);
   ASSERT_TRUE(tray) << tray.error();
   shell_->set_tray(std::move(*tray));
   EXPECT_FALSE(shell_->tray_shown());

@@ -1,4 +1,4 @@
-#include "app/graphics_renderer.h"
+#include "app/linux/graphics_renderer.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
