@@ -1,7 +1,7 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
 #include "app/app_identity.h"
-#include "app/launcher.h"
+#include "app/linux/launcher.h"
 #include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
 
