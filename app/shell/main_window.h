@@ -36,6 +36,9 @@ class MainWindow {
   virtual void set_hooks(std::unique_ptr<LauncherHooks> hooks) = 0;
   // Told of every navigation, new window and permission that the view refused, in words.
   virtual void on_refusal(std::function<void(const std::string&)> report) = 0;
+  // Told when the web view's own processes fail, in words; a window whose view reports no such
+  // failure never calls it.
+  virtual void on_view_failure(std::function<void(const std::string&)> /*report*/) {}
   // Loads the page; setup has run by then, so the first command finds the launcher.
   virtual void load_page() = 0;
 

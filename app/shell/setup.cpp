@@ -100,6 +100,9 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& wi
   window->on_refusal([platform = *platform](const std::string& what) {
     platform->log_line(fmt::format("window: refused the {}", what));
   });
+  window->on_view_failure([platform = *platform](const std::string& what) {
+    platform->log_line(fmt::format("window: the web view failed: {}", what));
+  });
 
   std::weak_ptr<MainWindow> weak = window;
   auto tray =

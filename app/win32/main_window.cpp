@@ -99,6 +99,17 @@ class Win32MainWindow::Frame final : public WindowControls {
   [[nodiscard]] HWND window() const { return window_; }
   void set_hooks(std::unique_ptr<LauncherHooks> hooks) { hooks_ = std::move(hooks); }
   void on_refusal(std::function<void(const std::string&)> report) { refused_ = std::move(report); }
+  void on_view_failure(std::function<void(const std::string&)> report) {
+    view_failed_ = std::move(report);
+  }
+  // A windowed program's standard error reaches nobody: the failure goes to the log once setup
+  // has said where.
+  void view_failed(const std::string& what) const {
+    if (view_failed_)
+      view_failed_(what);
+    else
+      std::fprintf(stderr, "window: the web view failed: %s\n", what.c_str());
+  }
   void load_page();
   [[nodiscard]] std::expected<void, std::string> build_tray(TrayActions actions);
   void set_tray_language(core::Language language) {
@@ -132,6 +143,7 @@ class Win32MainWindow::Frame final : public WindowControls {
   std::unique_ptr<WebHost> host_;
   std::unique_ptr<LauncherHooks> hooks_;
   std::function<void(const std::string&)> refused_;
+  std::function<void(const std::string&)> view_failed_;
   std::unique_ptr<LauncherTray> tray_;
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;
@@ -253,7 +265,10 @@ void Win32MainWindow::Frame::start_web_host() {
             return f && f->on_permission(permission, origin);
           },
       .process_failed =
-          [](const std::string& what) { std::fprintf(stderr, "window: %s\n", what.c_str()); },
+          [weak](const std::string& what) {
+            if (Frame* f = frame_of(weak))
+              f->view_failed(what);
+          },
   };
   // Held here: a view that fails at once ends the window, and this state, within the call.
   const WebHostFactory factory = options_.web_host;
@@ -613,6 +628,11 @@ void Win32MainWindow::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
 void Win32MainWindow::on_refusal(std::function<void(const std::string&)> report) {
   if (shared_->frame)
     shared_->frame->on_refusal(std::move(report));
+}
+
+void Win32MainWindow::on_view_failure(std::function<void(const std::string&)> report) {
+  if (shared_->frame)
+    shared_->frame->on_view_failure(std::move(report));
 }
 
 void Win32MainWindow::load_page() {

@@ -55,6 +55,7 @@ class Win32MainWindow final : public MainWindow {
   void post(std::function<void()> job) override;
   void set_hooks(std::unique_ptr<LauncherHooks> hooks) override;
   void on_refusal(std::function<void(const std::string&)> report) override;
+  void on_view_failure(std::function<void(const std::string&)> report) override;
   void load_page() override;
   [[nodiscard]] std::expected<void, std::string> build_tray(TrayActions actions) override;
   void set_tray_language(core::Language language) override;

@@ -592,6 +592,14 @@ TEST_F(MainWindowTest, NavigationsNewWindowsAndPermissionsButThePagesMicrophoneA
   EXPECT_FALSE(view->events.permission(WebPermission::Microphone, "http://kovra.localhost"));
 }
 
+TEST_F(MainWindowTest, AFailedWebViewProcessIsToldToWhoeverSetupNamed) {
+  open();
+  std::vector<std::string> failures;
+  window->on_view_failure([&](const std::string& what) { failures.push_back(what); });
+  view->events.process_failed("the render process exited");
+  EXPECT_EQ(failures, std::vector<std::string>{"the render process exited"});
+}
+
 TEST_F(MainWindowTest, FocusChangesReachTheLauncherOnceItIsThere) {
   open();
   const HWND h = window->handle();
