@@ -25,6 +25,11 @@ constexpr std::size_t kIdleTransfers = 8;
 
 // The cause texts of answers that the client will not take.
 constexpr std::string_view kHeaderTooLargeText = "header too large";
+// The most header bytes one answer may bring: its header lines and the trailer lines after a
+// chunked body together, as much as libcurl allows the header lines alone. libcurl hands every
+// trailer line to the header callback with no limit of its own, so a peer that sends trailers
+// without end would otherwise grow the request's memory for as long as it likes.
+constexpr std::size_t kHeaderLimit = 300 * 1024;
 constexpr std::string_view kTwoLengthsText = "two different Content-Length values";
 constexpr long kPollSliceMs = 100;
 
@@ -228,6 +233,8 @@ struct Exchange {
   bool two_lengths = false;
   bool status_only = false;  // a final status outside 200..299, or headers only: no body
   bool too_large = false;
+  std::size_t header_bytes = 0;  // header and trailer lines so far
+  bool headers_too_large = false;
   bool chunked = false;
   bool address_refused = false;
   TlsEndPtr tls_end;  // of the connection that brought the answer
@@ -322,6 +329,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  if (length > kHeaderLimit - exchange.header_bytes) {
+    exchange.headers_too_large = true;
+    return 0;
+  }
+  exchange.header_bytes += length;
   if (line.starts_with("HTTP/")) {
     // A new header block: an interim 1xx answer may have come before.
     exchange.answer_begun = true;
@@ -655,6 +667,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   }
   if (exchange.two_lengths)
     return failed_with(HttpError{HttpErrorKind::Body, {std::string(kTwoLengthsText)}});
+  if (exchange.headers_too_large)
+    return failed_with(HttpError{HttpErrorKind::Body, {std::string(kHeaderTooLargeText)}});
   if (exchange.status_only)
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)

@@ -122,7 +122,8 @@ using HttpOutcome = std::variant<HttpAnswer, HttpFailed, HttpCancelled>;
 // connection with it) as cancelled. A bearer key holding a control byte fails with "bad key" before
 // anything is sent. A body without length that runs to the end of the connection is whole only
 // when the peer ended the TLS session with close_notify; a connection simply closed gives "broken
-// answer", since it may have been cut anywhere in the body.
+// answer", since it may have been cut anywhere in the body. Header and trailer lines beyond 300 KiB
+// together give "broken answer: header too large".
 [[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
                                        std::stop_token stop);
 

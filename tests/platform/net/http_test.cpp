@@ -377,6 +377,51 @@ TEST(HttpRequest, ARepeatedEqualLengthIsAccepted) {
   EXPECT_EQ(answer_of(http_request(*client, get(peer.url("/doc")), {})).body, "hello");
 }
 
+// Trailer lines after a chunked body count with the header lines against one limit: a peer that
+// sends trailers without end gets a broken answer instead of the client's memory.
+TEST(HttpRequest, HeaderAndTrailerLinesTogetherStayWithinTheHeaderLimit) {
+  using Ending = test::TlsCutPeer::Ending;
+  const std::string chunked_ok = "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+  const std::string trailer = "X-Trailer: " + std::string(100, 't') + "\r\n";
+  std::string big_headers;
+  for (const char name : {'A', 'B', 'C'})
+    big_headers += std::string("X-") + name + ": " + std::string(60 * 1024, name) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string answer;
+    test::TlsCutPeer::More more;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a few trailer lines",
+       "HTTP/1.1 200 OK\r\n" + chunked_ok,
+       {trailer, 3 * trailer.size(), {}, "\r\n"},
+       true},
+      {"trailer lines without end",
+       "HTTP/1.1 200 OK\r\n" + chunked_ok,
+       {trailer, 4u << 20, {}, "\r\n"},
+       false},
+      {"180 KiB of header lines and as much of trailer lines",
+       "HTTP/1.1 200 OK\r\n" + big_headers + chunked_ok,
+       {trailer, 180 * 1024, {}, "\r\n"},
+       false},
+  };
+  const TestCa ca;
+  for (const Case& c : cases) {
+    const test::TlsCutPeer peer(ca, c.answer, Ending::CloseNotify, c.more);
+    auto client = client_trusting(ca);
+    const HttpOutcome outcome = http_request(*client, get(peer.url("/doc")), {});
+    if (c.whole) {
+      EXPECT_EQ(answer_of(outcome).body, "ok") << c.name;
+      continue;
+    }
+    const HttpFailed failed = failure_of(outcome);
+    EXPECT_EQ(failed.text, "broken answer: header too large") << c.name;
+    EXPECT_EQ(failed.error ? failed.error->kind : HttpErrorKind::Request, HttpErrorKind::Body)
+        << c.name;
+  }
+}
+
 TEST(HttpRequest, ClosedPortCannotConnect) {
   // Take a free port and close it again, so nothing listens there.
   test::start_sockets();
