@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,6 +157,11 @@ class Coordinator {
   mutable async::Mutex state_lock_;
   CoordinatorState state_ KOVRA_GUARDED_BY(state_lock_);
 };
+
+// Why the record of accepted document revisions ("state/revisions.json") cannot be used: the file's
+// path, the read's failure `detail`, and what the player can do about it.
+[[nodiscard]] std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
+                                                    std::string_view detail);
 
 // Whether the anti-cheat relay lines are in the hosts file, and whether this launcher wrote them.
 struct RelayState {
