@@ -2,6 +2,8 @@
 
 #include "app/commands/shell_commands.h"
 #include "app/commands/voice_native.h"
+#include "core/encoding/debug_text.h"
+#include "core/encoding/utf8.h"
 #include "core/json/value.h"
 #include "runtime/actions/battleye_relay.h"
 #include "runtime/actions/command_frame.h"
@@ -30,6 +32,9 @@
 namespace kovra::app {
 
 namespace {
+
+// The most of an unknown command's name that its refusal shows.
+constexpr std::size_t kShownNameCharacters = 64;
 
 using core::json::Value;
 using runtime::ActionResult;
@@ -241,7 +246,19 @@ const CommandTable& launcher_commands() {
 }
 
 std::string not_found_text(std::string_view name) {
-  return fmt::format("Command {} not found", name);
+  // Whatever the page sent, the refusal stays short and UTF-8: a name that is long or does not show
+  // as itself is cut and quoted, and only a plain name stands as it came.
+  std::size_t end = 0;
+  for (std::size_t shown = 0; end < name.size() && shown < kShownNameCharacters; ++shown) {
+    end += core::utf8_step(name, end).length;
+  }
+  const std::string_view kept = name.substr(0, end);
+  const bool cut = end < name.size();
+  std::string quoted = core::debug_quoted(kept);
+  if (!cut && quoted.size() == kept.size() + 2) {
+    return fmt::format("Command {} not found", name);
+  }
+  return fmt::format("Command {}{} not found", quoted, cut ? "\u2026" : "");
 }
 
 Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::string_view name,

@@ -73,7 +73,8 @@ using CommandTable = std::vector<CommandSpec>;
 // The launcher's table, with the real bodies.
 [[nodiscard]] const CommandTable& launcher_commands();
 
-// "Command " + name + " not found".
+// "Command " + name + " not found", the name as it came when it shows as itself in at most 64
+// characters; else its first 64 characters in the debug quoting, with "…" after a cut.
 [[nodiscard]] std::string not_found_text(std::string_view name);
 
 enum class Dispatched : std::uint8_t { Handled, NotFound };
