@@ -80,6 +80,16 @@ CommandSpec coordinator_action(std::string_view name, ArgSpec arg, Body body) {
   });
 }
 
+// Calls of the command take effect in the order they were made. Each of these commands sets its
+// own part of a stored record (a setting, or the relay's lines in the hosts file) to its argument,
+// applied to the record as it then is: calls of two commands commute, and only two calls of one
+// command can undo each other when their tasks run out of order. So each command has a line of its
+// own, and a call waits for the earlier calls of its command alone.
+CommandSpec in_call_order(CommandSpec spec) {
+  spec.in_call_order = true;
+  return spec;
+}
+
 // A voice command that answers `answer` whatever its arguments.
 CommandSpec voice_stub(std::string_view name, std::uint8_t supplied, std::vector<ArgSpec> args,
                        CommandAnswer answer) {
@@ -125,19 +135,19 @@ CommandTable build_launcher_commands() {
   }));
 
   // The coordinator's actions.
-  t.push_back(
-      coordinator_action<std::string>("select_server", {"id", K::Text}, runtime::select_server));
-  t.push_back(coordinator_action<std::optional<std::string>>(
-      "set_profile_name", {"name", K::OptionalText}, runtime::set_profile_name));
-  t.push_back(coordinator_action<std::optional<core::Language>>(
-      "set_language", {"language", K::OptionalLanguage}, runtime::set_language));
+  t.push_back(in_call_order(
+      coordinator_action<std::string>("select_server", {"id", K::Text}, runtime::select_server)));
+  t.push_back(in_call_order(coordinator_action<std::optional<std::string>>(
+      "set_profile_name", {"name", K::OptionalText}, runtime::set_profile_name)));
+  t.push_back(in_call_order(coordinator_action<std::optional<core::Language>>(
+      "set_language", {"language", K::OptionalLanguage}, runtime::set_language)));
   t.push_back(coordinator_action("start_steam", runtime::start_steam));
   t.push_back(coordinator_action("restart_steam", runtime::restart_steam));
   t.push_back(coordinator_action("decline_steam_restart", runtime::decline_steam_restart));
-  t.push_back(coordinator_action<bool>("set_auto_restart_steam", {"on", K::Boolean},
-                                       runtime::set_auto_restart_steam));
-  t.push_back(coordinator_action<bool>("set_auto_download_mods", {"on", K::Boolean},
-                                       runtime::set_auto_download_mods));
+  t.push_back(in_call_order(coordinator_action<bool>("set_auto_restart_steam", {"on", K::Boolean},
+                                                     runtime::set_auto_restart_steam)));
+  t.push_back(in_call_order(coordinator_action<bool>("set_auto_download_mods", {"on", K::Boolean},
+                                                     runtime::set_auto_download_mods)));
   t.push_back(coordinator_action("download_mods", runtime::download_mods));
   t.push_back(
       coordinator_action<std::string>("open_workshop", {"modId", K::Text}, runtime::open_workshop));
@@ -156,13 +166,14 @@ CommandTable build_launcher_commands() {
   t.push_back(coordinator_action("open_log", runtime::open_log));
   t.push_back(coordinator_action("install_update", runtime::install_update));
   t.push_back(coordinator_action("check_update", runtime::check_update));
-  t.push_back(
-      coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update));
-  t.push_back(coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay));
-  t.push_back(
-      coordinator_action<bool>("set_vpn_bypass", {"on", K::Boolean}, runtime::set_vpn_bypass));
-  t.push_back(coordinator_action<bool>("set_battleye_relay", {"on", K::Boolean},
-                                       runtime::set_battleye_relay));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update)));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay)));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_vpn_bypass", {"on", K::Boolean}, runtime::set_vpn_bypass)));
+  t.push_back(in_call_order(coordinator_action<bool>("set_battleye_relay", {"on", K::Boolean},
+                                                     runtime::set_battleye_relay)));
   t.push_back(coordinator_action<std::vector<std::string>>("mark_news_read", {"ids", K::TextList},
                                                            runtime::mark_news_read));
   t.push_back(task("open_news", kCoordinator, {{"id", K::Text}, {"language", K::Language}},
@@ -224,10 +235,17 @@ std::string command_task_name(std::string_view name) {
   return fmt::format("command {}", name);
 }
 
-// The task of one call: decodes, runs the body to its end and answers. A body that throws leaves
-// the responder unanswered, and the responder then answers for it as it goes.
+// The task of one call: waits for its turn among the earlier calls of its command when it has a
+// place, decodes, runs the body to its end and answers; its place goes with it. A body that throws
+// leaves the responder unanswered, and the responder then answers for it as it goes.
 asio::awaitable<void> run_task(std::string_view name, std::vector<ArgSpec> specs, TaskBody body,
-                               ShellValues values, CommandArgs args, Responder responder) {
+                               ShellValues values, CommandArgs args, Responder responder,
+                               runtime::async::CallLine::Place place) {
+  auto waiting = place.turn();
+  const bool turn = co_await std::move(waiting);
+  if (!turn) {
+    co_return;
+  }
   auto decoded = decode_command_args(name, specs, args);
   if (!decoded) {
     responder.answer(refused_text(decoded.error()));
@@ -292,9 +310,14 @@ Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::s
     }
     return Dispatched::Handled;
   }
+  // The place is taken here, in the order of the calls; the tasks may start in another.
+  runtime::async::CallLine::Place place;
+  if (spec->in_call_order && values.c) {
+    place = values.c->command_calls.join(spec->name);
+  }
   runtime::async::spawn(values.tasks,
                         run_task(spec->name, spec->args, spec->task_body, values, std::move(args),
-                                 std::move(responder)),
+                                 std::move(responder), std::move(place)),
                         command_task_name(spec->name), command_fault_log(values));
   return Dispatched::Handled;
 }

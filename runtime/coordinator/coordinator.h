@@ -17,6 +17,7 @@
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/async_mutex.h"
+#include "runtime/async/call_line.h"
 #include "runtime/async/cancel_signal.h"
 #include "runtime/async/mutex.h"
 #include "runtime/async/wake_signal.h"
@@ -143,6 +144,12 @@ class Coordinator {
   async::AsyncMutex signin_lock;
   async::AsyncMutex steam_phase_lock;  // the Steam phase record against the readiness evaluation
   async::AsyncMutex mods_lock;
+
+  // The page's commands that change a stored record take effect in the order they were called,
+  // though each runs as a task of its own: the dispatcher makes each such call join its command's
+  // line as it is called, and the task runs its body at its turn (the command table).
+  // The action locks order the bodies as before.
+  async::CallLines command_calls;
 
   // Plain locks around files, taken on the blocking pool.
   async::Mutex documents_lock;  // catalog, server list files, stored passports
