@@ -139,8 +139,10 @@ XServer::XServer(int width, int height) {
   if (::pipe2(fds, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   program_ = std::make_unique<Program>(
+      // -noreset: when its last client leaves, a server that resets closes every connection
+      // still being set up, and a launcher that connects just then cannot open its display.
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                               "-screen", "0",
+                               "-noreset", "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24"},
       EnvChanges{}, "/dev/null", fds[1]);
   ::close(fds[1]);
