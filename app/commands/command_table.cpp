@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -272,8 +273,12 @@ std::string not_found_text(std::string_view name) {
   }
   const std::string_view kept = name.substr(0, end);
   const bool cut = end < name.size();
-  std::string quoted = core::debug_quoted(kept);
-  if (!cut && quoted.size() == kept.size() + 2) {
+  const std::string quoted = core::debug_quoted(kept);
+  // The quoting adds one character for each quote mark and backslash, and more for anything that
+  // does not show as itself.
+  const auto marks =
+      static_cast<std::size_t>(std::ranges::count(kept, '"') + std::ranges::count(kept, '\\'));
+  if (!cut && quoted.size() == kept.size() + 2 + marks) {
     return fmt::format("Command {} not found", name);
   }
   return fmt::format("Command {}{} not found", quoted, cut ? "\u2026" : "");

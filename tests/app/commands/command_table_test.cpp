@@ -320,7 +320,8 @@ TEST_F(CommandTableTest, AnUnknownNameIsCutAndQuotedInItsRefusal) {
       {"\xFF\xFElaunch", "Command \"\\x{ff}\\x{fe}launch\" not found"},
       {"launch\r\nX: 1", "Command \"launch\\r\\nX: 1\" not found"},
       {std::string("a\0b", 3), "Command \"a\\0b\" not found"},
-      {"say \"hi\"", "Command \"say \\\"hi\\\"\" not found"},
+      {"say \"hi\" \\o/", "Command say \"hi\" \\o/ not found"},
+      {"say \"hi\"\t", "Command \"say \\\"hi\\\"\\t\" not found"},
       // A cut never splits a character; bytes that are no UTF-8 count one each.
       {std::string(63, 'a') + "\u0436\u0436",
        "Command \"" + std::string(63, 'a') + "\u0436\"\u2026 not found"},
