@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +69,14 @@ Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
   const int out = ::open(output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0)
     throw std::runtime_error("cannot open " + output_file_.string());
+  const pid_t test = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The program ends with the test that started it, also when the test is killed (a time-out)
+    // and no destructor runs: in a group of its own, it would otherwise outlive the test program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test)
+      ::_exit(127);
     ::setpgid(0, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
