@@ -105,7 +105,8 @@ class ShellTest : public ::testing::Test {
     static bool ready = false;
     if (ready)
       return;
-    // The X server lives as long as this process.
+    // The X server lives as long as this process: it is never destroyed here, where the web view
+    // may still use it, and ends with the process, however the process ends.
     static auto* x = new test::XServer(1920, 1080);
     ::setenv("DISPLAY", x->display().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
