@@ -38,7 +38,7 @@ std::expected<int, std::string> run_system_tool(const OsServices& os, std::strin
                   text_path(system_dir)};
   auto run = os.programs->run_hidden(command);
   if (!run)
-    return std::unexpected(std::string(tool) + ": could not be started");
+    return std::unexpected(std::string(tool) + ": could not be started: " + run.error().text);
   return run->exit_code;
 }
 
