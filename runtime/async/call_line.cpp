@@ -19,8 +19,10 @@ asio::awaitable<bool> await_turn(std::shared_ptr<State> state, std::uint64_t num
     return s->serving == number;
   };
   // Keyed by the place's number: the waiters whose turn has come (or passed) are the ones woken.
-  co_await detail::wait_on(std::shared_ptr<detail::WaitQueue>(state, &s->queue), ready,
-                           static_cast<std::int64_t>(number));
+  // Built before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+  auto queue = std::shared_ptr<detail::WaitQueue>(state, &s->queue);
+  auto waiting = detail::wait_on(std::move(queue), ready, static_cast<std::int64_t>(number));
+  co_await std::move(waiting);
   MutexLock lock(s->queue.mutex);
   co_return s->serving == number;
 }
