@@ -74,11 +74,12 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
 std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
                                       std::string_view detail) {
   // The catalog and the passports stay refused while the record is unreadable, so the text says
-  // which file it is and how the player gets past it.
+  // which file it is (with the system's own separators) and how the player gets past it.
+  auto file = platform::data_file(data_dir, platform::kRevisionsFile).make_preferred();
   return fmt::format(
       "the record of accepted server lists and passports, {}, cannot be read ({}); delete that "
       "file to start the record anew",
-      platform::path_text(platform::data_file(data_dir, platform::kRevisionsFile)), detail);
+      platform::path_text(file), detail);
 }
 
 RelayState relay_state_from_hosts(const std::optional<std::string>& hosts,

@@ -33,6 +33,12 @@ std::string outcome(const CatalogStoreResult& result) {
   return display_text(std::get<PassportFetchStatus>(result));
 }
 
+// The log form of the refusal that an unreadable guard gives, its text quoted as log lines quote it
+// (a Windows path's separators escaped).
+std::string unavailable_form(const std::string& detail) {
+  return core::log_form(core::DocumentError{core::DocumentError::StateUnavailable{detail}});
+}
+
 // The revision of the stored catalog, read back through the loader's own reading.
 std::string stored_catalog(const CoordinatorFixture& f) {
   auto stored = read_stored_catalog(f.data_dir());
@@ -146,7 +152,7 @@ TEST(CatalogStore, UnreadableGuardStoresNothing) {
   ASSERT_FALSE(detail.empty());
   const auto download = signer.sign(signer.catalog(11, {"eu-1"}));
   EXPECT_EQ(outcome(store_catalog_job(f.coordinator(), f.coordinator().context(), download)),
-            fmt::format("StateUnavailable {{ detail: \"{}\" }}", detail));
+            unavailable_form(detail));
   EXPECT_FALSE(f.exists("catalog.json"));
 }
 
@@ -281,7 +287,7 @@ TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOl
       f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
   ASSERT_FALSE(detail.empty());
 
-  EXPECT_EQ(commit("eu-1", 7, true), fmt::format("StateUnavailable {{ detail: \"{}\" }}", detail));
+  EXPECT_EQ(commit("eu-1", 7, true), unavailable_form(detail));
   EXPECT_EQ(f.dir.list("data/state"), std::vector<std::string>{"revisions.json"});
   EXPECT_EQ(f.dir.read("data/state/revisions.json"), damaged);
   EXPECT_EQ(state_revisions(), core::Revisions{});
