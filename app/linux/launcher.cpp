@@ -2,8 +2,8 @@
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
-#include "app/linux/instance_lock.h"
 #include "app/linux/gtk_shell.h"
+#include "app/linux/instance_lock.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
 #include "page_script_hash.h"
