@@ -22,12 +22,31 @@ inline constexpr int kBackgroundRed = 5;
 inline constexpr int kBackgroundGreen = 5;
 inline constexpr int kBackgroundBlue = 6;
 
-// The page's origin keys its local storage, so it never changes between versions.
+// Where a system's web view finds the page and the news covers. The page's origin keys its local
+// storage, so neither system's ever changes between versions.
+struct PageSite {
+  std::string_view origin;
+  // The page's address, loaded when the window opens.
+  std::string_view address;
+  // The page asks this and a cover's name.
+  std::string_view cover_base;
+  // The covers' source in the served policy's img-src.
+  std::string_view cover_source;
+};
+
+// WebKit serves the page and the covers under schemes of the launcher's own.
+inline constexpr PageSite kLinuxPageSite{.origin = "kovra://localhost",
+                                         .address = "kovra://localhost/index.html",
+                                         .cover_base = "cover://localhost/",
+                                         .cover_source = "cover:"};
 inline constexpr std::string_view kPageScheme = "kovra";
-inline constexpr std::string_view kPageOrigin = "kovra://localhost";
-// The scheme of the news covers; the page asks "cover://localhost/" and a cover's name.
 inline constexpr std::string_view kCoverScheme = "cover";
-inline constexpr std::string_view kPageAddress = "kovra://localhost/index.html";
+
+// WebView2 answers requests to hosts of its own under http: it lets the launcher answer them.
+inline constexpr PageSite kWindowsPageSite{.origin = "http://kovra.localhost",
+                                           .address = "http://kovra.localhost/index.html",
+                                           .cover_base = "http://cover.localhost/",
+                                           .cover_source = "http://cover.localhost"};
 
 // The page's stored data lives in this folder of the data folder.
 inline constexpr std::string_view kWebViewFolder = "webview";

@@ -3,10 +3,22 @@
 #include <cstddef>
 
 // Each file becomes a read-only symbol pair; CMake rebuilds this file when one of them changes.
-#define KOVRA_EMBED(name, file)                                                                 \
-  asm(".section .rodata\n.balign 16\n.globl " #name "_start\n" #name "_start:\n.incbin \"" file \
-      "\"\n.globl " #name "_end\n" #name "_end:\n.byte 0\n.previous\n");                        \
-  extern "C" const unsigned char name##_start[];                                                \
+// KOVRA_EMBED_SECTION names the system's read-only data section (".rodata" in ELF, ".rdata" in a
+// Windows program file); the section stack's push and pop are what both assemblers take.
+#define KOVRA_EMBED_TEXT(x) #x
+#define KOVRA_EMBED_NAME(x) KOVRA_EMBED_TEXT(x)
+#define KOVRA_RODATA KOVRA_EMBED_NAME(KOVRA_EMBED_SECTION)
+#define KOVRA_EMBED(name, file)                  \
+  asm(".pushsection " KOVRA_RODATA               \
+      "\n.balign 16\n"                           \
+      ".globl " #name "_start\n" #name           \
+      "_start:\n"                                \
+      ".incbin \"" file                          \
+      "\"\n"                                     \
+      ".globl " #name "_end\n" #name             \
+      "_end:\n"                                  \
+      ".byte 0\n.popsection\n");                 \
+  extern "C" const unsigned char name##_start[]; \
   extern "C" const unsigned char name##_end[];
 
 KOVRA_EMBED(kovra_page, KOVRA_PAGE_FILE)

@@ -1,7 +1,9 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
-#include "app/launcher.h"
-#include "app/start_marks.h"
+#include "app/app_identity.h"
+#include "app/linux/launcher.h"
+#include "app/linux/start_marks.h"
+#include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
 
 #include <cstdio>
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
   if (auto code = kovra::app::run_workshop_helper(args))
     return *code;
   kovra::app::follow_start_marks();
+  // A version an update has just started waits for the old one to end, which lets go of the
+  // instance lock and the session bus name, before it builds its application and takes them.
+  kovra::app::settle_after_update(args, kovra::app::kAppId);
   const int code = kovra::app::run_launcher(argc > 0 ? argv[0] : "kovra");
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.

@@ -1,11 +1,15 @@
-// The program "kovra.exe": the download helper when started so, else the launcher, which on
-// Windows has no window yet and speaks over its standard streams (app/console_launcher.h).
+// The program "kovra.exe": the download helper when started so, else the launcher window. A
+// windowed program: no console opens with it, and the helper still speaks over the standard
+// handles its parent gave it.
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include "app/app_identity.h"
 #include "app/console_launcher.h"
+#include "app/update/after_update.h"
+#include "app/win32/window_launcher.h"
 #include "app/workshop_helper_mode.h"
 #include "platform/os/win32/utf16.h"
 
@@ -16,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// The launcher without its window, its commands and snapshots as lines on the standard streams:
+// the Windows scenario tests drive the program so. Players never pass it.
+constexpr std::string_view kConsoleLauncherSwitch = "--console-launcher-for-tests";
 
 // The command line in UTF-8 as the system holds it in UTF-16: the narrow arguments of main would
 // have gone through the code page, and a Steam folder outside it would be lost.
@@ -34,13 +42,20 @@ std::vector<std::string> utf8_arguments() {
 }  // namespace
 
 int main() {
-  // Before anything of the launcher exists: the helper child never touches the data folder.
+  // Before anything of the launcher exists: the helper child never meets the single-instance
+  // guard, opens no window and never touches the data folder.
   const std::vector<std::string> args = utf8_arguments();
   const std::vector<std::string_view> views(args.begin(), args.end());
   if (auto code = kovra::app::run_workshop_helper(views))
     return *code;
-  const int code = kovra::app::run_console_launcher();
-  // The background loops are never joined: the process ends here without waiting for them.
+  // A version an update has just started waits for the old one to end, and removes the old
+  // program's file, which Windows keeps until then.
+  kovra::app::settle_after_update(views, kovra::app::kAppId);
+  const int code = views.size() > 1 && views[1] == kConsoleLauncherSwitch
+                       ? kovra::app::run_console_launcher()
+                       : kovra::app::run_window_launcher(kovra::app::installed_web_view());
+  // The background loops are never joined and every state file is always written whole: the
+  // process ends here without waiting for them.
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -25,7 +25,7 @@ void write_console_line(std::string_view line);
 // The snapshot forwarder's window when there is none: each snapshot becomes a "snapshot" line.
 class ConsoleWindowPort final : public runtime::WindowPort {
  public:
-  void follow_game_window(runtime::GameFollowState&, const runtime::GameWindowFacts&) override {}
+  void follow_game_window(runtime::WindowFollowState&, const runtime::GameWindowFacts&) override {}
   void restore_main_window() override {}
   void emit_snapshot(const core::Snapshot& snapshot) override;
 };

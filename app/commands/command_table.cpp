@@ -2,6 +2,8 @@
 
 #include "app/commands/shell_commands.h"
 #include "app/commands/voice_native.h"
+#include "core/encoding/debug_text.h"
+#include "core/encoding/utf8.h"
 #include "core/json/value.h"
 #include "runtime/actions/battleye_relay.h"
 #include "runtime/actions/command_frame.h"
@@ -23,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -30,6 +33,9 @@
 namespace kovra::app {
 
 namespace {
+
+// The most of an unknown command's name that its refusal shows.
+constexpr std::size_t kShownNameCharacters = 64;
 
 using core::json::Value;
 using runtime::ActionResult;
@@ -73,6 +79,16 @@ CommandSpec coordinator_action(std::string_view name, ArgSpec arg, Body body) {
   return task(name, kCoordinator, {arg}, [body](ShellValues v, DecodedArgs a) {
     return action(body(std::move(v.c), a.get<T>(0)));
   });
+}
+
+// Calls of the command take effect in the order they were made. Each of these commands sets its
+// own part of a stored record (a setting, or the relay's lines in the hosts file) to its argument,
+// applied to the record as it then is: calls of two commands commute, and only two calls of one
+// command can undo each other when their tasks run out of order. So each command has a line of its
+// own, and a call waits for the earlier calls of its command alone.
+CommandSpec in_call_order(CommandSpec spec) {
+  spec.in_call_order = true;
+  return spec;
 }
 
 // A voice command that answers `answer` whatever its arguments.
@@ -120,19 +136,19 @@ CommandTable build_launcher_commands() {
   }));
 
   // The coordinator's actions.
-  t.push_back(
-      coordinator_action<std::string>("select_server", {"id", K::Text}, runtime::select_server));
-  t.push_back(coordinator_action<std::optional<std::string>>(
-      "set_profile_name", {"name", K::OptionalText}, runtime::set_profile_name));
-  t.push_back(coordinator_action<std::optional<core::Language>>(
-      "set_language", {"language", K::OptionalLanguage}, runtime::set_language));
+  t.push_back(in_call_order(
+      coordinator_action<std::string>("select_server", {"id", K::Text}, runtime::select_server)));
+  t.push_back(in_call_order(coordinator_action<std::optional<std::string>>(
+      "set_profile_name", {"name", K::OptionalText}, runtime::set_profile_name)));
+  t.push_back(in_call_order(coordinator_action<std::optional<core::Language>>(
+      "set_language", {"language", K::OptionalLanguage}, runtime::set_language)));
   t.push_back(coordinator_action("start_steam", runtime::start_steam));
   t.push_back(coordinator_action("restart_steam", runtime::restart_steam));
   t.push_back(coordinator_action("decline_steam_restart", runtime::decline_steam_restart));
-  t.push_back(coordinator_action<bool>("set_auto_restart_steam", {"on", K::Boolean},
-                                       runtime::set_auto_restart_steam));
-  t.push_back(coordinator_action<bool>("set_auto_download_mods", {"on", K::Boolean},
-                                       runtime::set_auto_download_mods));
+  t.push_back(in_call_order(coordinator_action<bool>("set_auto_restart_steam", {"on", K::Boolean},
+                                                     runtime::set_auto_restart_steam)));
+  t.push_back(in_call_order(coordinator_action<bool>("set_auto_download_mods", {"on", K::Boolean},
+                                                     runtime::set_auto_download_mods)));
   t.push_back(coordinator_action("download_mods", runtime::download_mods));
   t.push_back(
       coordinator_action<std::string>("open_workshop", {"modId", K::Text}, runtime::open_workshop));
@@ -151,13 +167,14 @@ CommandTable build_launcher_commands() {
   t.push_back(coordinator_action("open_log", runtime::open_log));
   t.push_back(coordinator_action("install_update", runtime::install_update));
   t.push_back(coordinator_action("check_update", runtime::check_update));
-  t.push_back(
-      coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update));
-  t.push_back(coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay));
-  t.push_back(
-      coordinator_action<bool>("set_vpn_bypass", {"on", K::Boolean}, runtime::set_vpn_bypass));
-  t.push_back(coordinator_action<bool>("set_battleye_relay", {"on", K::Boolean},
-                                       runtime::set_battleye_relay));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_auto_update", {"on", K::Boolean}, runtime::set_auto_update)));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_ru_relay", {"on", K::Boolean}, runtime::set_ru_relay)));
+  t.push_back(in_call_order(
+      coordinator_action<bool>("set_vpn_bypass", {"on", K::Boolean}, runtime::set_vpn_bypass)));
+  t.push_back(in_call_order(coordinator_action<bool>("set_battleye_relay", {"on", K::Boolean},
+                                                     runtime::set_battleye_relay)));
   t.push_back(coordinator_action<std::vector<std::string>>("mark_news_read", {"ids", K::TextList},
                                                            runtime::mark_news_read));
   t.push_back(task("open_news", kCoordinator, {{"id", K::Text}, {"language", K::Language}},
@@ -219,10 +236,17 @@ std::string command_task_name(std::string_view name) {
   return fmt::format("command {}", name);
 }
 
-// The task of one call: decodes, runs the body to its end and answers. A body that throws leaves
-// the responder unanswered, and the responder then answers for it as it goes.
+// The task of one call: waits for its turn among the earlier calls of its command when it has a
+// place, decodes, runs the body to its end and answers; its place goes with it. A body that throws
+// leaves the responder unanswered, and the responder then answers for it as it goes.
 asio::awaitable<void> run_task(std::string_view name, std::vector<ArgSpec> specs, TaskBody body,
-                               ShellValues values, CommandArgs args, Responder responder) {
+                               ShellValues values, CommandArgs args, Responder responder,
+                               runtime::async::CallLine::Place place) {
+  auto waiting = place.turn();
+  const bool turn = co_await std::move(waiting);
+  if (!turn) {
+    co_return;
+  }
   auto decoded = decode_command_args(name, specs, args);
   if (!decoded) {
     responder.answer(refused_text(decoded.error()));
@@ -241,7 +265,23 @@ const CommandTable& launcher_commands() {
 }
 
 std::string not_found_text(std::string_view name) {
-  return fmt::format("Command {} not found", name);
+  // Whatever the page sent, the refusal stays short and UTF-8: a name that is long or does not show
+  // as itself is cut and quoted, and only a plain name stands as it came.
+  std::size_t end = 0;
+  for (std::size_t shown = 0; end < name.size() && shown < kShownNameCharacters; ++shown) {
+    end += core::utf8_step(name, end).length;
+  }
+  const std::string_view kept = name.substr(0, end);
+  const bool cut = end < name.size();
+  const std::string quoted = core::debug_quoted(kept);
+  // The quoting adds one character for each quote mark and backslash, and more for anything that
+  // does not show as itself.
+  const auto marks =
+      static_cast<std::size_t>(std::ranges::count(kept, '"') + std::ranges::count(kept, '\\'));
+  if (!cut && quoted.size() == kept.size() + 2 + marks) {
+    return fmt::format("Command {} not found", name);
+  }
+  return fmt::format("Command {}{} not found", quoted, cut ? "\u2026" : "");
 }
 
 Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::string_view name,
@@ -275,9 +315,14 @@ Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::s
     }
     return Dispatched::Handled;
   }
+  // The place is taken here, in the order of the calls; the tasks may start in another.
+  runtime::async::CallLine::Place place;
+  if (spec->in_call_order && values.c) {
+    place = values.c->command_calls.join(spec->name);
+  }
   runtime::async::spawn(values.tasks,
                         run_task(spec->name, spec->args, spec->task_body, values, std::move(args),
-                                 std::move(responder)),
+                                 std::move(responder), std::move(place)),
                         command_task_name(spec->name), command_fault_log(values));
   return Dispatched::Handled;
 }

@@ -3,7 +3,8 @@
 // The page's 47 commands: each name with how it runs, the values the shell supplies, the argument
 // keys in decode order with their kinds, and its body. The dispatcher matches a call's name, runs
 // the six inline commands before it returns and every other one as a task of its own on the
-// coordinator's runtime; each call is answered exactly once.
+// coordinator's runtime; each call is answered exactly once. Calls of a command that changes a
+// stored record (a setting, the relay's hosts lines) take effect in the order they were made.
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_call.h"
@@ -66,6 +67,9 @@ struct CommandSpec {
   std::vector<ArgSpec> args;
   InlineBody inline_body;  // for Runs::Inline
   TaskBody task_body;      // for Runs::Task
+  // A task that changes a stored record: its calls run their bodies one after another, in the
+  // order they were called.
+  bool in_call_order = false;
 };
 
 using CommandTable = std::vector<CommandSpec>;
@@ -73,7 +77,8 @@ using CommandTable = std::vector<CommandSpec>;
 // The launcher's table, with the real bodies.
 [[nodiscard]] const CommandTable& launcher_commands();
 
-// "Command " + name + " not found".
+// "Command " + name + " not found", the name as it came when it shows as itself in at most 64
+// characters; else its first 64 characters in the debug quoting, with "…" after a cut.
 [[nodiscard]] std::string not_found_text(std::string_view name);
 
 enum class Dispatched : std::uint8_t { Handled, NotFound };

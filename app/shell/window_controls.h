@@ -36,11 +36,18 @@ class WindowControls {
   virtual void set_fullscreen(bool on) = 0;
   [[nodiscard]] virtual bool is_maximized() const = 0;
   [[nodiscard]] virtual bool is_fullscreen() const = 0;
+  // Closes the window on a later turn of its loop, so that the reply to the page goes out first.
   virtual void close() = 0;
   // Moves or resizes the window with the pointer whose button the page holds; a failure text when
   // no button is held.
   [[nodiscard]] virtual std::expected<void, std::string> start_dragging() = 0;
   [[nodiscard]] virtual std::expected<void, std::string> start_resize_dragging(ResizeEdge edge) = 0;
 };
+
+// Runs the window operation of a page message ({"op": NAME, "arg": ANY, "id": N}) and gives its
+// reply (app/shell/invoke_handler.h): "minimize", "toggleMaximize", "setFullscreen" (true or
+// false), "isMaximized", "isFullscreen", "close", "startDragging" and "startResizeDragging" (an
+// edge's name). The sender is the window's to check first.
+[[nodiscard]] std::string run_window_operation(WindowControls& window, std::string_view message);
 
 }  // namespace kovra::app

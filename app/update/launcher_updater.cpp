@@ -228,7 +228,12 @@ platform::HttpClientOptions UpdaterOptions::default_client() {
   platform::HttpClientOptions client;
   client.connect_timeout = std::chrono::seconds(10);
   client.request_timeout = std::chrono::seconds(1800);
-  client.stall_timeout = std::chrono::seconds(60);
+  // A peer must keep up a pace that a slow line still has: one that drips bytes is ended within
+  // the stall window, and each request's deadline fits its size at that pace, so that the
+  // manifest or a small package is not held for the half hour a whole package may take.
+  client.stall_timeout = std::chrono::seconds(30);
+  client.stall_speed = 8 * 1024;
+  client.sized_deadline = std::chrono::seconds(60);
   return client;
 }
 

@@ -30,7 +30,8 @@ struct UpdaterOptions {
   platform::HttpClientOptions client = default_client();
   std::uint64_t manifest_limit = 64 * 1024;
   std::uint64_t package_limit = 256ULL * 1024 * 1024;
-  // Starts the new program on its own; ends this process once the new one runs. Tests replace both.
+  // Starts the new program on its own, telling it this process's id (after_update.h); ends this
+  // process once the new one runs. Tests replace both.
   std::function<std::expected<void, std::string>(const std::filesystem::path&)> start_program =
       start_detached;
   std::function<void()> end_process = end_now;
@@ -61,8 +62,11 @@ struct UpdateRelease {
 [[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program);
 
 // Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
-// mode 0755, synced), renamed over it, the old one kept until `start` has started the new one. Any
-// failure leaves the old program in place and returns its text.
+// mode 0755, synced), renamed over it, the old one kept under a name of its own until `start` has
+// started the new one. Any failure returns its text and puts the old program back in its place;
+// should that fail too, the text names both failures, and the new version stays in the program's
+// place with the old one beside it. On Windows the kept file is the running program, which cannot
+// be deleted until this process has ended: the new version removes it (after_update.h).
 [[nodiscard]] std::expected<void, std::string> replace_program(
     const std::filesystem::path& program, std::string_view package,
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start);

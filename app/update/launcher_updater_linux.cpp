@@ -2,6 +2,7 @@
 
 #include "app/update/launcher_updater.h"
 
+#include "app/update/after_update.h"
 #include "app/update/program_files.h"
 
 #include <fcntl.h>
@@ -57,7 +58,10 @@ std::expected<void, std::string> UpdaterOptions::start_detached(
   }
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   const std::string path = program.string();
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  // The new version waits for this process to end before it takes the single-instance lock.
+  auto arguments = after_update_arguments(this_process_id());
+  char* argv[] = {const_cast<char*>(path.c_str()), arguments[0].data(), arguments[1].data(),
+                  nullptr};
   pid_t pid = 0;
   const int error = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
@@ -101,7 +105,12 @@ std::expected<void, std::string> replace_program(
     return Failure(errno_text("the program could not be replaced", error));
   }
   if (auto started = start(program); !started) {
-    ::rename(kept.c_str(), program.c_str());
+    if (::rename(kept.c_str(), program.c_str()) != 0) {
+      // The new version stays in the program's place, the old one under its kept name.
+      const int error = errno;
+      return Failure(fmt::format("{}; {}", started.error(),
+                                 errno_text("the old version could not be put back", error)));
+    }
     return Failure(std::move(started.error()));
   }
   ::unlink(kept.c_str());

@@ -1,9 +1,10 @@
 // The self-update's steps that touch the program file and start processes, on Windows. A running
 // program's file cannot be replaced or deleted, but it can be renamed: the old one moves aside
-// under its kept name and stays there, as the process that runs it ends right after.
+// under its kept name, and the new version removes it once this process has ended.
 
 #include "app/update/launcher_updater.h"
 
+#include "app/update/after_update.h"
 #include "app/update/program_files.h"
 #include "platform/os/os_services.h"
 #include "platform/os/win32/handle.h"
@@ -43,6 +44,17 @@ bool move_file(const std::filesystem::path& from, const std::filesystem::path& t
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+// The old program back in its place, over the new one if that is there; `failure` gains the
+// roll-back's own failure, when it fails, after its own text.
+std::string put_back(const std::filesystem::path& kept, const std::filesystem::path& program,
+                     std::string failure) {
+  if (::MoveFileExW(kept.c_str(), program.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    failure += "; " + error_text("the old version could not be put back", ::GetLastError());
+  }
+  return failure;
+}
+
 }  // namespace
 
 std::string this_platform_name() {
@@ -51,7 +63,9 @@ std::string this_platform_name() {
 
 std::expected<void, std::string> UpdaterOptions::start_detached(
     const std::filesystem::path& program) {
-  const platform::Command command{program, {}, program.parent_path()};
+  // The new version waits for this process to end before it takes the single-instance guard.
+  const platform::Command command{program, after_update_arguments(this_process_id()),
+                                  program.parent_path()};
   if (auto started = platform::system_os_services()->programs->spawn_detached(command); !started)
     return Failure("the new version could not be started: " + started.error().text);
   return {};
@@ -86,16 +100,13 @@ std::expected<void, std::string> replace_program(
   if (!move_file(fresh, program)) {
     const DWORD error = ::GetLastError();
     ::DeleteFileW(fresh.c_str());
-    move_file(kept, program);
-    return Failure(error_text("the program could not be replaced", error));
+    return Failure(put_back(kept, program, error_text("the program could not be replaced", error)));
   }
   if (auto started = start(program); !started) {
-    ::DeleteFileW(program.c_str());
-    move_file(kept, program);
-    return Failure(std::move(started.error()));
+    // In one step, so that a failure leaves the new version in the program's place rather than
+    // no program at all.
+    return Failure(put_back(kept, program, std::move(started.error())));
   }
-  // The kept file is this process's own program: Windows refuses to delete it while it runs.
-  ::DeleteFileW(kept.c_str());
   return {};
 }
 

@@ -9,9 +9,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -25,6 +27,11 @@ constexpr std::size_t kIdleTransfers = 8;
 
 // The cause texts of answers that the client will not take.
 constexpr std::string_view kHeaderTooLargeText = "header too large";
+// The most header bytes one answer may bring: its header lines and the trailer lines after a
+// chunked body together, as much as libcurl allows the header lines alone. libcurl hands every
+// trailer line to the header callback with no limit of its own, so a peer that sends trailers
+// without end would otherwise grow the request's memory for as long as it likes.
+constexpr std::size_t kHeaderLimit = 300 * 1024;
 constexpr std::string_view kTwoLengthsText = "two different Content-Length values";
 constexpr long kPollSliceMs = 100;
 
@@ -228,6 +235,8 @@ struct Exchange {
   bool two_lengths = false;
   bool status_only = false;  // a final status outside 200..299, or headers only: no body
   bool too_large = false;
+  std::size_t header_bytes = 0;  // header and trailer lines so far
+  bool headers_too_large = false;
   bool chunked = false;
   bool address_refused = false;
   TlsEndPtr tls_end;  // of the connection that brought the answer
@@ -322,6 +331,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
+  if (length > kHeaderLimit - exchange.header_bytes) {
+    exchange.headers_too_large = true;
+    return 0;
+  }
+  exchange.header_bytes += length;
   if (line.starts_with("HTTP/")) {
     // A new header block: an interim 1xx answer may have come before.
     exchange.answer_begun = true;
@@ -505,6 +519,22 @@ struct SlistFree {
 
 }  // namespace
 
+std::optional<std::chrono::milliseconds> sized_deadline_of(const HttpClientOptions& options,
+                                                           std::uint64_t size) {
+  if (!options.sized_deadline)
+    return std::nullopt;
+  const std::chrono::milliseconds cap = options.request_timeout;
+  const auto base = std::chrono::duration_cast<std::chrono::milliseconds>(*options.sized_deadline);
+  if (base >= cap)
+    return cap;
+  const std::uint64_t speed = std::max<std::uint32_t>(options.stall_speed, 1);
+  const std::uint64_t pace_seconds = size / speed + (size % speed != 0 ? 1 : 0);
+  // Compared in whole seconds first, so that no size can overflow the sum.
+  if (pace_seconds > static_cast<std::uint64_t>((cap - base).count()) / 1000)
+    return cap;
+  return std::min(cap, base + std::chrono::seconds(static_cast<std::int64_t>(pace_seconds)));
+}
+
 HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop) {
   if (stop.stop_requested())
     return HttpCancelled{};
@@ -562,7 +592,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
   opt(CURLOPT_NOSIGNAL, 1L);
   if (options.stall_timeout) {
-    opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    opt(CURLOPT_LOW_SPEED_LIMIT,
+        static_cast<long>(std::max<std::uint32_t>(options.stall_speed, 1)));
     opt(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout->count()));
   }
   opt(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -618,6 +649,8 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   std::optional<CURLcode> result;
   bool cancelled = false;
+  bool too_slow = false;
+  const auto began = std::chrono::steady_clock::now();
   {
     // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve
     // another request.
@@ -626,6 +659,14 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
       if (stop.stop_requested()) {
         cancelled = true;
         break;
+      }
+      if (options.sized_deadline) {
+        const std::uint64_t size =
+            exchange.headers_done && exchange.length ? *exchange.length : request.limit;
+        if (std::chrono::steady_clock::now() - began >= *sized_deadline_of(options, size)) {
+          too_slow = true;
+          break;
+        }
       }
       int running = 0;
       const CURLMcode performed = curl_multi_perform(multi, &running);
@@ -649,12 +690,18 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
 
   if (cancelled)
     return HttpCancelled{};
+  if (too_slow) {
+    return failed_with(HttpError{
+        HttpErrorKind::Timeout, {std::string(kTooSlowForItsSizeText)}, HttpFailureKind::TimedOut});
+  }
   if (exchange.address_refused) {
     return failed_with(HttpError{
         HttpErrorKind::Connect, {std::string(kAddressRefusedText)}, HttpFailureKind::Failed});
   }
   if (exchange.two_lengths)
     return failed_with(HttpError{HttpErrorKind::Body, {std::string(kTwoLengthsText)}});
+  if (exchange.headers_too_large)
+    return failed_with(HttpError{HttpErrorKind::Body, {std::string(kHeaderTooLargeText)}});
   if (exchange.status_only)
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)

@@ -21,8 +21,14 @@ struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{10000};
   // One whole request, to the last byte of the answer body.
   std::chrono::milliseconds request_timeout{20000};
-  // An answer that delivers no byte for this long is ended as timed out (none: no such limit).
+  // An answer that comes slower than `stall_speed` bytes a second for this long is ended as timed
+  // out (none: no such limit).
   std::optional<std::chrono::seconds> stall_timeout;
+  std::uint32_t stall_speed = 1;
+  // When set, a request also ends as timed out once this time plus its body at `stall_speed` has
+  // passed since it began: the length its answer announces, or the request's limit while none is
+  // announced (see sized_deadline_of).
+  std::optional<std::chrono::seconds> sized_deadline;
   // PEM certificates trusted in addition to the system's roots (tests add the CA of their local
   // server).
   std::vector<std::string> extra_ca_pem;
@@ -118,11 +124,21 @@ struct HttpCancelled {};
 
 using HttpOutcome = std::variant<HttpAnswer, HttpFailed, HttpCancelled>;
 
+// The time a request of `options` may take whose body is `size` bytes, under its sized deadline
+// (never beyond the request timeout); none without a sized deadline.
+[[nodiscard]] std::optional<std::chrono::milliseconds> sized_deadline_of(
+    const HttpClientOptions& options, std::uint64_t size);
+
+// The cause text of a request ended by its sized deadline.
+inline constexpr std::string_view kTooSlowForItsSizeText =
+    "the answer came too slowly for its size";
+
 // Blocks until the answer, a failure or the stop request; a stop ends the request promptly (its
 // connection with it) as cancelled. A bearer key holding a control byte fails with "bad key" before
 // anything is sent. A body without length that runs to the end of the connection is whole only
 // when the peer ended the TLS session with close_notify; a connection simply closed gives "broken
-// answer", since it may have been cut anywhere in the body.
+// answer", since it may have been cut anywhere in the body. Header and trailer lines beyond 300 KiB
+// together give "broken answer: header too large".
 [[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
                                        std::stop_token stop);
 

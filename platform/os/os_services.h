@@ -144,8 +144,10 @@ class Programs {
   // the launcher and its handles are released once it ends.
   [[nodiscard]] virtual std::expected<void, PlatformError> spawn_detached(
       const Command& command) const = 0;
-  // Runs a tool without a window and waits for it: none when it could not be started.
-  [[nodiscard]] virtual std::optional<ToolRun> run_hidden(const Command& command) const = 0;
+  // Runs a tool without a window and waits for it: the system's error when it could not be started
+  // or its end could not be seen.
+  [[nodiscard]] virtual std::expected<ToolRun, PlatformError> run_hidden(
+      const Command& command) const = 0;
   // Starts a child with piped standard input and output and discarded standard error, the
   // launcher's environment plus `extra_env`.
   [[nodiscard]] virtual std::expected<PipedChild, PlatformError> start_piped(

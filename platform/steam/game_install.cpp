@@ -21,8 +21,7 @@ constexpr std::uint64_t kContentLogTail = 65536;
 constexpr std::size_t kVersionUnits = 64;
 
 bool is_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return is_regular_file_at(path);
 }
 
 bool same_folder(const fs::path& a, const fs::path& b) {
@@ -230,20 +229,20 @@ std::optional<std::string> read_game_version(const core::GameInstall& install) {
   return version;
 }
 
-bool check_battleye_files(const core::GameInstall& install) {
-  std::error_code ec;
-  fs::directory_iterator it(text_path(install.game_dir) / "BattlEye", ec);
-  if (ec)
-    return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec)
+std::expected<bool, PlatformError> check_battleye_files(const core::GameInstall& install) {
+  const fs::path folder = text_path(install.game_dir) / "BattlEye";
+  bool found = false;
+  auto listed = visit_folder(folder, [&](const FolderEntry& entry) {
+    found = core::ascii_iequals(entry.name, "beclient_x64.dll") && is_regular_file_at(entry.path);
+    return !found;
+  });
+  if (!listed) {
+    // A game without the folder has no files; one that cannot be read is no answer.
+    if (listed.error().is_not_found())
       return false;
-    const std::string name = path_text(it->path().filename());
-    std::error_code type_error;
-    if (core::ascii_iequals(name, "beclient_x64.dll") && it->is_regular_file(type_error))
-      return true;
+    return std::unexpected(std::move(listed.error()));
   }
-  return false;
+  return found;
 }
 
 std::uint64_t game_version_file_reads() {

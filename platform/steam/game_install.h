@@ -4,6 +4,7 @@
 // whether the anti-cheat client lies beside it, all read from Steam's and the game's own files.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/snapshot/internal_states.h"
 #include "platform/steam/vdf.h"
+#include "platform/system/error.h"
 
 namespace kovra::platform {
 
@@ -50,8 +52,10 @@ struct AppManifest {
 // file's last-write time keeps the file from being read again while it is unchanged.
 [[nodiscard]] std::optional<std::string> read_game_version(const core::GameInstall& install);
 
-// Whether "BattlEye" in the game folder holds the file "beclient_x64.dll" (any letter case).
-[[nodiscard]] bool check_battleye_files(const core::GameInstall& install);
+// Whether "BattlEye" in the game folder holds the file "beclient_x64.dll" (any letter case); an
+// error when the folder is there but cannot be listed.
+[[nodiscard]] std::expected<bool, PlatformError> check_battleye_files(
+    const core::GameInstall& install);
 
 // How many times read_game_version has read an executable (for tests of the cache).
 [[nodiscard]] std::uint64_t game_version_file_reads();

@@ -1,9 +1,9 @@
 #include "platform/steam/mod_files_scan.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <system_error>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "core/crypto/sha1.h"
@@ -31,29 +31,34 @@ class File {
  public:
   explicit File(const fs::path& path) {
     // Only a regular file is opened: opening a named pipe or a device could wait forever.
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    const auto info = target_info(path);
+    if (!info || !*info || (*info)->kind != EntryKind::File)
       return;
-    in_.open(path, std::ios::binary);
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec)
-      size_ = size;
+    auto opened = HeldFile::open(path);
+    if (!opened || !*opened)
+      return;
+    file_.emplace(std::move(**opened));
+    size_ = (*info)->size;
   }
-  [[nodiscard]] bool is_open() const { return in_.is_open(); }
+  [[nodiscard]] bool is_open() const { return file_.has_value(); }
   [[nodiscard]] std::optional<std::uint64_t> size() const { return size_; }
   // Exactly `count` bytes at the current position; false on an error or an early end.
   [[nodiscard]] bool read_exact(char* out, std::size_t count) {
-    in_.read(out, static_cast<std::streamsize>(count));
-    return in_.good() && static_cast<std::size_t>(in_.gcount()) == count;
+    const auto got = file_->read_at(position_, std::span<char>(out, count));
+    if (!got || *got != count)
+      return false;
+    position_ += count;
+    return true;
   }
   [[nodiscard]] bool seek(std::uint64_t offset) {
-    in_.seekg(static_cast<std::streamoff>(offset));
-    return in_.good();
+    position_ = offset;
+    return true;
   }
 
  private:
-  std::ifstream in_;
+  std::optional<HeldFile> file_;
   std::optional<std::uint64_t> size_;
+  std::uint64_t position_ = 0;
 };
 
 struct AddonsEntry {
@@ -64,19 +69,14 @@ struct AddonsEntry {
 // The entries of "addons" that are neither folders nor links, in listing order; none when the
 // folder cannot be listed.
 std::optional<std::vector<AddonsEntry>> addons_files(const fs::path& addons) {
-  std::error_code ec;
-  fs::directory_iterator it(addons, ec);
-  if (ec)
+  auto entries = list_folder(addons);
+  if (!entries)
     return std::nullopt;
   std::vector<AddonsEntry> files;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec)
-      return std::nullopt;
-    std::error_code type_error;
-    const fs::file_status status = it->symlink_status(type_error);
-    if (type_error || fs::is_symlink(status) || fs::is_directory(status))
+  for (const FolderEntry& entry : *entries) {
+    if (entry.info.kind == EntryKind::Link || entry.info.kind == EntryKind::Folder)
       continue;
-    files.push_back({core::unicode_lower(path_text(it->path().filename())), it->path()});
+    files.push_back({core::unicode_lower(entry.name), entry.path});
   }
   return files;
 }
@@ -103,45 +103,36 @@ void walk_sizes(const fs::path& root, const ModWalkLimits& limits, core::ModFile
   while (!stack.empty()) {
     auto [folder, depth] = std::move(stack.back());
     stack.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-      scan.unreadable = true;
-      continue;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) {
-        scan.unreadable = true;
-        break;
-      }
+    bool cut = false;
+    auto listed = visit_folder(folder, [&](const FolderEntry& entry) {
       if (++seen > limits.entries) {
-        scan.unreadable = true;
-        return;
+        cut = true;
+        return false;
       }
-      std::error_code type_error;
-      const fs::file_status status = it->symlink_status(type_error);
-      if (type_error) {
-        scan.unreadable = true;
-        continue;
-      }
-      if (fs::is_symlink(status))
-        continue;
-      if (fs::is_directory(status)) {
-        if (depth < limits.depth) {
-          stack.emplace_back(it->path(), depth + 1);
-        } else {
+      switch (entry.info.kind) {
+        case EntryKind::Link:
+          break;
+        case EntryKind::Folder:
+          if (depth < limits.depth) {
+            stack.emplace_back(entry.path, depth + 1);
+          } else {
+            scan.unreadable = true;
+          }
+          break;
+        case EntryKind::File:
+          scan.total_size += entry.info.size;
+          break;
+        case EntryKind::Other:
+          // A device or a pipe has no size of its own to count.
           scan.unreadable = true;
-        }
-        continue;
+          break;
       }
-      std::error_code size_error;
-      const std::uintmax_t size = it->file_size(size_error);
-      if (size_error) {
-        scan.unreadable = true;
-        continue;
-      }
-      scan.total_size += size;
-    }
+      return true;
+    });
+    if (!listed || cut)
+      scan.unreadable = true;
+    if (cut)
+      return;
   }
 }
 
@@ -222,8 +213,7 @@ core::ModFilesScan scan_mod_files(const fs::path& steam_dir, std::string_view id
     return scan;
   scan.manifest_size = manifest_size(steam_dir, id);
   const fs::path content = workshop_content_dir(steam_dir, id);
-  std::error_code ec;
-  if (!fs::is_directory(content, ec))
+  if (!is_folder_at(content))
     return scan;
   scan.present = true;
   if (auto addons = find_addons_dir(content)) {

@@ -1,7 +1,8 @@
 #include "platform/steam/steam_api.h"
 
 #include <cstring>
-#include <system_error>
+
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -78,9 +79,8 @@ std::expected<SteamApi, core::ModsJobProblem> load_steam_api(const OsServices& o
                                                              const fs::path& steam_dir,
                                                              std::uint32_t app_id) {
   const fs::path path = steam_dir / "steam_api64.dll";
-  std::error_code ec;
-  if (!os.steam_library->supported() || !steam_dir.is_absolute() ||
-      !fs::is_directory(steam_dir, ec) || !fs::is_regular_file(path, ec))
+  if (!os.steam_library->supported() || !steam_dir.is_absolute() || !is_folder_at(steam_dir) ||
+      !is_regular_file_at(path))
     return std::unexpected(core::ModsJobProblem::Unsupported{});
   auto loaded = os.steam_library->load(path);
   if (!loaded)

@@ -21,13 +21,11 @@ constexpr std::string_view kActiveProcessKey = "Software\\Valve\\Steam\\ActivePr
 constexpr std::uint64_t kConnectionLogTail = 65536;
 
 bool is_existing_file(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return is_regular_file_at(path);
 }
 
 bool is_folder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
+  return is_folder_at(path);
 }
 
 // UTF-16 code units to UTF-8, each unpaired surrogate replaced.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <unordered_set>
 
 #include "core/encoding/utf8.h"
@@ -25,38 +24,23 @@ PlatformError with_path(const fs::path& path, std::string_view text) {
   return PlatformError::other(path_text(path) + ": " + std::string(text));
 }
 
-bool is_link(const fs::directory_entry& entry) {
-  std::error_code ec;
-  return entry.is_symlink(ec);
-}
-
 // The folder's first entry named `name` (ASCII case ignored) that is a folder, or a file, and never
-// a link.
+// a link; none as well when the folder cannot be listed.
 std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name,
                                    bool folder_wanted) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec)
-    return std::nullopt;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec)
-      return std::nullopt;
-    if (!core::ascii_iequals(path_text(it->path().filename()), name) || is_link(*it))
-      continue;
-    std::error_code type_error;
-    const bool is_folder = it->is_directory(type_error);
-    if (type_error)
-      continue;
-    if (is_folder == folder_wanted)
-      return it->path();
-  }
-  return std::nullopt;
+  const EntryKind wanted = folder_wanted ? EntryKind::Folder : EntryKind::File;
+  std::optional<fs::path> found;
+  (void)visit_folder(folder, [&](const FolderEntry& entry) {
+    if (core::ascii_iequals(entry.name, name) && entry.info.kind == wanted)
+      found = entry.path;
+    return !found;
+  });
+  return found;
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
   // Opening a named pipe or a device could wait for ever.
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec))
+  if (!is_regular_file_at(path))
     return std::nullopt;
   auto bytes = read_file_limited(path, kMaxMetaBytes);
   if (!bytes || !*bytes || (*bytes)->size() > kMaxMetaBytes || !core::utf8_valid(**bytes))
@@ -78,32 +62,6 @@ bool remove_id_entries(VdfObject& parent, std::string_view block_key, std::strin
   return false;
 }
 
-// Removes a folder and everything below it without following any link: a link is removed as a
-// link.
-std::error_code remove_tree(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec)
-    return ec.value() == ENOENT ? std::error_code{} : ec;
-  if (fs::is_directory(status)) {
-    fs::directory_iterator it(path, ec);
-    if (ec)
-      return ec;
-    std::vector<fs::path> children;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec)
-        return ec;
-      children.push_back(it->path());
-    }
-    for (const auto& child : children) {
-      if (auto child_error = remove_tree(child))
-        return child_error;
-    }
-  }
-  fs::remove(path, ec);
-  return ec;
-}
-
 // The item folder below the Workshop folder, provided no folder on the way is a link that could
 // lead elsewhere.
 std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, std::string_view kind,
@@ -111,9 +69,8 @@ std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, st
   fs::path path = workshop_dir(steam_dir);
   for (const std::string_view part : {kind, kApp}) {
     path /= part;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (!ec && fs::is_symlink(status))
+    const auto info = entry_info(path);
+    if (info && *info && (*info)->kind == EntryKind::Link)
       return std::unexpected(with_path(path, "a link, not a folder of the Workshop"));
   }
   return path / text_path(id);
@@ -121,16 +78,15 @@ std::expected<fs::path, PlatformError> item_folder(const fs::path& steam_dir, st
 
 // The names of the folders that Steam keeps for the items it is downloading: one listing answers
 // for every item of a scan.
-std::unordered_set<fs::path::string_type> downloading_items(const fs::path& steam_dir) {
-  std::unordered_set<fs::path::string_type> names;
-  std::error_code ec;
-  fs::directory_iterator it(workshop_dir(steam_dir) / "downloads" / kApp, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code type_error;
+std::unordered_set<std::string> downloading_items(const fs::path& steam_dir) {
+  std::unordered_set<std::string> names;
+  (void)visit_folder(workshop_dir(steam_dir) / "downloads" / kApp, [&](const FolderEntry& entry) {
     // A link to a folder counts, as it leads to one.
-    if (it->is_directory(type_error))
-      names.insert(it->path().filename().native());
-  }
+    if (entry.info.kind == EntryKind::Folder ||
+        (entry.info.kind == EntryKind::Link && is_folder_at(entry.path)))
+      names.insert(entry.name);
+    return true;
+  });
   return names;
 }
 
@@ -309,7 +265,7 @@ std::vector<InstalledItem> scan_workshop_items(WorkshopScans& kept, const fs::pa
     const bool listed = !index.has_installed() || index.installed(id) != nullptr;
     ContentScans::Content content = kept.contents.scan(item.content, now_ns);
     item.installed = listed && content.has_addons;
-    item.downloading = downloading.contains(text_path(id).native());
+    item.downloading = downloading.contains(id);
     item.manifest = index.installed_text(id, "manifest");
     item.latest_manifest = index.details_text(id, "latest_manifest");
     item.name = std::move(content.name);
@@ -355,8 +311,8 @@ std::expected<void, PlatformError> forget_workshop_item(const fs::path& steam_di
     auto folder = item_folder(steam_dir, kind, id);
     if (!folder)
       return std::unexpected(folder.error());
-    if (auto ec = remove_tree(*folder))
-      return std::unexpected(with_path(*folder, PlatformError::from_error_code(ec).text));
+    if (auto removed = remove_tree(*folder); !removed)
+      return std::unexpected(with_path(*folder, removed.error().text));
   }
   return {};
 }

@@ -1,7 +1,6 @@
 #include "platform/storage/community_files.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "core/community/news_covers.h"
 #include "core/encoding/utf8.h"
@@ -79,12 +78,8 @@ bool cover_is_cached(const fs::path& data_dir, std::string_view key) {
   auto file = cover_file(data_dir, key);
   if (!file)
     return false;
-  std::error_code ec;
-  const fs::file_status status = fs::status(*file, ec);
-  if (ec || !fs::is_regular_file(status))
-    return false;
-  const auto size = fs::file_size(*file, ec);
-  return !ec && size <= kCoverReadLimit;
+  const auto info = target_info(*file);
+  return info && *info && (*info)->kind == EntryKind::File && (*info)->size <= kCoverReadLimit;
 }
 
 std::expected<void, PlatformError> write_news_cover(const fs::path& data_dir, std::string_view key,
@@ -98,21 +93,17 @@ std::expected<void, PlatformError> write_news_cover(const fs::path& data_dir, st
 std::expected<void, PlatformError> prune_news_covers(const fs::path& data_dir,
                                                      std::span<const std::string> kept) {
   const fs::path folder = data_dir / kCoversFolder;
-  std::error_code ec;
-  fs::directory_iterator listing(folder, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory)
+  auto entries = list_folder(folder);
+  if (!entries) {
+    if (entries.error().is_not_found())
       return {};
-    return std::unexpected(PlatformError::from_error_code(ec, "list", path_text(folder)));
+    return std::unexpected(std::move(entries.error()));
   }
-  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
-    if (ec)
-      return std::unexpected(PlatformError::from_error_code(ec, "list", path_text(folder)));
-    const std::string name = path_text(listing->path().filename());
-    if (core::utf8_valid(name) && std::ranges::find(kept, name) != kept.end())
+  for (const FolderEntry& entry : *entries) {
+    if (core::utf8_valid(entry.name) && std::ranges::find(kept, entry.name) != kept.end())
       continue;
     // Only plain files directly here are removed: no recursion, and a link is never followed.
-    if (auto removed = remove_regular_file(listing->path()); !removed)
+    if (auto removed = remove_regular_file(entry.path); !removed)
       return removed;
   }
   return {};

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <system_error>
-
 #include "platform/storage/community_files.h"
 #include "platform/storage/files.h"
 #include "platform/storage/files_win32.h"
@@ -27,7 +25,7 @@ std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
   if (written)
     written = rename_file(temp, target);
   if (!written)
-    ::DeleteFileW(temp.c_str());
+    ::DeleteFileW(win32::long_form(temp).c_str());
   return written;
 }
 
@@ -50,17 +48,20 @@ std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t
 }
 
 std::expected<void, PlatformError> remove_regular_file(const fs::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const std::wstring name = win32::long_form(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
     if (win32::is_missing(code))
       return {};
     return std::unexpected(win32::error_of(code, "stat", path));
   }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return std::unexpected(PlatformError::from_error_code(
-        std::make_error_code(std::errc::is_a_directory), "remove", path_text(path)));
-  if (!::DeleteFileW(path.c_str())) {
+  // The system's own answers: deleting a folder as a file is denied, and a link is no file here.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::unexpected(win32::error_of(ERROR_ACCESS_DENIED, "remove", path));
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return std::unexpected(win32::error_of(ERROR_NOT_SUPPORTED, "remove", path));
+  if (!::DeleteFileW(name.c_str())) {
     const DWORD code = ::GetLastError();
     if (!win32::is_missing(code))
       return std::unexpected(win32::error_of(code, "remove", path));

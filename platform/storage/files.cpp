@@ -1,7 +1,6 @@
 #include "platform/storage/files.h"
 
 #include <atomic>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -71,16 +70,33 @@ std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
   return TempFileName{*pid, *counter};
 }
 
-std::expected<void, PlatformError> create_folders(const fs::path& folder) {
-  if (folder.empty())
-    return {};
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec)
-    return {};
-  if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-    return std::unexpected(PlatformError::from_error_code(ec, "create folder", path_text(folder)));
-  return std::unexpected(PlatformError::other(ec.message()));
+std::expected<std::vector<FolderEntry>, PlatformError> list_folder(const fs::path& folder) {
+  std::vector<FolderEntry> entries;
+  auto listed = visit_folder(folder, [&](const FolderEntry& entry) {
+    entries.push_back(entry);
+    return true;
+  });
+  if (!listed)
+    return std::unexpected(std::move(listed.error()));
+  return entries;
+}
+
+EntryKind entry_kind_of_windows_attributes(std::uint32_t attributes) {
+  if ((attributes & kWindowsAttributeReparsePoint) != 0)
+    return EntryKind::Link;
+  if ((attributes & kWindowsAttributeDirectory) != 0)
+    return EntryKind::Folder;
+  return EntryKind::File;
+}
+
+bool is_regular_file_at(const fs::path& path) {
+  const auto info = target_info(path);
+  return info && *info && (*info)->kind == EntryKind::File;
+}
+
+bool is_folder_at(const fs::path& path) {
+  const auto info = target_info(path);
+  return info && *info && (*info)->kind == EntryKind::Folder;
 }
 
 std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
@@ -89,8 +105,7 @@ std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
   if (!temp)
     return std::unexpected(temp.error());
   if (auto renamed = rename_file(*temp, target); !renamed) {
-    std::error_code ignored;
-    fs::remove(*temp, ignored);
+    (void)remove_file_if_exists(*temp);
     return renamed;
   }
   return {};

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/error.h"
 
@@ -96,6 +98,9 @@ class HeldFile {
   // At most max + 1 bytes from the start, as read_file_limited reads them.
   [[nodiscard]] std::expected<std::string, PlatformError> read_limited(std::uint64_t max) const;
   [[nodiscard]] bool still_named_by(const std::filesystem::path& path) const;
+  // Up to out.size() bytes from the offset; fewer only at the file's end.
+  [[nodiscard]] std::expected<std::size_t, PlatformError> read_at(std::uint64_t offset,
+                                                                  std::span<char> out) const;
 
  private:
   HeldFile(NativeFile file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
@@ -128,6 +133,64 @@ class HeldFile {
 // and nothing else would ever reuse or remove it. Gives how many were removed; a folder that does
 // not exist has none.
 std::size_t remove_stale_temp_files(const std::filesystem::path& folder);
+
+// What a name in a folder is, seen without following it: a link (on Windows any reparse point:
+// symbolic links, junctions and mount points alike) is a link, never what it leads to.
+enum class EntryKind : std::uint8_t { File, Folder, Link, Other };
+
+// Windows' file attributes (winnt.h), read alike on every system so that attributes recorded on
+// Windows test the reading: a reparse point is a link, whether or not it is also a folder.
+inline constexpr std::uint32_t kWindowsAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kWindowsAttributeReparsePoint = 0x400;
+[[nodiscard]] EntryKind entry_kind_of_windows_attributes(std::uint32_t attributes);
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::Other;
+  std::uint64_t size = 0;        // files only
+  std::int64_t modified_ns = 0;  // the last write, in wall-clock nanoseconds
+  friend bool operator==(const EntryInfo&, const EntryInfo&) = default;
+};
+
+struct FolderEntry {
+  std::filesystem::path path;  // the folder's path and the name
+  std::string name;            // UTF-8, as path_text gives it
+  EntryInfo info;
+};
+
+// Calls `visit` with each entry of the folder ("." and ".." left out) until it returns false. The
+// one listing of every scan: on Windows it takes paths of any length. A folder that cannot be
+// listed is an error, a missing one included (NotFound), and never reads as empty; an entry that
+// disappears while the folder is listed is left out.
+[[nodiscard]] std::expected<void, PlatformError> visit_folder(
+    const std::filesystem::path& folder, const std::function<bool(const FolderEntry&)>& visit);
+
+// Every entry of the folder, as visit_folder lists them.
+[[nodiscard]] std::expected<std::vector<FolderEntry>, PlatformError> list_folder(
+    const std::filesystem::path& folder);
+
+// What the name itself is (a link stays a link); none when nothing is there, nor a folder on its
+// way.
+[[nodiscard]] std::expected<std::optional<EntryInfo>, PlatformError> entry_info(
+    const std::filesystem::path& path);
+
+// What the path leads to, links followed; none when nothing is there, a link that leads nowhere
+// included.
+[[nodiscard]] std::expected<std::optional<EntryInfo>, PlatformError> target_info(
+    const std::filesystem::path& path);
+
+// Whether the path leads to a regular file (links followed); false when it cannot be told.
+[[nodiscard]] bool is_regular_file_at(const std::filesystem::path& path);
+// Whether the path leads to a folder (links followed); false when it cannot be told.
+[[nodiscard]] bool is_folder_at(const std::filesystem::path& path);
+
+// Renames a file, folder or link (the link itself) to a name that is free: an error of kind
+// AlreadyExists when something has that name.
+[[nodiscard]] std::expected<void, PlatformError> move_entry(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
+// Removes the file, link or folder and everything below it, never following a link: a link is
+// removed as a link. Nothing there is success.
+[[nodiscard]] std::expected<void, PlatformError> remove_tree(const std::filesystem::path& path);
 
 // What tells one state of a file or folder from another without reading it: which file it is, its
 // size, and when its contents and its entry last changed (nanoseconds of the wall clock). A stamp

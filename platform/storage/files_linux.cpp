@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -124,6 +125,16 @@ FileCalls system_file_calls() {
       [](const char* from, const char* to) { return ::link(from, to); },
       [](const char* path) { return ::unlink(path); },
   };
+}
+
+std::expected<void, PlatformError> create_folders(const fs::path& folder) {
+  if (folder.empty())
+    return {};
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec)
+    return {};
+  return std::unexpected(PlatformError::from_errno(ec.value(), "create folder", folder.string()));
 }
 
 std::expected<void, PlatformError> write_all(NativeFile fd, std::string_view bytes) {
@@ -282,18 +293,14 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
 
 std::size_t remove_stale_temp_files(const fs::path& folder) {
   std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto name = parse_temp_file_name(it->path().filename().string());
-    if (!name || !process_is_gone(name->pid))
-      continue;
-    std::error_code status_ec;
+  (void)visit_folder(folder, [&](const FolderEntry& entry) {
+    const auto name = parse_temp_file_name(entry.name);
     // Only plain files: a folder or a link of that name is not one of ours.
-    if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec)
-      continue;
-    if (::unlink(it->path().c_str()) == 0)
+    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
+        ::unlink(entry.path.c_str()) == 0)
       ++removed;
-  }
+    return true;
+  });
   return removed;
 }
 
@@ -303,7 +310,135 @@ std::int64_t nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+EntryInfo info_of(const struct stat& st) {
+  EntryKind kind = EntryKind::Other;
+  if (S_ISLNK(st.st_mode))
+    kind = EntryKind::Link;
+  else if (S_ISDIR(st.st_mode))
+    kind = EntryKind::Folder;
+  else if (S_ISREG(st.st_mode))
+    kind = EntryKind::File;
+  return EntryInfo{.kind = kind,
+                   .size = kind == EntryKind::File ? static_cast<std::uint64_t>(st.st_size) : 0,
+                   .modified_ns = nanoseconds(st.st_mtim)};
+}
+
+std::expected<std::optional<EntryInfo>, PlatformError> stat_info(const fs::path& path,
+                                                                 bool follow) {
+  struct stat st{};
+  const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return std::optional<EntryInfo>{};
+    return std::unexpected(system_error("stat", path));
+  }
+  return std::optional<EntryInfo>{info_of(st)};
+}
+
+class Dir {
+ public:
+  explicit Dir(DIR* dir) : dir_(dir) {}
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  ~Dir() {
+    if (dir_ != nullptr)
+      ::closedir(dir_);
+  }
+  [[nodiscard]] DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
 }  // namespace
+
+std::expected<void, PlatformError> visit_folder(
+    const fs::path& folder, const std::function<bool(const FolderEntry&)>& visit) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return std::unexpected(system_error("list", folder));
+  const Dir dir(::fdopendir(fd));
+  if (dir.get() == nullptr) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(system_error("list", folder, code));
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir.get());
+    if (item == nullptr) {
+      if (errno != 0)
+        return std::unexpected(system_error("list", folder));
+      return {};
+    }
+    const std::string_view name = item->d_name;
+    if (name == "." || name == "..")
+      continue;
+    struct stat st{};
+    if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT)
+        continue;
+      return std::unexpected(system_error("stat", folder / name));
+    }
+    if (!visit(FolderEntry{folder / name, std::string(name), info_of(st)}))
+      return {};
+  }
+}
+
+std::expected<std::optional<EntryInfo>, PlatformError> entry_info(const fs::path& path) {
+  return stat_info(path, false);
+}
+
+std::expected<std::optional<EntryInfo>, PlatformError> target_info(const fs::path& path) {
+  return stat_info(path, true);
+}
+
+std::expected<void, PlatformError> move_entry(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return std::unexpected(system_error("move", from));
+  return {};
+}
+
+std::expected<void, PlatformError> remove_tree(const fs::path& path) {
+  auto info = entry_info(path);
+  if (!info)
+    return std::unexpected(std::move(info.error()));
+  if (!*info)
+    return {};
+  if ((*info)->kind == EntryKind::Folder) {
+    auto entries = list_folder(path);
+    if (!entries)
+      return std::unexpected(std::move(entries.error()));
+    for (const FolderEntry& entry : *entries) {
+      if (auto removed = remove_tree(entry.path); !removed)
+        return removed;
+    }
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
+      return std::unexpected(system_error("remove", path));
+    return {};
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(system_error("remove", path));
+  return {};
+}
+
+std::expected<std::size_t, PlatformError> HeldFile::read_at(std::uint64_t offset,
+                                                            std::span<char> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(static_cast<int>(file_), out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return std::unexpected(system_error("read", path_));
+    }
+    if (got == 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   struct stat st{};

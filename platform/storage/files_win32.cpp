@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/os/win32/utf16.h"
+#include "platform/os/windows_calls.h"
 #include "platform/storage/files.h"
 #include "platform/system/error_win32.h"
 
@@ -43,8 +45,30 @@ std::expected<void, PlatformError> Handle::close(const fs::path& path) {
   return {};
 }
 
+std::wstring long_form(const fs::path& path) {
+  const std::wstring& text = path.native();
+  if (text.empty() || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\"))
+    return text;
+  const DWORD needed = ::GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  if (needed == 0)
+    return text;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return text;
+  full.resize(length);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+    return full;
+  if (full.starts_with(L"\\\\"))
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+    return L"\\\\?\\" + full;
+  return full;
+}
+
 Handle open_file(const fs::path& path, DWORD access, DWORD creation, DWORD flags) {
-  return Handle(::CreateFileW(path.c_str(), access, kShareAll, nullptr, creation, flags, nullptr));
+  return Handle(
+      ::CreateFileW(long_form(path).c_str(), access, kShareAll, nullptr, creation, flags, nullptr));
 }
 
 std::expected<std::string, PlatformError> read_handle(HANDLE handle, const fs::path& path,
@@ -104,6 +128,19 @@ std::expected<std::optional<std::string>, PlatformError> read_up_to(
 // The Windows 10 class; mingw-w64's headers hide it behind a version no _WIN32_WINNT reaches.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
+// The parameters built apart (windows_calls.h) follow the system's own numbers and layout.
+static_assert(kFileRenameFlagReplaceIfExists == FILE_RENAME_FLAG_REPLACE_IF_EXISTS);
+static_assert(kFileRenameFlagPosixSemantics == FILE_RENAME_FLAG_POSIX_SEMANTICS);
+static_assert(kMoveFileReplaceExisting == MOVEFILE_REPLACE_EXISTING);
+static_assert(kMoveFileWriteThrough == MOVEFILE_WRITE_THROUGH);
+static_assert(offsetof(FILE_RENAME_INFO, Flags) == RenameInfoLayout::kFlags);
+static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) == RenameInfoLayout::kRootDirectory);
+static_assert(offsetof(FILE_RENAME_INFO, FileNameLength) == RenameInfoLayout::kFileNameLength);
+static_assert(offsetof(FILE_RENAME_INFO, FileName) == RenameInfoLayout::kFileName);
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+static_assert(kWindowsAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
+static_assert(kWindowsAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
+
 // Sets the calls' failure report: -1 with the reason in GetLastError.
 int result_of(BOOL done) {
   return done ? 0 : -1;
@@ -113,36 +150,25 @@ int result_of(BOOL done) {
 // keep the old file); the classic rename refuses while any handle to the target is open, so it
 // only stands in where the file system or the system lacks the POSIX form.
 int rename_replacing(const wchar_t* from, const wchar_t* to) {
-  std::error_code absolute_ec;
-  const fs::path target = fs::absolute(fs::path(to), absolute_ec);
+  const std::wstring target = win32::long_form(fs::path(to));
   // The link itself is renamed, never what it leads to, as rename(2) does.
   const Handle source(
       ::CreateFileW(from, DELETE | SYNCHRONIZE, win32::kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!source.valid())
     return -1;
-  if (!absolute_ec) {
-    const std::wstring& name = target.native();
-    const std::size_t name_bytes = name.size() * sizeof(wchar_t);
-    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t);
-    // Words, so the structure's alignment holds.
-    std::vector<std::uint64_t> storage((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(name_bytes);
-    std::memcpy(info->FileName, name.c_str(), name_bytes + sizeof(wchar_t));
-    if (::SetFileInformationByHandle(source.get(), kFileRenameInfoEx, info,
-                                     static_cast<DWORD>(size)))
-      return 0;
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
-        code != ERROR_INVALID_FUNCTION) {
-      ::SetLastError(code);
-      return -1;
-    }
+  const ReplacingRename rename = replacing_rename(std::u16string(target.begin(), target.end()));
+  if (::SetFileInformationByHandle(source.get(), kFileRenameInfoEx,
+                                   const_cast<std::uint64_t*>(rename.info.data()),
+                                   static_cast<DWORD>(rename.info_bytes)))
+    return 0;
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
+      code != ERROR_INVALID_FUNCTION) {
+    ::SetLastError(code);
+    return -1;
   }
-  return result_of(::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  return result_of(::MoveFileExW(from, to, rename.fallback_flags));
 }
 
 bool process_is_gone(std::uint64_t pid) {
@@ -192,7 +218,7 @@ FileCalls system_file_calls() {
       [](NativeFile file) { return result_of(::FlushFileBuffers(win32::handle_of(file))); },
       rename_replacing,
       [](const wchar_t* from, const wchar_t* to) {
-        return result_of(::MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH));
+        return result_of(::MoveFileExW(from, to, free_name_move_flags()));
       },
       [](const wchar_t* from, const wchar_t* to) {
         return result_of(::CreateHardLinkW(to, from, nullptr));
@@ -240,31 +266,32 @@ std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
   if (!written) {
     if (file.valid())
       ::CloseHandle(file.release());
-    ::DeleteFileW(temp.c_str());
+    ::DeleteFileW(win32::long_form(temp).c_str());
     return std::unexpected(written.error());
   }
   return temp;
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
-  if (calls().rename(from.c_str(), to.c_str()) != 0)
+  if (calls().rename(win32::long_form(from).c_str(), win32::long_form(to).c_str()) != 0)
     return std::unexpected(last_error("rename", to));
   return {};
 }
 
 std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const fs::path& to) {
   // The no-replace rename exists on every file system here, so no link stands in for it.
-  if (calls().rename_noreplace(from.c_str(), to.c_str()) == 0)
+  const std::wstring source = win32::long_form(from);
+  if (calls().rename_noreplace(source.c_str(), win32::long_form(to).c_str()) == 0)
     return true;
   const DWORD code = ::GetLastError();
-  (void)calls().unlink(from.c_str());
+  (void)calls().unlink(source.c_str());
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
     return false;
   return std::unexpected(error_of(code, "publish", to));
 }
 
 std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {
-  if (calls().link(from.c_str(), to.c_str()) != 0)
+  if (calls().link(win32::long_form(from).c_str(), win32::long_form(to).c_str()) != 0)
     return std::unexpected(last_error("link", to));
   return {};
 }
@@ -342,7 +369,7 @@ std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) 
 }
 
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
-  if (calls().unlink(path.c_str()) != 0) {
+  if (calls().unlink(win32::long_form(path).c_str()) != 0) {
     const DWORD code = ::GetLastError();
     if (!win32::is_missing(code))
       return std::unexpected(error_of(code, "remove", path));
@@ -352,20 +379,226 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
 
 std::size_t remove_stale_temp_files(const fs::path& folder) {
   std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto name = parse_temp_file_name(path_text(it->path().filename()));
-    if (!name || !process_is_gone(name->pid))
-      continue;
+  (void)visit_folder(folder, [&](const FolderEntry& entry) {
+    const auto name = parse_temp_file_name(entry.name);
     // Only plain files: a folder or a link of that name is not one of ours.
-    const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-      continue;
-    if (::DeleteFileW(it->path().c_str()))
+    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
+        ::DeleteFileW(win32::long_form(entry.path).c_str()))
       ++removed;
-  }
+    return true;
+  });
   return removed;
+}
+
+namespace {
+
+std::int64_t nanoseconds_of(const FILETIME& time) {
+  return unix_nanoseconds(
+      static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime));
+}
+
+std::uint64_t size_of(DWORD high, DWORD low) {
+  return (std::uint64_t{high} << 32) | low;
+}
+
+EntryInfo info_of(DWORD attributes, DWORD size_high, DWORD size_low, const FILETIME& written) {
+  const EntryKind kind = entry_kind_of_windows_attributes(attributes);
+  return EntryInfo{.kind = kind,
+                   .size = kind == EntryKind::File ? size_of(size_high, size_low) : 0,
+                   .modified_ns = nanoseconds_of(written)};
+}
+
+struct CloseFind {
+  void operator()(HANDLE find) const { ::FindClose(find); }
+};
+
+// Where the folders of a full path in its long form start: after "\\?\C:\" or after
+// "\\?\UNC\host\share\".
+std::size_t root_length(std::wstring_view full) {
+  constexpr std::wstring_view kShare = L"\\\\?\\UNC\\";
+  if (!full.starts_with(kShare))
+    return std::min<std::size_t>(full.size(), 7);
+  const std::size_t host_end = full.find(L'\\', kShare.size());
+  if (host_end == std::wstring_view::npos)
+    return full.size();
+  const std::size_t share_end = full.find(L'\\', host_end + 1);
+  return share_end == std::wstring_view::npos ? full.size() : share_end + 1;
+}
+
+}  // namespace
+
+std::expected<void, PlatformError> create_folders(const fs::path& folder) {
+  if (folder.empty())
+    return {};
+  std::wstring at = win32::long_form(folder);
+  const std::size_t root = root_length(at);
+  while (at.size() > root && at.back() == L'\\')
+    at.pop_back();
+  // From the folder up to the first that is there; they are then made from the top down.
+  std::vector<std::wstring> missing;
+  for (;;) {
+    if (::GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES)
+      break;
+    const DWORD code = ::GetLastError();
+    if (!win32::is_missing(code))
+      return std::unexpected(error_of(code, "create folder", folder));
+    missing.push_back(at);
+    const std::size_t cut = at.rfind(L'\\');
+    if (cut == std::wstring::npos || cut < root)
+      break;
+    at.resize(cut);
+  }
+  if (missing.empty()) {
+    const DWORD attributes = ::GetFileAttributesW(at.c_str());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return {};
+    return std::unexpected(error_of(ERROR_ALREADY_EXISTS, "create folder", folder));
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::CreateDirectoryW(it->c_str(), nullptr))
+      continue;
+    const DWORD code = ::GetLastError();
+    // Made by someone else meanwhile.
+    const DWORD attributes = ::GetFileAttributesW(it->c_str());
+    if (code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      continue;
+    return std::unexpected(error_of(code, "create folder", folder));
+  }
+  return {};
+}
+
+// The system's own listing rather than the C++ library's: mingw-w64's runtime behind it cannot
+// take a path of MAX_PATH characters or more, and lists some other folder instead.
+std::expected<void, PlatformError> visit_folder(
+    const fs::path& folder, const std::function<bool(const FolderEntry&)>& visit) {
+  std::wstring pattern = win32::long_form(folder);
+  if (!pattern.ends_with(L'\\'))
+    pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  const HANDLE first =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  if (first == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // A drive's root has no "." and "..": empty, it gives no first entry at all.
+    if (code == ERROR_FILE_NOT_FOUND) {
+      const auto info = entry_info(folder);
+      if (info && *info && (*info)->kind == EntryKind::Folder)
+        return {};
+    }
+    return std::unexpected(error_of(code, "list", folder));
+  }
+  const std::unique_ptr<void, CloseFind> find(first);
+  do {
+    const std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..")
+      continue;
+    const FolderEntry entry{folder / fs::path(name), to_utf8(name),
+                            info_of(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                                    data.ftLastWriteTime)};
+    if (!visit(entry))
+      return {};
+  } while (::FindNextFileW(find.get(), &data));
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_NO_MORE_FILES)
+    return std::unexpected(error_of(code, "list", folder));
+  return {};
+}
+
+std::expected<std::optional<EntryInfo>, PlatformError> entry_info(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(win32::long_form(path).c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return std::optional<EntryInfo>{};
+    return std::unexpected(error_of(code, "stat", path));
+  }
+  return std::optional<EntryInfo>{
+      info_of(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime)};
+}
+
+std::expected<std::optional<EntryInfo>, PlatformError> target_info(const fs::path& path) {
+  const Handle file = open_attributes(path);
+  if (!file.valid()) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return std::optional<EntryInfo>{};
+    return std::unexpected(error_of(code, "stat", path));
+  }
+  BY_HANDLE_FILE_INFORMATION data{};
+  if (!::GetFileInformationByHandle(file.get(), &data))
+    return std::unexpected(last_error("stat", path));
+  // Where the links led: a folder, a file, or a device that is neither.
+  EntryKind kind =
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+  if (kind == EntryKind::File && ::GetFileType(file.get()) != FILE_TYPE_DISK)
+    kind = EntryKind::Other;
+  return std::optional<EntryInfo>{EntryInfo{
+      .kind = kind,
+      .size = kind == EntryKind::File ? size_of(data.nFileSizeHigh, data.nFileSizeLow) : 0,
+      .modified_ns = nanoseconds_of(data.ftLastWriteTime)}};
+}
+
+std::expected<void, PlatformError> move_entry(const fs::path& from, const fs::path& to) {
+  // Without the replace flag the move fails on a taken name; a link is moved as the link.
+  if (!::MoveFileExW(win32::long_form(from).c_str(), win32::long_form(to).c_str(),
+                     free_name_move_flags()))
+    return std::unexpected(last_error("move", from));
+  return {};
+}
+
+std::expected<void, PlatformError> remove_tree(const fs::path& path) {
+  const std::wstring name = win32::long_form(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code))
+      return {};
+    return std::unexpected(error_of(code, "remove", path));
+  }
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // A link to a folder (a junction among them) is removed as a folder, without its contents.
+  if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    auto entries = list_folder(path);
+    if (!entries)
+      return std::unexpected(std::move(entries.error()));
+    for (const FolderEntry& entry : *entries) {
+      if (auto removed = remove_tree(entry.path); !removed)
+        return removed;
+    }
+  }
+  const BOOL removed = folder ? ::RemoveDirectoryW(name.c_str()) : ::DeleteFileW(name.c_str());
+  if (!removed) {
+    const DWORD code = ::GetLastError();
+    if (!win32::is_missing(code))
+      return std::unexpected(error_of(code, "remove", path));
+  }
+  return {};
+}
+
+std::expected<std::size_t, PlatformError> HeldFile::read_at(std::uint64_t offset,
+                                                            std::span<char> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFU);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1U << 30));
+    DWORD got = 0;
+    if (!::ReadFile(win32::handle_of(file_), out.data() + done, want, &got, &position)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF)
+        break;
+      return std::unexpected(error_of(code, "read", path_));
+    }
+    if (got == 0)
+      break;
+    done += got;
+  }
+  return done;
 }
 
 std::optional<FileStamp> file_stamp(const fs::path& path) {

@@ -49,6 +49,13 @@ class Handle {
   HANDLE handle_;
 };
 
+// The form of the path that the system's file calls take at any length: the full path as the
+// system makes it ("." and ".." resolved, forward slashes turned, a relative path taken from the
+// current folder) in its `\\?\` form (`\\?\UNC\` for a share). A path already in that form or
+// naming a device stays as it is. Without it a path of MAX_PATH characters or more fails in every
+// call unless the system allows long paths.
+[[nodiscard]] std::wstring long_form(const std::filesystem::path& path);
+
 // CreateFileW with every sharing mode.
 [[nodiscard]] Handle open_file(const std::filesystem::path& path, DWORD access, DWORD creation,
                                DWORD flags = FILE_ATTRIBUTE_NORMAL);

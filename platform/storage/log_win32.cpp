@@ -16,7 +16,7 @@ std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std
     return made;
 
   WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (::GetFileAttributesExW(log_path.c_str(), GetFileExInfoStandard, &info) &&
+  if (::GetFileAttributesExW(win32::long_form(log_path).c_str(), GetFileExInfoStandard, &info) &&
       ((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow) >= limit) {
     if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved)
       return moved;

@@ -1,7 +1,5 @@
 #include "platform/system/admin_actions.h"
 
-#include <system_error>
-
 #include "core/encoding/base64.h"
 #include "core/encoding/utf8.h"
 #include "core/network/hosts.h"
@@ -38,7 +36,7 @@ std::expected<int, std::string> run_system_tool(const OsServices& os, std::strin
                   text_path(system_dir)};
   auto run = os.programs->run_hidden(command);
   if (!run)
-    return std::unexpected(std::string(tool) + ": could not be started");
+    return std::unexpected(std::string(tool) + ": could not be started: " + run.error().text);
   return run->exit_code;
 }
 
@@ -153,37 +151,39 @@ std::vector<AdminCommand> admin_fix_commands(Fix fix, const std::vector<ProgramR
 }
 
 FixOutcome move_files_aside(const fs::path& game_dir) {
-  std::error_code ec;
-  fs::directory_iterator listing(game_dir, ec);
-  if (ec)
-    return FixOutcome::NoGame{};
-  std::vector<fs::path> candidates;
-  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
-    if (ec)
-      break;
-    std::error_code entry_ec;
-    const fs::file_status status = listing->symlink_status(entry_ec);
-    if (entry_ec || fs::is_directory(status) || fs::is_symlink(status))
-      continue;
-    if (is_foreign_dll(path_text(listing->path().filename())))
-      candidates.push_back(listing->path());
+  auto entries = list_folder(game_dir);
+  if (!entries) {
+    if (entries.error().is_not_found())
+      return FixOutcome::NoGame{};
+    return failed(entries.error().text);
+  }
+  std::vector<const FolderEntry*> candidates;
+  for (const FolderEntry& entry : *entries) {
+    if (entry.info.kind != EntryKind::Folder && entry.info.kind != EntryKind::Link &&
+        is_foreign_dll(entry.name))
+      candidates.push_back(&entry);
   }
   if (candidates.empty())
     return FixOutcome::Nothing{};
   const fs::path target = game_dir / "_disabled_by_launcher";
   if (auto made = create_folders(target); !made)
     return failed("_disabled_by_launcher: " + made.error().text);
-  const fs::file_status target_status = fs::symlink_status(target, ec);
-  if (ec || !fs::is_directory(target_status))
+  // A link (on Windows a junction too) would take the files wherever it leads.
+  const auto made = entry_info(target);
+  if (!made || !*made || (*made)->kind != EntryKind::Folder)
     return failed("_disabled_by_launcher is a link");
-  for (const fs::path& candidate : candidates) {
-    const std::string name = path_text(candidate.filename());
-    fs::path destination = target / text_path(name);
-    for (int n = 1; fs::exists(fs::symlink_status(destination, ec)); ++n)
-      destination = target / text_path(name + "." + std::to_string(n));
-    fs::rename(candidate, destination, ec);
-    if (ec)
-      return failed(name + ": " + ec.message());
+  for (const FolderEntry* candidate : candidates) {
+    fs::path destination = target / text_path(candidate->name);
+    for (int n = 1;; ++n) {
+      const auto taken = entry_info(destination);
+      if (taken && !*taken)
+        break;
+      if (!taken)
+        return failed(candidate->name + ": " + taken.error().text);
+      destination = target / text_path(candidate->name + "." + std::to_string(n));
+    }
+    if (auto moved = move_entry(candidate->path, destination); !moved)
+      return failed(candidate->name + ": " + moved.error().text);
   }
   return FixOutcome::Done{};
 }

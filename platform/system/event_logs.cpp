@@ -1,10 +1,8 @@
 #include "platform/system/event_logs.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "core/records/text_ops.h"
 #include "platform/storage/files.h"
@@ -84,29 +82,20 @@ std::optional<std::vector<core::CrashDump>> list_crash_dumps(const OsServices& o
   if (!local)
     return std::nullopt;
   const fs::path folder = text_path(join_windows_path(*local, "DayZ"));
-  std::error_code ec;
-  fs::directory_iterator listing(folder, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+  auto entries = list_folder(folder);
+  if (!entries) {
+    // No folder, no dumps; a folder that cannot be read gives no list, never an empty one.
+    if (entries.error().is_not_found())
       return std::vector<core::CrashDump>{};
     return std::nullopt;
   }
   std::vector<core::CrashDump> out;
-  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
-    if (ec)
-      break;
-    const std::string name = path_text(listing->path().filename());
-    if (name.size() < 5 || !core::ascii_lower(name).ends_with(".mdmp"))
+  for (const FolderEntry& entry : *entries) {
+    if (entry.name.size() < 5 || !core::ascii_lower(entry.name).ends_with(".mdmp") ||
+        entry.info.modified_ns < 0)
       continue;
-    std::error_code time_ec;
-    const auto written = listing->last_write_time(time_ec);
-    if (time_ec)
-      continue;
-    const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written).time_since_epoch());
-    if (since_epoch.count() < 0)
-      continue;
-    out.push_back(core::CrashDump{name, static_cast<std::uint64_t>(since_epoch.count())});
+    out.push_back(core::CrashDump{
+        entry.name, static_cast<std::uint64_t>(entry.info.modified_ns / 1'000'000'000)});
   }
   return out;
 }

@@ -1,9 +1,7 @@
 #include "platform/system/pc_facts.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <algorithm>
+#include <filesystem>
 
 #include "core/encoding/decimal.h"
 #include "core/network/firewall.h"
@@ -31,15 +29,13 @@ std::string_view trim_fact(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// A program file that is gone, or is a folder or a link, leaves the service broken.
+// A program file that is gone, or is a folder or a link, leaves the service broken; one that
+// cannot be looked at is not known to be.
 bool program_file_broken(const std::string& program) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(text_path(program), ec);
-  if (ec)
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-  if (!fs::exists(status))
-    return true;
-  return fs::is_directory(status) || fs::is_symlink(status);
+  const auto info = entry_info(text_path(program));
+  if (!info)
+    return false;
+  return !*info || (*info)->kind == EntryKind::Folder || (*info)->kind == EntryKind::Link;
 }
 
 }  // namespace
@@ -238,18 +234,15 @@ std::optional<bool> read_proxy_settings(const OsServices& os) {
   return (enabled && !trim_fact(server).empty()) || !trim_fact(script).empty();
 }
 
-std::vector<std::string> plain_file_names(const fs::path& folder) {
+std::optional<std::vector<std::string>> plain_file_names(const fs::path& folder) {
+  auto entries = list_folder(folder);
+  if (!entries)
+    return std::nullopt;
   std::vector<std::string> out;
-  std::error_code ec;
-  fs::directory_iterator listing(folder, ec);
-  if (ec)
-    return out;
-  for (; listing != fs::directory_iterator(); listing.increment(ec)) {
-    if (ec)
-      break;
-    std::error_code entry_ec;
-    if (listing->is_regular_file(entry_ec) && !entry_ec)
-      out.push_back(path_text(listing->path().filename()));
+  for (const FolderEntry& entry : *entries) {
+    if (entry.info.kind == EntryKind::File ||
+        (entry.info.kind == EntryKind::Link && is_regular_file_at(entry.path)))
+      out.push_back(entry.name);
   }
   return out;
 }
@@ -283,9 +276,8 @@ std::vector<std::string> removed_threat_files(const std::vector<core::DefenderEv
         return form.size() > folder.size() + 1 && form.starts_with(folder) &&
                form[folder.size()] == '\\';
       });
-      std::error_code ec;
-      const fs::file_status status = fs::status(text_path(path), ec);
-      const bool gone = ec || !fs::exists(status);
+      const auto there = target_info(text_path(path));
+      const bool gone = !there || !*there;
       if (under && gone)
         out.push_back(last_component(path));
     }
@@ -354,7 +346,9 @@ core::PcFacts collect_pc_facts(const OsServices& os,
                                bool battleye_failed) {
   core::PcFacts facts;
   if (install) {
-    facts.foreign_dlls = foreign_dll_names(plain_file_names(text_path(install->game_dir)));
+    // A game folder that cannot be listed shows no foreign files: none can be named.
+    if (auto names = plain_file_names(text_path(install->game_dir)))
+      facts.foreign_dlls = foreign_dll_names(*names);
     sort_unique(facts.foreign_dlls);
   }
   facts.battleye_service = battleye_service_state(os);

@@ -42,8 +42,10 @@ namespace kovra::platform {
 [[nodiscard]] std::vector<std::string> onedrive_folders(const OsServices& os);
 [[nodiscard]] std::optional<bool> read_proxy_settings(const OsServices& os);
 
-// The names of the plain files (links followed) in the folder, in listing order.
-[[nodiscard]] std::vector<std::string> plain_file_names(const std::filesystem::path& folder);
+// The names of the plain files (links followed) in the folder, in listing order; none when the
+// folder cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> plain_file_names(
+    const std::filesystem::path& folder);
 [[nodiscard]] std::vector<std::string> foreign_dll_names(const std::vector<std::string>& names);
 // The file names of threats under one of the folders whose files are gone; sorted, once each.
 [[nodiscard]] std::vector<std::string> removed_threat_files(

@@ -68,8 +68,7 @@ std::optional<std::vector<std::uint32_t>> find_process_ids(const PlatformContext
 }
 
 bool steam_api_dll_present(const fs::path& steam_dir) {
-  std::error_code ec;
-  return fs::is_regular_file(steam_dir / "steam_api64.dll", ec);
+  return is_regular_file_at(steam_dir / "steam_api64.dll");
 }
 
 std::expected<void, PlatformError> start_steam_process(const PlatformContext& context,
@@ -125,9 +124,8 @@ std::expected<void, PlatformError> open_file_in_notepad(const PlatformContext& c
   if (!is_launcher_text_file(context, path))
     return std::unexpected(
         PlatformError::of(ErrorKind::InvalidInput, "not a file of the launcher"));
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
+  const auto there = target_info(path);
+  if (!there || !*there) {
     if (auto made = create_folders(path.parent_path()); !made)
       return std::unexpected(made.error());
     if (auto touched = create_file_if_missing(path); !touched)

@@ -17,6 +17,7 @@
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/async_mutex.h"
+#include "runtime/async/call_line.h"
 #include "runtime/async/cancel_signal.h"
 #include "runtime/async/mutex.h"
 #include "runtime/async/wake_signal.h"
@@ -31,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,6 +145,12 @@ class Coordinator {
   async::AsyncMutex steam_phase_lock;  // the Steam phase record against the readiness evaluation
   async::AsyncMutex mods_lock;
 
+  // The page's commands that change a stored record take effect in the order they were called,
+  // though each runs as a task of its own: the dispatcher makes each such call join its command's
+  // line as it is called, and the task runs its body at its turn (the command table).
+  // The action locks order the bodies as before.
+  async::CallLines command_calls;
+
   // Plain locks around files, taken on the blocking pool.
   async::Mutex documents_lock;  // catalog, server list files, stored passports
   const std::shared_ptr<ServerListMemo> server_list_memo;  // used under documents_lock
@@ -156,6 +164,11 @@ class Coordinator {
   mutable async::Mutex state_lock_;
   CoordinatorState state_ KOVRA_GUARDED_BY(state_lock_);
 };
+
+// Why the record of accepted document revisions ("state/revisions.json") cannot be used: the file's
+// path, the read's failure `detail`, and what the player can do about it.
+[[nodiscard]] std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
+                                                    std::string_view detail);
 
 // Whether the anti-cheat relay lines are in the hosts file, and whether this launcher wrote them.
 struct RelayState {

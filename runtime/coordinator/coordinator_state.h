@@ -130,6 +130,9 @@ struct CoordinatorState {
   bool process_list_seen = false;
   std::optional<core::GameInstall> game_install;
   bool steam_api_present = false;
+  // The last readiness evaluation found no Steam folder: mods cannot be downloaded, whatever was
+  // found before.
+  bool steam_not_found = false;
   // Kept by the readiness evaluation between its runs.
   ServerAnswers server_answers;
   // The last line logged for a server reply that could not be read, until a server answers: a

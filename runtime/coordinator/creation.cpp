@@ -2,6 +2,8 @@
 #include "core/network/hosts.h"
 #include "core/snapshot/errors.h"
 #include "core/steam/steam_logs.h"
+#include "platform/storage/data_dir.h"
+#include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "platform/system/machine_handle.h"
 #include "runtime/coordinator/coordinator.h"
@@ -69,6 +71,17 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
 
 }  // namespace
 
+std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
+                                      std::string_view detail) {
+  // The catalog and the passports stay refused while the record is unreadable, so the text says
+  // which file it is (with the system's own separators) and how the player gets past it.
+  auto file = platform::data_file(data_dir, platform::kRevisionsFile).make_preferred();
+  return fmt::format(
+      "the record of accepted server lists and passports, {}, cannot be read ({}); delete that "
+      "file to start the record anew",
+      platform::path_text(file), detail);
+}
+
 RelayState relay_state_from_hosts(const std::optional<std::string>& hosts,
                                   const std::optional<std::string>& relay_address) {
   if (!hosts) {
@@ -91,7 +104,8 @@ std::shared_ptr<Coordinator> Coordinator::create(
   if (auto revisions = platform::read_revisions(context.data_dir())) {
     state.revisions = std::move(*revisions);
   } else {
-    state.revisions_unavailable = core::error_display_text(revisions.error());
+    state.revisions_unavailable =
+        revisions_unreadable_text(context.data_dir(), core::error_display_text(revisions.error()));
   }
 
   state.pending_launch = take_over_launch_journal(context, config, env);

@@ -12,6 +12,8 @@ namespace kovra::runtime {
 namespace {
 
 constexpr std::string_view kNotAvailable = "not available here";
+// The readiness problem's own words: without Steam there is nothing to download through.
+constexpr std::string_view kSteamNotFound = "Steam not found";
 constexpr std::string_view kNothingToDownload = "nothing to download";
 constexpr std::string_view kNoServerSelected = "no server selected";
 constexpr std::string_view kNotAModOfTheServer = "not a mod of the selected server";
@@ -46,9 +48,10 @@ bool restart_warning_shown(const core::SteamRestartWatch& watch) {
 
 std::expected<std::pair<std::string, core::ModKeyList>, core::Problem> check_mods_download(
     const Coordinator& coordinator, const CoordinatorState& state) {
-  if (mods_unavailable(state)) {
+  if (state.steam_not_found || mods_unavailable(state)) {
     return std::unexpected(
-        action_failed_static(coordinator, core::Action::DownloadMods, kNotAvailable));
+        action_failed_static(coordinator, core::Action::DownloadMods,
+                             state.steam_not_found ? kSteamNotFound : kNotAvailable));
   }
   if (state.game_running || state.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});

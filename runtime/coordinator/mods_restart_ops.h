@@ -51,12 +51,13 @@ struct ModProgress {
   bool operator==(const ModProgress&) const = default;
 };
 
-// The effective server's id and the mods to download, or why `download_mods` has nothing to do:
-// "not available here" and "nothing to download" are logged as failed DOWNLOAD_MODS; RUNNING (the
-// game runs or a launch is pending) is not logged. The caller holds the state lock.
 // The coordinator's time since it started, as the Steam restart watch counts it.
 [[nodiscard]] core::SinceStart since_start(const Coordinator& coordinator);
 
+// The effective server's id and the mods to download, or why `download_mods` has nothing to do:
+// "Steam not found" (no Steam folder), "not available here" (Steam cannot download them here) and
+// "nothing to download" are logged as failed DOWNLOAD_MODS; RUNNING (the game runs or a launch is
+// pending) is not logged. The caller holds the state lock.
 [[nodiscard]] std::expected<std::pair<std::string, core::ModKeyList>, core::Problem>
 check_mods_download(const Coordinator& coordinator, const CoordinatorState& state);
 

@@ -5,6 +5,8 @@
 #include "runtime/coordinator/server_list_loading.h"
 #include "runtime/ops/steam_reads.h"
 
+#include <fmt/format.h>
+
 namespace kovra::runtime {
 
 asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(async::AsyncEnv env,
@@ -69,13 +71,17 @@ void reload_server_list_job(std::shared_ptr<Coordinator> coordinator) {
 
 asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinator) {
   auto& pool = coordinator->pool();
+  const auto platform = coordinator->platform;
   auto job = [coordinator = std::move(coordinator)]() mutable {
     reload_server_list_job(std::move(coordinator));
   };
   // Built before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
   auto running = async::run_job(pool, std::move(job));
   auto ended = co_await std::move(running);
-  (void)ended;  // an abnormal end leaves the state as it was
+  // The state stays as it was; a wait given up is the run's own end, not a failed load.
+  if (!ended && ended.error() != async::kJobAbandonedText) {
+    platform->log_line(fmt::format("server list not reloaded: {}", ended.error()));
+  }
 }
 
 }  // namespace kovra::runtime

@@ -61,7 +61,8 @@ inline constexpr std::string_view kRunningProgramsUnknownText = "could not list 
 void reload_server_list_job(std::shared_ptr<Coordinator> coordinator);
 
 // Runs the reload on the blocking pool and waits for it, without a limit. Nothing comes back: the
-// load keeps its results in the state, and a job that ended abnormally is ignored.
+// load keeps its results in the state; a job that ended abnormally (it threw, or the pool dropped
+// it) leaves the state as it was and is logged as "server list not reloaded: " and its text.
 [[nodiscard]] asio::awaitable<void> await_blocking_job(std::shared_ptr<Coordinator> coordinator);
 
 }  // namespace kovra::runtime

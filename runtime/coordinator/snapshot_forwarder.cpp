@@ -9,16 +9,16 @@ namespace {
 
 GameWindowFacts game_window_facts(const core::Snapshot& snapshot) {
   const auto& body = snapshot.body;
-  bool keeps_arm = false;
+  bool launch_failed = false;
   if (body.launch_problem) {
     const auto& problem = body.launch_problem->value;
-    keeps_arm = std::holds_alternative<core::Problem::LaunchTimedOut>(problem) ||
-                std::holds_alternative<core::Problem::BattleyeFailed>(problem) ||
-                std::holds_alternative<core::Problem::GameExitedEarly>(problem);
+    launch_failed = std::holds_alternative<core::Problem::LaunchTimedOut>(problem) ||
+                    std::holds_alternative<core::Problem::BattleyeFailed>(problem) ||
+                    std::holds_alternative<core::Problem::GameExitedEarly>(problem);
   }
   return {.game_running = body.game_running,
           .launching = body.launching,
-          .launch_problem_keeps_arm = keeps_arm};
+          .launch_failed = launch_failed};
 }
 
 // A sign-in finished or failed, perhaps while the window was away: the player should see it. The
@@ -34,7 +34,7 @@ bool sign_in_needs_window(const core::SignIn& now, const core::SignIn& before) {
 
 asio::awaitable<void> forward_snapshots(std::shared_ptr<WindowPort> window,
                                         async::WatchReceiver<core::Snapshot> receiver) {
-  GameFollowState follow;
+  WindowFollowState follow;
   // The screen asks for the first value itself when it starts; the window only follows it.
   auto first = receiver.get();
   window->follow_game_window(follow, game_window_facts(first));

@@ -8,11 +8,12 @@
 
 namespace kovra::runtime {
 
-// The forwarder's memory of what it did to the window for the game: armed while a launch is under
-// way, hidden once it put the window away for the running game. Both false at start.
-struct GameFollowState {
-  bool armed = false;
-  bool hidden = false;
+// The forwarder's memory of what it did to the window for the game. Both false at start.
+struct WindowFollowState {
+  // A launch was seen: the window goes away once the game runs.
+  bool hide_pending = false;
+  // The window was put away for the running game and comes back when the game is gone.
+  bool hidden_for_game = false;
 };
 
 // The three facts of a snapshot that the window follows.
@@ -20,8 +21,8 @@ struct GameWindowFacts {
   bool game_running = false;
   bool launching = false;
   // The last launch ended with a problem after which the game may still come up (timed out,
-  // anti-cheat failed, exited early): the arm is kept.
-  bool launch_problem_keeps_arm = false;
+  // anti-cheat failed, exited early): a pending hide is kept.
+  bool launch_failed = false;
 };
 
 class WindowPort {
@@ -29,7 +30,7 @@ class WindowPort {
   virtual ~WindowPort() = default;
   // Hides the main window when a launched game comes up and brings it back when the game is gone;
   // the state is the forwarder's, kept between calls.
-  virtual void follow_game_window(GameFollowState& state, const GameWindowFacts& facts) = 0;
+  virtual void follow_game_window(WindowFollowState& state, const GameWindowFacts& facts) = 0;
   // Unminimises, shows and focuses the main window; failures are dropped.
   virtual void restore_main_window() = 0;
   // Sends the event "snapshot" with the snapshot as payload to the main window; a failure is

@@ -196,7 +196,9 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   // 3. Steam's folder.
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
   OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
-  if (!steam_found || !*steam_found) {
+  const bool steam_not_found = !steam_found || !*steam_found;
+  c.with_state([&](CoordinatorState& state) { state.steam_not_found = steam_not_found; });
+  if (steam_not_found) {
     co_return ReadinessEvaluation{std::move(readiness), blocked(ReadinessState::SteamNotFound,
                                                                 core::Problem::SteamNotFound{})};
   }

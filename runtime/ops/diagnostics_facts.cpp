@@ -54,7 +54,9 @@ FactRows gather_fact_rows(const PlatformContext& ctx) {
                         fmt::format("{} (StateFlags {})", core::log_form(install->update_state),
                                     core::log_form(install->state_flags)));
       rows.emplace_back("dayz version", platform::read_game_version(*install).value_or("unknown"));
-      rows.emplace_back("battleye files", platform::check_battleye_files(*install) ? "yes" : "no");
+      const auto battleye = platform::check_battleye_files(*install);
+      rows.emplace_back("battleye files",
+                        battleye ? (*battleye ? "yes" : "no") : battleye.error().describe());
     }
   }
   for (auto& row : platform::windows_version_text(ctx)) {

@@ -72,7 +72,10 @@ asio::awaitable<OpResult<bool>> retry_check_battleye_files(async::AsyncEnv env, 
   return run_site(
       env, sites::check_battleye_files, std::move(ctx),
       [install = std::move(install)](const PlatformContext&) -> std::expected<bool, std::string> {
-        return platform::check_battleye_files(install);
+        auto found = platform::check_battleye_files(install);
+        if (!found)
+          return std::unexpected(found.error().describe());
+        return *found;
       });
 }
 

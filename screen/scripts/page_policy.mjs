@@ -1,5 +1,5 @@
 // The page's own content policy. The launcher serves the page with a policy header of its own
-// (app/page_policy.cpp); both apply, so the two lists name the same sources.
+// (app/shell/page_policy.cpp); both apply, so the two lists name the same sources.
 import { createHash } from 'node:crypto';
 
 const INLINE_SCRIPT = /<script\b([^>]*)>([\s\S]*?)<\/script\s*>/gi;
@@ -44,7 +44,9 @@ export function meta_policy(hash, voice_origin) {
     "default-src 'self' data: blob:",
     `script-src 'self' ${hash}`,
     "style-src 'self' 'unsafe-inline'",
-    "img-src 'self' data: blob: cover:",
+    // The covers: WebKit's scheme on Linux, WebView2's served host on Windows. The launcher's
+    // policy of each system names only its own.
+    "img-src 'self' data: blob: cover: http://cover.localhost",
     "font-src 'self' data:",
     "media-src 'self' blob: mediastream:",
     `connect-src 'self' blob: ${voice.https} ${voice.wss}`,

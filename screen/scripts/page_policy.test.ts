@@ -44,6 +44,9 @@ describe('meta_policy', () => {
   it('closes objects, the base address and form targets', () => {
     for (const d of ["object-src 'none'", "base-uri 'none'", "form-action 'none'"]) expect(policy).toContain(d);
   });
+  it('shows pictures of the page, data, blobs and either system\'s covers only', () => {
+    expect(policy).toContain("img-src 'self' data: blob: cover: http://cover.localhost;");
+  });
   it('connects to the voice service over https and wss only', () => {
     expect(policy).toContain("connect-src 'self' blob: https://voice.example.net wss://voice.example.net");
   });

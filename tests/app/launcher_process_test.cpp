@@ -5,7 +5,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -381,6 +385,94 @@ TEST_F(LauncherProcess, WithoutASessionBusTheLockRefusesASecondLauncher) {
   EXPECT_NE(second->output().find("already running"), std::string::npos) << second->output();
   EXPECT_EQ(launcher_windows(x.display()), 1);
   EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
+}
+
+// A raw connection to an X display's socket, its setup not sent yet; -1 when none.
+int connect_display(const std::string& display) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0)
+      ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads exactly `size` bytes within the limit; false at the connection's end or the limit.
+bool read_exactly(int fd, char* out, std::size_t size) {
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (size > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      return false;
+    const ssize_t got = ::recv(fd, out, size, 0);
+    if (got <= 0)
+      return false;
+    out += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Sends the connection setup (little-endian, protocol 11.0, no authorisation) and reads the
+// server's answer; whether the server accepted it.
+bool set_up_connection(int fd) {
+  if (!send_all(fd, std::string_view("l\0\x0B\0\0\0\0\0\0\0\0\0", 12)))
+    return false;
+  char head[8];
+  if (!read_exactly(fd, head, sizeof head) || head[0] != 1)
+    return false;
+  const auto words = static_cast<std::size_t>(static_cast<unsigned char>(head[6]) |
+                                              (static_cast<unsigned char>(head[7]) << 8));
+  std::string rest(words * 4, '\0');
+  return read_exactly(fd, rest.data(), rest.size());
+}
+
+// One round: a connection is made but its setup not sent yet while the display's only running
+// client makes two round trips (GetInputFocus) and leaves; then the waiting connection sends its
+// setup. Whether the server still took it.
+bool waiting_connection_outlives_the_last_client(const std::string& display) {
+  const int last = connect_display(display);
+  if (last < 0 || !set_up_connection(last))
+    return false;
+  const int starting = connect_display(display);
+  bool taken = starting >= 0;
+  for (int round = 0; taken && round < 2; ++round) {
+    char reply[32];
+    taken = send_all(last, std::string_view("\x2B\0\x01\0", 4)) &&
+            read_exactly(last, reply, sizeof reply);
+  }
+  // The last running client leaves; once the server has closed its end, it has handled that.
+  ::shutdown(last, SHUT_WR);
+  char rest = 0;
+  (void)read_exactly(last, &rest, 1);
+  ::close(last);
+  taken = taken && set_up_connection(starting);
+  if (starting >= 0)
+    ::close(starting);
+  return taken;
+}
+
+// A connection that is still setting up survives the last running client's leaving. A server that
+// resets then closes it: a launcher that connects while a test's short look at the display
+// (xwininfo) ends could not open its display. When the server takes a waiting connection is its
+// own affair, so the round is made many times.
+TEST(XServerTest, AConnectionStillSettingUpOutlivesTheLastClientsLeaving) {
+  const XServer x(640, 480);
+  int closed = 0;
+  for (int round = 0; round < 20; ++round)
+    closed += waiting_connection_outlives_the_last_client(x.display()) ? 0 : 1;
+  EXPECT_EQ(closed, 0) << "rounds whose waiting connection the server closed";
 }
 
 }  // namespace

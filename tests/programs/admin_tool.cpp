@@ -4,6 +4,8 @@
 //   record FILE      append its whole command line (UTF-8) and a line feed to FILE
 //   wait-event NAME  wait until the named event is set
 //   touch FILE       create FILE
+//   console FILE     write to FILE "window 1" when it has a visible console window (else
+//                    "window 0"), then "process ID" for each process attached to its console
 //   exit CODE        end with the exit code
 // Without orders it ends at once with exit code 0. Windows only.
 
@@ -40,6 +42,16 @@ int main() {
       std::ofstream out(std::filesystem::path(utf16(value)), std::ios::binary);
       if (!out)
         return 103;
+    } else if (order == "console") {
+      std::ofstream out(std::filesystem::path(utf16(value)), std::ios::binary);
+      const HWND window = ::GetConsoleWindow();
+      out << "window " << (window != nullptr && ::IsWindowVisible(window) ? 1 : 0) << '\n';
+      DWORD ids[64];
+      const DWORD count = ::GetConsoleProcessList(ids, 64);
+      for (DWORD i = 0; i < count && i < 64; ++i)
+        out << "process " << ids[i] << '\n';
+      if (!out.flush())
+        return 104;
     } else if (order == "exit") {
       ::ExitProcess(static_cast<UINT>(std::stoul(value)));
     }

@@ -1,5 +1,6 @@
 // The new version in the self-update tests: started, it writes "started" beside itself (through a
-// temporary name, so a reader never sees half of it) and ends.
+// temporary name, so a reader never sees half of it): its file name, its process id and its
+// arguments, separated by spaces. Then it ends.
 
 #include <unistd.h>
 
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-int main() {
+int main(int argc, char** argv) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec)
@@ -15,7 +16,10 @@ int main() {
   const auto folder = self.parent_path();
   {
     std::ofstream out(folder / "started.part", std::ios::binary | std::ios::trunc);
-    out << self.filename().string() << ' ' << ::getpid() << '\n';
+    out << self.filename().string() << ' ' << ::getpid();
+    for (int i = 1; i < argc; ++i)
+      out << ' ' << argv[i];
+    out << '\n';
     if (!out.flush())
       return 3;
   }

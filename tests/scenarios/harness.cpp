@@ -5,6 +5,7 @@
 #include "core/json/writer.h"
 #include "platform/net/http.h"
 #include "platform/os/os_services.h"
+#include "platform/storage/files.h"
 #include "platform/storage/log.h"
 #include "platform/system/clock.h"
 #include "platform/system/context.h"
@@ -55,10 +56,16 @@ class ScenarioPrograms final : public platform::Programs {
       const platform::Command& command) const override {
     return system_->spawn_detached(command);
   }
-  std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override {
+  std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
+      const platform::Command& command) const override {
     if (command.program.stem() == "curl") {
       // curl's own code for "could not connect".
-      return curl_ ? curl_(command) : std::optional<platform::ToolRun>(platform::ToolRun{7, ""});
+      auto run =
+          curl_ ? curl_(command) : std::optional<platform::ToolRun>(platform::ToolRun{7, ""});
+      if (!run)
+        return std::unexpected(
+            platform::PlatformError::file_not_found("start", platform::path_text(command.program)));
+      return std::move(*run);
     }
     return system_->run_hidden(command);
   }

@@ -1,5 +1,6 @@
-// The program itself on Windows: kovra.exe without its window, started as a player starts it and
-// driven through its console lines (app/commands/command_console.h). Its data folder is the user's
+// The program itself on Windows: kovra.exe without its window (the switch that only tests pass),
+// started as a player starts it and driven through its console lines
+// (app/commands/command_console.h). Its data folder is the user's
 // roaming application data, which the test points at a folder of its own for its duration, as a
 // redirected profile folder would be.
 
@@ -138,7 +139,7 @@ void write_windows_steam_folder(const std::filesystem::path& steam,
 // kovra.exe on its console lines: commands answered in order, snapshots as they are published.
 class LauncherProgram {
  public:
-  LauncherProgram() : program_({KOVRA_PROGRAM}) {}
+  LauncherProgram() : program_({KOVRA_PROGRAM, "--console-launcher-for-tests"}) {}
 
   [[nodiscard]] bool wait_ready() { return next_line(60s) == std::optional<std::string>("ready"); }
 

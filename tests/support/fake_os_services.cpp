@@ -1,5 +1,7 @@
 #include "tests/support/fake_os_services.h"
 
+#include "platform/storage/files.h"
+
 namespace kovra::test {
 
 using platform::RegistryRoot;
@@ -65,14 +67,18 @@ std::expected<void, PlatformError> FakePrograms::spawn_detached(const Command& c
   return {};
 }
 
-std::optional<platform::ToolRun> FakePrograms::run_hidden(const Command& command) const {
+std::expected<platform::ToolRun, PlatformError> FakePrograms::run_hidden(
+    const Command& command) const {
   {
     std::lock_guard lock(mutex_);
     runs_.push_back(command);
   }
-  if (on_run)
-    return on_run(command);
-  return std::nullopt;
+  if (on_run) {
+    if (auto run = on_run(command))
+      return std::move(*run);
+  }
+  return std::unexpected(
+      PlatformError::file_not_found("start", platform::path_text(command.program)));
 }
 
 std::expected<platform::PipedChild, PlatformError> FakePrograms::start_piped(

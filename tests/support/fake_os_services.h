@@ -66,7 +66,7 @@ class FakePrograms final : public platform::Programs {
   [[nodiscard]] std::vector<Command> runs() const;
 
   std::expected<void, PlatformError> spawn_detached(const Command& command) const override;
-  std::optional<platform::ToolRun> run_hidden(const Command& command) const override;
+  std::expected<platform::ToolRun, PlatformError> run_hidden(const Command& command) const override;
   std::expected<platform::PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const platform::EnvironmentEntry> env) const override;
   std::expected<std::filesystem::path, PlatformError> current_program() const override;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,13 @@ PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const pid_t test = ::getpid();
   os_->pid = ::fork();
   if (os_->pid == 0) {
+    // Ends with the test, also when the test is killed before its destructors run.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test)
+      ::_exit(127);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::execv(args[0], args.data());

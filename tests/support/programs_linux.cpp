@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +69,14 @@ Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
   const int out = ::open(output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0)
     throw std::runtime_error("cannot open " + output_file_.string());
+  const pid_t test = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The program ends with the test that started it, also when the test is killed (a time-out)
+    // and no destructor runs: in a group of its own, it would otherwise outlive the test program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test)
+      ::_exit(127);
     ::setpgid(0, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -139,8 +146,10 @@ XServer::XServer(int width, int height) {
   if (::pipe2(fds, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   program_ = std::make_unique<Program>(
+      // -noreset: when its last client leaves, a server that resets closes every connection
+      // still being set up, and a launcher that connects just then cannot open its display.
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                               "-screen", "0",
+                               "-noreset", "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24"},
       EnvChanges{}, "/dev/null", fds[1]);
   ::close(fds[1]);

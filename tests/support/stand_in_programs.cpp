@@ -15,7 +15,7 @@ std::expected<void, platform::PlatformError> StandInPrograms::spawn_detached(
   return system_programs().spawn_detached(command);
 }
 
-std::optional<platform::ToolRun> StandInPrograms::run_hidden(
+std::expected<platform::ToolRun, platform::PlatformError> StandInPrograms::run_hidden(
     const platform::Command& command) const {
   return system_programs().run_hidden(command);
 }

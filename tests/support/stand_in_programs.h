@@ -15,7 +15,8 @@ class StandInPrograms : public platform::Programs {
 
   std::expected<void, platform::PlatformError> spawn_detached(
       const platform::Command& command) const override;
-  std::optional<platform::ToolRun> run_hidden(const platform::Command& command) const override;
+  std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
+      const platform::Command& command) const override;
   std::expected<platform::PipedChild, platform::PlatformError> start_piped(
       const platform::Command& command,
       std::span<const platform::EnvironmentEntry> env) const override;

@@ -20,8 +20,11 @@ struct SslFree {
 
 }  // namespace
 
-TlsCutPeer::TlsCutPeer(const TestCa& ca, std::string answer, Ending ending)
-    : cert_(ca.issue_server_cert()), answer_(std::move(answer)), ending_(ending) {
+TlsCutPeer::TlsCutPeer(const TestCa& ca, std::string answer, Ending ending, More more)
+    : cert_(ca.issue_server_cert()),
+      answer_(std::move(answer)),
+      ending_(ending),
+      more_(std::move(more)) {
   const SocketHandle listener = open_socket(AF_INET, SOCK_STREAM);
   if (listener == kNoSocket)
     throw std::runtime_error("tls peer: cannot listen");
@@ -81,12 +84,34 @@ void TlsCutPeer::serve() {
           break;
         request.append(buffer, static_cast<std::size_t>(got));
       }
-      SSL_write(ssl.get(), answer_.data(), static_cast<int>(answer_.size()));
+      const bool sent = SSL_write(ssl.get(), answer_.data(), static_cast<int>(answer_.size())) > 0;
+      if (sent && send_more(ssl.get(), static_cast<std::intptr_t>(fd))) {
+        SSL_write(ssl.get(), more_.last.data(), static_cast<int>(more_.last.size()));
+      }
       if (ending_ == Ending::CloseNotify)
         SSL_shutdown(ssl.get());
     }
     close_socket(fd);
   }
+}
+
+bool TlsCutPeer::send_more(void* ssl, std::intptr_t socket) {
+  const auto fd = static_cast<SocketHandle>(socket);
+  for (std::size_t sent = 0; sent < more_.total && !more_.piece.empty();
+       sent += more_.piece.size()) {
+    if (stopping_)
+      return false;
+    if (more_.every.count() > 0) {
+      // The pace between pieces; a client that goes meanwhile ends it at once.
+      pollfd gone{fd, POLLIN, 0};
+      if (poll_sockets(&gone, 1, static_cast<int>(more_.every.count())) != 0)
+        return false;
+    }
+    if (SSL_write(static_cast<SSL*>(ssl), more_.piece.data(),
+                  static_cast<int>(more_.piece.size())) <= 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace kovra::test

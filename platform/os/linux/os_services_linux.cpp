@@ -316,10 +316,10 @@ class LinuxPrograms final : public Programs {
     return {};
   }
 
-  std::optional<ToolRun> run_hidden(const Command& command) const override {
+  std::expected<ToolRun, PlatformError> run_hidden(const Command& command) const override {
     Pipe out;
     if (!out.open())
-      return std::nullopt;
+      return std::unexpected(PlatformError::from_errno(errno, "pipe"));
     SpawnActions actions;
     ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end(), 1);
@@ -329,7 +329,7 @@ class LinuxPrograms final : public Programs {
     auto pid = spawn(command, actions, attributes, environ);
     out.close_write();
     if (!pid)
-      return std::nullopt;
+      return std::unexpected(pid.error());
     FdOutput reader(out.release_read());
     ToolRun run;
     char buffer[8192];
@@ -341,7 +341,7 @@ class LinuxPrograms final : public Programs {
     int status = 0;
     while (::waitpid(*pid, &status, 0) < 0) {
       if (errno != EINTR)
-        return std::nullopt;
+        return std::unexpected(PlatformError::from_errno(errno, "wait"));
     }
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;

@@ -9,8 +9,14 @@
 #include "platform/os/win32/facilities.h"
 #include "platform/os/win32/handle.h"
 #include "platform/os/win32/utf16.h"
+#include "platform/os/windows_calls.h"
 
 namespace kovra::platform {
+
+static_assert(kSeeMaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS);
+static_assert(kSeeMaskNoAsync == SEE_MASK_NOASYNC);
+static_assert(kSeeMaskFlagNoUi == SEE_MASK_FLAG_NO_UI);
+static_assert(kSwHide == SW_HIDE);
 
 namespace {
 
@@ -47,19 +53,20 @@ class Win32Elevation final : public Elevation {
  public:
   ElevatedRun run(const std::filesystem::path& program, std::string_view arguments,
                   const std::filesystem::path& working_dir, std::uint32_t wait_ms) const override {
+    const ElevatedStart start = elevated_start(arguments, working_dir);
+    const std::wstring verb = to_utf16(start.verb);
     const std::wstring file = program.wstring();
-    const std::wstring parameters = to_utf16(arguments);
-    const std::wstring folder = working_dir.wstring();
+    const std::wstring parameters = to_utf16(start.parameters.value_or(""));
+    const std::wstring folder = start.directory.value_or(std::filesystem::path()).wstring();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // No error box of the shell's own: the caller reports the failure.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.fMask = start.mask;
     info.hwnd = nullptr;
-    info.lpVerb = L"runas";
+    info.lpVerb = verb.c_str();
     info.lpFile = file.c_str();
-    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-    info.nShow = SW_HIDE;
+    info.lpParameters = start.parameters ? parameters.c_str() : nullptr;
+    info.lpDirectory = start.directory ? folder.c_str() : nullptr;
+    info.nShow = start.show;
     BOOL started = FALSE;
     DWORD start_error = 0;
     {

@@ -13,8 +13,12 @@
 
 #include "platform/os/win32/facilities.h"
 #include "platform/os/win32/utf16.h"
+#include "platform/os/windows_calls.h"
 
 namespace kovra::platform {
+
+static_assert(kEvtQueryChannelPath == EvtQueryChannelPath);
+static_assert(kEvtQueryReverseDirection == EvtQueryReverseDirection);
 
 namespace {
 
@@ -81,8 +85,9 @@ class Win32EventLog final : public EventLog {
  public:
   std::unique_ptr<EventCursor> query(std::string_view channel,
                                      std::string_view query) const override {
-    EvtHandle handle(::EvtQuery(nullptr, to_utf16(channel).c_str(), to_utf16(query).c_str(),
-                                EvtQueryChannelPath | EvtQueryReverseDirection));
+    const EventQuery asked = newest_first_query(channel, query);
+    EvtHandle handle(::EvtQuery(nullptr, to_utf16(asked.path).c_str(),
+                                to_utf16(asked.query).c_str(), asked.flags));
     if (!handle)
       return nullptr;
     return std::make_unique<Win32EventCursor>(std::move(handle));

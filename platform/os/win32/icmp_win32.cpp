@@ -18,6 +18,7 @@
 
 #include "platform/os/network_answers.h"
 #include "platform/os/win32/facilities.h"
+#include "platform/os/windows_calls.h"
 
 namespace kovra::platform {
 
@@ -27,11 +28,6 @@ static_assert(offsetof(ICMP_ECHO_REPLY, Address) == EchoReplyLayout::kAddress);
 static_assert(offsetof(ICMP_ECHO_REPLY, Status) == EchoReplyLayout::kStatus);
 
 namespace {
-
-// Room for one reply and its data, the 8 bytes of an ICMP error message and the driver's status
-// block, as IcmpSendEcho2 asks of a synchronous caller.
-constexpr std::size_t kIcmpErrorBytes = 8;
-constexpr std::size_t kIoStatusBlockBytes = 2 * sizeof(void*);
 
 class Win32EchoHandle final : public EchoHandle {
  public:
@@ -46,12 +42,14 @@ class Win32EchoHandle final : public EchoHandle {
       return std::nullopt;
     IPAddr address = 0;
     std::memcpy(&address, destination.octets.data(), sizeof address);
+    const EchoRequest asked = echo_request(ttl, payload.size());
     IP_OPTION_INFORMATION options{};
-    options.Ttl = ttl;
+    options.Ttl = asked.ttl;
+    options.Tos = asked.tos;
+    options.Flags = asked.flags;
     // The request's data is only read, though the call's parameter is not const.
     std::vector<char> request(payload.begin(), payload.end());
-    std::vector<std::byte> reply(sizeof(ICMP_ECHO_REPLY) + payload.size() + kIcmpErrorBytes +
-                                 kIoStatusBlockBytes);
+    std::vector<std::byte> reply(asked.reply_bytes);
     const DWORD replies =
         ::IcmpSendEcho2(handle_, nullptr, nullptr, nullptr, address, request.data(),
                         static_cast<WORD>(request.size()), &options, reply.data(),

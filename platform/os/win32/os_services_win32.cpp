@@ -9,9 +9,11 @@
 #include <cwctype>
 #include <limits>
 
+#include "platform/os/command_line.h"
 #include "platform/os/win32/facilities.h"
 #include "platform/os/win32/handle.h"
 #include "platform/os/win32/utf16.h"
+#include "platform/os/windows_calls.h"
 #include "platform/steam/workshop_items.h"
 #include "platform/system/error_win32.h"
 
@@ -19,39 +21,13 @@ namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
+static_assert(kDetachedProcess == DETACHED_PROCESS);
+static_assert(kCreateNewProcessGroup == CREATE_NEW_PROCESS_GROUP);
+static_assert(kCreateUnicodeEnvironment == CREATE_UNICODE_ENVIRONMENT);
+static_assert(kExtendedStartupInfoPresent == EXTENDED_STARTUPINFO_PRESENT);
+static_assert(kCreateNoWindow == CREATE_NO_WINDOW);
+
 namespace {
-
-// One argument as the C runtime's parser reads it back: quoted when it holds blanks or quotes or
-// is empty, backslashes doubled only before a quote.
-void append_argument(std::wstring& line, std::wstring_view argument) {
-  if (!line.empty())
-    line += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
-std::wstring command_line(const Command& command) {
-  std::wstring line;
-  append_argument(line, command.program.wstring());
-  for (const std::string& argument : command.args)
-    append_argument(line, to_utf16(argument));
-  return line;
-}
 
 // A scheme (a letter, then letters, digits, "+", "-" or "."; two characters at least, so that no
 // drive letter passes), "://" and a rest without blanks, control characters or double quotes.
@@ -155,7 +131,7 @@ struct StandardHandles {
 // files and sockets of the launcher never stay open in a child that outlives it.
 std::expected<PROCESS_INFORMATION, PlatformError> create_process(const Command& command,
                                                                  const StandardHandles& streams,
-                                                                 DWORD flags,
+                                                                 StartKind kind,
                                                                  const std::wstring* environment) {
   HANDLE inherited[3] = {streams.input, streams.output, streams.error};
   std::size_t count = 3;
@@ -183,13 +159,12 @@ std::expected<PROCESS_INFORMATION, PlatformError> create_process(const Command& 
   startup.StartupInfo.hStdOutput = streams.output;
   startup.StartupInfo.hStdError = streams.error;
   startup.lpAttributeList = attributes;
-  std::wstring line = command_line(command);
+  std::wstring line = to_utf16(windows_command_line(command));
   const std::wstring program = command.program.wstring();
   const std::wstring folder = command.working_dir ? command.working_dir->wstring() : L"";
   PROCESS_INFORMATION started{};
   const BOOL created = ::CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      flags | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+      program.c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags(kind),
       environment != nullptr ? const_cast<wchar_t*>(environment->c_str()) : nullptr,
       command.working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &started);
   const DWORD code = ::GetLastError();
@@ -258,24 +233,26 @@ class Win32Programs final : public Programs {
     // No console, and a process group of its own so that the launcher's console events never
     // reach it.
     auto started = create_process(command, {input.get(), output.get(), output.get()},
-                                  DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr);
+                                  StartKind::Detached, nullptr);
     if (!started)
       return std::unexpected(started.error());
     ::CloseHandle(started->hProcess);
     return {};
   }
 
-  std::optional<ToolRun> run_hidden(const Command& command) const override {
+  std::expected<ToolRun, PlatformError> run_hidden(const Command& command) const override {
     Handle input = null_device(false);
     Handle error = null_device(true);
+    if (!input || !error)
+      return std::unexpected(last_win32_error("open", "NUL"));
     auto out = child_pipe(false);
-    if (!input || !error || !out)
-      return std::nullopt;
+    if (!out)
+      return std::unexpected(last_win32_error("CreatePipe"));
     auto started = create_process(command, {input.get(), out->write.get(), error.get()},
-                                  CREATE_NO_WINDOW, nullptr);
+                                  StartKind::Hidden, nullptr);
     out->write.close();
     if (!started)
-      return std::nullopt;
+      return std::unexpected(started.error());
     const Handle process(started->hProcess);
     PipeOutput reader(std::move(out->read));
     ToolRun run;
@@ -288,7 +265,7 @@ class Win32Programs final : public Programs {
     DWORD code = 0;
     if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
         ::GetExitCodeProcess(process.get(), &code) == FALSE) {
-      return std::nullopt;
+      return std::unexpected(last_win32_error("wait"));
     }
     run.exit_code = static_cast<int>(code);
     return run;
@@ -305,7 +282,7 @@ class Win32Programs final : public Programs {
       return std::unexpected(last_win32_error("open", "NUL"));
     const std::wstring environment = environment_block(extra_env);
     auto started = create_process(command, {in->read.get(), out->write.get(), error.get()},
-                                  CREATE_NO_WINDOW, &environment);
+                                  StartKind::Piped, &environment);
     in->read.close();
     out->write.close();
     if (!started)

@@ -52,6 +52,3 @@ export interface ShellInterface {
   coverSrc(id: string): string;
   window: ShellWindow;
 }
-
-// The accessor lives with the bridge, the one module that reaches the launcher's object.
-export { shellInterface as shell_interface } from '../bridge/bridge';

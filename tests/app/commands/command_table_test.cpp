@@ -2,6 +2,7 @@
 
 #include "app/commands/command_args.h"
 #include "app/commands/voice_native.h"
+#include "core/encoding/utf8.h"
 #include "core/json/json.h"
 #include "tests/app/commands/command_support.h"
 
@@ -296,6 +297,50 @@ TEST_F(CommandTableTest, EdgeCallsOfTheContract) {
       EXPECT_EQ(result->answer, (CommandAnswer{false, json_text(e.refusal)}));
     }
   }
+}
+
+// An unknown name comes back as it came only when it is plain and short; any other is cut and
+// quoted, so that the refusal stays short and UTF-8 whatever the page sent.
+TEST_F(CommandTableTest, AnUnknownNameIsCutAndQuotedInItsRefusal) {
+  const std::string a64(64, 'a');
+  std::string zhe64;
+  for (int i = 0; i < 64; ++i)
+    zhe64 += "\u0436";
+  struct Case {
+    std::string name;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"get_snapshots", "Command get_snapshots not found"},
+      {a64, "Command " + a64 + " not found"},
+      {zhe64, "Command " + zhe64 + " not found"},
+      {a64 + "a", "Command \"" + a64 + "\"\u2026 not found"},
+      {std::string(1 << 20, 'a'), "Command \"" + a64 + "\"\u2026 not found"},
+      {zhe64 + "\u0436", "Command \"" + zhe64 + "\"\u2026 not found"},
+      {"\xFF\xFElaunch", "Command \"\\x{ff}\\x{fe}launch\" not found"},
+      {"launch\r\nX: 1", "Command \"launch\\r\\nX: 1\" not found"},
+      {std::string("a\0b", 3), "Command \"a\\0b\" not found"},
+      {"say \"hi\" \\o/", "Command say \"hi\" \\o/ not found"},
+      {"say \"hi\"\t", "Command \"say \\\"hi\\\"\\t\" not found"},
+      // A cut never splits a character; bytes that are no UTF-8 count one each.
+      {std::string(63, 'a') + "\u0436\u0436",
+       "Command \"" + std::string(63, 'a') + "\u0436\"\u2026 not found"},
+      {std::string(63, 'a') + "\xE2\x82",
+       "Command \"" + std::string(63, 'a') + "\\x{e2}\\x{82}\" not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 80));
+    EXPECT_EQ(app::not_found_text(c.name), c.refusal);
+    auto result = call(c.name, "{}");
+    bed.f.rt.drain();
+    ASSERT_EQ(result->answers, 1);
+    ASSERT_TRUE(result->answer);
+    EXPECT_FALSE(result->answer->ok);
+    EXPECT_EQ(result->answer->json, json_text(c.refusal));
+    EXPECT_TRUE(core::utf8_valid(result->answer->json));
+    EXPECT_LT(result->answer->json.size(), 300U);
+  }
+  EXPECT_TRUE(ran->empty());
 }
 
 TEST_F(CommandTableTest, BytesPostedAsArgumentsRefuseAtTheFirstKey) {

@@ -1,5 +1,6 @@
 #include "app/update/launcher_updater.h"
 
+#include "app/update/after_update.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/https_fake.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -282,6 +284,30 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
       << missing.error();
 }
 
+TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {
+  test::TempDir dir;
+  dir.write("kovra", "old program");
+  std::expected<void, std::string> result;
+  {
+    test::WithoutFileAccessOverride as_a_user;
+    const auto failing = [&](const std::filesystem::path&) -> std::expected<void, std::string> {
+      // Nothing in the folder can be renamed from now on.
+      std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+      return std::unexpected(std::string("the new version could not be started: Exec format"));
+    };
+    result = replace_program(dir / "kovra", "new program", failing);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  }
+  EXPECT_EQ(result, std::unexpected(std::string("the new version could not be started: Exec "
+                                                "format; the old version could not be put back: "
+                                                "Permission denied")));
+  EXPECT_EQ(dir.read("kovra"), "new program") << "the program's place is never empty";
+  const auto names = dir.list();
+  ASSERT_EQ(names.size(), 2U);
+  EXPECT_TRUE(is_left_aside_name(names[0], "kovra")) << names[0];
+  EXPECT_EQ(dir.read(names[0]), "old program");
+}
+
 // A test install: a small program standing in for the launcher, replaced by the package from the
 // local fake, which is another small program that notes its start beside itself.
 class SelfUpdateEndToEnd : public LauncherUpdaterTest {
@@ -328,7 +354,10 @@ TEST_F(SelfUpdateEndToEnd, ASignedUpdateReplacesTheProgramAndStartsIt) {
   ASSERT_TRUE(
       test::wait_until([&] { return std::filesystem::exists(install_dir / "started"); }, 60s))
       << "the new program did not start";
-  EXPECT_TRUE(install_dir.read("started").starts_with("kovra ")) << install_dir.read("started");
+  const std::string started = install_dir.read("started");
+  EXPECT_TRUE(started.starts_with("kovra ")) << started;
+  EXPECT_TRUE(started.ends_with(" --after-update " + std::to_string(::getpid()) + "\n"))
+      << "the new version is told which process to wait for: " << started;
 }
 
 TEST_F(SelfUpdateEndToEnd, AReadOnlyInstallStaysUntouched) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -264,21 +265,57 @@ TEST(ResolveAndConnectUdp, WhatTheResolverAnswers) {
   }
 }
 
-TEST(QueryServerRules, InfoThenModListUnderChallenge) {
-  UdpGameServerFake server(GameServerScript{}
-                               .with_info(test::info_payload(dayz_info()))
-                               .with_rules(dayz_rules())
-                               .with_challenge("\x0A\x0B\x0C\x0D"));
-  auto list = query_server_rules("127.0.0.1", server.port());
-  ASSERT_TRUE(list) << list.error().text;
-  EXPECT_EQ(list->info.world_time, (WorldTime{875, 40, 60}));
-  EXPECT_EQ(list->mods, kDayzMods);
-  EXPECT_FALSE(list->incomplete);
+// The steps of a query as the server saw them: each request sent again after a try without an
+// answer (800 ms) counts once, and a step that began again after its challenged request went
+// unanswered counts once too. What is left must be the info request and then the rules request,
+// each first without and then with the server's challenge.
+std::vector<std::string> query_steps(std::vector<std::string> requests) {
+  requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
+  std::vector<std::string> steps;
+  for (auto& request : requests) {
+    if (steps.size() >= 2 && steps[steps.size() - 2] == request) {
+      // Back to this step's first request: the challenged one after it went unanswered.
+      steps.pop_back();
+      continue;
+    }
+    steps.push_back(std::move(request));
+  }
+  return steps;
+}
 
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 4U);
-  EXPECT_EQ(requests[2], "\xFF\xFF\xFF\xFFV\xFF\xFF\xFF\xFF");
-  EXPECT_EQ(requests[3], "\xFF\xFF\xFF\xFFV\x0A\x0B\x0C\x0D");
+TEST(QueryServerRules, RequestsSentAgainAreTheSameStepsAgain) {
+  const std::vector<std::string> steps = {"I", "Ic", "V", "Vc"};
+  EXPECT_EQ(query_steps({"I", "Ic", "V", "Vc"}), steps);
+  EXPECT_EQ(query_steps({"I", "I", "Ic", "V", "V", "V", "Vc", "Vc"}), steps);
+  EXPECT_EQ(query_steps({"I", "Ic", "I", "Ic", "V", "Vc", "V", "Vc"}), steps);
+  EXPECT_EQ(query_steps({"I", "V", "Vc"}), (std::vector<std::string>{"I", "V", "Vc"}));
+  EXPECT_EQ(query_steps({"I", "Ic", "Vc", "V"}), (std::vector<std::string>{"I", "Ic", "Vc", "V"}));
+}
+
+// Also when the machine is slow enough for a request to be sent again, which the query's rules
+// allow (the server here leaves the first requests unanswered, as a slow reply would).
+TEST(QueryServerRules, InfoThenModListUnderChallenge) {
+  const std::string info(kInfoRequest);
+  const std::vector<std::string> steps = {info, info + "\x0A\x0B\x0C\x0D",
+                                          "\xFF\xFF\xFF\xFFV\xFF\xFF\xFF\xFF",
+                                          "\xFF\xFF\xFF\xFFV\x0A\x0B\x0C\x0D"};
+  for (const std::size_t dropped : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(dropped);
+    UdpGameServerFake server(GameServerScript{}
+                                 .with_info(test::info_payload(dayz_info()))
+                                 .with_rules(dayz_rules())
+                                 .with_challenge("\x0A\x0B\x0C\x0D")
+                                 .with_ignore_first(dropped));
+    auto list = query_server_rules("127.0.0.1", server.port());
+    ASSERT_TRUE(list) << list.error().text;
+    EXPECT_EQ(list->info.world_time, (WorldTime{875, 40, 60}));
+    EXPECT_EQ(list->mods, kDayzMods);
+    EXPECT_FALSE(list->incomplete);
+
+    const auto requests = server.requests();
+    EXPECT_GE(requests.size(), 4U + dropped);
+    EXPECT_EQ(query_steps(requests), steps);
+  }
 }
 
 TEST(QueryServerRules, SplitRulesReply) {

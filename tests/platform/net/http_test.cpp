@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -375,6 +376,122 @@ TEST(HttpRequest, ARepeatedEqualLengthIsAccepted) {
       test::TlsCutPeer::Ending::CloseNotify);
   auto client = client_trusting(ca);
   EXPECT_EQ(answer_of(http_request(*client, get(peer.url("/doc")), {})).body, "hello");
+}
+
+// Trailer lines after a chunked body count with the header lines against one limit: a peer that
+// sends trailers without end gets a broken answer instead of the client's memory.
+TEST(HttpRequest, HeaderAndTrailerLinesTogetherStayWithinTheHeaderLimit) {
+  using Ending = test::TlsCutPeer::Ending;
+  const std::string chunked_ok = "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+  const std::string trailer = "X-Trailer: " + std::string(100, 't') + "\r\n";
+  std::string big_headers;
+  for (const char name : {'A', 'B', 'C'})
+    big_headers += std::string("X-") + name + ": " + std::string(60 * 1024, name) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string answer;
+    test::TlsCutPeer::More more;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a few trailer lines",
+       "HTTP/1.1 200 OK\r\n" + chunked_ok,
+       {trailer, 3 * trailer.size(), {}, "\r\n"},
+       true},
+      {"trailer lines without end",
+       "HTTP/1.1 200 OK\r\n" + chunked_ok,
+       {trailer, 4u << 20, {}, "\r\n"},
+       false},
+      {"180 KiB of header lines and as much of trailer lines",
+       "HTTP/1.1 200 OK\r\n" + big_headers + chunked_ok,
+       {trailer, 180 * 1024, {}, "\r\n"},
+       false},
+  };
+  const TestCa ca;
+  for (const Case& c : cases) {
+    const test::TlsCutPeer peer(ca, c.answer, Ending::CloseNotify, c.more);
+    auto client = client_trusting(ca);
+    const HttpOutcome outcome = http_request(*client, get(peer.url("/doc")), {});
+    if (c.whole) {
+      EXPECT_EQ(answer_of(outcome).body, "ok") << c.name;
+      continue;
+    }
+    const HttpFailed failed = failure_of(outcome);
+    EXPECT_EQ(failed.text, "broken answer: header too large") << c.name;
+    EXPECT_EQ(failed.error ? failed.error->kind : HttpErrorKind::Request, HttpErrorKind::Body)
+        << c.name;
+  }
+}
+
+// An answer that keeps coming, but slower than the stall speed, ends at the stall limit: a drip
+// cannot hold a request open until its deadline.
+TEST(HttpRequest, AnAnswerThatDripsBelowTheStallSpeedEndsAtTheStallLimit) {
+  const TestCa ca;
+  const test::TlsCutPeer peer(ca, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
+                              test::TlsCutPeer::Ending::Cut, {"ab", 100000, 50ms, ""});
+  HttpClientOptions options;
+  options.extra_ca_pem = {ca.pem()};
+  options.request_timeout = 60s;
+  options.stall_timeout = 1s;
+  options.stall_speed = 1024;
+  auto client = build_http_client(options);
+  ASSERT_TRUE(client) << client.error();
+  const HttpFailed failed = failure_of(http_request(**client, get(peer.url("/drip")), {}));
+  EXPECT_TRUE(failed.text.starts_with("timed out")) << failed.text;
+  EXPECT_NE(failed.text.find("too slow"), std::string::npos) << failed.text;
+}
+
+// Under a sized deadline a request ends once its body is late for its size at the stall speed:
+// the length the answer announced, or the request's limit when it announces none.
+TEST(HttpRequest, ASizedDeadlineEndsABodyThatIsLateForItsSize) {
+  struct Case {
+    const char* name;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"announced length", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\nx"},
+      {"no length: the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n"},
+  };
+  const TestCa ca;
+  for (const Case& c : cases) {
+    // The peer says no more after the first byte, until the client goes.
+    const test::TlsCutPeer peer(ca, c.answer, test::TlsCutPeer::Ending::Cut, {"y", 1, 10min, ""});
+    HttpClientOptions options;
+    options.extra_ca_pem = {ca.pem()};
+    options.request_timeout = 60s;
+    options.stall_speed = 1000;
+    options.sized_deadline = 1s;
+    auto client = build_http_client(options);
+    ASSERT_TRUE(client) << client.error();
+    const HttpFailed failed = failure_of(http_request(**client, get(peer.url("/doc"), 2000), {}));
+    EXPECT_EQ(failed.text, "timed out: the answer came too slowly for its size") << c.name;
+    ASSERT_TRUE(failed.error) << c.name;
+    EXPECT_EQ(classify_http_error(*failed.error), HttpFailureKind::TimedOut) << c.name;
+  }
+}
+
+TEST(HttpRequest, TheSizedDeadlineGrowsWithTheSizeUpToTheRequestTimeout) {
+  HttpClientOptions options;
+  options.request_timeout = 1800s;
+  options.stall_speed = 1000;
+  EXPECT_EQ(sized_deadline_of(options, 5000), std::nullopt) << "none without a sized deadline";
+  options.sized_deadline = 60s;
+  const std::pair<std::uint64_t, std::chrono::milliseconds> cases[] = {
+      {0, 60s},
+      {1, 61s},
+      {1000, 61s},
+      {1001, 62s},
+      {1'740'000, 1800s},
+      {1'740'001, 1800s},
+      {std::numeric_limits<std::uint64_t>::max(), 1800s},
+  };
+  for (const auto& [size, deadline] : cases)
+    EXPECT_EQ(sized_deadline_of(options, size), deadline) << size;
+  options.sized_deadline = 2000s;
+  EXPECT_EQ(sized_deadline_of(options, 0), 1800s);
+  options.stall_speed = 0;
+  options.sized_deadline = 60s;
+  EXPECT_EQ(sized_deadline_of(options, 10), 70s) << "a speed of 0 counts as 1";
 }
 
 TEST(HttpRequest, ClosedPortCannotConnect) {

@@ -34,6 +34,27 @@ std::string read_all(Client& client) {
   return out;
 }
 
+// What the client reads up to the connection's end; none when the end does not come within the
+// limit (the server still holds the connection).
+std::optional<std::string> read_to_end_within(Client& client, std::chrono::milliseconds limit) {
+  test::start_sockets();
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd readable{static_cast<test::SocketHandle>(client.native_handle()), POLLIN, 0};
+    if (left.count() <= 0 || test::poll_sockets(&readable, 1, static_cast<int>(left.count())) <= 0)
+      return std::nullopt;
+    char chunk[4096];
+    asio::error_code ended;
+    const std::size_t got = client.read_some(asio::buffer(chunk), ended);
+    if (ended)
+      return out;
+    out.append(chunk, got);
+  }
+}
+
 Client connect_to(std::uint16_t port) {
   Client client(clients());
   asio::error_code error;
@@ -227,10 +248,12 @@ TEST_F(CallbackServerTest, AFloodOfIdleConnectionsLetsTheBrowserIn) {
     idle.push_back(connect_to(listener->port()));
   Client browser = connect_to(listener->port());
   send_text(browser, good("right"));
-  EXPECT_TRUE(answered_page(serve(60s), browser).starts_with("HTTP/1.1 200 OK\r\n"));
+  // Without a connection let go the browser never gets in: the test ends at the wait's limit,
+  // and never waits on the connections the server still holds.
+  ASSERT_TRUE(answered_page(serve(60s), browser).starts_with("HTTP/1.1 200 OK\r\n"));
   // One let go per connection let in, oldest first, each without an answer; the newest still
   // hold their places.
-  EXPECT_EQ(read_all(idle.front()), "");
+  EXPECT_EQ(read_to_end_within(idle.front(), 30s), std::optional<std::string>(""));
   char byte = 0;
   asio::error_code newest;
   idle.back().non_blocking(true);

@@ -77,6 +77,11 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt) {
       {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
       {R"(a\\"b)", R"("a\\\\\"b")"},
       {R"(-mod=C:\Steam Lib\@A;D:\@B)", R"("-mod=C:\Steam Lib\@A;D:\@B")"},
+      // UTF-8 passes as it stands: only ASCII blanks, quotes and backslashes count.
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"D:\\\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b Steam\\",
+       "\"D:\\\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b Steam\\\\\""},
+      {"\xe4\xb8\xad\"\xe2\x9c\x93", "\"\xe4\xb8\xad\\\"\xe2\x9c\x93\""},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -100,6 +105,9 @@ TEST(WindowsCommandLine, EveryArgumentComesBackUnchanged) {
       "ends with \\\\",
       "\t",
       "\"\"",
+      "caf\xc3\xa9",
+      "-mod=D:\\\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b Steam\\@A;D:\\@B",
+      "\xe4\xb8\xad \"\xe2\x9c\x93\" \\",
   };
   Command command{R"(C:\Program Files (x86)\Steam\steam.exe)", args, std::nullopt};
   const std::string line = windows_command_line(command);

@@ -18,6 +18,12 @@ using core::GameUpdateState;
 using test::TempDir;
 namespace fs = std::filesystem;
 
+// The anti-cheat files' answer, none when the folder could not be listed.
+std::optional<bool> battleye_files(const core::GameInstall& install) {
+  const auto found = check_battleye_files(install);
+  return found ? std::optional<bool>(*found) : std::nullopt;
+}
+
 std::string manifest(std::string_view installdir, std::string_view flags,
                      std::string_view extra = "") {
   return fmt::format(
@@ -239,7 +245,7 @@ TEST_F(GameInstallTest, FoldersNamedInOtherScriptsAreFoundAndRead) {
   EXPECT_EQ(install->library_dir, library);
   EXPECT_EQ(text_path(install->game_dir), game);
   EXPECT_EQ(read_game_version(*install), "1.26.1");
-  EXPECT_TRUE(check_battleye_files(*install));
+  EXPECT_EQ(battleye_files(*install), true);
 }
 
 // Two versions written within one second, told apart by their write times' fractions.
@@ -262,13 +268,13 @@ TEST(BattleyeFiles, FileInAnyLetterCaseButNotAFolder) {
   TempDir dir;
   core::GameInstall install;
   install.game_dir = dir.path().string();
-  EXPECT_FALSE(check_battleye_files(install));
+  EXPECT_EQ(battleye_files(install), false);
   fs::create_directories(dir / "BattlEye/beclient_x64.dll");
-  EXPECT_FALSE(check_battleye_files(install));
+  EXPECT_EQ(battleye_files(install), false);
   // Gone first: on Windows both names are one.
   fs::remove(dir / "BattlEye/beclient_x64.dll");
   dir.write("BattlEye/BEClient_x64.DLL", "");
-  EXPECT_TRUE(check_battleye_files(install));
+  EXPECT_EQ(battleye_files(install), true);
 }
 
 }  // namespace

@@ -130,7 +130,12 @@ TEST_F(CoverFilesTest, PruneRemovesOnlyPlainFilesDirectlyInTheFolder) {
   const std::vector<std::string> kept = {"keep"};
   fs::create_directories(covers() / "folder");
   write_file(covers() / "folder" / "inner", "i");
-  EXPECT_FALSE(prune_news_covers(dir.path(), kept));
+  auto refused = prune_news_covers(dir.path(), kept);
+  ASSERT_FALSE(refused);
+  // The system's own code and its text for it (on Windows a Win32 code, not the C library's).
+  EXPECT_NE(refused.error().os_code, 0);
+  EXPECT_EQ(refused.error(), PlatformError::from_system_code(refused.error().os_code, "remove",
+                                                             path_text(covers() / "folder")));
   EXPECT_TRUE(fs::exists(covers() / "folder" / "inner"));
   fs::remove_all(covers() / "folder");
 

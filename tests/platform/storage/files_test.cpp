@@ -458,6 +458,197 @@ TEST(RemoveStaleTempFiles, OnlyRegularFilesOfProcessesThatAreGone) {
   EXPECT_EQ(remove_stale_temp_files(dir / "missing"), 0U);
 }
 
+// ---- folders and entries -----------------------------------------------------------------------
+
+std::vector<std::string> names_of(const std::vector<FolderEntry>& entries) {
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries)
+    names.push_back(entry.name);
+  std::ranges::sort(names);
+  return names;
+}
+
+const FolderEntry* entry_named(const std::vector<FolderEntry>& entries, std::string_view name) {
+  const auto found = std::ranges::find(entries, name, &FolderEntry::name);
+  return found == entries.end() ? nullptr : &*found;
+}
+
+TEST(ListFolder, EveryEntryWithItsKindSizeAndWriteTime) {
+  TempDir dir;
+  const std::int64_t before = wall_clock_ns() - 5'000'000'000;
+  const std::string name = test::chars(U"J\u00FCrgen \u4E2D.txt");
+  test::write_file(dir / "box" / text_path(name), "abc");
+  dir.write("box/sub/inner", "x");
+  const bool linked = make_file_link(dir / "box" / text_path(name), dir / "box" / "link");
+
+  auto entries = list_folder(dir / "box");
+  ASSERT_TRUE(entries) << entries.error().describe();
+  std::vector<std::string> wanted = {name, "sub"};
+  if (linked)
+    wanted.push_back("link");
+  std::ranges::sort(wanted);
+  EXPECT_EQ(names_of(*entries), wanted);
+  const FolderEntry* file = entry_named(*entries, name);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->path, dir / "box" / text_path(name));
+  EXPECT_EQ(file->info.kind, EntryKind::File);
+  EXPECT_EQ(file->info.size, 3U);
+  EXPECT_GT(file->info.modified_ns, before);
+  EXPECT_EQ(entry_named(*entries, "sub")->info.kind, EntryKind::Folder);
+  if (linked)
+    EXPECT_EQ(entry_named(*entries, "link")->info.kind, EntryKind::Link);
+
+  // The visit stops when asked.
+  int visited = 0;
+  ASSERT_TRUE(visit_folder(dir / "box", [&](const FolderEntry&) { return ++visited < 1; }));
+  EXPECT_EQ(visited, 1);
+  auto empty = list_folder(dir / "box" / "sub" / ".." / "sub");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(names_of(*empty), std::vector<std::string>{"inner"});
+}
+
+// A listing that fails is an error that names the folder, never an empty list, nor the listing of
+// some other folder.
+TEST(ListFolder, AFolderThatCannotBeListedIsAnError) {
+  TempDir dir;
+  dir.write("plain", "x");
+  auto missing = list_folder(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found()) << missing.error().describe();
+  EXPECT_EQ(missing.error().operation, "list");
+  EXPECT_EQ(missing.error().path, path_text(dir / "missing"));
+  EXPECT_FALSE(list_folder(dir / "plain"));
+  EXPECT_FALSE(list_folder(dir / "plain" / "below"));
+}
+
+// What the name is (links followed or not); none when nothing is there. A look that fails fails
+// the test.
+std::optional<EntryKind> kind_at(const fs::path& path, bool follow) {
+  const auto info = follow ? target_info(path) : entry_info(path);
+  if (!info) {
+    ADD_FAILURE() << info.error().describe();
+    return std::nullopt;
+  }
+  return *info ? std::optional((*info)->kind) : std::nullopt;
+}
+
+TEST(EntryInfo, TheNameItselfOrWhatItLeadsTo) {
+  TempDir dir;
+  dir.write("file", "12345");
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(kind_at(dir / "missing", false), std::nullopt);
+  EXPECT_EQ(kind_at(dir / "missing" / "below", true), std::nullopt);
+  EXPECT_EQ(kind_at(dir / "file", false), EntryKind::File);
+  EXPECT_EQ(kind_at(dir / "file", true), EntryKind::File);
+  EXPECT_EQ(entry_info(dir / "file").value()->size, 5U);
+  EXPECT_EQ(target_info(dir / "file").value()->size, 5U);
+  EXPECT_EQ(kind_at(dir / "folder", false), EntryKind::Folder);
+  EXPECT_TRUE(is_regular_file_at(dir / "file"));
+  EXPECT_FALSE(is_regular_file_at(dir / "folder"));
+  EXPECT_TRUE(is_folder_at(dir / "folder"));
+  EXPECT_FALSE(is_folder_at(dir / "missing"));
+
+  if (make_file_link(dir / "file", dir / "file-link")) {
+    EXPECT_EQ(kind_at(dir / "file-link", false), EntryKind::Link);
+    EXPECT_EQ(kind_at(dir / "file-link", true), EntryKind::File);
+    EXPECT_TRUE(is_regular_file_at(dir / "file-link"));
+    fs::remove(dir / "file");
+    EXPECT_EQ(kind_at(dir / "file-link", false), EntryKind::Link);
+    EXPECT_EQ(kind_at(dir / "file-link", true), std::nullopt);
+  }
+  if (test::make_folder_link(dir / "folder", dir / "folder-link")) {
+    EXPECT_EQ(kind_at(dir / "folder-link", false), EntryKind::Link);
+    EXPECT_EQ(kind_at(dir / "folder-link", true), EntryKind::Folder);
+  }
+}
+
+// Windows tells a link by its reparse-point attribute, folder or not (a junction is both); these
+// are attributes as the system reports them.
+TEST(EntryInfo, WindowsAttributesOfRecordedEntries) {
+  struct Case {
+    std::uint32_t attributes;
+    EntryKind kind;
+  };
+  const Case cases[] = {
+      {0x20, EntryKind::File},    // archive
+      {0x80, EntryKind::File},    // normal
+      {0x21, EntryKind::File},    // read-only archive
+      {0x10, EntryKind::Folder},  // folder
+      {0x16, EntryKind::Folder},  // hidden system folder
+      {0x410, EntryKind::Link},   // junction, or a symbolic link to a folder
+      {0x420, EntryKind::Link},   // symbolic link to a file
+      {0x400, EntryKind::Link},   // reparse point alone
+      {0x2410, EntryKind::Link},  // not indexed, linked folder
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(entry_kind_of_windows_attributes(c.attributes), c.kind) << c.attributes;
+}
+
+TEST(MoveEntry, ToAFreeNameOnly) {
+  TempDir dir;
+  dir.write("a", "A");
+  dir.write("taken", "T");
+  dir.write("folder/inside", "I");
+  ASSERT_TRUE(move_entry(dir / "a", dir / "b"));
+  EXPECT_EQ(dir.read("b"), "A");
+  auto refused = move_entry(dir / "b", dir / "taken");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::AlreadyExists) << refused.error().describe();
+  EXPECT_EQ(refused.error().operation, "move");
+  EXPECT_EQ(dir.read("taken"), "T");
+  EXPECT_EQ(dir.read("b"), "A");
+  ASSERT_TRUE(move_entry(dir / "folder", dir / "moved"));
+  EXPECT_EQ(dir.read("moved/inside"), "I");
+  EXPECT_TRUE(move_entry(dir / "gone", dir / "c").error().is_not_found());
+}
+
+TEST(RemoveTree, RemovesAllBelowButNeverWhatALinkLeadsTo) {
+  TempDir dir;
+  dir.write("tree/a/b/c", "x");
+  dir.write("tree/d", "y");
+  dir.write("kept/file", "z");
+  const bool linked = test::make_folder_link(dir / "kept", dir / "tree" / "a" / "link");
+  ASSERT_TRUE(remove_tree(dir / "tree"));
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(dir.read("kept/file"), "z") << linked;
+  EXPECT_TRUE(remove_tree(dir / "tree"));
+  ASSERT_TRUE(remove_tree(dir / "kept" / "file"));
+  EXPECT_EQ(dir.list("kept"), std::vector<std::string>{});
+}
+
+// A folder that cannot be made reports the system's own code with the system's text for it (on
+// Windows a Win32 code, never the C library's errno read as one).
+TEST(CreateFolders, FailuresCarryTheSystemsOwnCodeAndText) {
+  TempDir dir;
+  dir.write("plain", "x");
+  for (const fs::path& folder : {dir / "plain", dir / "plain" / "below" / "deeper"}) {
+    auto made = create_folders(folder);
+    ASSERT_FALSE(made) << folder;
+    EXPECT_NE(made.error().os_code, 0) << made.error().describe();
+    EXPECT_EQ(made.error(), PlatformError::from_system_code(made.error().os_code, "create folder",
+                                                            path_text(folder)))
+        << made.error().describe();
+  }
+  ASSERT_TRUE(create_folders(dir / "new" / "and" / "deeper"));
+  ASSERT_TRUE(create_folders(dir / "new" / "and" / "deeper"));
+  EXPECT_TRUE(is_folder_at(dir / "new" / "and" / "deeper"));
+}
+
+TEST(HeldFile, ReadsAtAnyOffsetAndShortOnlyAtTheEnd) {
+  TempDir dir;
+  dir.write("doc", "0123456789");
+  auto held = HeldFile::open(dir / "doc");
+  ASSERT_TRUE(held && *held);
+  char buffer[4];
+  EXPECT_EQ((*held)->read_at(3, buffer), 4U);
+  EXPECT_EQ(std::string_view(buffer, 4), "3456");
+  EXPECT_EQ((*held)->read_at(8, buffer), 2U);
+  EXPECT_EQ(std::string_view(buffer, 2), "89");
+  EXPECT_EQ((*held)->read_at(10, buffer), 0U);
+  EXPECT_EQ((*held)->read_at(0, buffer), 4U);
+  EXPECT_EQ(std::string_view(buffer, 4), "0123");
+}
+
 #ifdef _WIN32
 // What holds only on Windows, where a file open elsewhere can block a rename or a delete.
 

@@ -170,13 +170,15 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
     std::string why;  // after "log: "; "{}" stands for the temporary folder
   };
 #ifdef _WIN32
-  // Windows refuses to open a folder as a file; the folders joined below keep their "/".
+  // Windows refuses to open a folder as a file, and finds no path through a file; the folders
+  // joined below keep their "/". The texts are the system's own for its codes.
   const std::string denied = PlatformError::from_system_code(5).text;
+  const std::string no_path = PlatformError::from_system_code(3).text;
   const Case cases[] = {
       {"a folder in place of the file", "data/logs", "data/logs/launcher.log", true,
        "open {}\\data/logs\\launcher.log: " + denied},
       {"the data folder is a file", "data/logs", "data", false,
-       "create folder {}\\data/logs: Not a directory (os error 20)"},
+       "create folder {}\\data/logs: " + no_path},
   };
 #else
   const Case cases[] = {

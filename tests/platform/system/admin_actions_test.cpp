@@ -230,6 +230,22 @@ TEST(AdminFixTest, HiddenToolFixes) {
             (std::vector<std::string>{"windowsdefender://protectionhistory"}));
 }
 
+// A tool that cannot be started says why, in the system's own words, with the system's real
+// program starts and a system folder that holds no such tool.
+TEST(AdminFixTest, AToolThatCannotStartSaysWhy) {
+  FakeOs os;
+  const TempDir system;
+  os.machine->system = system.path();
+  auto bundle = std::make_shared<OsServices>(*os.services());
+  bundle->programs = system_os_services()->programs;
+  EXPECT_EQ(apply_fix(*bundle, Fix::DnsCache, std::nullopt).outcome,
+            FixOutcome{FixOutcome::Failed{"ipconfig.exe: could not be started: " +
+                                          PlatformError::file_not_found().text}});
+  EXPECT_EQ(apply_fix(*bundle, Fix::StopGame, std::nullopt).outcome,
+            FixOutcome{FixOutcome::Failed{"taskkill.exe: could not be started: " +
+                                          PlatformError::file_not_found().text}});
+}
+
 TEST(AdminFixTest, FirewallFixOnePromptPerSafeRule) {
   FakeOs os;
   const std::string game = "C:\\Games\\DayZ";

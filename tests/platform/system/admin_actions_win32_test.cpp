@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/os/win32/facilities.h"
+#include "platform/os/win32/handle.h"
 #include "platform/storage/files.h"
 #include "platform/system/admin_actions.h"
+#include "platform/system/error_win32.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/ipv4.h"
@@ -90,6 +92,20 @@ TEST_F(ElevatedAdminActionTest, RelayRunsTheEncodedScript) {
             FixOutcome{FixOutcome::Nothing{}});
   EXPECT_EQ(set_battleye_relay_hosts(*os_, std::string(kBattleyeRelayAddress)).outcome,
             FixOutcome{FixOutcome::Failed{"powershell exit code 1"}});
+}
+
+// A foreign library that a program holds open stays where it is, and the fix says why in the
+// system's own words.
+TEST(MoveFilesAsideWin32, AHeldLibraryStaysAndTheFixSaysWhy) {
+  const test::TempDir dir;
+  dir.write("game/dxgi.dll", "x");
+  const Handle held(::CreateFileW((dir / "game" / "dxgi.dll").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(
+      move_files_aside(dir / "game"),
+      FixOutcome{FixOutcome::Failed{"dxgi.dll: " + win32_error(ERROR_SHARING_VIOLATION).text}});
+  EXPECT_TRUE(fs::exists(dir / "game" / "dxgi.dll"));
 }
 
 }  // namespace

@@ -54,6 +54,15 @@ TEST(DownloadMods, RefusalsInTheirOrder) {
          s.game_running = true;
        },
        failed(core::Action::DownloadMods, "not available here"), true},
+      {"no Steam folder and the game running",
+       [](CoordinatorState& s) {
+         s.steam_not_found = true;
+         s.game_running = true;
+       },
+       failed(core::Action::DownloadMods, "Steam not found"), true},
+      {"no Steam folder though its client library was found before",
+       [](CoordinatorState& s) { s.steam_not_found = true; },
+       failed(core::Action::DownloadMods, "Steam not found"), true},
       {"Steam refused for good and nothing missing",
        [](CoordinatorState& s) {
          s.mods_backoff.unsupported = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -100,42 +101,56 @@ TEST(Spawn, AFaultWithoutALogGoesToStandardError) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cover: ended by a fault: bug\n");
 }
 
+// What the members of a join saw.
+struct Turns {
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  // A step ran outside the strand its task was spawned on: only luck kept the members apart.
+  std::atomic<bool> off_the_strand{false};
+};
+
 // One member of a join: marks itself inside for a moment, many times, yielding to the executor's
-// queue in between, and notes when another member was inside at the same time.
-asio::awaitable<std::monostate> stay_inside_alone(std::atomic<int>* inside,
-                                                  std::atomic<bool>* overlapped) {
+// queue in between, and notes when another member was inside at the same time, and when a step of
+// its own did not run on its task's strand.
+asio::awaitable<std::monostate> stay_inside_alone(Turns* turns) {
   const auto ex = co_await asio::this_coro::executor;
+  using Strand = asio::strand<asio::any_io_executor>;
   for (int i = 0; i < 300; ++i) {
-    if (inside->fetch_add(1) != 0) {
-      overlapped->store(true);
+    const auto* strand = ex.target<Strand>();
+    if (strand == nullptr || !strand->running_in_this_thread()) {
+      turns->off_the_strand.store(true);
+    }
+    if (turns->inside.fetch_add(1) != 0) {
+      turns->overlapped.store(true);
     }
     for (volatile int k = 0; k < 2000; k = k + 1) {
     }
-    inside->fetch_sub(1);
+    turns->inside.fetch_sub(1);
     co_await asio::post(ex, asio::use_awaitable);
   }
   co_return std::monostate{};
 }
 
-asio::awaitable<void> join_members(std::atomic<int>* inside, std::atomic<bool>* overlapped) {
-  (void)co_await join_all(stay_inside_alone(inside, overlapped),
-                          stay_inside_alone(inside, overlapped),
-                          stay_inside_alone(inside, overlapped));
+asio::awaitable<void> join_members(Turns* turns) {
+  (void)co_await join_all(stay_inside_alone(turns), stay_inside_alone(turns),
+                          stay_inside_alone(turns));
 }
 
 // The coordinator's tasks run on a pool of threads; a task and its children must still take turns,
-// since its races cancel the losers from the winner's side.
+// since its races cancel the losers from the winner's side. Every step runs on the task's strand,
+// which keeps them apart on any machine: whether two steps happen to overlap without it depends on
+// how busy the processors are.
 TEST(Spawn, ATaskAndItsChildrenTakeTurnsOnAPoolOfThreads) {
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
+  Turns turns;
   std::vector<std::string> lines;
   {
     asio::thread_pool pool(4);
-    spawn(pool.get_executor(), join_members(&inside, &overlapped), "members",
+    spawn(pool.get_executor(), join_members(&turns), "members",
           [&lines](std::string_view line) { lines.emplace_back(line); });
     pool.join();
   }
-  EXPECT_FALSE(overlapped.load());
+  EXPECT_FALSE(turns.off_the_strand.load());
+  EXPECT_FALSE(turns.overlapped.load());
   EXPECT_TRUE(lines.empty());
 }
 

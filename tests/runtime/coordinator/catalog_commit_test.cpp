@@ -2,6 +2,7 @@
 
 #include "core/json/log_form.h"
 #include "core/snapshot/errors_json.h"
+#include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/server_list_loading.h"
@@ -30,6 +31,12 @@ std::string outcome(const CatalogStoreResult& result) {
     return "unchanged";
   }
   return display_text(std::get<PassportFetchStatus>(result));
+}
+
+// The log form of the refusal that an unreadable guard gives, its text quoted as log lines quote it
+// (a Windows path's separators escaped).
+std::string unavailable_form(const std::string& detail) {
+  return core::log_form(core::DocumentError{core::DocumentError::StateUnavailable{detail}});
 }
 
 // The revision of the stored catalog, read back through the loader's own reading.
@@ -145,8 +152,34 @@ TEST(CatalogStore, UnreadableGuardStoresNothing) {
   ASSERT_FALSE(detail.empty());
   const auto download = signer.sign(signer.catalog(11, {"eu-1"}));
   EXPECT_EQ(outcome(store_catalog_job(f.coordinator(), f.coordinator().context(), download)),
-            fmt::format("StateUnavailable {{ detail: \"{}\" }}", detail));
+            unavailable_form(detail));
   EXPECT_FALSE(f.exists("catalog.json"));
+}
+
+// A damaged record of accepted revisions keeps the stored catalog refused; the problem the player
+// sees and the log line name the file and what to do, as well as what the reader found.
+TEST(CatalogStore, ADamagedGuardIsNamedWithWhatThePlayerCanDo) {
+  CoordinatorFixture f;
+  CatalogSigner signer(f);
+  signer.store(signer.catalog(40, {"eu-1"}));
+  f.write("state/revisions.json", "{\"catalog\": 40, \"passports\": {\"eu");
+  f.create();
+  const std::string path = platform::path_text(f.data_dir() / "state" / "revisions.json");
+  const auto detail =
+      f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
+  EXPECT_TRUE(detail.starts_with("the record of accepted server lists and passports, " + path +
+                                 ", cannot be read ("))
+      << detail;
+  EXPECT_TRUE(detail.ends_with("); delete that file to start the record anew")) << detail;
+  EXPECT_NE(detail.find("line 1 column"), std::string::npos)
+      << "the reader's own words: " << detail;
+
+  const auto problem = f.last_snapshot().body.config_error;
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem, (core::ConfigError{core::ConfigError::CatalogRejected{
+                          core::DocumentError{core::DocumentError::StateUnavailable{detail}}}}));
+  EXPECT_TRUE(f.logged("server list problem: " + core::log_form(*problem)));
+  EXPECT_NE(core::log_form(*problem).find("delete that file"), std::string::npos);
 }
 
 TEST(CatalogStore, FailedWriteIsReportedAsText) {
@@ -254,7 +287,7 @@ TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOl
       f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
   ASSERT_FALSE(detail.empty());
 
-  EXPECT_EQ(commit("eu-1", 7, true), fmt::format("StateUnavailable {{ detail: \"{}\" }}", detail));
+  EXPECT_EQ(commit("eu-1", 7, true), unavailable_form(detail));
   EXPECT_EQ(f.dir.list("data/state"), std::vector<std::string>{"revisions.json"});
   EXPECT_EQ(f.dir.read("data/state/revisions.json"), damaged);
   EXPECT_EQ(state_revisions(), core::Revisions{});

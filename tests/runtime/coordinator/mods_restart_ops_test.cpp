@@ -99,6 +99,12 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
       {"unsupported by Steam", [](CoordinatorState& s) { s.mods_backoff.unsupported = true; },
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
+      {"no Steam folder",
+       [](CoordinatorState& s) {
+         s.steam_api_present = false;
+         s.steam_not_found = true;
+       },
+       "ActionFailed { action: DownloadMods, detail: \"Steam not found\" }", true},
       {"game running", [](CoordinatorState& s) { s.game_running = true; }, "Running", false},
       {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }, "Running", false},
       {"readiness of another server",

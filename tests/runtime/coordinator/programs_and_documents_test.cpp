@@ -1,6 +1,7 @@
 #include "runtime/coordinator/programs_and_documents.h"
 
 #include "tests/runtime/ops/ops_fixture.h"
+#include "tests/support/coordinator_fixture.h"
 #include "tests/support/https_fake.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,32 @@ TEST(AwaitBlockingJob, WaitsWithoutALimitForTheReload) {
   fx.rt.pool.run_all();
   fx.rt.drain();
   EXPECT_TRUE(r->done());
+}
+
+// A reload that ends without running keeps the list as it was and leaves a line in the log; one
+// that ran leaves no such line.
+TEST(AwaitBlockingJob, AReloadThatDidNotRunIsLogged) {
+  for (const bool runs : {true, false}) {
+    test::CoordinatorFixture f;
+    f.create();
+    (void)f.new_log_lines();
+    auto r = f.rt.start(test::ended(await_blocking_job(f.shared())));
+    f.rt.drain();
+    const auto held = f.rt.pool.held();
+    ASSERT_FALSE(held.empty());
+    if (runs) {
+      f.rt.pool.run_all();
+    } else {
+      ASSERT_TRUE(f.rt.pool.drop(held.back()));
+    }
+    f.rt.drain();
+    EXPECT_TRUE(r->done());
+    const std::vector<std::string> want =
+        runs ? std::vector<std::string>{}
+             : std::vector<std::string>{
+                   "server list not reloaded: blocking job dropped before it ran"};
+    EXPECT_EQ(f.new_log_lines(), want) << (runs ? "ran" : "dropped");
+  }
 }
 
 TEST(AwaitBlockingJob, DroppedJobIsIgnored) {

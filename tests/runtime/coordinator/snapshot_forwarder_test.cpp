@@ -19,9 +19,9 @@ namespace {
 // Writes down what the forwarder asked of the window, in order.
 class FakeWindow final : public WindowPort {
  public:
-  void follow_game_window(GameFollowState& state, const GameWindowFacts& facts) override {
+  void follow_game_window(WindowFollowState& state, const GameWindowFacts& facts) override {
     follows.push_back({state, facts});
-    state.armed = facts.launching;  // enough to see that the forwarder keeps the state
+    state.hide_pending = facts.launching;  // enough to see that the forwarder keeps the state
   }
   void restore_main_window() override { calls.push_back("restore"); }
   void emit_snapshot(const core::Snapshot& snapshot) override {
@@ -29,7 +29,7 @@ class FakeWindow final : public WindowPort {
   }
 
   struct Follow {
-    GameFollowState state;
+    WindowFollowState state;
     GameWindowFacts facts;
   };
   std::vector<Follow> follows;
@@ -106,9 +106,9 @@ TEST_F(Forwarder, TheFollowStateLastsFromOneValueToTheNext) {
   send(snapshot(2));
   send(snapshot(3));
   ASSERT_EQ(window->follows.size(), 3u);
-  EXPECT_FALSE(window->follows[0].state.armed);
-  EXPECT_TRUE(window->follows[1].state.armed);
-  EXPECT_FALSE(window->follows[2].state.armed);
+  EXPECT_FALSE(window->follows[0].state.hide_pending);
+  EXPECT_TRUE(window->follows[1].state.hide_pending);
+  EXPECT_FALSE(window->follows[2].state.hide_pending);
 }
 
 TEST_F(Forwarder, ValuesSentWhileBusyAreSkippedForTheLatest) {
@@ -146,10 +146,10 @@ TEST_F(Forwarder, LaunchProblemsAfterWhichTheGameMayStillComeUpKeepTheArm) {
     auto s = snapshot(seq++);
     s.body.launch_problem = c.problem;
     send(s);
-    EXPECT_EQ(window->follows.back().facts.launch_problem_keeps_arm, c.keeps);
+    EXPECT_EQ(window->follows.back().facts.launch_failed, c.keeps);
   }
   send(snapshot(seq));
-  EXPECT_FALSE(window->follows.back().facts.launch_problem_keeps_arm);
+  EXPECT_FALSE(window->follows.back().facts.launch_failed);
 }
 
 TEST_F(Forwarder, ASignInBringsTheWindowBackOnce) {

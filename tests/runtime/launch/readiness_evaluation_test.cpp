@@ -160,6 +160,7 @@ TEST_F(Evaluation, MissingSteamOrGameStopsEvenWhileTheGameRunsAndKeepsTheStoredF
   fx.f.state([](const CoordinatorState& s) {
     EXPECT_TRUE(s.steam_api_present);
     EXPECT_EQ(s.game_install->library_dir, "kept");
+    EXPECT_FALSE(s.steam_not_found);
   });
 
   fs::remove(fx.f.dir / "steam/steam.exe");
@@ -167,6 +168,8 @@ TEST_F(Evaluation, MissingSteamOrGameStopsEvenWhileTheGameRunsAndKeepsTheStoredF
   EXPECT_EQ(ReadinessFixture::blocked_of(e),
             (ReadinessBlocked{ReadinessState::SteamNotFound, Problem::SteamNotFound{}}));
   EXPECT_EQ(e.jobs, 1u);
+  // What the mods download answers without Steam.
+  fx.f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.steam_not_found); });
 }
 
 // Each probe whose job fails, outlives its limit, or is cut off by the launcher closing, gives the

@@ -43,7 +43,8 @@ class ChattyPrograms final : public platform::Programs {
       const platform::Command& c) const override {
     return real().spawn_detached(c);
   }
-  std::optional<platform::ToolRun> run_hidden(const platform::Command& c) const override {
+  std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
+      const platform::Command& c) const override {
     return real().run_hidden(c);
   }
   std::expected<platform::PipedChild, platform::PlatformError> start_piped(

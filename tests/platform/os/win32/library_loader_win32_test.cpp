@@ -61,5 +61,35 @@ TEST(LibraryLoaderWin32, FailuresCarryTheSystemsErrorAndThePath) {
   }
 }
 
+// The library's own dependencies come from its folder and the system folder only: never from the
+// current folder or the program's, where anyone may have put a library of the same name.
+TEST(LibraryLoaderWin32, DependenciesComeFromTheLibrarysOwnFolderOnly) {
+  const test::TempDir dir;
+  const fs::path dependency_name = fs::path(KOVRA_LOADER_DEPENDENCY).filename();
+  const fs::path dependent_name = fs::path(KOVRA_LOADER_DEPENDENT).filename();
+  fs::create_directories(dir / "current");
+  fs::create_directories(dir / "alone");
+  fs::create_directories(dir / "beside");
+  fs::copy_file(KOVRA_LOADER_DEPENDENCY, dir / "current" / dependency_name);
+  fs::copy_file(KOVRA_LOADER_DEPENDENT, dir / "alone" / dependent_name);
+  fs::copy_file(KOVRA_LOADER_DEPENDENT, dir / "beside" / dependent_name);
+  fs::copy_file(KOVRA_LOADER_DEPENDENCY, dir / "beside" / dependency_name);
+
+  // First the refusal: once loaded, the dependency would be taken by its name from then on.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir / "current");
+  auto refused = win32_library_loader()->load(dir / "alone" / dependent_name);
+  fs::current_path(before);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            win32_error(ERROR_MOD_NOT_FOUND, "load", path_text(dir / "alone" / dependent_name)));
+
+  auto loaded = win32_library_loader()->load(dir / "beside" / dependent_name);
+  ASSERT_TRUE(loaded) << loaded.error().describe();
+  const auto value = reinterpret_cast<int (*)()>((*loaded)->symbol("kovra_dependent_value"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 8);
+}
+
 }  // namespace
 }  // namespace kovra::platform

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/os/os_services.h"
+#include "platform/os/win32/handle.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
 #include "tests/support/code_points.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 
@@ -141,7 +146,7 @@ void pump_test_window_messages() {
 struct OwnTestWindows {
   int visible = 0;
   int hidden = 0;
-  int hung = 0;
+  int hung = 0;  // visible ones: a thread's hidden windows (an input method's) are not the test's
 };
 
 OwnTestWindows own_test_windows() {
@@ -151,7 +156,7 @@ OwnTestWindows own_test_windows() {
     if (window.pid != self)
       continue;
     ++(window.visible ? out.visible : out.hidden);
-    out.hung += window.hung ? 1 : 0;
+    out.hung += window.visible && window.hung ? 1 : 0;
   }
   return out;
 }
@@ -177,6 +182,39 @@ TEST(Win32Processes, ThisProcessWindowsAreListedVisibleOrNot) {
   EXPECT_EQ(game_window_state(processes_os(), "kovra_platform_tests.exe"),
             GameWindowState::NoWindow);
   ::DestroyWindow(hidden);
+}
+
+// A window whose thread stops taking its messages (busy, or waiting on something else) is reported
+// hung: Windows and Wine say so once it has taken none for five seconds.
+TEST(Win32Processes, AWindowWhoseThreadStopsTakingMessagesIsReportedHung) {
+  const Handle made(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const Handle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(made && release);
+  std::atomic<bool> has_window = false;
+  std::thread owner([&] {
+    const HWND window = make_test_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    has_window = window != nullptr;
+    pump_test_window_messages();
+    ::SetEvent(made.get());
+    // From here on the thread takes no message until it is let go.
+    ::WaitForSingleObject(release.get(), INFINITE);
+    if (window != nullptr)
+      ::DestroyWindow(window);
+  });
+  ::WaitForSingleObject(made.get(), INFINITE);
+  if (!has_window) {
+    ::SetEvent(release.get());
+    owner.join();
+    if (test::running_under_wine())
+      GTEST_SKIP() << "Wine without a display driver makes no windows";
+    FAIL() << "no window was made";
+  }
+  const bool hung =
+      test::wait_until([] { return own_test_windows().hung == 1; }, std::chrono::seconds(120));
+  ::SetEvent(release.get());
+  owner.join();
+  EXPECT_TRUE(hung);
+  EXPECT_EQ(own_test_windows().hung, 0);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// Waiting for the old version's process, on Windows: its handle, signalled once it has ended.
+
+#include "app/update/after_update.h"
+
+#include "platform/os/os_services.h"
+#include "platform/os/win32/handle.h"
+#include "platform/system/error_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace kovra::app {
+
+ProcessId this_process_id() {
+  return static_cast<ProcessId>(::GetCurrentProcessId());
+}
+
+std::expected<bool, std::string> wait_for_process_end(ProcessId process,
+                                                      std::chrono::milliseconds limit) {
+  const platform::Handle handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
+  if (!handle) {
+    const DWORD error = ::GetLastError();
+    // The id names no process (any more).
+    if (error == ERROR_INVALID_PARAMETER)
+      return true;
+    return std::unexpected(platform::win32_error(error).text);
+  }
+  // INFINITE is one more than the largest bound a wait takes.
+  const auto bound = static_cast<DWORD>(
+      std::clamp<std::int64_t>(limit.count(), 0, static_cast<std::int64_t>(INFINITE) - 1));
+  switch (::WaitForSingleObject(handle.get(), bound)) {
+    case WAIT_OBJECT_0:
+      return true;
+    case WAIT_TIMEOUT:
+      return false;
+    default:
+      return std::unexpected(platform::last_win32_error().text);
+  }
+}
+
+std::expected<std::filesystem::path, std::string> running_program() {
+  auto program = platform::system_os_services()->programs->current_program();
+  if (!program)
+    return std::unexpected(program.error().text);
+  return *program;
+}
+
+}  // namespace kovra::app

@@ -1,0 +1,711 @@
+#include "app/win32/main_window.h"
+
+#include "app/app_identity.h"
+#include "app/shell/invoke_handler.h"
+#include "app/shell/page_interface.h"
+#include "app/shell/page_policy.h"
+#include "app/win32/page_requests.h"
+#include "app/win32/png_icons.h"
+#include "app/win32/tray.h"
+#include "app/win32/window_geometry.h"
+#include "app/win32/window_jobs.h"
+#include "core/encoding/utf8.h"
+#include "platform/os/win32/utf16.h"
+
+#include <dwmapi.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdio>
+#include <utility>
+
+namespace kovra::app {
+
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"KovraMain";
+constexpr COLORREF kBackground = RGB(kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
+
+HBRUSH background_brush() {
+  static const HBRUSH brush = ::CreateSolidBrush(kBackground);  // lives as long as the process
+  return brush;
+}
+
+bool primary_button_down() {
+  const int button = ::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return (::GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+// The work area of the window's monitor, in physical pixels.
+RECT work_area_of(HWND window) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info);
+  return info.rcWork;
+}
+
+RECT monitor_of(HWND window) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcMonitor;
+}
+
+// The width of the band in which a frame resizes the window.
+int resize_band(HWND window) {
+  const UINT dpi = ::GetDpiForWindow(window);
+  return ::GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) +
+         ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+
+LPARAM screen_point(POINT point) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<short>(point.x)),
+                    static_cast<WORD>(static_cast<short>(point.y)));
+}
+
+}  // namespace
+
+// What the handle and the window share: the jobs to the window's thread, and what any thread may
+// read. `frame` is the window's state, touched on the window's thread only.
+struct Win32MainWindow::Shared {
+  WindowJobs jobs;
+  DWORD thread = ::GetCurrentThreadId();
+  Frame* frame = nullptr;
+  std::atomic<bool> tray_shown{false};
+  bool looping = false;
+  int exit_code = 0;
+  std::string start_failure;
+};
+
+class Win32MainWindow::Frame final : public WindowControls {
+ public:
+  Frame(std::shared_ptr<Shared> shared, Win32WindowOptions options)
+      : shared_(std::move(shared)), options_(std::move(options)) {}
+
+  [[nodiscard]] std::expected<void, std::string> open();
+
+  void minimize() override { ::ShowWindow(window_, SW_MINIMIZE); }
+  void toggle_maximize() override;
+  void set_fullscreen(bool on) override;
+  [[nodiscard]] bool is_maximized() const override {
+    return !fullscreen_ && ::IsZoomed(window_) != FALSE;
+  }
+  [[nodiscard]] bool is_fullscreen() const override { return fullscreen_; }
+  void close() override { ::PostMessageW(window_, WM_CLOSE, 0, 0); }
+  [[nodiscard]] std::expected<void, std::string> start_dragging() override;
+  [[nodiscard]] std::expected<void, std::string> start_resize_dragging(ResizeEdge edge) override;
+
+  [[nodiscard]] HWND window() const { return window_; }
+  void set_hooks(std::unique_ptr<LauncherHooks> hooks) { hooks_ = std::move(hooks); }
+  void on_refusal(std::function<void(const std::string&)> report) { refused_ = std::move(report); }
+  void on_view_failure(std::function<void(const std::string&)> report) {
+    view_failed_ = std::move(report);
+  }
+  // A windowed program's standard error reaches nobody: the failure goes to the log once setup
+  // has said where.
+  void view_failed(const std::string& what) const {
+    if (view_failed_)
+      view_failed_(what);
+    else
+      std::fprintf(stderr, "window: the web view failed: %s\n", what.c_str());
+  }
+  void load_page();
+  [[nodiscard]] std::expected<void, std::string> build_tray(TrayActions actions);
+  void set_tray_language(core::Language language) {
+    if (tray_)
+      tray_->set_language(language);
+  }
+  void restore();
+  void emit(std::string_view event, const std::string& json);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT handle(UINT message, WPARAM w, LPARAM l);
+  void on_destroy();
+
+  void start_web_host();
+  void on_web_host(std::expected<std::unique_ptr<WebHost>, std::string> made);
+  void fail_start(const std::string& why);
+  [[nodiscard]] bool on_page() const;
+  void refuse(const std::string& what) const;
+  void on_message(const std::string& source, const std::string& message);
+  void on_request(WebRequest request, std::shared_ptr<WebResponder> responder);
+  bool on_navigation(const std::string& uri);
+  bool on_permission(WebPermission permission, const std::string& origin);
+  void fit_web_host();
+  void post_to_page(const std::string& text);
+  [[nodiscard]] std::expected<void, std::string> start_frame_drag(LRESULT hit);
+
+  std::shared_ptr<Shared> shared_;
+  Win32WindowOptions options_;
+  HWND window_ = nullptr;
+  std::unique_ptr<WebHost> host_;
+  std::unique_ptr<LauncherHooks> hooks_;
+  std::function<void(const std::string&)> refused_;
+  std::function<void(const std::string&)> view_failed_;
+  std::unique_ptr<LauncherTray> tray_;
+  HICON big_icon_ = nullptr;
+  HICON small_icon_ = nullptr;
+  bool page_requested_ = false;
+  bool fullscreen_ = false;
+  LONG_PTR windowed_style_ = 0;
+  WINDOWPLACEMENT windowed_placement_{};
+};
+
+namespace {
+
+// The window's state on the window's thread, while the window exists.
+Win32MainWindow::Frame* frame_of(const std::weak_ptr<Win32MainWindow::Shared>& weak) {
+  auto shared = weak.lock();
+  return shared ? shared->frame : nullptr;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Win32MainWindow::Frame::open() {
+  static const ATOM registered = [] {
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.style = CS_HREDRAW | CS_VREDRAW;
+    c.lpfnWndProc = &Frame::procedure;
+    c.hInstance = ::GetModuleHandleW(nullptr);
+    c.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // All the window shows before the page has painted, and never white.
+    c.hbrBackground = background_brush();
+    c.lpszClassName = kMainWindowClass;
+    return ::RegisterClassExW(&c);
+  }();
+  if (registered == 0)
+    return std::unexpected("the window class could not be registered");
+
+  // The system's frame styles keep its shadow, snapping, minimising and maximising; the frame
+  // itself is taken away by WM_NCCALCSIZE. Made hidden on the primary monitor, sized for its
+  // scale, then shown.
+  MONITORINFO primary{};
+  primary.cbSize = sizeof primary;
+  ::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+  const std::wstring title = platform::to_utf16(kWindowTitle);
+  constexpr DWORD kStyle = WS_POPUP | WS_THICKFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                           WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+  const RECT first = opening_rect(primary.rcWork, USER_DEFAULT_SCREEN_DPI);
+  window_ = ::CreateWindowExW(WS_EX_APPWINDOW, kMainWindowClass, title.c_str(), kStyle, first.left,
+                              first.top, first.right - first.left, first.bottom - first.top,
+                              nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (!window_)
+    return std::unexpected(
+        fmt::format("the window could not be made (error {})", ::GetLastError()));
+  // From here on the window owns this state and ends it with itself (WM_NCDESTROY); the frame is
+  // taken away below, by SWP_FRAMECHANGED.
+  ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  shared_->jobs.attach(window_);
+
+  big_icon_ = embedded_icon(::GetSystemMetrics(SM_CXICON));
+  small_icon_ = embedded_icon(::GetSystemMetrics(SM_CXSMICON));
+  if (big_icon_)
+    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
+  if (small_icon_)
+    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+
+  // The shadow of a window without a frame is drawn by the desktop compositor for an extended
+  // frame; the page covers the one-pixel band.
+  const MARGINS shadow{1, 1, 1, 1};
+  ::DwmExtendFrameIntoClientArea(window_, &shadow);
+
+  const UINT dpi = ::GetDpiForWindow(window_);
+  const RECT rect = opening_rect(work_area_of(window_), dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi);
+  ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  ::UpdateWindow(window_);
+  ::SetForegroundWindow(window_);
+  start_web_host();
+  return {};
+}
+
+void Win32MainWindow::Frame::start_web_host() {
+  std::weak_ptr<Shared> weak = shared_;
+  WebHostOptions web_options{
+      .parent = window_,
+      .user_data_folder = options_.user_data_folder,
+      .served_hosts = {"kovra.localhost", "cover.localhost"},
+      .background = kBackground,
+      .post =
+          [weak](std::function<void()> job) {
+            if (auto shared = weak.lock())
+              shared->jobs.post(std::move(job));
+          },
+  };
+  WebHostEvents events{
+      .message =
+          [weak](const std::string& source, const std::string& message) {
+            if (Frame* f = frame_of(weak))
+              f->on_message(source, message);
+          },
+      .request =
+          [weak](WebRequest request, std::shared_ptr<WebResponder> responder) {
+            if (Frame* f = frame_of(weak))
+              f->on_request(std::move(request), std::move(responder));
+            else
+              responder->respond(not_served());
+          },
+      .navigation =
+          [weak](const std::string& uri) {
+            Frame* f = frame_of(weak);
+            return f && f->on_navigation(uri);
+          },
+      .new_window =
+          [weak](const std::string& uri) {
+            if (Frame* f = frame_of(weak))
+              f->refuse(fmt::format("new window to {}", uri));
+          },
+      .permission =
+          [weak](WebPermission permission, const std::string& origin) {
+            Frame* f = frame_of(weak);
+            return f && f->on_permission(permission, origin);
+          },
+      .process_failed =
+          [weak](const std::string& what) {
+            if (Frame* f = frame_of(weak))
+              f->view_failed(what);
+          },
+  };
+  // Held here: a view that fails at once ends the window, and this state, within the call.
+  const WebHostFactory factory = options_.web_host;
+  factory(std::move(web_options), std::move(events),
+          [weak](std::expected<std::unique_ptr<WebHost>, std::string> made) {
+            if (Frame* f = frame_of(weak))
+              f->on_web_host(std::move(made));
+            else if (made)
+              (*made)->close();
+          });
+}
+
+void Win32MainWindow::Frame::on_web_host(
+    std::expected<std::unique_ptr<WebHost>, std::string> made) {
+  if (!made)
+    return fail_start(fmt::format("the web view could not be made: {}", made.error()));
+  host_ = std::move(*made);
+  host_->add_document_script(options_.page_script);
+  fit_web_host();
+  if (::GetForegroundWindow() == window_)
+    host_->focus();
+  if (page_requested_)
+    host_->navigate(std::string(kWindowsPageSite.address));
+}
+
+void Win32MainWindow::Frame::fail_start(const std::string& why) {
+  shared_->exit_code = kStartFailed;
+  shared_->start_failure = why;
+  ::DestroyWindow(window_);
+}
+
+void Win32MainWindow::Frame::fit_web_host() {
+  if (!host_)
+    return;
+  const bool shown = ::IsWindowVisible(window_) != FALSE && ::IsIconic(window_) == FALSE;
+  if (shown) {
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    host_->set_bounds(client);
+  }
+  // A view that cannot be seen stops drawing.
+  host_->set_visible(shown);
+}
+
+void Win32MainWindow::Frame::load_page() {
+  page_requested_ = true;
+  if (host_)
+    host_->navigate(std::string(kWindowsPageSite.address));
+}
+
+bool Win32MainWindow::Frame::on_page() const {
+  return host_ && is_app_page(host_->source(), kWindowsPageSite.origin);
+}
+
+void Win32MainWindow::Frame::refuse(const std::string& what) const {
+  if (refused_)
+    refused_(what);
+}
+
+void Win32MainWindow::Frame::post_to_page(const std::string& text) {
+  if (on_page())
+    host_->post_text(text);
+}
+
+void Win32MainWindow::Frame::emit(std::string_view event, const std::string& json) {
+  if (!core::utf8_valid(json))
+    return;
+  post_to_page(event_message(event, json));
+}
+
+void Win32MainWindow::Frame::on_message(const std::string& source, const std::string& message) {
+  const PageMessageKind kind = page_message_kind(message);
+  // The page's commands reach the whole launcher: nothing but the page may send them. The
+  // refusal goes back to the sender, as a reply would.
+  if (!is_app_page(source, kWindowsPageSite.origin)) {
+    if (host_)
+      host_->post_text(refusal_reply(message, kind == PageMessageKind::Command
+                                                  ? kCommandsFromPageOnly
+                                                  : kWindowOperationsFromPageOnly));
+    return;
+  }
+  if (kind == PageMessageKind::WindowOperation)
+    return post_to_page(run_window_operation(*this, message));
+  std::weak_ptr<Shared> weak = shared_;
+  invoke_handler(hooks_.get(), message, [weak](std::string reply) {
+    // The launcher answers on any thread; the answer reaches the page on the window's, and only
+    // while the page is shown.
+    if (auto shared = weak.lock())
+      shared->jobs.post([weak, reply = std::move(reply)] {
+        if (Frame* f = frame_of(weak))
+          f->post_to_page(reply);
+      });
+  });
+}
+
+void Win32MainWindow::Frame::on_request(WebRequest request,
+                                        std::shared_ptr<WebResponder> responder) {
+  switch (served_host(request.uri)) {
+    case ServedHost::Page:
+      return responder->respond(page_response(options_.page, options_.policy));
+    case ServedHost::Cover:
+      break;
+    case ServedHost::Other:
+      return responder->respond(not_served());
+  }
+  if (!hooks_)
+    return responder->respond(cover_web_response(CoverResponse{}));
+  std::weak_ptr<Shared> weak = shared_;
+  hooks_->serve_cover(cover_request_path(request.uri),
+                      [weak, responder = std::move(responder)](CoverResponse cover) {
+                        // Answered on the window's thread; a window gone meanwhile drops it.
+                        if (auto shared = weak.lock())
+                          shared->jobs.post([responder, cover = std::move(cover)]() mutable {
+                            responder->respond(cover_web_response(std::move(cover)));
+                          });
+                      });
+}
+
+bool Win32MainWindow::Frame::on_navigation(const std::string& uri) {
+  // The view never shows anything but the page.
+  if (is_app_page(uri, kWindowsPageSite.origin))
+    return true;
+  refuse(fmt::format("navigation to {}", uri));
+  return false;
+}
+
+bool Win32MainWindow::Frame::on_permission(WebPermission permission, const std::string& origin) {
+  const bool from_page =
+      origin == kWindowsPageSite.origin || is_app_page(origin, kWindowsPageSite.origin);
+  // The voice channels use the microphone; nothing else is ever granted.
+  if (permission == WebPermission::Microphone && from_page && on_page())
+    return true;
+  const std::string_view name = permission == WebPermission::Microphone ? "microphone"
+                                : permission == WebPermission::Camera   ? "camera"
+                                                                        : "permission";
+  refuse(fmt::format("permission {} for {}", name, origin));
+  return false;
+}
+
+std::expected<void, std::string> Win32MainWindow::Frame::build_tray(TrayActions actions) {
+  std::weak_ptr<Shared> weak = shared_;
+  auto tray = LauncherTray::build(std::move(actions), [weak](bool shown) {
+    if (auto shared = weak.lock())
+      shared->tray_shown.store(shown);
+  });
+  if (!tray)
+    return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
+  return {};
+}
+
+void Win32MainWindow::Frame::restore() {
+  // Each step is asked for even when one before it did nothing.
+  if (::IsIconic(window_))
+    ::ShowWindow(window_, SW_RESTORE);
+  ::ShowWindow(window_, SW_SHOW);
+  ::SetForegroundWindow(window_);
+}
+
+void Win32MainWindow::Frame::toggle_maximize() {
+  if (fullscreen_)
+    return set_fullscreen(false);
+  ::ShowWindow(window_, ::IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+void Win32MainWindow::Frame::set_fullscreen(bool on) {
+  if (on == fullscreen_)
+    return;
+  if (on) {
+    // The window's place and style before, maximised or not, to return to.
+    windowed_placement_.length = sizeof windowed_placement_;
+    ::GetWindowPlacement(window_, &windowed_placement_);
+    windowed_style_ = ::GetWindowLongPtrW(window_, GWL_STYLE);
+    const RECT monitor = monitor_of(window_);
+    fullscreen_ = true;
+    ::SetWindowLongPtrW(window_, GWL_STYLE,
+                        windowed_style_ & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME));
+    ::SetWindowPos(window_, HWND_TOP, monitor.left, monitor.top, monitor.right - monitor.left,
+                   monitor.bottom - monitor.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  } else {
+    fullscreen_ = false;
+    ::SetWindowLongPtrW(window_, GWL_STYLE, windowed_style_);
+    ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    ::SetWindowPlacement(window_, &windowed_placement_);
+  }
+}
+
+std::expected<void, std::string> Win32MainWindow::Frame::start_frame_drag(LRESULT hit) {
+  const bool held = options_.button_held ? options_.button_held() : primary_button_down();
+  if (!held)
+    return std::unexpected("no button is pressed on the page");
+  if (fullscreen_)
+    return {};
+  // The view's window holds the pointer; once released, the system's own move or size loop
+  // takes it, as for a press on the frame (snapping included).
+  POINT at{};
+  ::GetCursorPos(&at);
+  ::ReleaseCapture();
+  ::PostMessageW(window_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), screen_point(at));
+  return {};
+}
+
+std::expected<void, std::string> Win32MainWindow::Frame::start_dragging() {
+  return start_frame_drag(HTCAPTION);
+}
+
+std::expected<void, std::string> Win32MainWindow::Frame::start_resize_dragging(ResizeEdge edge) {
+  return start_frame_drag(resize_hit_code(edge));
+}
+
+LRESULT CALLBACK Win32MainWindow::Frame::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* frame = reinterpret_cast<Frame*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!frame)
+    return ::DefWindowProcW(window, message, w, l);
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    frame->shared_->frame = nullptr;
+    delete frame;
+    return ::DefWindowProcW(window, message, w, l);
+  }
+  return frame->handle(message, w, l);
+}
+
+LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WindowJobs::kMessage: {
+      // A job may end the window, and this state with it.
+      const std::shared_ptr<Shared> shared = shared_;
+      shared->jobs.run();
+      return 0;
+    }
+    case WM_NCCALCSIZE:
+      if (w == FALSE)
+        break;
+      // The whole window is client area; a maximised window reaches past its monitor by its
+      // frame's width, which stays outside the client.
+      if (::IsZoomed(window_) && !fullscreen_) {
+        const UINT dpi = ::GetDpiForWindow(window_);
+        const int x = ::GetSystemMetricsForDpi(SM_CXFRAME, dpi) +
+                      ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+        const int y = ::GetSystemMetricsForDpi(SM_CYFRAME, dpi) +
+                      ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+        RECT& client = reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0];
+        client.left += x;
+        client.top += y;
+        client.right -= x;
+        client.bottom -= y;
+      }
+      return 0;
+    case WM_NCHITTEST: {
+      RECT rect{};
+      ::GetWindowRect(window_, &rect);
+      const bool framed = !fullscreen_ && ::IsZoomed(window_) == FALSE;
+      return frame_hit({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))}, rect,
+                       framed ? resize_band(window_) : 0);
+    }
+    case WM_GETMINMAXINFO: {
+      const UINT dpi = ::GetDpiForWindow(window_);
+      const SIZE least =
+          minimum_size(work_area_of(window_), dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi);
+      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {least.cx, least.cy};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const RECT& suggested = *reinterpret_cast<const RECT*>(l);
+      ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      RECT client{};
+      ::GetClientRect(window_, &client);
+      ::FillRect(reinterpret_cast<HDC>(w), &client, background_brush());
+      return 1;
+    }
+    case WM_SIZE:
+      fit_web_host();
+      return 0;
+    case WM_SHOWWINDOW:
+      if (host_)
+        host_->set_visible(w != FALSE && ::IsIconic(window_) == FALSE);
+      break;
+    case WM_ACTIVATE: {
+      const LRESULT result = ::DefWindowProcW(window_, message, w, l);
+      const bool focused = LOWORD(w) != WA_INACTIVE;
+      on_main_window_event({.label = kMainWindowLabel, .focused = focused}, hooks_.get());
+      // The keys go to the page.
+      if (focused && host_)
+        host_->focus();
+      return result;
+    }
+    case WM_DESTROY:
+      on_destroy();
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window_, message, w, l);
+}
+
+void Win32MainWindow::Frame::on_destroy() {
+  shared_->jobs.close();
+  tray_.reset();
+  shared_->tray_shown.store(false);
+  // The view's browser process writes the page's storage as it ends.
+  if (host_) {
+    host_->close();
+    host_.reset();
+  }
+  hooks_.reset();
+  if (big_icon_)
+    ::DestroyIcon(big_icon_);
+  if (small_icon_)
+    ::DestroyIcon(small_icon_);
+  if (shared_->looping)
+    ::PostQuitMessage(shared_->exit_code);
+}
+
+std::expected<std::shared_ptr<Win32MainWindow>, std::string> Win32MainWindow::create(
+    Win32WindowOptions options) {
+  auto shared = std::make_shared<Shared>();
+  auto* frame = new Frame(shared, std::move(options));
+  shared->frame = frame;
+  auto opened = frame->open();
+  if (!opened) {
+    // No window was made, so nothing else owns the state.
+    shared->frame = nullptr;
+    delete frame;
+    return std::unexpected(opened.error());
+  }
+  return std::make_shared<Win32MainWindow>(std::move(shared));
+}
+
+Win32MainWindow::Win32MainWindow(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+Win32MainWindow::~Win32MainWindow() {
+  if (::GetCurrentThreadId() == shared_->thread) {
+    if (shared_->frame)
+      ::DestroyWindow(shared_->frame->window());
+    return;
+  }
+  // Dropped on another thread: the window ends on its own.
+  quit();
+}
+
+void Win32MainWindow::post(std::function<void()> job) {
+  shared_->jobs.post(std::move(job));
+}
+
+void Win32MainWindow::set_hooks(std::unique_ptr<LauncherHooks> hooks) {
+  if (shared_->frame)
+    shared_->frame->set_hooks(std::move(hooks));
+}
+
+void Win32MainWindow::on_refusal(std::function<void(const std::string&)> report) {
+  if (shared_->frame)
+    shared_->frame->on_refusal(std::move(report));
+}
+
+void Win32MainWindow::on_view_failure(std::function<void(const std::string&)> report) {
+  if (shared_->frame)
+    shared_->frame->on_view_failure(std::move(report));
+}
+
+void Win32MainWindow::load_page() {
+  if (shared_->frame)
+    shared_->frame->load_page();
+}
+
+std::expected<void, std::string> Win32MainWindow::build_tray(TrayActions actions) {
+  if (!shared_->frame)
+    return std::unexpected("the window is gone");
+  return shared_->frame->build_tray(std::move(actions));
+}
+
+void Win32MainWindow::set_tray_language(core::Language language) {
+  if (shared_->frame)
+    shared_->frame->set_tray_language(language);
+}
+
+bool Win32MainWindow::tray_shown() const {
+  return shared_->tray_shown.load();
+}
+
+void Win32MainWindow::restore_main_window() {
+  if (shared_->frame)
+    shared_->frame->restore();
+}
+
+void Win32MainWindow::hide_main_window() {
+  if (shared_->frame)
+    ::ShowWindow(shared_->frame->window(), SW_HIDE);
+}
+
+void Win32MainWindow::minimise_main_window() {
+  if (shared_->frame)
+    ::ShowWindow(shared_->frame->window(), SW_MINIMIZE);
+}
+
+void Win32MainWindow::emit(std::string_view event, const std::string& json) {
+  if (shared_->frame)
+    shared_->frame->emit(event, json);
+}
+
+int Win32MainWindow::run() {
+  if (!shared_->frame)
+    return shared_->exit_code;
+  shared_->looping = true;
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  shared_->looping = false;
+  return shared_->exit_code;
+}
+
+void Win32MainWindow::quit() {
+  std::weak_ptr<Shared> weak = shared_;
+  shared_->jobs.post([weak] {
+    if (Frame* f = frame_of(weak))
+      ::DestroyWindow(f->window());
+  });
+}
+
+std::string Win32MainWindow::start_failure() const {
+  return shared_->start_failure;
+}
+
+HWND Win32MainWindow::handle() const {
+  return shared_->frame ? shared_->frame->window() : nullptr;
+}
+
+WindowControls* Win32MainWindow::controls() const {
+  return shared_->frame;
+}
+
+}  // namespace kovra::app

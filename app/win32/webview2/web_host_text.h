@@ -1,0 +1,43 @@
+#pragma once
+
+// What the WebView2 host hands to WebView2 and takes from it, apart from WebView2 itself.
+
+#include "app/win32/webview2/webview2_host.h"
+
+#include <objbase.h>
+#include <windows.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kovra::app {
+
+// A response's headers as WebView2 takes them: "Name: value\r\n" each, in order.
+[[nodiscard]] std::string header_block(
+    const std::vector<std::pair<std::string, std::string>>& headers);
+
+// The resource filter that brings every request under `host` to the shell.
+[[nodiscard]] std::string served_host_filter(std::string_view host);
+
+// "scheme://host[:port]" of an absolute address, without user information; empty for an address
+// without an authority (about:blank, data:), whose origin is opaque.
+[[nodiscard]] std::string origin_of(std::string_view uri);
+
+// "0x80070002 (The system cannot find the file specified)", or the number alone where the system
+// has no text for it.
+[[nodiscard]] std::string hresult_words(HRESULT result);
+
+// A text WebView2 gave out (CoTaskMemAlloc), in UTF-8; the text is freed.
+[[nodiscard]] std::string take_text(wchar_t* text);
+
+// What the loader answered to the question for the installed runtime's version.
+[[nodiscard]] std::expected<std::string, Webview2RuntimeFailure> runtime_answer(
+    HRESULT result, const wchar_t* version);
+
+// Why the web view could not be made, at `step`.
+[[nodiscard]] std::string creation_failure(std::string_view step, HRESULT result);
+
+}  // namespace kovra::app

@@ -1,0 +1,469 @@
+#include "app/win32/webview2/webview2_host.h"
+
+#include "app/win32/webview2/com_object.h"
+#include "app/win32/webview2/once_responder.h"
+#include "app/win32/webview2/web_host_text.h"
+#include "platform/os/win32/handle.h"
+#include "platform/os/win32/utf16.h"
+
+#include <WebView2.h>
+#include <shlwapi.h>
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kovra::app {
+
+namespace {
+
+using platform::to_utf16;
+
+// How long close() waits for the browser process to write the profile and end.
+constexpr std::chrono::milliseconds browser_exit_bound{5000};
+
+// What the event handlers reach: the shell's callbacks and the job carrier. The handlers hold it,
+// not the host, so that an event raised while the host goes away finds it still there.
+struct Context {
+  WebHostEvents events;
+  std::function<void(std::function<void()>)> post;
+};
+using ContextRef = std::shared_ptr<Context>;
+
+template <typename Interface>
+ComPtr<Interface> handler(const IID& iid, typename ComHandler<Interface>::Function function) {
+  return ComHandler<Interface>::make(iid, std::move(function));
+}
+
+WebPermission permission_of(COREWEBVIEW2_PERMISSION_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+      return WebPermission::Microphone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return WebPermission::Camera;
+    default:
+      return WebPermission::Other;
+  }
+}
+
+std::string process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      return "the web view's browser process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      return "the page's renderer process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      return "the page's renderer process stopped responding";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      return "a frame's renderer process ended";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED:
+      return "the web view's GPU process ended";
+    default:
+      return fmt::format("a process of the web view ended (kind {})", static_cast<int>(kind));
+  }
+}
+
+// The answer to one request, built on the window's thread.
+void answer_request(ICoreWebView2Environment* environment,
+                    ICoreWebView2WebResourceRequestedEventArgs* args,
+                    ICoreWebView2Deferral* deferral, WebResponse response) {
+  if (response.body.size() > UINT_MAX)
+    response =
+        WebResponse{.status = 500, .reason = "Internal Server Error", .headers = {}, .body = {}};
+  ComPtr<IStream> body(::SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                           static_cast<UINT>(response.body.size())));
+  const std::wstring reason = to_utf16(response.reason);
+  const std::wstring headers = to_utf16(header_block(response.headers));
+  ComPtr<ICoreWebView2WebResourceResponse> made;
+  if (body && SUCCEEDED(environment->CreateWebResourceResponse(
+                  body.get(), response.status, reason.c_str(), headers.c_str(), made.put())))
+    args->put_Response(made.get());
+  deferral->Complete();
+}
+
+class Webview2Host final : public WebHost {
+ public:
+  Webview2Host(ComPtr<ICoreWebView2Environment> environment,
+               ComPtr<ICoreWebView2Controller> controller, ComPtr<ICoreWebView2> view)
+      : environment_(std::move(environment)),
+        controller_(std::move(controller)),
+        view_(std::move(view)) {}
+  Webview2Host(const Webview2Host&) = delete;
+  Webview2Host& operator=(const Webview2Host&) = delete;
+  ~Webview2Host() override { close(); }
+
+  // Sets the view up and connects its events; the first failure in words.
+  [[nodiscard]] std::optional<std::string> start(const WebHostOptions& options,
+                                                 const ContextRef& context);
+
+  void navigate(const std::string& uri) override {
+    if (view_)
+      view_->Navigate(to_utf16(uri).c_str());
+  }
+  void add_document_script(const std::string& script) override {
+    if (!view_)
+      return;
+    const auto added = handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    view_->AddScriptToExecuteOnDocumentCreated(to_utf16(script).c_str(), added.get());
+  }
+  void post_text(const std::string& text) override {
+    if (view_)
+      view_->PostWebMessageAsString(to_utf16(text).c_str());
+  }
+  [[nodiscard]] std::string source() const override {
+    LPWSTR source = nullptr;
+    if (!view_ || FAILED(view_->get_Source(&source)))
+      return {};
+    return take_text(source);
+  }
+  void set_bounds(const RECT& bounds) override {
+    if (controller_)
+      controller_->put_Bounds(bounds);
+  }
+  void set_visible(bool visible) override {
+    if (controller_)
+      controller_->put_IsVisible(visible ? TRUE : FALSE);
+  }
+  void focus() override {
+    if (controller_)
+      controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+  void close() override;
+
+ private:
+  using Remove = HRESULT (ICoreWebView2::*)(EventRegistrationToken);
+
+  // Adds an event handler, and the way to remove it at close.
+  template <typename Handler>
+  [[nodiscard]] HRESULT add(HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*),
+                            Remove remove, const ComPtr<Handler>& handler) {
+    EventRegistrationToken token{};
+    const HRESULT result = (view_.get()->*add)(handler.get(), &token);
+    if (SUCCEEDED(result))
+      added_.emplace_back(remove, token);
+    return result;
+  }
+
+  [[nodiscard]] HRESULT configure(const WebHostOptions& options);
+  [[nodiscard]] HRESULT connect(const WebHostOptions& options, const ContextRef& context);
+
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+  std::vector<std::pair<Remove, EventRegistrationToken>> added_;
+};
+
+std::optional<std::string> Webview2Host::start(const WebHostOptions& options,
+                                               const ContextRef& context) {
+  if (const HRESULT result = configure(options); FAILED(result))
+    return creation_failure("the web view's settings could not be set", result);
+  if (const HRESULT result = connect(options, context); FAILED(result))
+    return creation_failure("the web view's events could not be connected", result);
+  return std::nullopt;
+}
+
+// Nothing of the browser's own around the page: no context menu, developer tools, zoom, status
+// bar, script dialogs or host objects, and no files dropped in to navigate to.
+HRESULT Webview2Host::configure(const WebHostOptions& options) {
+  ComPtr<ICoreWebView2Settings> settings;
+  HRESULT result = view_->get_Settings(settings.put());
+  if (FAILED(result))
+    return result;
+  for (const auto& put : {&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled,
+                          &ICoreWebView2Settings::put_AreDevToolsEnabled,
+                          &ICoreWebView2Settings::put_IsZoomControlEnabled,
+                          &ICoreWebView2Settings::put_IsStatusBarEnabled,
+                          &ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled,
+                          &ICoreWebView2Settings::put_AreHostObjectsAllowed}) {
+    result = (settings.get()->*put)(FALSE);
+    if (FAILED(result))
+      return result;
+  }
+  if (const auto controller =
+          controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
+    const COREWEBVIEW2_COLOR background{.A = 255,
+                                        .R = GetRValue(options.background),
+                                        .G = GetGValue(options.background),
+                                        .B = GetBValue(options.background)};
+    result = controller->put_DefaultBackgroundColor(background);
+    if (FAILED(result))
+      return result;
+  }
+  // Runtimes older than the interface take no drop of files at all from outside the view.
+  if (const auto controller =
+          controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
+    result = controller->put_AllowExternalDrop(FALSE);
+    if (FAILED(result))
+      return result;
+  }
+  RECT bounds{};
+  if (options.parent != nullptr && ::GetClientRect(options.parent, &bounds) != FALSE)
+    controller_->put_Bounds(bounds);
+  return S_OK;
+}
+
+HRESULT Webview2Host::connect(const WebHostOptions& options, const ContextRef& context) {
+  for (const std::string& host : options.served_hosts) {
+    const HRESULT result = view_->AddWebResourceRequestedFilter(
+        to_utf16(served_host_filter(host)).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(result))
+      return result;
+  }
+
+  const ComPtr<ICoreWebView2Environment> environment = environment_;
+  const auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(
+      IID_ICoreWebView2WebResourceRequestedEventHandler,
+      [context, environment](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        if (FAILED(args->get_Request(request.put())))
+          return S_OK;
+        LPWSTR uri = nullptr;
+        LPWSTR method = nullptr;
+        request->get_Uri(&uri);
+        request->get_Method(&method);
+        WebRequest web_request{.uri = take_text(uri), .method = take_text(method)};
+        ComPtr<ICoreWebView2Deferral> deferral;
+        if (const HRESULT result = args->GetDeferral(deferral.put()); FAILED(result))
+          return result;
+        auto answer = [environment,
+                       args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
+                       deferral](WebResponse response) {
+          answer_request(environment.get(), args.get(), deferral.get(), std::move(response));
+        };
+        auto responder = std::make_shared<OnceResponder>(context->post, std::move(answer));
+        // Without a taker the responder, dropped, answers 404.
+        if (context->events.request)
+          context->events.request(std::move(web_request), std::move(responder));
+        return S_OK;
+      });
+
+  const auto message = handler<ICoreWebView2WebMessageReceivedEventHandler>(
+      IID_ICoreWebView2WebMessageReceivedEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        LPWSTR text = nullptr;
+        // A message that is not a text is dropped.
+        if (FAILED(args->TryGetWebMessageAsString(&text)))
+          return S_OK;
+        const std::string body = take_text(text);
+        LPWSTR source = nullptr;
+        args->get_Source(&source);
+        const std::string from = take_text(source);
+        if (context->events.message)
+          context->events.message(from, body);
+        return S_OK;
+      });
+
+  // Every decision defaults to the refusal where the shell gives none.
+  const auto navigation = handler<ICoreWebView2NavigationStartingEventHandler>(
+      IID_ICoreWebView2NavigationStartingEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        const std::string address = take_text(uri);
+        const bool go_on = context->events.navigation && context->events.navigation(address);
+        if (!go_on)
+          args->put_Cancel(TRUE);
+        return S_OK;
+      });
+
+  const auto new_window = handler<ICoreWebView2NewWindowRequestedEventHandler>(
+      IID_ICoreWebView2NewWindowRequestedEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        // Handled without a window of ours: the document's window.open gets null.
+        args->put_Handled(TRUE);
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        const std::string address = take_text(uri);
+        if (context->events.new_window)
+          context->events.new_window(address);
+        return S_OK;
+      });
+
+  const auto permission = handler<ICoreWebView2PermissionRequestedEventHandler>(
+      IID_ICoreWebView2PermissionRequestedEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+        COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+        args->get_PermissionKind(&kind);
+        LPWSTR uri = nullptr;
+        args->get_Uri(&uri);
+        const std::string origin = origin_of(take_text(uri));
+        const bool granted =
+            context->events.permission && context->events.permission(permission_of(kind), origin);
+        args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                : COREWEBVIEW2_PERMISSION_STATE_DENY);
+        return S_OK;
+      });
+
+  const auto failed = handler<ICoreWebView2ProcessFailedEventHandler>(
+      IID_ICoreWebView2ProcessFailedEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+            COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+        args->get_ProcessFailedKind(&kind);
+        if (context->events.process_failed)
+          context->events.process_failed(process_failure(kind));
+        return S_OK;
+      });
+
+  HRESULT result = add(&ICoreWebView2::add_WebResourceRequested,
+                       &ICoreWebView2::remove_WebResourceRequested, requested);
+  if (SUCCEEDED(result))
+    result = add(&ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+                 message);
+  if (SUCCEEDED(result))
+    result = add(&ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+                 navigation);
+  if (SUCCEEDED(result))
+    result = add(&ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+                 new_window);
+  if (SUCCEEDED(result))
+    result = add(&ICoreWebView2::add_PermissionRequested,
+                 &ICoreWebView2::remove_PermissionRequested, permission);
+  if (SUCCEEDED(result))
+    result = add(&ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, failed);
+  return result;
+}
+
+// The browser process writes the profile (the page's local storage) as it ends, which it does
+// once its last view is closed and released.
+void Webview2Host::close() {
+  if (!controller_)
+    return;
+  platform::Handle browser;
+  UINT32 browser_id = 0;
+  if (view_ && SUCCEEDED(view_->get_BrowserProcessId(&browser_id)) && browser_id != 0)
+    browser = platform::Handle(::OpenProcess(SYNCHRONIZE, FALSE, browser_id));
+  // No event reaches the shell once it has closed the view.
+  for (const auto& [remove, token] : added_)
+    (view_.get()->*remove)(token);
+  added_.clear();
+  controller_->Close();
+  view_.reset();
+  controller_.reset();
+  environment_.reset();
+  if (!browser)
+    return;
+  // Messages sent to this thread's windows (by the view's windows as they go) are taken while it
+  // waits; posted ones, the shell's jobs among them, wait for the message loop.
+  const auto deadline = std::chrono::steady_clock::now() + browser_exit_bound;
+  HANDLE handles[] = {browser.get()};
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return;
+    const DWORD woken = ::MsgWaitForMultipleObjects(
+        1, handles, FALSE, static_cast<DWORD>(left.count()), QS_SENDMESSAGE);
+    if (woken != WAIT_OBJECT_0 + 1)
+      return;
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+// The making of one view, from the environment to the controller; `ready` is answered once.
+struct Creation {
+  WebHostOptions options;
+  ContextRef context;
+  WebHostReady ready;
+  bool answered = false;
+
+  // Through the job carrier, since a failure may be known inside the factory's own call, and the
+  // caller is never answered inside it.
+  void fail(std::string words) {
+    if (std::exchange(answered, true))
+      return;
+    options.post(
+        [ready = std::move(ready), words = std::move(words)] { ready(std::unexpected(words)); });
+  }
+  void succeed(std::unique_ptr<WebHost> host) {
+    if (std::exchange(answered, true))
+      return;
+    ready(std::move(host));
+  }
+};
+using CreationRef = std::shared_ptr<Creation>;
+
+void on_controller(const CreationRef& creation, ComPtr<ICoreWebView2Environment> environment,
+                   HRESULT result, ICoreWebView2Controller* made) {
+  if (FAILED(result) || made == nullptr)
+    return creation->fail(
+        creation_failure("the web view could not be made", FAILED(result) ? result : E_POINTER));
+  auto controller = ComPtr<ICoreWebView2Controller>::retain(made);
+  ComPtr<ICoreWebView2> view;
+  if (const HRESULT got = controller->get_CoreWebView2(view.put()); FAILED(got) || !view) {
+    controller->Close();
+    return creation->fail(
+        creation_failure("the web view could not be reached", FAILED(got) ? got : E_POINTER));
+  }
+  auto host = std::make_unique<Webview2Host>(std::move(environment), std::move(controller),
+                                             std::move(view));
+  if (auto failure = host->start(creation->options, creation->context))
+    return creation->fail(std::move(*failure));  // the host closes the view as it goes
+  creation->succeed(std::move(host));
+}
+
+void on_environment(const CreationRef& creation, HRESULT result, ICoreWebView2Environment* made) {
+  if (FAILED(result) || made == nullptr)
+    return creation->fail(creation_failure("the WebView2 environment could not be made",
+                                           FAILED(result) ? result : E_POINTER));
+  auto environment = ComPtr<ICoreWebView2Environment>::retain(made);
+  const auto controller_made = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [creation, environment](HRESULT result, ICoreWebView2Controller* controller) {
+        on_controller(creation, environment, result, controller);
+        return S_OK;
+      });
+  if (const HRESULT started = environment->CreateCoreWebView2Controller(creation->options.parent,
+                                                                        controller_made.get());
+      FAILED(started))
+    creation->fail(creation_failure("the web view could not be made", started));
+}
+
+void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
+  auto context = std::make_shared<Context>(Context{std::move(events), options.post});
+  auto creation = std::make_shared<Creation>(Creation{
+      .options = std::move(options), .context = std::move(context), .ready = std::move(ready)});
+  if (!creation->options.post)
+    return creation->ready(std::unexpected("the web view has no way to reach the window's thread"));
+  // Without a folder WebView2 would keep the profile beside the program.
+  if (creation->options.user_data_folder.empty())
+    return creation->fail("the web view has no user data folder");
+
+  const auto environment_made = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [creation](HRESULT result, ICoreWebView2Environment* environment) {
+        on_environment(creation, result, environment);
+        return S_OK;
+      });
+  const std::wstring folder = creation->options.user_data_folder.wstring();
+  if (const HRESULT started = ::CreateCoreWebView2EnvironmentWithOptions(
+          nullptr, folder.c_str(), nullptr, environment_made.get());
+      FAILED(started))
+    creation->fail(creation_failure("the WebView2 environment could not be made", started));
+}
+
+}  // namespace
+
+std::expected<std::string, Webview2RuntimeFailure> webview2_runtime() {
+  LPWSTR version = nullptr;
+  const HRESULT result = ::GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+  auto answer = runtime_answer(result, version);
+  ::CoTaskMemFree(version);
+  return answer;
+}
+
+WebHostFactory webview2_host_factory() {
+  return create;
+}
+
+}  // namespace kovra::app

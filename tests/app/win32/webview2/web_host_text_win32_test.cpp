@@ -1,0 +1,137 @@
+#include "app/win32/webview2/web_host_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace kovra::app {
+namespace {
+
+TEST(WebHostTextTest, HeaderBlockJoinsTheHeadersInOrder) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Headers headers;
+    std::string block;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{"X-Content-Type-Options", "nosniff"}}, "X-Content-Type-Options: nosniff\r\n"},
+      {{{"Content-Type", "text/html"}, {"Content-Security-Policy", "default-src 'self'"}},
+       "Content-Type: text/html\r\nContent-Security-Policy: default-src 'self'\r\n"},
+      {{{"B", "2"}, {"A", "1"}, {"B", "3"}}, "B: 2\r\nA: 1\r\nB: 3\r\n"},
+      {{{"X-Name", "Ünïcode"}}, "X-Name: Ünïcode\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(header_block(c.headers), c.block);
+}
+
+TEST(WebHostTextTest, TheFilterOfAHostTakesEveryPathUnderIt) {
+  EXPECT_EQ(served_host_filter("kovra.localhost"), "http://kovra.localhost/*");
+  EXPECT_EQ(served_host_filter("cover.localhost"), "http://cover.localhost/*");
+}
+
+TEST(WebHostTextTest, OriginOfAnAddress) {
+  struct Case {
+    std::string_view uri;
+    std::string_view origin;
+  };
+  const Case cases[] = {
+      {"http://kovra.localhost/index.html", "http://kovra.localhost"},
+      {"http://kovra.localhost", "http://kovra.localhost"},
+      {"http://kovra.localhost?voice=1#top", "http://kovra.localhost"},
+      {"https://voice.kovra.example:8443/rooms?x=1", "https://voice.kovra.example:8443"},
+      // User information is no part of an origin, whichever host it names.
+      {"http://user:secret@evil.example/", "http://evil.example"},
+      {"http://kovra.localhost@evil.example/index.html", "http://evil.example"},
+      {"http://evil.example/@kovra.localhost", "http://evil.example"},
+      {"http://kovra.localhost.evil.example/", "http://kovra.localhost.evil.example"},
+      // Opaque origins.
+      {"about:blank", ""},
+      {"data:text/html,<p>x</p>", ""},
+      {"file:///C:/kovra/index.html", ""},
+      {"://kovra.localhost/", ""},
+      {"1http://kovra.localhost/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(origin_of(c.uri), c.origin) << c.uri;
+}
+
+TEST(WebHostTextTest, HresultWordsGiveTheNumberAndTheSystemsText) {
+  const std::string not_found = hresult_words(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(not_found.starts_with("0x80070002 (")) << not_found;
+  EXPECT_TRUE(not_found.ends_with(")")) << not_found;
+  EXPECT_GT(not_found.size(), std::strlen("0x80070002 ()"));
+  EXPECT_EQ(not_found.find_first_of("\r\n"), std::string::npos) << not_found;
+  EXPECT_FALSE(not_found.ends_with(".)")) << not_found;
+  // A number the system has no text for.
+  EXPECT_EQ(hresult_words(static_cast<HRESULT>(0xA00F1234)), "0xA00F1234");
+}
+
+TEST(WebHostTextTest, TakeTextMakesUtf8AndFreesIt) {
+  struct Case {
+    std::wstring_view text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {L"", ""},
+      {L"{\"cmd\":\"get_snapshot\"}", "{\"cmd\":\"get_snapshot\"}"},
+      {L"Привет, мир", "Привет, мир"},
+      {L"\U0001F3AE", "\xF0\x9F\x8E\xAE"},
+      // An unpaired surrogate becomes U+FFFD.
+      {std::wstring_view(L"a\xD800z", 3), "a\xEF\xBF\xBDz"},
+  };
+  for (const Case& c : cases) {
+    auto* text = static_cast<wchar_t*>(::CoTaskMemAlloc((c.text.size() + 1) * sizeof(wchar_t)));
+    ASSERT_NE(text, nullptr);
+    std::memcpy(text, c.text.data(), c.text.size() * sizeof(wchar_t));
+    text[c.text.size()] = L'\0';
+    EXPECT_EQ(take_text(text), c.utf8);
+  }
+  EXPECT_EQ(take_text(nullptr), "");
+}
+
+TEST(WebHostTextTest, RuntimeAnswers) {
+  using Kind = Webview2RuntimeFailure::Kind;
+  struct Case {
+    HRESULT result;
+    const wchar_t* version;
+    std::optional<std::string> installed;
+    Kind kind = Kind::NoRuntime;
+  };
+  const Case cases[] = {
+      {S_OK, L"120.0.2210.91", "120.0.2210.91"},
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr, std::nullopt, Kind::NoRuntime},
+      {S_OK, nullptr, std::nullopt, Kind::NoRuntime},
+      {S_OK, L"", std::nullopt, Kind::NoRuntime},
+      {E_ACCESSDENIED, nullptr, std::nullopt, Kind::Failed},
+      {E_FAIL, L"120.0.2210.91", std::nullopt, Kind::Failed},
+  };
+  for (const Case& c : cases) {
+    const auto answer = runtime_answer(c.result, c.version);
+    if (c.installed) {
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_EQ(*answer, *c.installed);
+      continue;
+    }
+    ASSERT_FALSE(answer.has_value()) << *answer;
+    EXPECT_EQ(answer.error().kind, c.kind);
+    if (c.kind == Kind::NoRuntime)
+      EXPECT_EQ(answer.error().words, "no WebView2 Runtime is installed");
+    else
+      EXPECT_EQ(answer.error().words,
+                "the WebView2 loader could not find a runtime: " + hresult_words(c.result));
+  }
+}
+
+TEST(WebHostTextTest, CreationFailuresNameTheStepAndTheCause) {
+  EXPECT_EQ(creation_failure("the WebView2 environment could not be made",
+                             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)),
+            "the WebView2 environment could not be made: no WebView2 Runtime is installed "
+            "(0x80070002)");
+  EXPECT_EQ(creation_failure("the web view could not be made", E_ACCESSDENIED),
+            "the web view could not be made: " + hresult_words(E_ACCESSDENIED));
+}
+
+}  // namespace
+}  // namespace kovra::app

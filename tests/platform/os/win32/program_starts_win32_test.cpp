@@ -1,0 +1,155 @@
+// Program starts on Windows, through the system's own calls with a stand-in program: the command
+// line it is given, the console it gets, and the failure of a start.
+
+#include <windows.h>
+// After windows.h.
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/os/command_line.h"
+#include "platform/os/os_services.h"
+#include "platform/os/win32/utf16.h"
+#include "platform/storage/files.h"
+#include "platform/system/error_win32.h"
+#include "tests/support/admin_tool.h"
+#include "tests/support/code_points.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Programs& programs() {
+  return *system_os_services()->programs;
+}
+
+// What a started stand-in wrote into its working folder, without the final line feed.
+std::string written(const test::TempDir& dir, std::string_view name) {
+  std::string text = dir.read(name);
+  if (text.ends_with('\n'))
+    text.pop_back();
+  return text;
+}
+
+// The command line reaches the program exactly as the one quoting makes it, and the C runtime's
+// splitting gives every argument back: empty ones, blanks, quotes, backslashes before a quote or at
+// the end, and text outside ASCII, from a program whose own path holds blanks and such text.
+TEST(Win32ProgramStarts, EveryArgumentArrivesAsItWasGiven) {
+  const test::TempDir dir;
+  const fs::path program =
+      dir.path() / text_path(test::chars(U"Steam Lib \u0418\u0433\u0440\u044b")) / "stand in.exe";
+  test::install_admin_tool(program, dir.path(), "record seen.txt\n");
+  const std::vector<std::string> args = {
+      "",
+      "plain",
+      "two words",
+      "say \"hi\"",
+      "C:\\Program Files\\",
+      "a\\\\\"b",
+      "\\\\",
+      "\"",
+      "-mod=D:\\" + test::chars(U"\u0418\u0433\u0440\u044b Steam") + "\\@A;D:\\@B",
+      test::chars(U"caf\u00e9 \u4e2d \u2713"),
+      "-connect=127.0.0.1",
+  };
+  const Command command{program, args, dir.path()};
+  const auto ended = programs().run_hidden(command);
+  ASSERT_TRUE(ended) << ended.error().describe();
+  ASSERT_EQ(ended->exit_code, 0);
+
+  const std::string line = written(dir, "seen.txt");
+  EXPECT_EQ(line, windows_command_line(command));
+  int count = 0;
+  wchar_t** argv = ::CommandLineToArgvW(to_utf16(line).c_str(), &count);
+  ASSERT_NE(argv, nullptr);
+  std::vector<std::string> got;
+  for (int i = 1; i < count; ++i)
+    got.push_back(to_utf8(argv[i]));
+  EXPECT_EQ(to_utf8(argv[0]), to_utf8(program.native()));
+  ::LocalFree(argv);
+  EXPECT_EQ(got, args) << line;
+}
+
+struct ConsoleSeen {
+  bool visible_window = true;
+  std::vector<std::uint32_t> processes;
+};
+
+ConsoleSeen console_seen(const test::TempDir& dir) {
+  ConsoleSeen seen;
+  const std::string text = written(dir, "console.txt");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    if (line.starts_with("window "))
+      seen.visible_window = line == "window 1";
+    if (line.starts_with("process "))
+      seen.processes.push_back(static_cast<std::uint32_t>(std::stoul(std::string(line.substr(8)))));
+    start = end + 1;
+  }
+  return seen;
+}
+
+// The windowless launcher's tools and children are console programs: each gets a console of its
+// own without a window, rather than a console window that flashes up (or no console at all, where
+// a console program may not run). Wine gives a start without that flag no console here.
+TEST(Win32ProgramStarts, HiddenAndPipedStartsGetAConsoleWithoutAWindow) {
+  const auto self = static_cast<std::uint32_t>(::GetCurrentProcessId());
+  {
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "tool.exe", dir.path(), "console console.txt\n");
+    const auto ended = programs().run_hidden({dir / "tool.exe", {}, dir.path()});
+    ASSERT_TRUE(ended) << ended.error().describe();
+    ASSERT_EQ(ended->exit_code, 0);
+    const ConsoleSeen seen = console_seen(dir);
+    EXPECT_FALSE(seen.visible_window);
+    EXPECT_FALSE(seen.processes.empty());
+    EXPECT_EQ(std::ranges::find(seen.processes, self), seen.processes.end());
+  }
+  {
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "tool.exe", dir.path(), "console console.txt\n");
+    auto child = programs().start_piped({dir / "tool.exe", {}, dir.path()}, {});
+    ASSERT_TRUE(child) << child.error().describe();
+    // The tool ends once it has written; its output's end tells when.
+    char buffer[64];
+    while (true) {
+      const auto got = child->output->read(buffer);
+      if (!got || *got == 0)
+        break;
+    }
+    child->process->terminate_and_wait();
+    const ConsoleSeen seen = console_seen(dir);
+    EXPECT_FALSE(seen.visible_window);
+    EXPECT_FALSE(seen.processes.empty());
+    EXPECT_EQ(std::ranges::find(seen.processes, self), seen.processes.end());
+  }
+}
+
+// A tool that cannot be started says why, in the system's words.
+TEST(Win32ProgramStarts, AToolThatCannotStartGivesTheSystemsError) {
+  const test::TempDir dir;
+  struct Case {
+    fs::path program;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {dir / "missing.exe", ERROR_FILE_NOT_FOUND},
+      {dir / "missing" / "tool.exe", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    const auto ended = programs().run_hidden({c.program, {}, std::nullopt});
+    ASSERT_FALSE(ended) << path_text(c.program);
+    EXPECT_EQ(ended.error(), win32_error(c.code)) << ended.error().describe();
+  }
+}
+
+}  // namespace
+}  // namespace kovra::platform
