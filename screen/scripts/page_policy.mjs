@@ -17,6 +17,13 @@ export function inline_module_script(html) {
   return body;
 }
 
+// The offset of the script's first character outside ASCII, or -1. The build writes the script as
+// ASCII: one character beyond it makes the web view hold the whole text in two bytes a character.
+/** @param {string} text */
+export function first_non_ascii(text) {
+  return text.search(/[^\x00-\x7f]/);
+}
+
 // The hash source of a script text: SHA-256 over its exact UTF-8 bytes.
 /** @param {string} text */
 export function script_hash(text) {

@@ -2,6 +2,7 @@ import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import {
   checked_voice_origin,
+  first_non_ascii,
   inline_module_script,
   meta_policy,
   script_hash,
@@ -23,6 +24,18 @@ describe('inline_module_script', () => {
     ['a script file', '<script type="module" src="/x.js"></script>'],
   ])('refuses %s', (_name, scripts) => {
     expect(() => inline_module_script(page(scripts))).toThrow();
+  });
+});
+
+describe('first_non_ascii', () => {
+  it.each([
+    ['ASCII with escapes', 'const a = "\\u0451"; /\\u043f/u.test(a)', -1],
+    ['nothing', '', -1],
+    ['a letter of Latin-1', 'const a = "é";', 11],
+    ['Cyrillic in a regular expression', 'x.match(/пример/giu)', 9],
+    ['a character beyond the first plane', 'a😀', 1],
+  ])('%s', (_name, text, at) => {
+    expect(first_non_ascii(text)).toBe(at);
   });
 });
 

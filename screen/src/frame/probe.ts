@@ -99,7 +99,8 @@ export async function runProbe(ctx: ProbeContext): Promise<Record<string, unknow
       lookFilter: mapLayer ? win.getComputedStyle(mapLayer).filter : 'no .map-layer',
       lookDefined: doc.getElementById('look-night') !== null,
       htmlLook: doc.documentElement.classList.contains('look'),
-      primer: (text.match(/пример/giu) ?? []).length,
+      // "пример", escaped: the build keeps the page's script ASCII, and a regular expression is kept as written.
+      primer: (text.match(/\u043f\u0440\u0438\u043c\u0435\u0440/giu) ?? []).length,
       okapi: /okapi/i.test(text),
       lang: state.lang,
       main: Object.fromEntries(MAIN_IDS.map((id) => [id, textOf(doc, id)])),
