@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { installVoiceInspection, type VoiceHook } from './inspect_voice';
 import { FakeBridge, grant, voiceHarness } from './voice_fakes';
-import { NO_WEBRTC } from './voice_store.svelte';
+import { NO_WEBRTC } from './media_room.svelte';
 
 describe('voice inspection hook', () => {
   it('joins from a grant and reports the failure without the secret', async () => {

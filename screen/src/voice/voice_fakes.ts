@@ -18,7 +18,8 @@ import type {
 } from './media';
 import { voiceOrigin } from './origin';
 import type { StorageLike } from './rules';
-import { VoiceStore, type VoiceDeps } from './voice_store.svelte';
+import type { VoiceDeps } from './voice_shared.svelte';
+import { VoiceStore } from './voice_store.svelte';
 
 export const TEST_ORIGIN = voiceOrigin('https://voice.test');
 

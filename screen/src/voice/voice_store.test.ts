@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NO_WEBRTC, RETRY_MS, CONNECT_TIMEOUT_MS, STATS_MS } from './voice_store.svelte';
+import { NO_WEBRTC, STATS_MS } from './media_room.svelte';
+import { CONNECT_TIMEOUT_MS, RETRY_MS } from './voice_socket.svelte';
 import {
   BROKEN_STORAGE,
   FakeBridge,
