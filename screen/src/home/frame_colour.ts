@@ -1,6 +1,7 @@
 // The colour class of the play button's frame, from the three tones and the display mode.
 
-import type { DisplayMode, Tone } from './home_view';
+import type { DisplayMode } from '../map/home_frame';
+import type { Tone } from './home_view';
 
 export type FrameColour = 'ink' | 'dim' | 'target';
 

@@ -10,18 +10,9 @@ import { FrameLoop, browserLoopHost, homeCovered, type LoopHost, type Painter } 
 import { frameRing, restFrameMs } from '../map/map_layer';
 import type { LauncherStore } from '../store';
 import { HomeActions, browserTimers, enterPlays, keySkips, pointerSkips, type HomeNav, type Timers } from './actions';
-import { Entry } from './entry';
-import { HomeTrack, homeUpdate, type FrameFacts } from './home_update';
-
-// What the painters receive on every painted frame.
-export interface HomeFrame {
-  t: number;
-  s: FrameFacts;
-  rest: boolean;
-  lang: string;
-  covered: boolean;
-  layoutSeq: number;
-}
+import { Entry } from '../map/entry';
+import type { FrameHost, HomeFrame } from '../map/home_frame';
+import { HomeTrack, homeUpdate } from './home_update';
 
 export interface HomeDeps {
   store: LauncherStore;
@@ -37,16 +28,10 @@ export interface HomeDeps {
   timeZone?: string;
 }
 
-export interface Home {
+export interface Home extends FrameHost {
   hooks: SceneHooks;
   actions: HomeActions;
-  entry: Entry;
   track: HomeTrack;
-  loop: FrameLoop<HomeFrame>;
-  addFramePainter(order: number, painter: Painter<HomeFrame>): () => void;
-  // Runs on every tick after the home update, painted or not.
-  addFrameStep(step: (frame: HomeFrame) => void): void;
-  requestFrames(force?: boolean): void;
   skipEntry(): void;
   setLight(on?: boolean): void;
 }

@@ -9,7 +9,8 @@ import {
   type Language,
 } from '../texts';
 import { clockMinute, dayPhase, formatGameDuration, nextTurn, type WorldClock } from '../map/world_clock';
-import type { DisplayMode, FixCommand, HomeAnswer, HomeSnapshot, HomeView, Tone } from './home_view';
+import type { DisplayMode } from '../map/home_frame';
+import type { FixCommand, HomeAnswer, HomeSnapshot, HomeView, Tone } from './home_view';
 
 export interface Tones {
   dayz: Tone;

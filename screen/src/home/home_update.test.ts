@@ -5,7 +5,7 @@ import { LauncherStore } from '../store';
 import { readinessFixture, settingsFixture, snapshotFixture } from '../store/fixtures';
 import { rebaseClock } from '../map/world_clock';
 import { HOME_TEXTS } from '../texts';
-import { Entry } from './entry';
+import { Entry } from '../map/entry';
 import { homeScreen } from './home_harness';
 import { HomeTrack, homeUpdate } from './home_update';
 

@@ -4,9 +4,10 @@
 import { normalizeLanguage } from '../texts';
 import type { ScreenState } from '../frame/screen_state.svelte';
 import type { LauncherStore } from '../store';
-import { dayPhase, nextTurn, type DayPhase, type Turn } from '../map/world_clock';
-import type { Entry } from './entry';
-import { displayMode, deriveHomeView, type Copied, type DisplayMode, type HomeView } from './home_view';
+import { dayPhase, nextTurn } from '../map/world_clock';
+import type { Entry } from '../map/entry';
+import type { FrameFacts } from '../map/home_frame';
+import { displayMode, deriveHomeView, type Copied, type HomeView } from './home_view';
 import { displayTexts, homeFlags, measureKey, tryOn, worldMinute } from './home_screen';
 import { homeInputsOf } from './home_source';
 import { frameColour } from './frame_colour';
@@ -46,27 +47,6 @@ export class HomeTrack {
     if (view.silent) this.silentSince ??= r;
     else this.silentSince = null;
   }
-}
-
-export interface FrameFacts {
-  r: number;
-  t: number;
-  mode: DisplayMode;
-  after: boolean;
-  answered: boolean;
-  silent: boolean;
-  noServer: boolean;
-  modsAction: boolean;
-  answers: number;
-  answerT: number | null;
-  pollAge: number;
-  tryAge: number;
-  ping: number | null;
-  minute: number;
-  phase: DayPhase;
-  turn: Turn | null;
-  reduced: boolean;
-  copied: boolean;
 }
 
 export interface HomeUpdateInput {

@@ -15,6 +15,7 @@ import {
 } from '../texts';
 
 import type { Tone } from '../frame/screen_state.svelte';
+import type { DisplayMode } from '../map/home_frame';
 
 export type { Tone };
 
@@ -381,8 +382,6 @@ function serverCell(lang: Language, boot: boolean, noServer: boolean, R: HomeRea
   if (R.state === 'SERVER_UNAVAILABLE') return row('bad', s.offline);
   return row('busy', s.checking);
 }
-
-export type DisplayMode = 'boot' | 'busy' | 'launching' | 'running' | 'ready' | 'silent' | 'blocked';
 
 export function displayMode(view: HomeView): DisplayMode {
   if (view.boot) return 'boot';

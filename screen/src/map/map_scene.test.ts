@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ScreenState } from '../frame/screen_state.svelte';
-import type { HomeFrame } from '../home/home_scene';
-import type { FrameFacts } from '../home/home_update';
+import type { FrameFacts, HomeFrame } from './home_frame';
 import { camera } from './geometry';
 import { MapScene, PICTURE_FAILED, marksTime } from './map_scene';
 import { scenePictures } from './scene_pictures';

@@ -4,9 +4,9 @@
 // canvas for good when the GPU layer fails.
 
 import type { ScreenState, Tier } from '../frame/screen_state.svelte';
-import type { HomeFrame } from '../home/home_scene';
-import type { EntryPlan } from '../home/entry';
-import type { PatrolTag } from '../home/scene_parts';
+import type { HomeFrame } from './home_frame';
+import type { EntryPlan } from './entry';
+import type { PatrolTag } from './scene_parts';
 import { HUD_LABELS, normalizeLanguage } from '../texts';
 import { camera, designHeight, squareFrame, TARGET_CELL, type Camera } from './geometry';
 import { GpuLayer } from './gpu_layer';

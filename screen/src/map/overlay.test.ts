@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makePlan, type EntryPlan } from '../home/entry';
+import { makePlan, type EntryPlan } from './entry';
 import { HUD_LABELS, LANGUAGES } from '../texts';
 import {
   burstAt,

@@ -2,7 +2,7 @@
 // the lock, the detection meter, the tags, the blocks opening one by one with their link lines,
 // the ping tag and the pointer's frame. The painter only draws these; the timing lives here.
 
-import type { EntryPlan } from '../home/entry';
+import type { EntryPlan } from './entry';
 import type { SceneFacts } from './scene_frame';
 import type { HudLabels } from '../texts';
 import { easeInOut, easeOut, outBack, ramp } from './easing';

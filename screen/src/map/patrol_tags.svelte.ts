@@ -1,7 +1,7 @@
 // The patrol markers' tags the map layer shows as text, kept reactive for its elements; the
 // grid layer reads the same list to keep place names off them.
 
-import type { PatrolTag } from '../home/scene_parts';
+import type { PatrolTag } from './scene_parts';
 
 export class PatrolTags {
   list: PatrolTag[] = $state([]);

@@ -1,7 +1,7 @@
 // The scene facts of the tests: a server that answers every three seconds from 1 s in, after a
 // full entry that locked at 2.6 and ended at 4.05, seen at rest in English.
 
-import { makePlan } from '../home/entry';
+import { makePlan } from './entry';
 import type { SceneFacts } from './scene_frame';
 
 export const answeredPlan = makePlan({ speed: 1, answerAt: 1, silentAt: null });

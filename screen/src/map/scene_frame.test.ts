@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makePlan } from '../home/entry';
+import { makePlan } from './entry';
 import { HOME_CAMERA, TARGET, toDesign } from './geometry';
 import { leaderPath, frameState, sceneNow, type SceneFacts } from './scene_frame';
 import { answeredPlan, sceneFacts } from './scene_fixtures';

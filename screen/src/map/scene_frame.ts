@@ -2,7 +2,7 @@
 // the camera, the chased patrol, and the frame state (the optic's box, the tie lines, the target
 // square, the leader line and the play button's frame) that the home view draws from.
 
-import type { EntryPlan } from '../home/entry';
+import type { EntryPlan } from './entry';
 import type { Language } from '../texts/languages';
 import { HUD_LABELS, HUD_WORDS } from '../texts';
 import { camera, squareFrame, TARGET, toDesign, type Camera, type Point } from './geometry';

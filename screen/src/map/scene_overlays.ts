@@ -3,8 +3,8 @@
 // layer and the overlay canvas (order 2); with the hooks that let outside tools seek the scene.
 
 import { tick } from 'svelte';
-import type { Home, HomeFrame } from '../home/home_scene';
-import type { PatrolTag } from '../home/scene_parts';
+import type { FrameHost, HomeFrame } from './home_frame';
+import type { PatrolTag } from './scene_parts';
 import type { Layout } from '../frame/layout';
 import type { ScreenState } from '../frame/screen_state.svelte';
 import { HOME_TEXTS, HUD_LABELS } from '../texts';
@@ -27,7 +27,7 @@ export interface OverlayCanvases {
 }
 
 export interface OverlayDeps {
-  home: Pick<Home, 'entry' | 'addFramePainter' | 'addFrameStep' | 'loop' | 'requestFrames' | 'track'>;
+  home: FrameHost;
   page: ScreenState;
   layout: Pick<Layout, 'value'>;
   // The page options: patrols on, night look on.

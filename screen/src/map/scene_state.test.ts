@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makePlan } from '../home/entry';
+import { makePlan } from './entry';
 import {
   frameBump,
   frameShown,

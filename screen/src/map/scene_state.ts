@@ -2,7 +2,7 @@
 // the tie line to the optic, the leader line to the play button, the play button's frame, the
 // optic's opening and its stamp, and the ping tag after each answer.
 
-import type { EntryPlan } from '../home/entry';
+import type { EntryPlan } from './entry';
 import { easeOut, ramp } from './easing';
 import { settledAt } from './seeker';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makePlan } from '../home/entry';
+import { makePlan } from './entry';
 import { DETECTIONS, HOP_POINTS, hopArrival, hopsArrived, meterText, meterValue, seekerPath, settledAt } from './seeker';
 
 describe('layout', () => {

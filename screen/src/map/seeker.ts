@@ -1,7 +1,7 @@
 // The entry's seeker: the fixed hop path it searches along, the unidentified detections it throws
 // up, when it settles, and the detection meter beside it.
 
-import type { EntryPlan } from '../home/entry';
+import type { EntryPlan } from './entry';
 import { easeIn, easeInOut, easeOut, ramp } from './easing';
 import type { Point } from './geometry';
 import { seeded } from './seeded';
