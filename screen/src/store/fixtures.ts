@@ -2,7 +2,7 @@
 
 import type { Problem } from '../texts';
 import type { ModsJob } from '../texts';
-import { PLACEHOLDER_LAUNCHER } from './launcher_store.svelte';
+import { PLACEHOLDER_LAUNCHER } from './placeholders';
 import type { A2sInfo, ModEntry, Readiness, Settings, Snapshot } from './snapshot';
 
 export function settingsFixture(over: Partial<Settings> = {}): Settings {

@@ -1,9 +1,8 @@
 // The page's one store of the launcher's state: the newest snapshot, the values the views derive
-// from it, and every command a view may send. A failed command becomes one held error that the
-// views show as a sentence; nothing here ever renders a value as HTML.
+// from it, and every command a view may send (LauncherCommands). A failed command becomes one held
+// error that the views show as a sentence; nothing here ever renders a value as HTML.
 
 import { untrack } from 'svelte';
-import { shellBridge, type Bridge } from '../bridge/bridge';
 import { newer_snapshot } from '../shell/latest_snapshot';
 import { startMark } from '../frame/start_marks';
 import {
@@ -11,15 +10,15 @@ import {
   detectLanguage,
   normalizeLanguage,
   TEXTS,
-  type Fix,
   type Language,
   type ModsBy,
   type ModsJob,
   type ModsJobItem,
   type Texts,
 } from '../texts';
+import { LauncherCommands } from './launcher_commands.svelte';
+import { PLACEHOLDER_MODS_JOB, PLACEHOLDER_READINESS } from './placeholders';
 import type {
-  LauncherState,
   A2sInfo,
   Checkup,
   LinkSummary,
@@ -33,109 +32,16 @@ import type {
   Snapshot,
   VpnBypass,
 } from './snapshot';
-import { freshClock, type ClockRebase, type WorldClock } from './world_clock';
-
-export type CommunityPlace = 'INVITE' | 'SUPPORT';
+import { DEFAULT_DEPS, type StoreDeps } from './store_deps';
+import type { WorldClock } from './world_clock';
 
 export interface KnownSize {
   got: number;
   total: number;
 }
 
-// Whether anybody can see the page: the window minimised, or out of sight as the launcher says,
-// hides it.
-export interface PageVisibility {
-  hidden(): boolean;
-  // Calls `shown` each time the page becomes visible; gives the function that stops it.
-  onShown(shown: () => void): () => void;
-}
-
-export interface StoreDeps {
-  bridge: Bridge;
-  rebaseClock: ClockRebase;
-  now: () => number;
-  preferredLanguages: () => readonly string[];
-  visibility: PageVisibility;
-}
-
 // Seconds the page counts down, on its own, from the moment the restart warning turns on.
 export const RESTART_COUNTDOWN_SECS = 15;
-
-export const PLACEHOLDER_READINESS: Readonly<Readiness> = Object.freeze<Readiness>({
-  server_id: '',
-  state: 'BOOTING',
-  notice: { code: 'READY' },
-  mods: [],
-  server: null,
-  mods_incomplete: false,
-  client_version: null,
-  version_unchecked: false,
-  steam_login_unchecked: false,
-  passport: { kind: 'NONE' },
-});
-
-export const PLACEHOLDER_MODS_JOB: Readonly<ModsJob> = Object.freeze<ModsJob>({
-  supported: false,
-  running: false,
-  items: [],
-  problem: null,
-  steam_starting: false,
-});
-
-// The launcher before the first snapshot: nothing known, nothing offered.
-export const PLACEHOLDER_LAUNCHER: Readonly<LauncherState> = Object.freeze<LauncherState>({
-  version: null,
-  diagnostics: false,
-  self_update: false,
-  update: null,
-  checked: false,
-  check_failed: false,
-  checking: false,
-  checked_at: null,
-  installing: false,
-  install_failed: false,
-  required: null,
-  ru_relay_available: false,
-  battleye_relay_supported: false,
-  battleye_relay_active: false,
-  battleye_relay_managed: false,
-  vpn_bypass_supported: false,
-  vpn_bypass: null,
-});
-
-function browserLanguages(): readonly string[] {
-  if (typeof navigator === 'undefined') return [];
-  if (navigator.languages && navigator.languages.length > 0) return navigator.languages;
-  return navigator.language ? [navigator.language] : [];
-}
-
-const documentVisibility: PageVisibility = {
-  hidden: () => typeof document !== 'undefined' && document.hidden,
-  onShown: (shown) => {
-    if (typeof document === 'undefined') return () => {};
-    const changed = () => {
-      if (!document.hidden) shown();
-    };
-    document.addEventListener('visibilitychange', changed);
-    return () => document.removeEventListener('visibilitychange', changed);
-  },
-};
-
-const DEFAULT_DEPS: StoreDeps = {
-  bridge: shellBridge,
-  rebaseClock: (_previous, worldTime, now) => freshClock(worldTime, now),
-  now: () => Date.now(),
-  preferredLanguages: browserLanguages,
-  visibility: documentVisibility,
-};
-
-function isProblemValue(value: unknown): boolean {
-  return (
-    typeof value === 'object' &&
-    value !== null &&
-    typeof (value as { code?: unknown }).code === 'string'
-  );
-}
 
 // Field by field, as the launcher writes its records: a new answer of the server is any change.
 function sameValue(a: unknown, b: unknown): boolean {
@@ -163,13 +69,12 @@ function sizeOf(item: ModsJobItem): KnownSize | null {
   return item.total > 0 ? { got: Math.min(item.downloaded, item.total), total: item.total } : null;
 }
 
-export class LauncherStore {
+export class LauncherStore extends LauncherCommands {
   snapshot: Snapshot | null = $state.raw(null);
   clock: WorldClock | null = $state.raw(null);
   answeredAt = $state(0);
   restartWarningAt = $state(0);
   knownSizes: ReadonlyMap<string, KnownSize> = $state.raw(new Map());
-  #failure: { value: unknown } | null = $state.raw(null);
   #connected = false;
   #stopFollower: (() => void) | null = null;
   #stopShown: (() => void) | null = null;
@@ -178,7 +83,9 @@ export class LauncherStore {
   readonly #deps: StoreDeps;
 
   constructor(deps: Partial<StoreDeps> = {}) {
-    this.#deps = { ...DEFAULT_DEPS, ...deps };
+    const full = { ...DEFAULT_DEPS, ...deps };
+    super(full.bridge);
+    this.#deps = full;
   }
 
   get connected(): boolean {
@@ -282,14 +189,9 @@ export class LauncherStore {
 
   // The held failure as the user reads it, or null.
   get error(): string | null {
-    const failure = this.#failure;
+    const failure = this.failure;
     if (!failure) return null;
     return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
-  }
-
-  // The held failure as the command gave it.
-  get errorValue(): unknown {
-    return this.#failure?.value ?? null;
   }
 
   get antivirus(): boolean {
@@ -390,13 +292,13 @@ export class LauncherStore {
       await listening;
     } catch (e) {
       // Without the listener, an answer to get_snapshot would be the last snapshot ever seen.
-      this.#fail(e);
+      this.fail(e);
       return;
     }
     try {
       this.receive(await bridge.invoke<unknown>('get_snapshot'));
     } catch (e) {
-      this.#fail(e);
+      this.fail(e);
     }
   }
 
@@ -497,188 +399,5 @@ export class LauncherStore {
     this.#stopFollower = null;
     this.#stopShown?.();
     this.#stopShown = null;
-  }
-
-  // ---- failures ----
-
-  #fail(value: unknown): void {
-    if (!isProblemValue(value)) console.error(value);
-    this.#failure = { value };
-  }
-
-  clearError(): void {
-    this.#failure = null;
-  }
-
-  // Clears the held error, sends the command, and tells whether it worked. No busy flag and no
-  // queue: views that must not send twice guard themselves.
-  async #wrap(cmd: string, args: Record<string, unknown> = {}): Promise<boolean> {
-    this.#failure = null;
-    try {
-      await this.#deps.bridge.invoke(cmd, args);
-      return true;
-    } catch (e) {
-      this.#fail(e);
-      return false;
-    }
-  }
-
-  // ---- commands ----
-
-  async refreshNews(force = false): Promise<void> {
-    try {
-      await this.#deps.bridge.invoke('refresh_news', { force });
-    } catch {
-      // The news loop tries again on its own.
-    }
-  }
-
-  markNewsRead(ids: string[]) {
-    return this.#wrap('mark_news_read', { ids });
-  }
-  openNews(id: string) {
-    return this.#wrap('open_news', { id, language: this.lang });
-  }
-  startSignIn() {
-    return this.#wrap('sign_in', { language: this.lang });
-  }
-  signOut() {
-    return this.#wrap('sign_out');
-  }
-  selectServer(id: string) {
-    return this.#wrap('select_server', { id });
-  }
-  setProfileName(name: string | null) {
-    return this.#wrap('set_profile_name', { name });
-  }
-  // null clears the user's choice, so that the system's language applies again.
-  setLanguage(language: Language | null) {
-    return this.#wrap('set_language', { language });
-  }
-  launch() {
-    return this.#wrap('launch');
-  }
-  startSteam() {
-    return this.#wrap('start_steam');
-  }
-  restartSteam() {
-    return this.#wrap('restart_steam');
-  }
-  declineSteamRestart() {
-    return this.#wrap('decline_steam_restart');
-  }
-  setAutoRestartSteam(on: boolean) {
-    return this.#wrap('set_auto_restart_steam', { on });
-  }
-  downloadMods() {
-    return this.#wrap('download_mods');
-  }
-  setAutoDownloadMods(on: boolean) {
-    return this.#wrap('set_auto_download_mods', { on });
-  }
-  openWorkshop(modId: string) {
-    return this.#wrap('open_workshop', { modId });
-  }
-  checkConnection() {
-    return this.#wrap('check_connection');
-  }
-  fixAsAdmin(fix: Fix) {
-    return this.#wrap('fix_as_admin', { fix });
-  }
-  checkModFiles(modId: string) {
-    return this.#wrap('check_mod_files', { modId });
-  }
-  redownloadMod(modId: string) {
-    return this.#wrap('redownload_mod', { modId });
-  }
-  openCommunity(place: CommunityPlace) {
-    return this.#wrap('open_community', { place });
-  }
-  validateGame() {
-    return this.#wrap('validate_game');
-  }
-  openDownloads() {
-    return this.#wrap('open_downloads');
-  }
-  openLog() {
-    return this.#wrap('open_log');
-  }
-  // Offered by no view; kept so that the command surface stays complete.
-  openConfig() {
-    return this.#wrap('open_config');
-  }
-  installUpdate() {
-    return this.#wrap('install_update');
-  }
-  checkUpdate() {
-    return this.#wrap('check_update');
-  }
-  setAutoUpdate(on: boolean) {
-    return this.#wrap('set_auto_update', { on });
-  }
-  setRuRelay(on: boolean) {
-    return this.#wrap('set_ru_relay', { on });
-  }
-  setBattleyeRelay(on: boolean) {
-    return this.#wrap('set_battleye_relay', { on });
-  }
-  setVpnBypass(on: boolean) {
-    return this.#wrap('set_vpn_bypass', { on });
-  }
-
-  // Copies the diagnostics report: true when it reached the clipboard, the report text itself
-  // when no way to copy worked (so the caller can show it), null when the launcher gave none.
-  async copyDiagnostics(): Promise<true | string | null> {
-    this.#failure = null;
-    let report: unknown;
-    try {
-      report = await this.#deps.bridge.invoke('get_diagnostics');
-    } catch (e) {
-      this.#fail(e);
-      return null;
-    }
-    if (typeof report !== 'string') {
-      this.#fail(report);
-      return null;
-    }
-    return (await copyText(report)) ? true : report;
-  }
-}
-
-async function copyText(text: string): Promise<boolean> {
-  try {
-    const clipboard = typeof navigator !== 'undefined' ? navigator.clipboard : undefined;
-    if (clipboard && typeof clipboard.writeText === 'function') {
-      await clipboard.writeText(text);
-      return true;
-    }
-  } catch {
-    // The web view may refuse the clipboard; the selection copy below may still work.
-  }
-  return copyBySelection(text);
-}
-
-function copyBySelection(text: string): boolean {
-  if (typeof document === 'undefined' || !document.body) return false;
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.readOnly = true;
-  area.setAttribute('aria-hidden', 'true');
-  area.tabIndex = -1;
-  area.style.position = 'fixed';
-  area.style.top = '0';
-  area.style.left = '0';
-  area.style.width = '1px';
-  area.style.height = '1px';
-  area.style.opacity = '0';
-  area.style.pointerEvents = 'none';
-  try {
-    document.body.appendChild(area);
-    area.select();
-    return document.execCommand('copy') === true;
-  } catch {
-    return false;
-  } finally {
-    area.remove();
   }
 }

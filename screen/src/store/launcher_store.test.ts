@@ -11,8 +11,9 @@ import {
   settingsFixture,
   snapshotFixture,
 } from './fixtures';
-import { LauncherStore, type StoreDeps } from './launcher_store.svelte';
+import { LauncherStore } from './launcher_store.svelte';
 import type { Snapshot } from './snapshot';
+import type { StoreDeps } from './store_deps';
 import type { ClockRebase } from './world_clock';
 
 interface Call {
