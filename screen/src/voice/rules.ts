@@ -1,7 +1,7 @@
 // The voice client's small rules: identity, stored volumes, gains, the microphone level, the
 // link statistics and the matching of a remembered device.
 
-import type { Device } from './types';
+import type { Device, VoiceChannel } from './types';
 
 export const VOICE_KEYS = {
   clientId: 'kovra.voice.clientId',
@@ -172,4 +172,9 @@ export function webDevices(
   return all
     .filter((d) => d.kind === kind && d.deviceId !== '')
     .map((d, i) => ({ deviceId: d.deviceId, label: d.label || `${prefix} ${i + 1}` }));
+}
+
+// Whether this client may delete a channel: its own, unless the service keeps it.
+export function deletable(c: VoiceChannel, clientId: string): boolean {
+  return !c.system && c.ownerId === clientId;
 }
