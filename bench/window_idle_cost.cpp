@@ -2,8 +2,10 @@
 // as a user starts it (its own X server, session bus and data folders, no data host), pinned to one
 // core as the start-up bench pins it (KOVRA_CORE), watched from the moment its home view has
 // painted (the page's own mark): each 10-s span of the first two minutes (KOVRA_EARLY_SECONDS), so
-// that what the start leaves running shows beside the rest, then at rest visible and then unmapped
-// (what hiding it to the tray or minimising it does to the window) over two spans in a row. For
+// that what the start leaves running shows beside the rest, then at rest visible, unmapped (what
+// hiding it to the tray or minimising it does to the window) over two spans in a row, visible
+// again, and on another workspace (the bench playing a window manager that keeps the window
+// mapped) over two spans. Out of sight the launcher should spend under 0.5 % of a core. For
 // each process of the launcher's tree (kovra, the web view's web and network processes) the rest
 // figures give the processor time as a share of one core, the resident memory and the proportional
 // share of it (shared pages split between the processes that map them), and the sums over the tree;
@@ -17,6 +19,8 @@
 //     build/bench/window_idle_cost
 
 #include "bench/launcher_watch.h"
+
+#include <X11/Xatom.h>
 
 #include <unistd.h>
 
@@ -278,13 +282,18 @@ void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chron
   if (shares.empty())
     return;
   const double worst = *std::ranges::max_element(shares);
-  double worst_after_30 = 0;
-  for (std::size_t i = 3; i < shares.size(); ++i)
-    worst_after_30 = std::max(worst_after_30, shares[i]);
-  std::printf(
-      "  the most in one span: %.1f %% (goal under 25 %%); after 30 s: %.1f %% (goal under "
-      "10 %%)\n",
-      worst, worst_after_30);
+  std::printf("  the most in one span: %.1f %% (goal under 25 %%)", worst);
+  // Spans that ended before 30 s say nothing of what follows.
+  if (shares.size() > 3)
+    std::printf("; after 30 s: %.1f %% (goal under 10 %%)",
+                *std::max_element(shares.begin() + 3, shares.end()));
+  std::printf("\n");
+}
+
+// Sets a number of the window manager's desktop properties, as a window manager does.
+void set_desktop(Display* display, Window window, const char* property, long value) {
+  XChangeProperty(display, window, XInternAtom(display, property, False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
 }  // namespace
@@ -321,12 +330,31 @@ int main() {
   for (const Window window : start.windows())
     XUnmapWindow(display, window);
   XFlush(display);
-  // The page notices that it is no longer shown and stops its frame loop.
+  // The page is told that it can no longer be seen and stops its frame loop.
   std::this_thread::sleep_for(3s);
   measure("unmapped (hidden or minimised)", start.root(), length);
   // The first span holds what the web view does once after it was hidden (a collection, memory
   // handed back); the second is the cost of staying hidden.
   measure("unmapped, a span later", start.root(), length);
+
+  for (const Window window : start.windows())
+    XMapWindow(display, window);
+  XFlush(display);
+  std::this_thread::sleep_for(3s);
+  measure("mapped again, visible", start.root(), length);
+
+  // The X server has no window manager: this one acts as a minimal one with two workspaces, the
+  // window on the first, and then shows the second. The window stays mapped, as under a
+  // compositing manager.
+  set_desktop(display, DefaultRootWindow(display), "_NET_NUMBER_OF_DESKTOPS", 2);
+  set_desktop(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", 0);
+  for (const Window window : start.windows())
+    set_desktop(display, window, "_NET_WM_DESKTOP", 0);
+  set_desktop(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", 1);
+  XFlush(display);
+  std::this_thread::sleep_for(3s);
+  measure("on another workspace", start.root(), length);
+  measure("on another workspace, a span later", start.root(), length);
   XCloseDisplay(display);
   std::printf("machine after: %s\n", bench::machine_load().c_str());
   return 0;

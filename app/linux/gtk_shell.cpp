@@ -4,6 +4,7 @@
 #include "app/embedded.h"
 #include "app/linux/gtk_callback.h"
 #include "app/linux/launcher_tray.h"
+#include "app/linux/workspace.h"
 #include "app/shell/invoke_handler.h"
 #include "app/shell/page_interface.h"
 #include "app/shell/page_policy.h"
@@ -147,6 +148,7 @@ std::shared_ptr<GtkShell> GtkShell::create(GtkApplication* app, Options options)
 GtkShell::GtkShell(Token, Options options) : options_(std::move(options)) {}
 
 GtkShell::~GtkShell() {
+  desktop_watch_.reset();
   // The window, the view and its content manager may be gone already (the user closed the
   // window): the weak pointers are null then.
   if (content_) {
@@ -246,6 +248,7 @@ void GtkShell::build(GtkApplication* app) {
   g_signal_connect(view_, "context-menu", callback(&GtkShell::on_context_menu), this);
   g_signal_connect(view_, "button-press-event", callback(&GtkShell::on_button_press), this);
   g_signal_connect(view_, "key-press-event", callback(&GtkShell::on_key_press), this);
+  g_signal_connect(view_, "load-changed", callback(&GtkShell::on_load_changed), this);
   // A file dropped on the page would be opened by the view, in place of the page: the view takes
   // no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
@@ -305,6 +308,19 @@ void GtkShell::build(GtkApplication* app) {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "window-state-event", callback(&GtkShell::on_window_state), this);
   g_signal_connect(window_, "notify::is-active", callback(&GtkShell::on_active_changed), this);
+  // Whether the window can be seen: mapped, not iconified, on the workspace on screen, and not
+  // wholly covered where the X server says so (never under a compositing manager).
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
+  g_signal_connect(window_, "map-event", callback(&GtkShell::on_map_changed), this);
+  g_signal_connect(window_, "unmap-event", callback(&GtkShell::on_map_changed), this);
+  g_signal_connect(window_, "visibility-notify-event", callback(&GtkShell::on_visibility), this);
+  g_signal_connect(window_, "property-notify-event", callback(&GtkShell::on_property), this);
+  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window_)));
+  desktop_watch_ = std::make_unique<CurrentDesktopWatch>(root, [this, root] {
+    current_desktop_ = current_desktop(root);
+    update_sight();
+  });
+  current_desktop_ = current_desktop(root);
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
@@ -379,6 +395,19 @@ bool GtkShell::on_page() const {
   return uri && is_app_page(uri, kLinuxPageSite.origin);
 }
 
+void GtkShell::update_sight() {
+  tell_sight(sight_.update({.shown = mapped_ && !withdrawn_,
+                            .minimised = iconified_,
+                            .elsewhere = on_other_workspace(window_desktop_, current_desktop_),
+                            .covered = covered_},
+                           on_page()));
+}
+
+void GtkShell::tell_sight(std::optional<std::string> payload) {
+  if (payload)
+    emit(kWindowVisibilityEvent, *payload);
+}
+
 void GtkShell::emit(std::string_view event, const std::string& json) {
   if (!on_page() || !g_utf8_validate(json.data(), static_cast<gssize>(json.size()), nullptr))
     return;
@@ -425,6 +454,8 @@ void GtkShell::on_command(JSCValue* message, WebKitScriptMessageReply* reply) {
   const std::string text = message_text(message);
   if (!on_page())
     return pending->send(refusal_reply(text, kCommandsFromPageOnly));
+  // The page listens to the window's sight before it sends its first command.
+  tell_sight(sight_.retell(true));
   std::weak_ptr<GtkShell> weak = weak_from_this();
   invoke_handler(hooks_.get(), text, [pending, weak](std::string answer) {
     post_to_loop([pending, weak, answer = std::move(answer)] {
@@ -599,9 +630,47 @@ gboolean GtkShell::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
 }
 
 gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<GtkShell*>(self)->fullscreen_ =
-      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  shell->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  shell->withdrawn_ = (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) != 0;
+  shell->update_sight();
   return FALSE;
+}
+
+gboolean GtkShell::on_map_changed(GtkWidget* widget, GdkEvent* event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->mapped_ = event->type == GDK_MAP;
+  // A window manager sets the window's desktop as it maps the window, before this is known.
+  if (shell->mapped_)
+    shell->window_desktop_ = window_desktop(gtk_widget_get_window(widget));
+  shell->update_sight();
+  return FALSE;
+}
+
+gboolean GtkShell::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->covered_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  shell->update_sight();
+  return FALSE;
+}
+
+gboolean GtkShell::on_property(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  if (event->atom != gdk_atom_intern_static_string("_NET_WM_DESKTOP"))
+    return FALSE;
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->window_desktop_ =
+      event->state == GDK_PROPERTY_DELETE ? std::nullopt : window_desktop(event->window);
+  shell->update_sight();
+  return FALSE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED)
+    shell->sight_.page_started();
+  else if (event == WEBKIT_LOAD_FINISHED)
+    shell->update_sight();
 }
 
 void GtkShell::on_active_changed(GObject* window, GParamSpec*, gpointer self) {

@@ -8,6 +8,7 @@
 #include "app/shell/launcher_hooks.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_controls.h"
+#include "app/shell/window_sight.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,6 +27,7 @@
 namespace kovra::app {
 
 class LauncherTray;
+class CurrentDesktopWatch;
 
 class GtkShell final : public MainWindow,
                        public WindowControls,
@@ -98,6 +100,9 @@ class GtkShell final : public MainWindow,
   void on_command(JSCValue* message, WebKitScriptMessageReply* reply);
   void on_window_op(JSCValue* message, WebKitScriptMessageReply* reply);
   [[nodiscard]] bool on_page() const;
+  // Tells the page whether the window can be seen, when that changed.
+  void update_sight();
+  void tell_sight(std::optional<std::string> payload);
 
   static gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
                                      WebKitScriptMessageReply* reply, gpointer self);
@@ -115,6 +120,10 @@ class GtkShell final : public MainWindow,
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_map_changed(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
+  static gboolean on_property(GtkWidget*, GdkEventProperty* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   struct Press {
     guint button = 0;
@@ -136,6 +145,15 @@ class GtkShell final : public MainWindow,
   std::atomic<bool> tray_shown_{false};
   std::optional<Press> last_press_;
   bool fullscreen_ = false;
+  // What the window system said last of the window's sight.
+  bool mapped_ = false;
+  bool withdrawn_ = false;
+  bool iconified_ = false;
+  bool covered_ = false;
+  std::optional<std::uint32_t> window_desktop_;
+  std::optional<std::uint32_t> current_desktop_;
+  std::unique_ptr<CurrentDesktopWatch> desktop_watch_;
+  WindowSight sight_;
 };
 
 // Whether web view processes started by this process still run.

@@ -6,12 +6,14 @@
 #include "app/linux/instance_lock.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
+#include "core/encoding/debug_text.h"
 #include "page_script_hash.h"
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,15 @@ struct Launcher {
   bool started = false;
   std::optional<int> exit_code;
 };
+
+// GTK's own text names only a display given on the command line, which the launcher never takes:
+// the variable that chose the display is named instead, its value quoted as it stands.
+std::string display_failure() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || *display == '\0')
+    return "no display to open: DISPLAY is not set";
+  return fmt::format("cannot open the display {} that DISPLAY names", core::debug_quoted(display));
+}
 
 void fail(Launcher& l, std::string_view message) {
   std::fprintf(stderr, "KOVRA: the window could not start: %.*s\n",
@@ -126,9 +137,8 @@ int run_launcher(const char* program) {
   int argc = 1;
   GError* error = nullptr;
   if (!gtk_init_with_args(&argc, &argvp, nullptr, nullptr, nullptr, &error)) {
-    const std::string text = error ? error->message : "no display";
     g_clear_error(&error);
-    std::fprintf(stderr, "KOVRA: the window could not start: %s\n", text.c_str());
+    std::fprintf(stderr, "KOVRA: the window could not start: %s\n", display_failure().c_str());
     return kStartFailed;
   }
 

@@ -4,11 +4,13 @@
 #include "app/shell/invoke_handler.h"
 #include "app/shell/page_interface.h"
 #include "app/shell/page_policy.h"
+#include "app/shell/window_sight.h"
 #include "app/win32/page_requests.h"
 #include "app/win32/png_icons.h"
 #include "app/win32/tray.h"
 #include "app/win32/window_geometry.h"
 #include "app/win32/window_jobs.h"
+#include "app/win32/window_state.h"
 #include "core/encoding/utf8.h"
 #include "platform/os/win32/utf16.h"
 
@@ -18,6 +20,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace kovra::app {
@@ -121,6 +126,11 @@ class Win32MainWindow::Frame final : public WindowControls {
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  static void CALLBACK on_cloaking(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD,
+                                   DWORD);
+  // Tells the page whether the window can be seen, when that changed.
+  void update_sight();
+  void tell_sight(std::optional<std::string> payload);
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void on_destroy();
 
@@ -151,6 +161,8 @@ class Win32MainWindow::Frame final : public WindowControls {
   bool fullscreen_ = false;
   LONG_PTR windowed_style_ = 0;
   WINDOWPLACEMENT windowed_placement_{};
+  WindowSight sight_;
+  HWINEVENTHOOK cloaking_ = nullptr;
 };
 
 namespace {
@@ -199,6 +211,10 @@ std::expected<void, std::string> Win32MainWindow::Frame::open() {
   // taken away below, by SWP_FRAMECHANGED.
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   shared_->jobs.attach(window_);
+  // No message tells a window that the shell cloaked it for another virtual desktop.
+  cloaking_ =
+      ::SetWinEventHook(EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, &Frame::on_cloaking,
+                        ::GetCurrentProcessId(), ::GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
 
   big_icon_ = embedded_icon(::GetSystemMetrics(SM_CXICON));
   small_icon_ = embedded_icon(::GetSystemMetrics(SM_CXSMICON));
@@ -339,6 +355,15 @@ void Win32MainWindow::Frame::emit(std::string_view event, const std::string& jso
   post_to_page(event_message(event, json));
 }
 
+void Win32MainWindow::Frame::update_sight() {
+  tell_sight(sight_.update(window_sight_facts(window_), on_page()));
+}
+
+void Win32MainWindow::Frame::tell_sight(std::optional<std::string> payload) {
+  if (payload)
+    emit(kWindowVisibilityEvent, *payload);
+}
+
 void Win32MainWindow::Frame::on_message(const std::string& source, const std::string& message) {
   const PageMessageKind kind = page_message_kind(message);
   // The page's commands reach the whole launcher: nothing but the page may send them. The
@@ -350,6 +375,8 @@ void Win32MainWindow::Frame::on_message(const std::string& source, const std::st
                                                   : kWindowOperationsFromPageOnly));
     return;
   }
+  // The page listens to the window's sight before it sends its first message.
+  tell_sight(sight_.retell(on_page()));
   if (kind == PageMessageKind::WindowOperation)
     return post_to_page(run_window_operation(*this, message));
   std::weak_ptr<Shared> weak = shared_;
@@ -389,8 +416,10 @@ void Win32MainWindow::Frame::on_request(WebRequest request,
 
 bool Win32MainWindow::Frame::on_navigation(const std::string& uri) {
   // The view never shows anything but the page.
-  if (is_app_page(uri, kWindowsPageSite.origin))
+  if (is_app_page(uri, kWindowsPageSite.origin)) {
+    sight_.page_started();
     return true;
+  }
   refuse(fmt::format("navigation to {}", uri));
   return false;
 }
@@ -493,6 +522,19 @@ LRESULT CALLBACK Win32MainWindow::Frame::procedure(HWND window, UINT message, WP
   return frame->handle(message, w, l);
 }
 
+void CALLBACK Win32MainWindow::Frame::on_cloaking(HWINEVENTHOOK, DWORD, HWND window, LONG object,
+                                                  LONG, DWORD, DWORD) {
+  if (object != OBJID_WINDOW || !window)
+    return;
+  // Only this class's windows carry a frame in their user data.
+  wchar_t name[std::size(kMainWindowClass)]{};
+  if (::GetClassNameW(window, name, static_cast<int>(std::size(name))) == 0 ||
+      std::wstring_view(name) != kMainWindowClass)
+    return;
+  if (auto* frame = reinterpret_cast<Frame*>(::GetWindowLongPtrW(window, GWLP_USERDATA)))
+    frame->update_sight();
+}
+
 LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WindowJobs::kMessage: {
@@ -548,7 +590,12 @@ LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
     }
     case WM_SIZE:
       fit_web_host();
+      update_sight();
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      // Shown and hidden; the system's own handling sends WM_SIZE and WM_MOVE.
+      update_sight();
+      break;
     case WM_SHOWWINDOW:
       if (host_)
         host_->set_visible(w != FALSE && ::IsIconic(window_) == FALSE);
@@ -557,6 +604,7 @@ LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
       const LRESULT result = ::DefWindowProcW(window_, message, w, l);
       const bool focused = LOWORD(w) != WA_INACTIVE;
       on_main_window_event({.label = kMainWindowLabel, .focused = focused}, hooks_.get());
+      update_sight();
       // The keys go to the page.
       if (focused && host_)
         host_->focus();
@@ -573,6 +621,8 @@ LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
 
 void Win32MainWindow::Frame::on_destroy() {
   shared_->jobs.close();
+  if (cloaking_)
+    ::UnhookWinEvent(std::exchange(cloaking_, nullptr));
   tray_.reset();
   shared_->tray_shown.store(false);
   // The view's browser process writes the page's storage as it ends.

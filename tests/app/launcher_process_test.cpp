@@ -125,12 +125,26 @@ class LauncherProcess : public ::testing::Test {
   TempDir dirs_;
 };
 
-TEST_F(LauncherProcess, WithoutADisplayItSaysSoAndEndsWith101) {
-  auto e = env(":0", std::nullopt);
-  e["DISPLAY"] = std::nullopt;
-  const auto f = run_program({KOVRA_PROGRAM}, e, kLimit);
-  EXPECT_EQ(f.code, 101);
-  EXPECT_NE(f.output.find("KOVRA: the window could not start"), std::string::npos) << f.output;
+TEST_F(LauncherProcess, WithoutADisplayItSaysWhichAndEndsWith101) {
+  struct Case {
+    std::optional<std::string> display;
+    std::string said;
+  };
+  // No X server listens on display 64999 here; the last value is no display name at all.
+  for (const Case& c : {
+           Case{std::nullopt, "no display to open: DISPLAY is not set"},
+           Case{"", "no display to open: DISPLAY is not set"},
+           Case{":64999", R"(cannot open the display ":64999" that DISPLAY names)"},
+           Case{":47\x1b[2J", R"(cannot open the display ":47\u{1b}[2J" that DISPLAY names)"},
+       }) {
+    auto e = env(":0", std::nullopt);
+    e["DISPLAY"] = c.display;
+    const auto f = run_program({KOVRA_PROGRAM}, e, kLimit);
+    EXPECT_EQ(f.code, 101) << f.output;
+    EXPECT_NE(f.output.find("KOVRA: the window could not start: " + c.said + "\n"),
+              std::string::npos)
+        << f.output;
+  }
 }
 
 TEST_F(LauncherProcess, TheHelperSwitchWithASteamFolderRunsTheHelperAlone) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
 #include <asio/thread_pool.hpp>
 
 #include <algorithm>
@@ -224,6 +225,146 @@ TEST_F(ShellTest, AHiddenPageShowsItsNewestSnapshotOnceShownAgain) {
   EXPECT_EQ(shown_seq(), "\"seq 7\"");
   shell_->restore_main_window();
   EXPECT_TRUE(wait_for_seq("seq 10"));
+}
+
+// What the page was told of the window's sight, in order: each document keeps its own list from
+// before its own scripts run.
+constexpr std::string_view kSightRecorder =
+    "window.__sight = [];"
+    "window.__KOVRA__.listen('window-visibility', (e) => window.__sight.push(e.payload.visible));";
+
+class SightTest : public ShellTest {
+ protected:
+  void open_recording() {
+    open();
+    WebKitUserScript* script = webkit_user_script_new(
+        std::string(kSightRecorder).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(shell_->view()),
+                                           script);
+    webkit_user_script_unref(script);
+    // The recorder may have come too late for the first load.
+    ASSERT_TRUE(wait_for_seq("seq 7"));
+    reload();
+  }
+
+  // Loads the page again and waits for the new document's recorder.
+  void reload() {
+    ASSERT_TRUE(run("window.__before = true; return true;").has_value());
+    webkit_web_view_reload(shell_->view());
+    ASSERT_TRUE(spin_until(
+        [&] {
+          return run("return window.__before === undefined && window.__sight !== undefined;") ==
+                 "true";
+        },
+        kShellLimit));
+  }
+
+  std::string told() { return run("return JSON.stringify(window.__sight);").value_or(""); }
+
+  // Waits until the page was told `expected`, and nothing else.
+  void expect_told(const std::string& expected, const std::string& step) {
+    std::string last;
+    EXPECT_TRUE(spin_until(
+        [&] {
+          last = told();
+          return last == "\"" + expected + "\"";
+        },
+        kShellLimit))
+        << step << ": " << last;
+  }
+
+  GdkWindow* gdk_window() const { return gtk_widget_get_window(GTK_WIDGET(shell_->window())); }
+  static GdkWindow* root() { return gdk_get_default_root_window(); }
+  static Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+  // Sets a desktop number as a window manager does.
+  static void set_desktop(GdkWindow* window, const char* property, std::uint32_t desktop) {
+    const gulong value = desktop;
+    gdk_property_change(window, gdk_atom_intern_static_string(property),
+                        gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(&value), 1);
+  }
+
+  // The window manager's word that the window is minimised, or no longer.
+  void set_hidden_state(bool hidden) {
+    GdkAtom state = gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN");
+    gdk_property_change(gdk_window(), gdk_atom_intern_static_string("_NET_WM_STATE"),
+                        gdk_atom_intern_static_string("ATOM"), 32, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(&state), hidden ? 1 : 0);
+  }
+};
+
+// The web view keeps the page "visible" whenever the window is not minimised: the window tells the
+// page itself each time nobody can see it, and each time it comes back.
+TEST_F(SightTest, ThePageIsToldWhenTheWindowCannotBeSeenAndWhenItIsBack) {
+  open_recording();
+  set_desktop(root(), "_NET_CURRENT_DESKTOP", 0);
+  Window cover = 0;
+  struct Step {
+    const char* name;
+    std::function<void()> out, back;
+  };
+  const std::vector<Step> steps{
+      {"hidden to the tray", [&] { shell_->hide_main_window(); },
+       [&] { shell_->restore_main_window(); }},
+      // As a window manager iconifies a window, or a tool unmaps it.
+      {"unmapped by another client",
+       [&] { XUnmapWindow(x_display(), GDK_WINDOW_XID(gdk_window())); },
+       [&] { XMapWindow(x_display(), GDK_WINDOW_XID(gdk_window())); }},
+      {"minimised by the window manager", [&] { set_hidden_state(true); },
+       [&] { set_hidden_state(false); }},
+      // GDK takes the window's desktop away as it shows the window; a window manager then sets it.
+      {"another workspace shown",
+       [&] {
+         set_desktop(gdk_window(), "_NET_WM_DESKTOP", 0);
+         set_desktop(root(), "_NET_CURRENT_DESKTOP", 1);
+       },
+       [&] { set_desktop(root(), "_NET_CURRENT_DESKTOP", 0); }},
+      {"moved to another workspace", [&] { set_desktop(gdk_window(), "_NET_WM_DESKTOP", 3); },
+       [&] { set_desktop(gdk_window(), "_NET_WM_DESKTOP", 0); }},
+      {"covered by a window over the whole screen",
+       [&] {
+         XSetWindowAttributes attributes{};
+         attributes.override_redirect = True;
+         cover =
+             XCreateWindow(x_display(), GDK_WINDOW_XID(root()), 0, 0, 1920, 1080, 0, CopyFromParent,
+                           InputOutput, nullptr, CWOverrideRedirect, &attributes);
+         XMapRaised(x_display(), cover);
+       },
+       [&] { XDestroyWindow(x_display(), cover); }},
+  };
+  std::string expected = "[";
+  for (const Step& step : steps) {
+    step.out();
+    expected += expected.size() == 1 ? "false" : ",false";
+    expect_told(expected + "]", std::string(step.name) + ", out of sight");
+    step.back();
+    expected += ",true";
+    expect_told(expected + "]", std::string(step.name) + ", back");
+  }
+
+  // On every workspace the window shows whichever is on screen; two reasons at once are told once.
+  set_desktop(gdk_window(), "_NET_WM_DESKTOP", 0xFFFFFFFF);
+  set_desktop(root(), "_NET_CURRENT_DESKTOP", 2);
+  XUnmapWindow(x_display(), GDK_WINDOW_XID(gdk_window()));
+  set_desktop(gdk_window(), "_NET_WM_DESKTOP", 0);
+  expect_told(expected + ",false]", "sticky, then unmapped and on another workspace");
+  XMapWindow(x_display(), GDK_WINDOW_XID(gdk_window()));
+  set_desktop(root(), "_NET_CURRENT_DESKTOP", 0);
+  expect_told(expected + ",false,true]", "mapped on the workspace on screen");
+}
+
+// A document that starts while the window is out of sight takes the window as seen: it is told
+// before it hears anything else.
+TEST_F(SightTest, APageLoadedOutOfSightIsToldAtOnce) {
+  open_recording();
+  shell_->hide_main_window();
+  expect_told("[false]", "hidden");
+  reload();
+  expect_told("[false]", "reloaded while hidden");
+  shell_->restore_main_window();
+  expect_told("[false,true]", "shown");
 }
 
 // The faces are inline data: addresses; both policies must let the web view load them.

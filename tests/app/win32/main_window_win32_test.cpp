@@ -7,6 +7,7 @@
 #include "app/shell/invoke_handler.h"
 #include "app/shell/page_interface.h"
 #include "app/shell/setup.h"
+#include "app/shell/window_sight.h"
 #include "app/win32/main_window.h"
 #include "app/win32/window_geometry.h"
 #include "core/json/json.h"
@@ -510,6 +511,74 @@ TEST_F(MainWindowTest, EventsReachThePageOnlyWhileItIsShownAndOnlyAsUtf8) {
   view->source = "https://example.com/";
   window->emit("snapshot", R"({"seq":3})");
   EXPECT_EQ(view->posted.size(), 2u);
+}
+
+// The window-visibility events posted to the page, as "true" and "false", in order.
+std::vector<std::string> sight_told(const FakeWebHostState& view) {
+  std::vector<std::string> told;
+  for (const std::string& text : view.posted) {
+    for (const bool visible : {false, true})
+      if (text ==
+          app::event_message(app::kWindowVisibilityEvent, app::window_visibility_payload(visible)))
+        told.emplace_back(visible ? "true" : "false");
+  }
+  return told;
+}
+
+using Told = std::vector<std::string>;
+
+// WebView2 keeps the page "visible" whenever the window is not minimised: the window tells the
+// page itself each time nobody can see it, and each time it comes back.
+TEST_F(MainWindowTest, ThePageIsToldWhenTheWindowCannotBeSeenAndWhenItIsBack) {
+  open();
+  const HWND h = window->handle();
+  // Before the page is shown there is nobody to tell.
+  window->minimise_main_window();
+  window->restore_main_window();
+  window->load_page();
+  EXPECT_EQ(sight_told(*view), Told{});
+  window->minimise_main_window();
+  EXPECT_EQ(sight_told(*view), (Told{"false"}));
+  window->restore_main_window();
+  EXPECT_EQ(sight_told(*view), (Told{"false", "true"}));
+  window->hide_main_window();
+  EXPECT_EQ(sight_told(*view), (Told{"false", "true", "false"}));
+  window->restore_main_window();
+  EXPECT_EQ(sight_told(*view), (Told{"false", "true", "false", "true"}));
+  // Two reasons at once are told once, and so is the way back.
+  ::ShowWindow(h, SW_MINIMIZE);
+  ::ShowWindow(h, SW_HIDE);
+  window->restore_main_window();
+  EXPECT_EQ(sight_told(*view), (Told{"false", "true", "false", "true", "false", "true"}));
+  // Moves, resizes and focus tell nothing.
+  const SIZE size = resizable_size(h);
+  ::SetWindowPos(h, nullptr, 30, 40, size.cx, size.cy, SWP_NOZORDER);
+  ::SetActiveWindow(h);
+  EXPECT_EQ(sight_told(*view).size(), 6u);
+}
+
+// A document that starts while the window is out of sight takes the window as seen: it is told
+// before the answer to its first message.
+TEST_F(MainWindowTest, APageLoadedOutOfSightIsToldBeforeItsFirstAnswer) {
+  open();
+  with_recording_hooks();
+  window->load_page();
+  window->hide_main_window();
+  ASSERT_EQ(sight_told(*view), (Told{"false"}));
+  window->load_page();
+  EXPECT_EQ(sight_told(*view), (Told{"false"}));
+  from_page(R"({"id":1,"cmd":"get_snapshot","args":{}})");
+  ASSERT_EQ(calls->commands.size(), 1u);
+  calls->commands[0].reply(true, "{}");
+  pump_until([&] { return sight_told(*view).size() == 2 && view->posted.size() == 3; });
+  EXPECT_EQ(sight_told(*view), (Told{"false", "false"}));
+  ASSERT_EQ(view->posted.size(), 3u);
+  EXPECT_EQ(view->posted[1],
+            app::event_message(app::kWindowVisibilityEvent, app::window_visibility_payload(false)));
+  EXPECT_EQ(read_reply(view->posted[2]).id, "1");
+  // Its later messages tell it nothing more.
+  from_page(R"({"op":"isMaximized","arg":null,"id":2})");
+  EXPECT_EQ(sight_told(*view).size(), 2u);
 }
 
 TEST_F(MainWindowTest, EveryPathOfThePageIsAnsweredWithThePageAndItsPolicy) {
