@@ -1,12 +1,22 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { viteSingleFile } from 'vite-plugin-singlefile';
+import { fileURLToPath } from 'node:url';
 import { DEFAULT_VOICE_ORIGIN, checked_voice_origin } from './scripts/page_policy.mjs';
+import { pagePictures } from './scripts/page_pictures.mjs';
 
 // The page ships as one HTML file embedded in the launcher binary, so every script, style and
-// font is inlined and nothing is fetched at run time.
+// font is inlined and nothing is fetched at run time. The pictures go beside the script rather than
+// into it (scripts/page_pictures.mjs).
 export default defineConfig({
-  plugins: [svelte(), viteSingleFile({ removeViteModuleLoader: true })],
+  plugins: [
+    svelte(),
+    pagePictures(
+      fileURLToPath(new URL('./src/assets', import.meta.url)),
+      fileURLToPath(new URL('./src/frame/page_pictures.ts', import.meta.url)),
+    ),
+    viteSingleFile({ removeViteModuleLoader: true }),
+  ],
   // The voice service's origin, the same value the build writes into both content policies.
   define: {
     __KOVRA_VOICE_ORIGIN__: JSON.stringify(
