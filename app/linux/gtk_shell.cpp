@@ -98,6 +98,89 @@ GdkWindowEdge gdk_edge(ResizeEdge edge) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// The view's settings: no developer tools, windows, gestures or file access; the microphone and
+// real-time media for the voice channels.
+WebKitSettings* view_settings(bool software_renderer) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // The voice channels use the microphone and real-time media; the permission check
+  // (on_permission) grants the microphone alone.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webrtc(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  // On a software renderer the view's GPU path (compositing, accelerated canvases) runs through
+  // an emulated GPU on the processor, which costs several times what drawing there directly does.
+  if (software_renderer)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return settings;
+}
+
+// A file dropped on the page would be opened by the view, in place of the page: the view takes no
+// drop at all.
+void refuse_drops(WebKitWebView* view) {
+  gtk_drag_dest_unset(GTK_WIDGET(view));
+  g_signal_connect(
+      view, "drag-motion",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gdk_drag_status(drag, static_cast<GdkDragAction>(0), time);
+        return TRUE;
+      }),
+      nullptr);
+  g_signal_connect(
+      view, "drag-drop",
+      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
+        gtk_drag_finish(drag, FALSE, FALSE, time);
+        return TRUE;
+      }),
+      nullptr);
+}
+
+// The page's ground colour behind the view, from the window's first frame on.
+void paint_ground(GtkWindow* window) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string css_text = fmt::format("window {{ background-color: rgb({}, {}, {}); }}",
+                                           kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
+  gtk_css_provider_load_from_data(css, css_text.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  // The X server fills the window with this colour from its first frame, before GTK draws.
+  g_signal_connect_after(window, "realize", callback(+[](GtkWidget* widget, gpointer) {
+                           const GdkRGBA colour{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
+                                                kBackgroundBlue / 255.0, 1.0};
+                           G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                           gdk_window_set_background_rgba(gtk_widget_get_window(widget), &colour);
+                           G_GNUC_END_IGNORE_DEPRECATIONS
+                         }),
+                         nullptr);
+}
+
+// The window's size and place: centred in the work area of the primary monitor (else the first),
+// at the sizes that area allows.
+void size_and_place(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor)
+    monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle work{0, 0, kWindowWidth, kWindowHeight};
+  if (monitor)
+    gdk_monitor_get_workarea(monitor, &work);
+  const WindowSizes sizes = window_sizes(work.width, work.height);
+  GdkGeometry hints{};
+  hints.min_width = sizes.min_width;
+  hints.min_height = sizes.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window, sizes.width, sizes.height);
+  gtk_window_move(window, work.x + (work.width - sizes.width) / 2,
+                  work.y + (work.height - sizes.height) / 2);
+}
+
 }  // namespace
 
 bool web_processes_running() {
@@ -215,23 +298,7 @@ void GtkShell::build(GtkApplication* app) {
   g_signal_connect(content_, ("script-message-with-reply-received::" + window_handler).c_str(),
                    callback(&GtkShell::on_window_message), this);
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  // The voice channels use the microphone and real-time media; the permission check below grants
-  // the microphone alone.
-  webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_enable_webrtc(settings, TRUE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  // On a software renderer the view's GPU path (compositing, accelerated canvases) runs through
-  // an emulated GPU on the processor, which costs several times what drawing there directly does.
-  if (graphics_.software)
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-
+  WebKitSettings* settings = view_settings(graphics_.software);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "settings", settings,
                                        nullptr));
@@ -249,62 +316,16 @@ void GtkShell::build(GtkApplication* app) {
   g_signal_connect(view_, "button-press-event", callback(&GtkShell::on_button_press), this);
   g_signal_connect(view_, "key-press-event", callback(&GtkShell::on_key_press), this);
   g_signal_connect(view_, "load-changed", callback(&GtkShell::on_load_changed), this);
-  // A file dropped on the page would be opened by the view, in place of the page: the view takes
-  // no drop at all.
-  gtk_drag_dest_unset(GTK_WIDGET(view_));
-  g_signal_connect(
-      view_, "drag-motion",
-      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
-        gdk_drag_status(drag, static_cast<GdkDragAction>(0), time);
-        return TRUE;
-      }),
-      nullptr);
-  g_signal_connect(
-      view_, "drag-drop",
-      callback(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer) -> gboolean {
-        gtk_drag_finish(drag, FALSE, FALSE, time);
-        return TRUE;
-      }),
-      nullptr);
+  refuse_drops(view_);
 
   window_ = GTK_WINDOW(app ? gtk_application_window_new(app) : gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   const std::string title(kWindowTitle);
   gtk_window_set_title(window_, title.c_str());
   gtk_window_set_decorated(window_, FALSE);
-  GtkCssProvider* css = gtk_css_provider_new();
-  const std::string css_text = fmt::format("window {{ background-color: rgb({}, {}, {}); }}",
-                                           kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
-  gtk_css_provider_load_from_data(css, css_text.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
-                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
+  paint_ground(window_);
+  size_and_place(window_);
 
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor)
-    monitor = gdk_display_get_monitor(display, 0);
-  GdkRectangle work{0, 0, kWindowWidth, kWindowHeight};
-  if (monitor)
-    gdk_monitor_get_workarea(monitor, &work);
-  const WindowSizes sizes = window_sizes(work.width, work.height);
-  GdkGeometry hints{};
-  hints.min_width = sizes.min_width;
-  hints.min_height = sizes.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_size(window_, sizes.width, sizes.height);
-  gtk_window_move(window_, work.x + (work.width - sizes.width) / 2,
-                  work.y + (work.height - sizes.height) / 2);
-
-  // The X server fills the window with this colour from its first frame, before GTK draws.
-  g_signal_connect_after(window_, "realize", callback(+[](GtkWidget* widget, gpointer) {
-                           const GdkRGBA colour{kBackgroundRed / 255.0, kBackgroundGreen / 255.0,
-                                                kBackgroundBlue / 255.0, 1.0};
-                           G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                           gdk_window_set_background_rgba(gtk_widget_get_window(widget), &colour);
-                           G_GNUC_END_IGNORE_DEPRECATIONS
-                         }),
-                         nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "window-state-event", callback(&GtkShell::on_window_state), this);
   g_signal_connect(window_, "notify::is-active", callback(&GtkShell::on_active_changed), this);

@@ -1,4 +1,4 @@
-#include "app/shell/setup.h"
+#include "app/shell/launcher_start.h"
 
 #include <windows.h>
 

@@ -2,26 +2,13 @@
 
 #include "app/app_identity.h"
 #include "app/commands/command_table.h"
-#include "app/data_folder.h"
-#include "app/launcher_runtime.h"
 #include "app/shell/main_window_port.h"
-#include "app/update/launcher_updater.h"
 #include "core/snapshot/snapshot.h"
-#include "platform/system/clock.h"
 #include "platform/system/context.h"
-#include "runtime/async/async_env.h"
-#include "runtime/async/blocking_pool.h"
-#include "runtime/async/clock.h"
-#include "runtime/async/spawn.h"
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
-#include "runtime/coordinator/snapshot_forwarder.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 
 #include <fmt/format.h>
-#include <asio/thread_pool.hpp>
 
 #include <cstdio>
 #include <utility>
@@ -76,31 +63,23 @@ std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<MainWindow> window) {
   return std::make_shared<WindowHandle>(std::move(window));
 }
 
-std::expected<std::filesystem::path, std::string> resolve_data_dir() {
-  return data_folder_in(platform::user_data_base_dir().value_or(std::filesystem::path()));
-}
-
 std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& window,
                                            const std::filesystem::path& data_dir,
                                            std::function<void()> quit) {
-  auto platform = platform::init_logs_and_http(data_dir);
-  if (!platform)
-    return std::unexpected(fmt::format("the log could not start: {}", platform.error().describe()));
-
-  auto* rt = new LauncherRuntime;  // never freed, see LauncherRuntime
-  runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
-  auto coordinator = runtime::Coordinator::create(
-      *platform, runtime::compiled_coordinator_config(updater_factory(launcher_program_file())),
-      env);
+  auto launcher = create_launcher(data_dir);
+  if (!launcher)
+    return std::unexpected(std::move(launcher.error()));
+  const auto& coordinator = launcher->coordinator;
+  const auto& platform = launcher->platform;
 
   window->set_hooks(coordinator_hooks({.c = coordinator,
                                        .app = window_handle(window),
                                        .state = std::make_shared<VoiceNativeState>(),
-                                       .tasks = rt->workers.get_executor()}));
-  window->on_refusal([platform = *platform](const std::string& what) {
+                                       .tasks = launcher->tasks}));
+  window->on_refusal([platform](const std::string& what) {
     platform->log_line(fmt::format("window: refused the {}", what));
   });
-  window->on_view_failure([platform = *platform](const std::string& what) {
+  window->on_view_failure([platform](const std::string& what) {
     platform->log_line(fmt::format("window: the web view failed: {}", what));
   });
 
@@ -112,12 +91,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& wi
 
   auto port = std::make_shared<MainWindowPort>(
       weak, [coordinator] { runtime::set_window_focus(*coordinator, false); });
-  // Subscribed now: the snapshot published at creation counts as seen, the page asks for it.
-  runtime::async::spawn(rt->workers.get_executor(),
-                        runtime::forward_snapshots(port, coordinator->snapshot_channel.subscribe()),
-                        "snapshot forwarder", runtime::fault_log(*coordinator));
-  runtime::async::spawn(rt->workers.get_executor(), runtime::run_coordinator(coordinator),
-                        "coordinator", runtime::fault_log(*coordinator));
+  run_launcher(*launcher, std::move(port));
   return {};
 }
 

@@ -5,6 +5,7 @@
 // same on both systems.
 
 #include "app/commands/command_table.h"
+#include "app/shell/launcher_start.h"
 #include "app/shell/main_window.h"
 
 #include <expected>
@@ -22,18 +23,10 @@ namespace kovra::app {
 // The window as the commands reach it (the tray's language); called on the window's thread.
 [[nodiscard]] std::shared_ptr<ShellHandle> window_handle(std::weak_ptr<MainWindow> window);
 
-// The system's folder for the user's programs' data joined with the application's identifier
-// ("$XDG_DATA_HOME/com.halbrek.kovralauncher" on Linux, under the roaming application data on
-// Windows); a failure when the system gives no absolute folder.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_data_dir();
-
-// The program file an update replaces: the file this process runs, as it was at start.
-[[nodiscard]] std::filesystem::path launcher_program_file();
-
 // Runs once, on the window's thread, after the window exists and before the page loads: the log
 // and the HTTP client, the coordinator, the window's hooks and refusal log, the tray ("tray: " and
 // the failure on standard error when it cannot be built), the snapshot forwarder and the
-// coordinator's run. `quit` ends the launcher (the tray's "Quit").
+// coordinator's run (launcher_start.h). `quit` ends the launcher (the tray's "Quit").
 [[nodiscard]] std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& window,
                                                          const std::filesystem::path& data_dir,
                                                          std::function<void()> quit);

@@ -516,73 +516,59 @@ bool key_is_sendable(std::string_view header_value) {
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+using Slist = std::unique_ptr<curl_slist, SlistFree>;
 
-}  // namespace
-
-std::optional<std::chrono::milliseconds> sized_deadline_of(const HttpClientOptions& options,
-                                                           std::uint64_t size) {
-  if (!options.sized_deadline)
-    return std::nullopt;
-  const std::chrono::milliseconds cap = options.request_timeout;
-  const auto base = std::chrono::duration_cast<std::chrono::milliseconds>(*options.sized_deadline);
-  if (base >= cap)
-    return cap;
-  const std::uint64_t speed = std::max<std::uint32_t>(options.stall_speed, 1);
-  const std::uint64_t pace_seconds = size / speed + (size % speed != 0 ? 1 : 0);
-  // Compared in whole seconds first, so that no size can overflow the sum.
-  if (pace_seconds > static_cast<std::uint64_t>((cap - base).count()) / 1000)
-    return cap;
-  return std::min(cap, base + std::chrono::seconds(static_cast<std::int64_t>(pace_seconds)));
+// Appends the line; false when libcurl had no memory for it, which leaves the list as it was.
+bool append_line(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown) {
+    (void)list.release();
+    list.reset(grown);
+  }
+  return grown != nullptr;
 }
 
-HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop) {
-  if (stop.stop_requested())
-    return HttpCancelled{};
-
-  std::unique_ptr<curl_slist, SlistFree> headers;
-  const auto add_header = [&](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (grown) {
-      (void)headers.release();
-      headers.reset(grown);
-    }
-    return grown != nullptr;
-  };
-  bool headers_ok = add_header("Expect:");
+// The request's header lines: "bad key" for a key that a header cannot carry; no list when a line
+// could not be appended.
+std::expected<Slist, HttpFailed> request_headers(const HttpRequest& request) {
+  Slist headers;
+  bool headers_ok = append_line(headers, "Expect:");
   if (request.key) {
     const std::string value = "Bearer " + *request.key;
     if (!key_is_sendable(value))
-      return HttpFailed{"bad key", std::nullopt};
-    headers_ok = headers_ok && add_header("Authorization: " + value);
+      return std::unexpected(HttpFailed{"bad key", std::nullopt});
+    headers_ok = headers_ok && append_line(headers, "Authorization: " + value);
   }
   if (request.accept) {
-    headers_ok = headers_ok && add_header("Accept: " + *request.accept);
+    headers_ok = headers_ok && append_line(headers, "Accept: " + *request.accept);
   }
   // Without a body, libcurl would announce a form for a POST; send no content type at all.
-  headers_ok =
-      headers_ok && add_header(request.body ? "Content-Type: application/json" : "Content-Type:");
+  headers_ok = headers_ok && append_line(headers, request.body ? "Content-Type: application/json"
+                                                               : "Content-Type:");
+  if (!headers_ok)
+    headers.reset();
+  return headers;
+}
 
-  std::unique_ptr<Transfer> transfer = client.take_transfer();
-  if (!transfer || !headers_ok) {
-    return failed_with(
-        HttpError{HttpErrorKind::Request, {"out of memory"}, HttpFailureKind::Failed});
-  }
-  CURL* easy = transfer->easy;
-  curl_easy_reset(easy);
-
-  Exchange exchange;
-  exchange.easy = easy;
-  exchange.limit = request.limit;
-  exchange.headers_only = request.headers_only;
+// What libcurl reads from the request's own memory while the transfer runs.
+struct TransferInputs {
+  Slist headers;
+  Slist connect_to;
   std::array<char, CURL_ERROR_SIZE> detail{};
-  const HttpClientOptions& options = client.options();
+};
 
+// The transfer's options: https only and no redirects, the client's deadlines, trust and shared
+// connections, the exchange's callbacks, and the request's method, headers and body.
+CURLcode set_options(HttpClient& client, const HttpRequest& request, Exchange& exchange,
+                     TransferInputs& inputs) {
+  CURL* easy = exchange.easy;
+  const HttpClientOptions& options = client.options();
   CURLcode set = CURLE_OK;
   const auto opt = [&](CURLoption option, auto value) {
     if (set == CURLE_OK)
       set = curl_easy_setopt(easy, option, value);
   };
-  opt(CURLOPT_ERRORBUFFER, detail.data());
+  opt(CURLOPT_ERRORBUFFER, inputs.detail.data());
   opt(CURLOPT_URL, request.url.c_str());
   opt(CURLOPT_PROTOCOLS_STR, "https");
   opt(CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -611,17 +597,11 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   opt(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
   opt(CURLOPT_WRITEFUNCTION, &on_body);
   opt(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
-  opt(CURLOPT_HTTPHEADER, headers.get());
-  std::unique_ptr<curl_slist, SlistFree> connect_to;
-  for (const auto& entry : options.connect_to) {
-    curl_slist* grown = curl_slist_append(connect_to.get(), entry.c_str());
-    if (grown != nullptr) {
-      (void)connect_to.release();
-      connect_to.reset(grown);
-    }
-  }
-  if (connect_to)
-    opt(CURLOPT_CONNECT_TO, connect_to.get());
+  opt(CURLOPT_HTTPHEADER, inputs.headers.get());
+  for (const auto& entry : options.connect_to)
+    (void)append_line(inputs.connect_to, entry);
+  if (inputs.connect_to)
+    opt(CURLOPT_CONNECT_TO, inputs.connect_to.get());
   if (request.public_address_only) {
     opt(CURLOPT_PREREQFUNCTION, &check_connected_address);
     opt(CURLOPT_PREREQDATA, static_cast<void*>(&exchange));
@@ -636,61 +616,61 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
     if (!request.post)
       opt(CURLOPT_CUSTOMREQUEST, "GET");
   }
-  if (set != CURLE_OK) {
-    client.give_back(std::move(transfer));
-    return failed_with(error_from_curl(set, nullptr, AnswerStage::Unsent));
-  }
+  return set;
+}
 
-  CURLM* multi = transfer->multi;
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    return failed_with(
-        HttpError{HttpErrorKind::Request, {"cannot start the request"}, HttpFailureKind::Failed});
-  }
-
-  std::optional<CURLcode> result;
+// How the transfer's loop ended.
+struct TransferEnd {
+  std::optional<CURLcode> result;  // libcurl's, when the transfer finished
   bool cancelled = false;
-  bool too_slow = false;
-  const auto began = std::chrono::steady_clock::now();
-  {
-    // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve
-    // another request.
-    const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
-    while (!result) {
-      if (stop.stop_requested()) {
-        cancelled = true;
-        break;
-      }
-      if (options.sized_deadline) {
-        const std::uint64_t size =
-            exchange.headers_done && exchange.length ? *exchange.length : request.limit;
-        if (std::chrono::steady_clock::now() - began >= *sized_deadline_of(options, size)) {
-          too_slow = true;
-          break;
-        }
-      }
-      int running = 0;
-      const CURLMcode performed = curl_multi_perform(multi, &running);
-      if (performed != CURLM_OK) {
-        curl_multi_remove_handle(multi, easy);
-        return failed_with(HttpError{
-            HttpErrorKind::Request, {curl_multi_strerror(performed)}, HttpFailureKind::Failed});
-      }
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-          result = message->data.result;
-      }
-      if (result)
-        break;
-      curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
-    }
-  }
-  curl_multi_remove_handle(multi, easy);
-  client.give_back(std::move(transfer));
+  bool too_slow = false;            // past the deadline its size allows
+  std::optional<CURLMcode> broken;  // the multi handle failed
+};
 
-  if (cancelled)
+// Drives the transfer until it finishes, is cancelled or runs past its sized deadline.
+TransferEnd perform(CURLM* multi, const Exchange& exchange, const HttpClientOptions& options,
+                    std::stop_token stop) {
+  TransferEnd end;
+  const auto began = std::chrono::steady_clock::now();
+  // Wakes the poll below at once; destroyed (and so finished) before the transfer can serve
+  // another request.
+  const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+  while (!end.result) {
+    if (stop.stop_requested()) {
+      end.cancelled = true;
+      break;
+    }
+    if (options.sized_deadline) {
+      const std::uint64_t size =
+          exchange.headers_done && exchange.length ? *exchange.length : exchange.limit;
+      if (std::chrono::steady_clock::now() - began >= *sized_deadline_of(options, size)) {
+        end.too_slow = true;
+        break;
+      }
+    }
+    int running = 0;
+    const CURLMcode performed = curl_multi_perform(multi, &running);
+    if (performed != CURLM_OK) {
+      end.broken = performed;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == exchange.easy)
+        end.result = message->data.result;
+    }
+    if (end.result)
+      break;
+    curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+  }
+  return end;
+}
+
+// The request's outcome from how its transfer ended and what its exchange saw.
+HttpOutcome outcome_of(const TransferEnd& end, Exchange& exchange, const char* detail) {
+  if (end.cancelled)
     return HttpCancelled{};
-  if (too_slow) {
+  if (end.too_slow) {
     return failed_with(HttpError{
         HttpErrorKind::Timeout, {std::string(kTooSlowForItsSizeText)}, HttpFailureKind::TimedOut});
   }
@@ -705,10 +685,10 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   if (exchange.status_only)
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)
-    return HttpFailed{fmt::format("larger than {} bytes", request.limit), std::nullopt};
-  if (*result != CURLE_OK) {
-    const char* why = exchange.trust_failure ? exchange.trust_failure->c_str() : detail.data();
-    return failed_with(error_from_curl(*result, why, stage_of(exchange)));
+    return HttpFailed{fmt::format("larger than {} bytes", exchange.limit), std::nullopt};
+  if (*end.result != CURLE_OK) {
+    const char* why = exchange.trust_failure ? exchange.trust_failure->c_str() : detail;
+    return failed_with(error_from_curl(*end.result, why, stage_of(exchange)));
   }
   if (close_delimited(exchange) && !(exchange.tls_end && exchange.tls_end->close_notify)) {
     // The connection may have been cut anywhere in the body: a cover cut short must not be
@@ -717,6 +697,65 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
         HttpError{HttpErrorKind::Body, {"connection closed without TLS close_notify"}});
   }
   return HttpAnswer{exchange.status, std::move(exchange.body), std::move(exchange.date)};
+}
+
+}  // namespace
+
+std::optional<std::chrono::milliseconds> sized_deadline_of(const HttpClientOptions& options,
+                                                           std::uint64_t size) {
+  if (!options.sized_deadline)
+    return std::nullopt;
+  const std::chrono::milliseconds cap = options.request_timeout;
+  const auto base = std::chrono::duration_cast<std::chrono::milliseconds>(*options.sized_deadline);
+  if (base >= cap)
+    return cap;
+  const std::uint64_t speed = std::max<std::uint32_t>(options.stall_speed, 1);
+  const std::uint64_t pace_seconds = size / speed + (size % speed != 0 ? 1 : 0);
+  // Compared in whole seconds first, so that no size can overflow the sum.
+  if (pace_seconds > static_cast<std::uint64_t>((cap - base).count()) / 1000)
+    return cap;
+  return std::min(cap, base + std::chrono::seconds(static_cast<std::int64_t>(pace_seconds)));
+}
+
+HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::stop_token stop) {
+  if (stop.stop_requested())
+    return HttpCancelled{};
+
+  std::expected<Slist, HttpFailed> headers = request_headers(request);
+  if (!headers)
+    return std::move(headers.error());
+  std::unique_ptr<Transfer> transfer = client.take_transfer();
+  if (!transfer || !*headers) {
+    return failed_with(
+        HttpError{HttpErrorKind::Request, {"out of memory"}, HttpFailureKind::Failed});
+  }
+  CURL* easy = transfer->easy;
+  curl_easy_reset(easy);
+
+  Exchange exchange;
+  exchange.easy = easy;
+  exchange.limit = request.limit;
+  exchange.headers_only = request.headers_only;
+  TransferInputs inputs;
+  inputs.headers = std::move(*headers);
+  if (const CURLcode set = set_options(client, request, exchange, inputs); set != CURLE_OK) {
+    client.give_back(std::move(transfer));
+    return failed_with(error_from_curl(set, nullptr, AnswerStage::Unsent));
+  }
+
+  CURLM* multi = transfer->multi;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    return failed_with(
+        HttpError{HttpErrorKind::Request, {"cannot start the request"}, HttpFailureKind::Failed});
+  }
+  const TransferEnd end = perform(multi, exchange, client.options(), std::move(stop));
+  curl_multi_remove_handle(multi, easy);
+  if (end.broken) {
+    return failed_with(HttpError{
+        HttpErrorKind::Request, {curl_multi_strerror(*end.broken)}, HttpFailureKind::Failed});
+  }
+  client.give_back(std::move(transfer));
+  return outcome_of(end, exchange, inputs.detail.data());
 }
 
 }  // namespace kovra::platform

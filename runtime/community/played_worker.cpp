@@ -95,19 +95,13 @@ asio::awaitable<std::optional<TimePoint>> played_round(std::shared_ptr<Coordinat
     co_return decision.wait_until;
   }
   const auto generation = decision.fetch->counter;
-  auto asking = authorized_site_get(
-      coordinator, core::played_api_path(*site), std::move(decision.fetch->key), kPlayedAnswerLimit,
+  auto asking = read_site_document(
+      coordinator, core::played_api_path(*site), std::move(*decision.fetch), kPlayedAnswerLimit,
+      &core::read_played_answer,
       [&](const std::string& why) { played_failed(*coordinator, generation, why); });
-  auto answer = co_await std::move(asking);
-  if (answer) {
-    auto read = core::read_played_answer(answer->status, answer->body);
-    if (std::holds_alternative<core::PlayedAnswer::SignedOut>(read.value)) {
-      co_await drop_rejected_key(coordinator, generation);
-    } else if (auto* entries = std::get_if<std::vector<core::PlayedEntry>>(&read.value)) {
-      played_fetched(*coordinator, generation, std::move(*entries));
-    } else {
-      played_failed(*coordinator, generation, fmt::format("HTTP {}", answer->status));
-    }
+  std::optional<std::vector<core::PlayedEntry>> entries = co_await std::move(asking);
+  if (entries) {
+    played_fetched(*coordinator, generation, std::move(*entries));
   }
   // The next round comes at once and works out the real wait.
   co_return coordinator->clock().now();

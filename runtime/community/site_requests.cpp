@@ -210,21 +210,12 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
     co_return;
   }
   const auto generation = claimed->counter;
-  auto asking = authorized_site_get(
-      coordinator, core::auth_me_path(*site), std::move(claimed->key), kSiteSmallAnswerLimit,
+  auto asking = read_site_document(
+      coordinator, core::auth_me_path(*site), std::move(*claimed), kSiteSmallAnswerLimit,
+      &core::read_signin_answer,
       [&](const std::string&) { confirmation_failed(*coordinator, generation); });
-  const auto answer = co_await std::move(asking);
-  if (!answer) {
-    co_return;
-  }
-  auto read = core::read_signin_answer(answer->status, answer->body);
-  if (std::holds_alternative<core::AccountAnswer::NotSignedIn>(read.value)) {
-    co_await drop_rejected_key(coordinator, claimed->counter);
-    co_return;
-  }
-  auto* account = std::get_if<core::SiteAccount>(&read.value);
-  if (account == nullptr) {
-    confirmation_failed(*coordinator, claimed->counter);
+  const std::optional<core::SiteAccount> account = co_await std::move(asking);
+  if (!account) {
     co_return;
   }
   auto finding = find_avatar(coordinator, account->avatar);
@@ -236,7 +227,7 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
   };
   const auto stored = coordinator->with_state([&](CoordinatorState& s) {
     auto& record = s.sign_in_key;
-    if (record.sign_in_counter != claimed->counter) {
+    if (record.sign_in_counter != generation) {
       return Stored{};
     }
     const bool had = record.site_account.has_value();

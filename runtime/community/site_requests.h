@@ -4,6 +4,9 @@
 // key file, the account confirmation and the sign-out when the site rejects the key.
 
 #include "runtime/async/clock.h"
+#include "runtime/coordinator/sign_in_state.h"
+
+#include <fmt/format.h>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace kovra::runtime {
 
@@ -79,6 +83,40 @@ void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
 // unless the key changed meanwhile.
 [[nodiscard]] asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator,
                                                       std::uint64_t generation);
+
+// The document a site answer reads as, beside the key's refusal and a failure.
+template <class Answer>
+using SiteDocument = std::variant_alternative_t<0, decltype(Answer::value)>;
+
+// A periodic job's read of the site under the player's key: `read` makes the job's document of the
+// answer's status and body. None when no answer came or it did not read (`failed` is told why: the
+// request's failure, or "HTTP {status}"), or when the site no longer takes the key, which is then
+// dropped unless it changed meanwhile (drop_rejected_key).
+template <class Answer>
+[[nodiscard]] asio::awaitable<std::optional<SiteDocument<Answer>>> read_site_document(
+    std::shared_ptr<Coordinator> coordinator, std::string address, CurrentSigninKey key,
+    std::uint64_t limit, Answer (*read)(std::uint16_t, std::string_view),
+    std::function<void(const std::string&)> failed) {
+  // Every site document reads as itself, the key's refusal (status 401) or a failure.
+  static_assert(std::variant_size_v<decltype(Answer::value)> == 3);
+  auto asking =
+      authorized_site_get(coordinator, std::move(address), std::move(key.key), limit, failed);
+  const std::optional<SiteAnswer> answer = co_await std::move(asking);
+  if (!answer) {
+    co_return std::nullopt;
+  }
+  Answer read_answer = read(answer->status, answer->body);
+  if (auto* document = std::get_if<0>(&read_answer.value)) {
+    co_return std::move(*document);
+  }
+  if (read_answer.value.index() == 1) {
+    auto dropping = drop_rejected_key(coordinator, key.counter);
+    co_await std::move(dropping);
+    co_return std::nullopt;
+  }
+  failed(fmt::format("HTTP {}", answer->status));
+  co_return std::nullopt;
+}
 
 // One confirmation pass: asks the site which account the key belongs to, when due.
 [[nodiscard]] asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator);

@@ -74,26 +74,17 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
     co_return;
   }
   const auto generation = claimed->counter;
-  auto asking = authorized_site_get(
-      coordinator, core::staff_api_path(*site), std::move(claimed->key), kSiteListAnswerLimit,
+  auto asking = read_site_document(
+      coordinator, core::staff_api_path(*site), std::move(*claimed), kSiteListAnswerLimit,
+      &core::read_staff_document,
       [&](const std::string& why) { staff_failed(*coordinator, generation, why); });
-  const auto answer = co_await std::move(asking);
-  if (!answer) {
-    co_return;
-  }
-  auto read = core::read_staff_document(answer->status, answer->body);
-  if (std::holds_alternative<core::StaffAnswer::NotSignedIn>(read.value)) {
-    co_await drop_rejected_key(coordinator, claimed->counter);
-    co_return;
-  }
-  auto* list = std::get_if<core::StaffDocument>(&read.value);
-  if (list == nullptr) {
-    staff_failed(*coordinator, claimed->counter, fmt::format("HTTP {}", answer->status));
+  std::optional<core::StaffDocument> list = co_await std::move(asking);
+  if (!list) {
     co_return;
   }
   const auto done = coordinator->clock().now();
   const bool stored = coordinator->with_state([&](CoordinatorState& s) {
-    if (!belongs_to(s, claimed->counter)) {
+    if (!belongs_to(s, generation)) {
       return false;
     }
     auto& watch = s.staff_watch;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -69,6 +70,8 @@ struct ServerFacts {
   std::uint64_t silent_secs = 0;
   std::optional<core::AdmissionReading> admission;
   std::optional<std::string> log_line;
+  std::optional<core::A2sInfo> live;      // this round's answer only
+  std::optional<std::uint64_t> unix_now;  // when the answer came
 };
 
 // The line that says why the server's mod list is unknown when its reply could not be read.
@@ -151,79 +154,62 @@ struct ProcessFacts {
   bool game_running = false;
 };
 
-}  // namespace
-
-std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods,
-                                           const std::vector<platform::InstalledItem>& installed) {
-  std::vector<LaunchMod> out;
-  out.reserve(mods.size());
-  for (ModFolder& mod : collect_mod_folders(mods, installed)) {
-    // A folder that holds no installed item goes to the game as no folder at all.
-    out.push_back(LaunchMod{std::move(mod.id), mod.missing ? std::string() : std::move(mod.folder),
-                            mod.missing});
-  }
-  return out;
+// The launcher's required version, unless the game runs or a launch is under way: the gate then
+// shows that first.
+std::optional<std::string> launcher_below_minimum(Coordinator& c) {
+  return c.with_state([](const CoordinatorState& state) -> std::optional<std::string> {
+    if (state.game_running || launch_pending(state)) {
+      return std::nullopt;
+    }
+    return required_version(state);
+  });
 }
 
-asio::awaitable<ReadinessEvaluation> evaluate_readiness(
-    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
-    std::optional<std::vector<std::string>> processes, core::Server server,
-    core::Readiness readiness) {
+struct GameFound {
+  std::filesystem::path steam_dir;
+  core::GameInstall install;
+};
+
+// Steam's folder, the game in it and Steam's client library beside it.
+asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(
+    std::shared_ptr<Coordinator> coordinator) {
   Coordinator& c = *coordinator;
   const async::AsyncEnv env = c.env;
   const ContextRef ctx = c.platform;
 
-  // 1. The passport.
-  auto passport_run = evaluate_passport(coordinator, server);
-  PassportStep passport = co_await std::move(passport_run);
-  readiness.passport = passport.state;
-
-  // 2. The launcher's own version, unless the game runs or a launch is under way: the gate then
-  // shows that first.
-  const std::optional<std::string> below =
-      c.with_state([](const CoordinatorState& state) -> std::optional<std::string> {
-        if (state.game_running || launch_pending(state)) {
-          return std::nullopt;
-        }
-        return required_version(state);
-      });
-  if (below) {
-    co_return ReadinessEvaluation{std::move(readiness),
-                                  blocked(ReadinessState::LauncherUpdateRequired,
-                                          core::Problem::LauncherBelowMinimum{*below})};
-  }
-
-  // 3. Steam's folder.
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
   OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
   const bool steam_not_found = !steam_found || !*steam_found;
   c.with_state([&](CoordinatorState& state) { state.steam_not_found = steam_not_found; });
   if (steam_not_found) {
-    co_return ReadinessEvaluation{std::move(readiness), blocked(ReadinessState::SteamNotFound,
-                                                                core::Problem::SteamNotFound{})};
+    co_return std::unexpected(
+        blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{}));
   }
   const std::filesystem::path steam_dir = **steam_found;
 
-  // 4. The game.
   auto game_probe = retry_find_game_install(env, ctx, steam_dir);
   OpResult<std::optional<core::GameInstall>> game_found = co_await std::move(game_probe);
   if (!game_found || !*game_found) {
-    co_return ReadinessEvaluation{
-        std::move(readiness), blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{})};
+    co_return std::unexpected(blocked(ReadinessState::DayzNotFound, core::Problem::DayzNotFound{}));
   }
   const core::GameInstall install = **game_found;
 
-  // 5. Steam's client library.
   auto library_probe = retry_check_steam_api_dll(env, ctx, steam_dir);
   const OpResult<bool> library = co_await std::move(library_probe);
   c.with_state([&](CoordinatorState& state) {
     state.game_install = install;
     state.steam_api_present = library.value_or(false);
   });
+  co_return GameFound{steam_dir, install};
+}
 
-  // 6. The server's answer.
+// The server's answer to its query, kept for the next rounds; a stored answer of the same server
+// stands in when it is silent.
+asio::awaitable<ServerFacts> query_server(std::shared_ptr<Coordinator> coordinator,
+                                          core::Server server) {
+  Coordinator& c = *coordinator;
   const std::string host = measured_host(c, server);
-  auto query = retry_query_server_rules(env, ctx, c.cancel, host, server.query_port);
+  auto query = retry_query_server_rules(c.env, c.platform, c.cancel, host, server.query_port);
   RetryOutcome<platform::ServerModList, std::string> queried = co_await std::move(query);
   std::optional<platform::ServerModList> fresh;
   if (queried.is_ok()) {
@@ -257,54 +243,80 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   if (facts.log_line) {
     c.log_line(*facts.log_line);
   }
-  readiness.server = fresh ? std::optional(fresh->info) : std::nullopt;
+  facts.live = fresh ? std::optional(fresh->info) : std::nullopt;
+  facts.unix_now = unix_now;
+  co_return facts;
+}
 
-  std::vector<core::ModKey> mod_list;
-  std::map<std::string, std::string> names;
+struct ServerMods {
+  std::vector<core::ModKey> list;
+  std::map<std::string, std::string> names;  // by id, as the server names them
+  bool incomplete = false;
+  bool passport_stale = false;
+};
+
+// The mods the game needs: the accepted passport's list, else the server's own.
+ServerMods server_mods(const PassportStep& passport, const ServerFacts& facts) {
+  ServerMods mods;
   if (passport.accepted) {
     for (const auto& mod : passport.accepted->mods) {
-      mod_list.push_back(core::ModKey{mod.id, mod.manifest});
+      mods.list.push_back(core::ModKey{mod.id, mod.manifest});
     }
   } else if (facts.answer) {
-    mod_list = collect_filtered_rows(facts.answer->mods);
+    mods.list = collect_filtered_rows(facts.answer->mods);
   }
   if (facts.answer) {
     for (const auto& mod : facts.answer->mods) {
-      names.emplace(mod.id, mod.name);
+      mods.names.emplace(mod.id, mod.name);
     }
   }
-  readiness.mods_incomplete = facts.answer && facts.answer->incomplete && !passport.accepted;
-  bool passport_stale = false;
+  mods.incomplete = facts.answer && facts.answer->incomplete && !passport.accepted;
   if (passport.accepted && facts.answer) {
-    const std::vector<std::string> passport_ids = mod_ids(mod_list);
+    const std::vector<std::string> passport_ids = mod_ids(mods.list);
     std::vector<std::string> answer_ids;
     for (const auto& mod : facts.answer->mods) {
       answer_ids.push_back(mod.id);
     }
-    passport_stale = !core::same_or_suffix_list(passport_ids, answer_ids, facts.answer->incomplete);
+    mods.passport_stale =
+        !core::same_or_suffix_list(passport_ids, answer_ids, facts.answer->incomplete);
   }
-  const std::vector<std::string> ids = mod_ids(mod_list);
+  return mods;
+}
 
-  // 7. What Steam has installed of them.
-  auto scan = retry_scan_workshop_items(env, ctx, install, ids);
+struct ModRows {
+  std::vector<platform::InstalledItem> installed;
+  std::vector<core::ModEntry> rows;
+};
+
+// What Steam has installed of the mods and what the Workshop offers of them: one row per mod.
+asio::awaitable<ModRows> mod_rows(std::shared_ptr<Coordinator> coordinator,
+                                  core::GameInstall install, ServerMods mods, core::Server server,
+                                  std::uint64_t unix_now) {
+  Coordinator& c = *coordinator;
+  const std::vector<std::string> ids = mod_ids(mods.list);
+  auto scan = retry_scan_workshop_items(c.env, c.platform, install, ids);
   OpResult<std::vector<platform::InstalledItem>> scanned = co_await std::move(scan);
-  const std::vector<platform::InstalledItem> installed =
-      scanned ? std::move(*scanned) : std::vector<platform::InstalledItem>{};
+  ModRows out;
+  out.installed = scanned ? std::move(*scanned) : std::vector<platform::InstalledItem>{};
 
-  // 8 and 9. What the Workshop offers of them.
   auto details_run = workshop_details(coordinator, ids);
   const platform::WorkshopDetailsMap details = co_await std::move(details_run);
 
-  // 10. One row per mod, and the processes.
-  readiness.mods = join_server_rows(mod_list, installed, details, unix_now.value_or(0),
-                                    grace_seconds(server.update_grace_minutes), names);
-  if (std::ranges::any_of(readiness.mods, [](const core::ModEntry& row) {
-        return row.state != core::ModState::Ready;
-      })) {
+  out.rows = join_server_rows(mods.list, out.installed, details, unix_now,
+                              grace_seconds(server.update_grace_minutes), mods.names);
+  if (std::ranges::any_of(
+          out.rows, [](const core::ModEntry& row) { return row.state != core::ModState::Ready; })) {
     shorten_details_validity(c);
   }
+  co_return out;
+}
+
+// Whether Steam and the game run, from the caller's listing, a fresh one, or else as last known.
+asio::awaitable<ProcessFacts> running_processes(std::shared_ptr<Coordinator> coordinator,
+                                                std::optional<std::vector<std::string>> processes) {
+  Coordinator& c = *coordinator;
   if (!processes) {
-    auto listing = retry_list_running_processes_in_readiness(env, ctx);
+    auto listing = retry_list_running_processes_in_readiness(c.env, c.platform);
     OpResult<ProcessNames> listed = co_await std::move(listing);
     if (listed && *listed) {
       processes = std::move(**listed);
@@ -325,6 +337,110 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
       return ProcessFacts{state.steam_running, state.game_running};
     });
   }
+  co_return running;
+}
+
+// Steam's sign-in, debounced; nothing when the evaluation was given up meanwhile. The phase lock
+// keeps a Steam start or close that the launcher records from falling between the reading and its
+// debounce.
+asio::awaitable<std::optional<core::SettledSignIn>> steam_sign_in(
+    std::shared_ptr<Coordinator> coordinator, std::filesystem::path steam_dir, bool steam_running) {
+  Coordinator& c = *coordinator;
+  auto locking = c.steam_phase_lock.lock();
+  std::optional<async::AsyncMutex::Guard> phase = co_await std::move(locking);
+  if (!phase) {
+    co_return core::SettledSignIn::Unknown;
+  }
+  auto sign_in_probe = retry_steam_sign_in_state(c.env, c.platform, steam_dir);
+  OpResult<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
+  const auto outside = co_await asio::this_coro::cancellation_state;
+  // An evaluation given up by its caller leaves the debounce as it was.
+  if (async::detail::cancelled_from_outside(outside)) {
+    co_return std::nullopt;
+  }
+  const core::SteamSignInState seen =
+      reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
+  const auto now = c.clock().now();
+  co_return c.with_state([&](CoordinatorState& state) {
+    return core::debounce_steam_sign_in(state.steam_sign_in, seen, steam_running, now);
+  });
+}
+
+// The server's side of the play gate.
+core::PlayGateServer server_gate_facts(const core::Readiness& readiness, const ServerFacts& facts,
+                                       bool passport_stale) {
+  core::PlayGateServer out{.mods = {},
+                           .server_info = readiness.server,
+                           .admission = facts.admission,
+                           .silent_secs = facts.silent_secs,
+                           .passport = readiness.passport,
+                           .mods_incomplete = readiness.mods_incomplete,
+                           .passport_stale = passport_stale};
+  for (const auto& row : readiness.mods) {
+    out.mods.push_back(row.state);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods,
+                                           const std::vector<platform::InstalledItem>& installed) {
+  std::vector<LaunchMod> out;
+  out.reserve(mods.size());
+  for (ModFolder& mod : collect_mod_folders(mods, installed)) {
+    // A folder that holds no installed item goes to the game as no folder at all.
+    out.push_back(LaunchMod{std::move(mod.id), mod.missing ? std::string() : std::move(mod.folder),
+                            mod.missing});
+  }
+  return out;
+}
+
+asio::awaitable<ReadinessEvaluation> evaluate_readiness(
+    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
+    std::optional<std::vector<std::string>> processes, core::Server server,
+    core::Readiness readiness) {
+  Coordinator& c = *coordinator;
+  const async::AsyncEnv env = c.env;
+  const ContextRef ctx = c.platform;
+
+  // 1. The passport.
+  auto passport_run = evaluate_passport(coordinator, server);
+  PassportStep passport = co_await std::move(passport_run);
+  readiness.passport = passport.state;
+
+  // 2. The launcher's own version.
+  if (const std::optional<std::string> below = launcher_below_minimum(c)) {
+    co_return ReadinessEvaluation{std::move(readiness),
+                                  blocked(ReadinessState::LauncherUpdateRequired,
+                                          core::Problem::LauncherBelowMinimum{*below})};
+  }
+
+  // 3, 4 and 5. Steam's folder, the game and Steam's client library.
+  auto finding = find_game(coordinator);
+  std::expected<GameFound, ReadinessBlocked> game = co_await std::move(finding);
+  if (!game) {
+    co_return ReadinessEvaluation{std::move(readiness), std::move(game.error())};
+  }
+  const core::GameInstall install = game->install;
+
+  // 6. The server's answer.
+  auto querying = query_server(coordinator, server);
+  const ServerFacts facts = co_await std::move(querying);
+  readiness.server = facts.live;
+  ServerMods mods = server_mods(passport, facts);
+  readiness.mods_incomplete = mods.incomplete;
+  const bool passport_stale = mods.passport_stale;
+  const std::vector<core::ModKey> mod_list = mods.list;
+
+  // 7 to 10. What Steam has installed of the mods, what the Workshop offers of them, one row per
+  // mod; and the processes.
+  auto rows_run =
+      mod_rows(coordinator, install, std::move(mods), server, facts.unix_now.value_or(0));
+  ModRows rows = co_await std::move(rows_run);
+  readiness.mods = std::move(rows.rows);
+  auto processes_run = running_processes(coordinator, std::move(processes));
+  const ProcessFacts running = co_await std::move(processes_run);
 
   // 11. The game's version.
   auto version_probe = retry_read_game_version(env, ctx, install);
@@ -335,28 +451,12 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   auto map_probe = retry_fixed_probe_in_readiness(env, ctx);
   const std::optional<std::uint64_t> map_count = co_await std::move(map_probe);
 
-  // 13. Steam's sign-in. The phase lock keeps a Steam start or close that the launcher records
-  // from falling between the reading and its debounce.
-  core::SettledSignIn sign_in = core::SettledSignIn::Unknown;
-  {
-    auto locking = c.steam_phase_lock.lock();
-    std::optional<async::AsyncMutex::Guard> phase = co_await std::move(locking);
-    if (phase) {
-      auto sign_in_probe = retry_steam_sign_in_state(env, ctx, steam_dir);
-      OpResult<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
-      const auto outside = co_await asio::this_coro::cancellation_state;
-      // An evaluation given up by its caller leaves the debounce as it was.
-      if (async::detail::cancelled_from_outside(outside)) {
-        co_return ReadinessEvaluation{std::move(readiness),
-                                      blocked(ReadinessState::Booting, core::Problem::Ready{})};
-      }
-      const core::SteamSignInState seen =
-          reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
-      const auto now = c.clock().now();
-      sign_in = c.with_state([&](CoordinatorState& state) {
-        return core::debounce_steam_sign_in(state.steam_sign_in, seen, running.steam_running, now);
-      });
-    }
+  // 13. Steam's sign-in.
+  auto sign_in_run = steam_sign_in(coordinator, game->steam_dir, running.steam_running);
+  const std::optional<core::SettledSignIn> sign_in = co_await std::move(sign_in_run);
+  if (!sign_in) {
+    co_return ReadinessEvaluation{std::move(readiness),
+                                  blocked(ReadinessState::Booting, core::Problem::Ready{})};
   }
 
   // 14. The anti-cheat files.
@@ -367,7 +467,7 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   const bool pending = c.with_state(launch_pending);
   const std::optional<std::string> required = c.with_state(required_version);
   readiness.client_version = client_version;
-  readiness.steam_login_unchecked = sign_in == core::SettledSignIn::Unknown;
+  readiness.steam_login_unchecked = *sign_in == core::SettledSignIn::Unknown;
   readiness.version_unchecked =
       !client_version || (readiness.server && readiness.server->version.empty());
 
@@ -375,21 +475,12 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
                             .launching = pending,
                             .required_launcher_version = required,
                             .steam_running = running.steam_running,
-                            .steam_sign_in = sign_in,
+                            .steam_sign_in = *sign_in,
                             .game_update = install.update_state,
                             .battleye_present = battleye.value_or(false),
                             .map_count = map_count,
                             .client_version = client_version};
-  core::PlayGateServer facts_of_server{.mods = {},
-                                       .server_info = readiness.server,
-                                       .admission = facts.admission,
-                                       .silent_secs = facts.silent_secs,
-                                       .passport = readiness.passport,
-                                       .mods_incomplete = readiness.mods_incomplete,
-                                       .passport_stale = passport_stale};
-  for (const auto& row : readiness.mods) {
-    facts_of_server.mods.push_back(row.state);
-  }
+  const core::PlayGateServer facts_of_server = server_gate_facts(readiness, facts, passport_stale);
   if (auto block = core::play_gate(local, facts_of_server)) {
     co_return ReadinessEvaluation{std::move(readiness),
                                   blocked(block->state, std::move(block->problem))};
@@ -398,7 +489,7 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   core::Server target = server;
   target.host = measured_host(c, server);
   LaunchPlan plan{.game = install,
-                  .mods = collect_launch_mods(mod_list, installed),
+                  .mods = collect_launch_mods(mod_list, rows.installed),
                   .arguments = core::game_launch_arguments(target, profile_name)};
   co_return ReadinessEvaluation{std::move(readiness), std::move(plan)};
 }

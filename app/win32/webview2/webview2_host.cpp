@@ -88,6 +88,56 @@ void answer_request(ICoreWebView2Environment* environment,
   deferral->Complete();
 }
 
+// The page's requests to the served hosts, each answered once through the shell's taker (404
+// without one).
+ComPtr<ICoreWebView2WebResourceRequestedEventHandler> request_handler(
+    const ContextRef& context, ComPtr<ICoreWebView2Environment> environment) {
+  return handler<ICoreWebView2WebResourceRequestedEventHandler>(
+      IID_ICoreWebView2WebResourceRequestedEventHandler,
+      [context, environment](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        if (FAILED(args->get_Request(request.put())))
+          return S_OK;
+        LPWSTR uri = nullptr;
+        LPWSTR method = nullptr;
+        request->get_Uri(&uri);
+        request->get_Method(&method);
+        WebRequest web_request{.uri = take_text(uri), .method = take_text(method)};
+        ComPtr<ICoreWebView2Deferral> deferral;
+        if (const HRESULT result = args->GetDeferral(deferral.put()); FAILED(result))
+          return result;
+        auto answer = [environment,
+                       args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
+                       deferral](WebResponse response) {
+          answer_request(environment.get(), args.get(), deferral.get(), std::move(response));
+        };
+        auto responder = std::make_shared<OnceResponder>(context->post, std::move(answer));
+        // Without a taker the responder, dropped, answers 404.
+        if (context->events.request)
+          context->events.request(std::move(web_request), std::move(responder));
+        return S_OK;
+      });
+}
+
+// The page's text messages to the shell, with the document that sent them.
+ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_handler(const ContextRef& context) {
+  return handler<ICoreWebView2WebMessageReceivedEventHandler>(
+      IID_ICoreWebView2WebMessageReceivedEventHandler,
+      [context](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        LPWSTR text = nullptr;
+        // A message that is not a text is dropped.
+        if (FAILED(args->TryGetWebMessageAsString(&text)))
+          return S_OK;
+        const std::string body = take_text(text);
+        LPWSTR source = nullptr;
+        args->get_Source(&source);
+        const std::string from = take_text(source);
+        if (context->events.message)
+          context->events.message(from, body);
+        return S_OK;
+      });
+}
+
 class Webview2Host final : public WebHost {
  public:
   Webview2Host(ComPtr<ICoreWebView2Environment> environment,
@@ -219,48 +269,8 @@ HRESULT Webview2Host::connect(const WebHostOptions& options, const ContextRef& c
       return result;
   }
 
-  const ComPtr<ICoreWebView2Environment> environment = environment_;
-  const auto requested = handler<ICoreWebView2WebResourceRequestedEventHandler>(
-      IID_ICoreWebView2WebResourceRequestedEventHandler,
-      [context, environment](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-        ComPtr<ICoreWebView2WebResourceRequest> request;
-        if (FAILED(args->get_Request(request.put())))
-          return S_OK;
-        LPWSTR uri = nullptr;
-        LPWSTR method = nullptr;
-        request->get_Uri(&uri);
-        request->get_Method(&method);
-        WebRequest web_request{.uri = take_text(uri), .method = take_text(method)};
-        ComPtr<ICoreWebView2Deferral> deferral;
-        if (const HRESULT result = args->GetDeferral(deferral.put()); FAILED(result))
-          return result;
-        auto answer = [environment,
-                       args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
-                       deferral](WebResponse response) {
-          answer_request(environment.get(), args.get(), deferral.get(), std::move(response));
-        };
-        auto responder = std::make_shared<OnceResponder>(context->post, std::move(answer));
-        // Without a taker the responder, dropped, answers 404.
-        if (context->events.request)
-          context->events.request(std::move(web_request), std::move(responder));
-        return S_OK;
-      });
-
-  const auto message = handler<ICoreWebView2WebMessageReceivedEventHandler>(
-      IID_ICoreWebView2WebMessageReceivedEventHandler,
-      [context](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        LPWSTR text = nullptr;
-        // A message that is not a text is dropped.
-        if (FAILED(args->TryGetWebMessageAsString(&text)))
-          return S_OK;
-        const std::string body = take_text(text);
-        LPWSTR source = nullptr;
-        args->get_Source(&source);
-        const std::string from = take_text(source);
-        if (context->events.message)
-          context->events.message(from, body);
-        return S_OK;
-      });
+  const auto requested = request_handler(context, environment_);
+  const auto message = message_handler(context);
 
   // Every decision defaults to the refusal where the shell gives none.
   const auto navigation = handler<ICoreWebView2NavigationStartingEventHandler>(
