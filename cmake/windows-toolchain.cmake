@@ -1,6 +1,6 @@
 # Windows x64 from Debian: clang 19 against the mingw-w64 sysroot (its headers, its libstdc++ 12 with
 # POSIX threads), linked by lld. g++ 12 would do as well but for its coroutine miscompiles.
-#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake
+# The windows preset of CMakePresets.json configures build-windows with it.
 # The Windows libraries the launcher needs (OpenSSL, libcurl, GoogleTest, fmt, Asio, cpp-httplib)
 # come from scripts/windows-deps, which prints the folder to give as KOVRA_WINDOWS_DEPS.
 set(CMAKE_SYSTEM_NAME Windows)
