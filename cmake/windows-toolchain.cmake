@@ -32,8 +32,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${kovra_windows_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kovra_windows_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kovra_windows_link}")
 
-# ctest runs the test programs under Wine, in a prefix of the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+# ctest runs the test programs under Wine, in a prefix of the build folder's own (tests/ makes it
+# afresh and keeps its server around the run).
+set(KOVRA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${KOVRA_WINE_PREFIX})
 
 set(KOVRA_WINDOWS_DEPS "$ENV{KOVRA_WINDOWS_DEPS}" CACHE PATH
     "The Windows dependencies' folder made by scripts/windows-deps (include/, lib/)")
