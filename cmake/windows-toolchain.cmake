@@ -1,6 +1,6 @@
 # Windows x64 from Debian: clang 19 against the mingw-w64 sysroot (its headers, its libstdc++ 12 with
 # POSIX threads), linked by lld. g++ 12 would do as well but for its coroutine miscompiles.
-#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake
+# The windows preset of CMakePresets.json configures build-windows with it.
 # The Windows libraries the launcher needs (OpenSSL, libcurl, GoogleTest, fmt, Asio, cpp-httplib)
 # come from scripts/windows-deps, which prints the folder to give as KOVRA_WINDOWS_DEPS.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -32,8 +32,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${kovra_windows_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kovra_windows_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kovra_windows_link}")
 
-# ctest runs the test programs under Wine, in a prefix of the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+# ctest runs the test programs under Wine, in a prefix of the build folder's own (tests/ makes it
+# afresh and keeps its server around the run).
+set(KOVRA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${KOVRA_WINE_PREFIX})
 
 set(KOVRA_WINDOWS_DEPS "$ENV{KOVRA_WINDOWS_DEPS}" CACHE PATH
     "The Windows dependencies' folder made by scripts/windows-deps (include/, lib/)")
