@@ -5,7 +5,7 @@
 #include "app/data_folder.h"
 #include "app/launcher_runtime.h"
 #include "app/update/launcher_updater.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"

@@ -7,7 +7,7 @@
 #include "app/shell/main_window_port.h"
 #include "app/update/launcher_updater.h"
 #include "core/snapshot/snapshot.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"

@@ -6,9 +6,9 @@
 
 #include "app/update/after_update.h"
 #include "app/update/program_files.h"
+#include "platform/base/error_win32.h"
 #include "platform/os/os_services.h"
 #include "platform/os/win32/handle.h"
-#include "platform/system/error_win32.h"
 
 #include <windows.h>
 

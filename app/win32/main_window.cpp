@@ -10,7 +10,7 @@
 #include "app/win32/window_geometry.h"
 #include "app/win32/window_jobs.h"
 #include "core/encoding/utf8.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <dwmapi.h>
 

@@ -1,8 +1,8 @@
 #include <winsock2.h>
 
+#include "platform/base/error_win32.h"
 #include "platform/net/sockets.h"
 #include "platform/net/winsock.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string_view>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/os/machine_services.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/steam/vdf.h"
 #include "platform/storage/files.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -13,7 +13,7 @@
 
 #include "core/community/signin.h"
 #include "core/records/news.h"
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

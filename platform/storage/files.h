@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

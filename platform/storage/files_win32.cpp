@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/win32/utf16.h"
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/windows_calls.h"
 #include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 

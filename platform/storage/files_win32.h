@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/storage/files.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform::win32 {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/net/http.h"
 #include "platform/os/os_services.h"
 #include "platform/storage/log.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

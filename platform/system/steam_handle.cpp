@@ -3,10 +3,10 @@
 #include <system_error>
 
 #include "core/encoding/debug_text.h"
+#include "platform/os/programs.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
-#include "platform/system/programs.h"
 
 namespace kovra::platform {
 

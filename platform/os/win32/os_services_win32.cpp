@@ -9,13 +9,13 @@
 #include <cwctype>
 #include <limits>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
 #include "platform/os/win32/facilities.h"
 #include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/os/windows_calls.h"
 #include "platform/steam/workshop_items.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/os/os_services.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/system/programs.h"
+#include "platform/os/programs.h"
 
 #include <fmt/format.h>
 
