@@ -8,9 +8,9 @@
 #include <span>
 
 #include "platform/base/win32/utf16.h"
-#include "platform/net/winsock.h"
 #include "platform/os/network_answers.h"
 #include "platform/os/win32/facilities.h"
+#include "platform/os/win32/winsock.h"
 
 namespace kovra::platform {
 

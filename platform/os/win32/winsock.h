@@ -1,6 +1,7 @@
 #pragma once
 
-// Winsock's process-wide start and its errors, for the network's `_win32.cpp` files.
+// Winsock's process-wide start and its errors, for every `_win32.cpp` file that opens sockets
+// (the network's and the IP helper's).
 
 #include <expected>
 #include <string_view>
