@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/community/news_feed.h"
-#include "platform/storage/files.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 
@@ -20,14 +21,6 @@ namespace kovra::platform {
 using NativeFile = std::intptr_t;
 // What the system's path calls take: bytes here, UTF-16 on Windows.
 using NativePathChar = std::filesystem::path::value_type;
-
-// The path as UTF-8 text, for logs, errors and names compared with text. Paths are bytes here and
-// UTF-16 on Windows, where path::string() would use the ANSI code page; a lone surrogate of a
-// Windows name becomes U+FFFD.
-[[nodiscard]] std::string path_text(const std::filesystem::path& path);
-
-// The path that UTF-8 text names (on Windows a malformed sequence becomes U+FFFD).
-[[nodiscard]] std::filesystem::path text_path(std::string_view utf8);
 
 // This process's id, as temporary file names carry it.
 [[nodiscard]] std::uint64_t this_process_id();

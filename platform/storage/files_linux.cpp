@@ -103,14 +103,6 @@ bool process_is_gone(std::uint64_t pid) {
 
 }  // namespace
 
-std::string path_text(const fs::path& path) {
-  return path.string();
-}
-
-fs::path text_path(std::string_view utf8) {
-  return fs::path(utf8);
-}
-
 std::uint64_t this_process_id() {
   return static_cast<std::uint64_t>(::getpid());
 }

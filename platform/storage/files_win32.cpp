@@ -201,14 +201,6 @@ Handle open_attributes(const fs::path& path) {
 
 }  // namespace
 
-std::string path_text(const fs::path& path) {
-  return to_utf8(path.native());
-}
-
-fs::path text_path(std::string_view utf8) {
-  return fs::path(to_utf16(utf8));
-}
-
 std::uint64_t this_process_id() {
   return ::GetCurrentProcessId();
 }

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "platform/base/error_win32.h"
+#include "platform/base/path_text.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
