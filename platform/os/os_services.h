@@ -203,8 +203,6 @@ class LibraryLoader {
 
 // ---- the bundle ---------------------------------------------------------------------------------
 
-struct WorkshopScans;
-
 struct OsServices {
   std::shared_ptr<const Registry> registry;
   std::shared_ptr<const Processes> processes;
@@ -219,9 +217,6 @@ struct OsServices {
   std::shared_ptr<const Elevation> elevation;
   std::shared_ptr<const Machine> machine;
   std::shared_ptr<const RegistryLists> registry_lists;
-  // What the Workshop scans keep between rounds (scan_workshop_items); copies of the bundle share
-  // it.
-  std::shared_ptr<WorkshopScans> workshop_scans;
 };
 
 // The services of the system the launcher runs on.

@@ -134,6 +134,12 @@ std::expected<void, PlatformError> open_file_in_notepad(const PlatformContext& c
   return open_in_editor(context, path);
 }
 
+std::vector<InstalledItem> scan_workshop_items(const PlatformContext& context,
+                                               const fs::path& library_dir,
+                                               std::span<const std::string> ids) {
+  return scan_workshop_items(context.workshop_scans(), library_dir, ids);
+}
+
 std::optional<WorkshopDetailsMap> fetch_workshop_details(const PlatformContext& context,
                                                          std::span<const std::string> ids) {
   return fetch_workshop_details(context.os(), ids);

@@ -161,7 +161,6 @@ std::shared_ptr<const platform::OsServices> FakeOs::services() const {
   os->elevation = elevation;
   os->machine = machine;
   os->registry_lists = registry_lists;
-  os->workshop_scans = workshop_scans;
   return os;
 }
 

@@ -131,8 +131,6 @@ struct FakeOs {
   std::shared_ptr<FakeElevation> elevation = std::make_shared<FakeElevation>();
   std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
   std::shared_ptr<FakeRegistryLists> registry_lists = std::make_shared<FakeRegistryLists>();
-  std::shared_ptr<platform::WorkshopScans> workshop_scans =
-      std::make_shared<platform::WorkshopScans>();
 
   // The bundle over these fakes (they stay adjustable through the members).
   [[nodiscard]] std::shared_ptr<const platform::OsServices> services() const;

@@ -15,7 +15,6 @@
 #include "platform/os/win32/facilities.h"
 #include "platform/os/win32/handle.h"
 #include "platform/os/windows_calls.h"
-#include "platform/steam/workshop_items.h"
 
 namespace kovra::platform {
 
@@ -407,7 +406,6 @@ std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path ho
   os->programs = std::make_shared<Win32Programs>();
   os->places = std::make_shared<Win32Places>(std::move(hosts_file));
   os->steam_library = win32_library_loader();
-  os->workshop_scans = std::make_shared<WorkshopScans>();
   add_machine_services(*os);
   return os;
 }
