@@ -4,7 +4,7 @@
 
 #include "platform/base/error_win32.h"
 #include "platform/os/os_services.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 
 #include <windows.h>
 

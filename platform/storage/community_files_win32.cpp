@@ -15,13 +15,13 @@ std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
   const fs::path temp = next_temp_file_path(target);
   // No mode bits stand for 0600 here: the file takes the access list of its folder, and the data
   // directory under the user's application data grants only the user, SYSTEM and administrators.
-  win32::Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_NEW);
+  Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_NEW);
   if (!file.valid())
     return std::unexpected(win32::error_of(::GetLastError(), "open", temp));
-  auto written = write_all(file.native(), bytes);
+  auto written = write_all(win32::native_of(file), bytes);
   if (written && !::FlushFileBuffers(file.get()))
     written = std::unexpected(win32::error_of(::GetLastError(), "flush", temp));
-  ::CloseHandle(file.release());
+  file.close();
   if (written)
     written = rename_file(temp, target);
   if (!written)
@@ -31,7 +31,7 @@ std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
 
 std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
   // The name itself, never what a link or junction leads to.
-  const win32::Handle file =
+  const Handle file =
       win32::open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file.valid())
     return std::nullopt;

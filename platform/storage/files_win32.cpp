@@ -30,17 +30,8 @@ bool is_missing(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-Handle::~Handle() {
-  if (valid())
-    ::CloseHandle(handle_);
-}
-
-HANDLE Handle::release() {
-  return std::exchange(handle_, INVALID_HANDLE_VALUE);
-}
-
-std::expected<void, PlatformError> Handle::close(const fs::path& path) {
-  if (!::CloseHandle(release()))
+std::expected<void, PlatformError> close_file(Handle& file, const fs::path& path) {
+  if (!file.close_checked())
     return std::unexpected(error_of(::GetLastError(), "close", path));
   return {};
 }
@@ -94,7 +85,6 @@ std::expected<std::string, PlatformError> read_handle(HANDLE handle, const fs::p
 namespace {
 
 using win32::error_of;
-using win32::Handle;
 
 const FileCalls& calls() {
   return file_calls();
@@ -246,18 +236,17 @@ std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
   if (!file.valid())
     return std::unexpected(last_error("create", temp));
 
-  auto written = write_all(file.native(), bytes);
+  auto written = write_all(win32::native_of(file), bytes);
   if (!written && written.error().os_code != 0)
     written.error().path = path_text(temp);
   // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
-  if (written && calls().sync(file.native()) != 0)
+  if (written && calls().sync(win32::native_of(file)) != 0)
     written = std::unexpected(last_error("flush", temp));
   if (written)
-    written = file.close(temp);
+    written = win32::close_file(file, temp);
   if (!written) {
-    if (file.valid())
-      ::CloseHandle(file.release());
+    file.close();
     ::DeleteFileW(win32::long_form(temp).c_str());
     return std::unexpected(written.error());
   }
@@ -357,7 +346,7 @@ std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) 
   Handle file = win32::open_file(path, FILE_APPEND_DATA, OPEN_ALWAYS);
   if (!file.valid())
     return std::unexpected(error_of(::GetLastError(), "open", path));
-  return file.close(path);
+  return win32::close_file(file, path);
 }
 
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {

@@ -28,7 +28,7 @@
 #include "app/update/launcher_updater.h"
 #include "app/win32/single_instance.h"
 #include "platform/base/win32/utf16.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 #include "platform/storage/files.h"
 #include "tests/support/programs.h"
 

@@ -13,7 +13,7 @@
 #include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 #include "platform/os/windows_calls.h"
 
 namespace kovra::platform {

@@ -4,7 +4,7 @@
 #include "app/update/launcher_updater.h"
 #include "app/win32/single_instance.h"
 #include "platform/base/win32/utf16.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 #include "platform/storage/files.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/programs.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/os/os_services.h"
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
 #include "tests/support/code_points.h"
