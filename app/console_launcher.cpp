@@ -6,6 +6,7 @@
 #include "app/launcher_runtime.h"
 #include "app/update/launcher_updater.h"
 #include "platform/base/clock.h"
+#include "platform/os/programs.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"
@@ -52,8 +53,7 @@ int run_console_launcher() {
   auto* rt = new LauncherRuntime;  // never freed, see LauncherRuntime
   runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
   // Without its own path the launcher still runs; an install then fails with the system's text.
-  const auto program =
-      (*platform)->os().programs->current_program().value_or(std::filesystem::path());
+  const auto program = platform::running_program_file().value_or(std::filesystem::path());
   auto coordinator = runtime::Coordinator::create(
       *platform, runtime::compiled_coordinator_config(updater_factory(program)), env);
   runtime::async::spawn(rt->workers.get_executor(),

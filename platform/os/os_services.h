@@ -152,8 +152,11 @@ class Programs {
   // launcher's environment plus `extra_env`.
   [[nodiscard]] virtual std::expected<PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const EnvironmentEntry> extra_env) const = 0;
-  // The path of the running program file.
-  [[nodiscard]] virtual std::expected<std::filesystem::path, PlatformError> current_program()
+  // The path that starts this very code, for the launcher's own child processes: the kernel's
+  // name for the running file here, which an update that replaced the file on disk does not
+  // change; on Windows the program's file (running_program_file in programs.h). Not a file to
+  // replace or to name in texts.
+  [[nodiscard]] virtual std::expected<std::filesystem::path, PlatformError> this_code_path()
       const = 0;
 };
 

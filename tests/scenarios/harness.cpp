@@ -74,8 +74,8 @@ class ScenarioPrograms final : public platform::Programs {
       std::span<const platform::EnvironmentEntry> extra_env) const override {
     return system_->start_piped(command, extra_env);
   }
-  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override {
-    return system_->current_program();
+  std::expected<std::filesystem::path, platform::PlatformError> this_code_path() const override {
+    return system_->this_code_path();
   }
 
  private:

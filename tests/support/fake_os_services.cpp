@@ -88,7 +88,7 @@ std::expected<platform::PipedChild, PlatformError> FakePrograms::start_piped(
   return std::unexpected(PlatformError::other("no piped children on the fake system"));
 }
 
-std::expected<std::filesystem::path, PlatformError> FakePrograms::current_program() const {
+std::expected<std::filesystem::path, PlatformError> FakePrograms::this_code_path() const {
   return program;
 }
 

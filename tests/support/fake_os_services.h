@@ -69,7 +69,7 @@ class FakePrograms final : public platform::Programs {
   std::expected<platform::ToolRun, PlatformError> run_hidden(const Command& command) const override;
   std::expected<platform::PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const platform::EnvironmentEntry> env) const override;
-  std::expected<std::filesystem::path, PlatformError> current_program() const override;
+  std::expected<std::filesystem::path, PlatformError> this_code_path() const override;
 
  private:
   mutable std::mutex mutex_;

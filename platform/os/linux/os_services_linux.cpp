@@ -377,7 +377,7 @@ class LinuxPrograms final : public Programs {
 
   // The kernel's name for the running file, not the path it was started from: a program started
   // through it runs this very code even after an update replaced the file on disk.
-  std::expected<fs::path, PlatformError> current_program() const override {
+  std::expected<fs::path, PlatformError> this_code_path() const override {
     return fs::path("/proc/self/exe");
   }
 };
