@@ -223,34 +223,28 @@ std::expected<void, PlatformError> write_all(NativeFile file, std::string_view b
   return {};
 }
 
-std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
-                                                       std::string_view bytes) {
-  if (!target.has_filename() || target == target.root_path()) {
-    return std::unexpected(PlatformError::other("no parent"));
-  }
-  if (auto made = create_folders(target.parent_path()); !made)
-    return std::unexpected(made.error());
-
-  const fs::path temp = next_temp_file_path(target);
-  Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_ALWAYS);
+std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
+                                                  const NewFile& asked) {
+  // The access list comes from the folder (files.h); CREATE_NEW never opens what is there, a link
+  // included.
+  Handle file = win32::open_file(path, GENERIC_WRITE, asked.exclusive ? CREATE_NEW : CREATE_ALWAYS);
   if (!file.valid())
-    return std::unexpected(last_error("create", temp));
+    return std::unexpected(last_error("create", path));
 
   auto written = write_all(win32::native_of(file), bytes);
   if (!written && written.error().os_code != 0)
-    written.error().path = path_text(temp);
-  // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
+    written.error().path = path_text(path);
+  // The data must be on the disk before a rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
   if (written && calls().sync(win32::native_of(file)) != 0)
-    written = std::unexpected(last_error("flush", temp));
+    written = std::unexpected(last_error("flush", path));
   if (written)
-    written = win32::close_file(file, temp);
+    written = win32::close_file(file, path);
   if (!written) {
     file.close();
-    ::DeleteFileW(win32::long_form(temp).c_str());
-    return std::unexpected(written.error());
+    ::DeleteFileW(win32::long_form(path).c_str());
   }
-  return temp;
+  return written;
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
@@ -269,6 +263,32 @@ std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const 
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
     return false;
   return std::unexpected(error_of(code, "publish", to));
+}
+
+std::expected<void, KeepFailure> replace_keeping_old(const fs::path& fresh, const fs::path& target,
+                                                     const fs::path& kept) {
+  // A running program's file can be renamed but neither replaced nor given a second name that
+  // outlives it: the old file moves aside, and the new one takes its free place.
+  const std::wstring target_name = win32::long_form(target);
+  const std::wstring kept_name = win32::long_form(kept);
+  if (calls().rename_noreplace(target_name.c_str(), kept_name.c_str()) != 0)
+    return std::unexpected(KeepFailure{KeepStep::Keep, last_error("rename", kept), std::nullopt});
+  if (calls().rename_noreplace(win32::long_form(fresh).c_str(), target_name.c_str()) != 0) {
+    KeepFailure failure{KeepStep::Replace, last_error("rename", target), std::nullopt};
+    if (auto put_back = put_back_kept_file(kept, target); !put_back)
+      failure.put_back = std::move(put_back.error());
+    return std::unexpected(std::move(failure));
+  }
+  return {};
+}
+
+void drop_kept_file(const fs::path&) {
+  // The old program still runs from it; the new version removes it once this process has ended.
+}
+
+bool write_refused(const PlatformError& error) {
+  const auto code = static_cast<DWORD>(error.os_code);
+  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
 }
 
 std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {
