@@ -30,9 +30,7 @@ class Handle {
   ~Handle() { close(); }
 
   [[nodiscard]] HANDLE get() const { return handle_; }
-  [[nodiscard]] bool valid() const {
-    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-  }
+  [[nodiscard]] bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   [[nodiscard]] explicit operator bool() const { return valid(); }
   // Gives the handle up unclosed; none is held afterwards.
   [[nodiscard]] HANDLE release() { return std::exchange(handle_, nullptr); }

@@ -23,10 +23,10 @@ TEST(Handle, NullAndTheInvalidValueAreBothNone) {
   };
   const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(event, nullptr);
-  for (const Row& row : {Row{"null, as OpenProcess fails", nullptr, false},
-                         Row{"INVALID_HANDLE_VALUE, as CreateFileW fails", INVALID_HANDLE_VALUE,
-                             false},
-                         Row{"an event", event, true}}) {
+  for (const Row& row :
+       {Row{"null, as OpenProcess fails", nullptr, false},
+        Row{"INVALID_HANDLE_VALUE, as CreateFileW fails", INVALID_HANDLE_VALUE, false},
+        Row{"an event", event, true}}) {
     SCOPED_TRACE(row.what);
     Handle owner(row.handle);
     EXPECT_EQ(owner.valid(), row.valid);

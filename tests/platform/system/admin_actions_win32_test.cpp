@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/base/error_win32.h"
-#include "platform/os/win32/facilities.h"
 #include "platform/base/win32/handle.h"
+#include "platform/os/win32/facilities.h"
 #include "platform/storage/files.h"
 #include "platform/system/admin_actions.h"
 #include "tests/support/admin_tool.h"
