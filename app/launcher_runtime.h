@@ -2,7 +2,7 @@
 
 // What the launcher's coordinator runs on, with or without its window.
 
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 

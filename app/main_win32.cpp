@@ -11,7 +11,7 @@
 #include "app/update/after_update.h"
 #include "app/win32/window_launcher.h"
 #include "app/workshop_helper_mode.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <cstdio>
 #include <cstdlib>

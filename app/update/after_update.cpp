@@ -1,5 +1,6 @@
 #include "app/update/after_update.h"
 
+#include "platform/os/programs.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
 #include "platform/system/context.h"
@@ -115,6 +116,13 @@ void settle_after_update(std::span<const std::string_view> args, std::string_vie
   if (!program)
     log("launcher update: the running program is unknown: " + program.error());
   settle_after_update(args, program.value_or(std::filesystem::path()), log);
+}
+
+std::expected<std::filesystem::path, std::string> running_program() {
+  auto program = platform::running_program_file();
+  if (!program)
+    return std::unexpected(program.error().text);
+  return *program;
 }
 
 }  // namespace kovra::app

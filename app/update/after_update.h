@@ -62,7 +62,7 @@ void settle_after_update(std::span<const std::string_view> args,
 // launcher's log of the data folder named `app_id`.
 void settle_after_update(std::span<const std::string_view> args, std::string_view app_id);
 
-// The file this process runs.
+// The file this process runs (platform::running_program_file).
 [[nodiscard]] std::expected<std::filesystem::path, std::string> running_program();
 
 }  // namespace kovra::app

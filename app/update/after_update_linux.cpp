@@ -54,12 +54,4 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
   return result;
 }
 
-std::expected<std::filesystem::path, std::string> running_program() {
-  std::error_code error;
-  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return std::unexpected(error.message());
-  return program;
-}
-
 }  // namespace kovra::app

@@ -2,9 +2,8 @@
 
 #include "app/update/after_update.h"
 
-#include "platform/os/os_services.h"
-#include "platform/os/win32/handle.h"
-#include "platform/system/error_win32.h"
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/handle.h"
 
 #include <windows.h>
 
@@ -37,13 +36,6 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
     default:
       return std::unexpected(platform::last_win32_error().text);
   }
-}
-
-std::expected<std::filesystem::path, std::string> running_program() {
-  auto program = platform::system_os_services()->programs->current_program();
-  if (!program)
-    return std::unexpected(program.error().text);
-  return *program;
 }
 
 }  // namespace kovra::app

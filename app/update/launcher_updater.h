@@ -62,11 +62,12 @@ struct UpdateRelease {
 [[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program);
 
 // Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
-// mode 0755, synced), renamed over it, the old one kept under a name of its own until `start` has
-// started the new one. Any failure returns its text and puts the old program back in its place;
-// should that fail too, the text names both failures, and the new version stays in the program's
-// place with the old one beside it. On Windows the kept file is the running program, which cannot
-// be deleted until this process has ended: the new version removes it (after_update.h).
+// mode 0755, synced), put in its place while the old one is kept under a name of its own
+// (platform's replace_keeping_old) until `start` has started the new one. Any failure returns its
+// text and puts the old program back in its place; should that fail too, the text names both
+// failures, and the new version stays in the program's place with the old one beside it. On Windows
+// the kept file is the running program, which cannot be deleted until this process has ended: the
+// new version removes it (after_update.h).
 [[nodiscard]] std::expected<void, std::string> replace_program(
     const std::filesystem::path& program, std::string_view package,
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start);

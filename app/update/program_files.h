@@ -1,10 +1,12 @@
 #pragma once
 
-// The names an install gives its files beside the program (launcher_updater_linux.cpp and
-// launcher_updater_win32.cpp): the new version written first, and the old one kept aside until
-// the new one has started.
+// The names an install gives its files beside the program (program_replace.cpp): the new version
+// written first, and the old one kept aside until the new one has started.
 
 #include <filesystem>
+#include <string>
+
+#include "platform/base/error.h"
 
 namespace kovra::app {
 
@@ -15,5 +17,9 @@ struct ProgramFiles {
 
 // Both names carry one random suffix, so installs never meet another's files.
 [[nodiscard]] ProgramFiles program_files_beside(const std::filesystem::path& program);
+
+// How a failure of the system reads in an install's texts: the C library's text here, the
+// system's text with its code on Windows.
+[[nodiscard]] std::string system_failure_text(const platform::PlatformError& error);
 
 }  // namespace kovra::app

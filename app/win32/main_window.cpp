@@ -12,7 +12,7 @@
 #include "app/win32/window_jobs.h"
 #include "app/win32/window_state.h"
 #include "core/encoding/utf8.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <dwmapi.h>
 

@@ -1,7 +1,7 @@
 #include "app/win32/single_instance.h"
 
-#include "platform/os/win32/utf16.h"
-#include "platform/system/error_win32.h"
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 
 #include <sddl.h>
 

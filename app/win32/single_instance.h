@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 
 #include <chrono>
 #include <cstdint>

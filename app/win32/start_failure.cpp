@@ -1,6 +1,6 @@
 #include "app/win32/start_failure.h"
 
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/storage/log.h"
 #include "platform/storage/stored_records.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/shell/tray_texts.h"
 #include "app/win32/png_icons.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <shellapi.h>
 #include <windowsx.h>

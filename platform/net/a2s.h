@@ -13,8 +13,8 @@
 
 #include "core/network/a2s_reply.h"
 #include "core/snapshot/entries.h"
+#include "platform/base/error.h"
 #include "platform/net/sockets.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/net/a2s_socket.h"
-#include "platform/net/winsock.h"
-#include "platform/os/win32/utf16.h"
-#include "platform/system/error_win32.h"
+#include "platform/os/win32/winsock.h"
 
 namespace kovra::platform {
 

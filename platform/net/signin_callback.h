@@ -18,8 +18,8 @@
 #include <variant>
 
 #include "core/records/settings.h"
+#include "platform/base/error.h"
 #include "platform/net/sockets.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "platform/net/callback_socket.h"
-#include "platform/net/winsock.h"
+#include "platform/os/win32/winsock.h"
 
 namespace kovra::platform {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/base/error_win32.h"
 #include "platform/net/trust_roots.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 

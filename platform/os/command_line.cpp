@@ -1,6 +1,6 @@
 #include "platform/os/command_line.h"
 
-#include "platform/storage/files.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 

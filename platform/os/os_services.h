@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/os/machine_services.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 
@@ -152,8 +152,11 @@ class Programs {
   // launcher's environment plus `extra_env`.
   [[nodiscard]] virtual std::expected<PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const EnvironmentEntry> extra_env) const = 0;
-  // The path of the running program file.
-  [[nodiscard]] virtual std::expected<std::filesystem::path, PlatformError> current_program()
+  // The path that starts this very code, for the launcher's own child processes: the kernel's
+  // name for the running file here, which an update that replaced the file on disk does not
+  // change; on Windows the program's file (running_program_file in programs.h). Not a file to
+  // replace or to name in texts.
+  [[nodiscard]] virtual std::expected<std::filesystem::path, PlatformError> this_code_path()
       const = 0;
 };
 
@@ -203,8 +206,6 @@ class LibraryLoader {
 
 // ---- the bundle ---------------------------------------------------------------------------------
 
-struct WorkshopScans;
-
 struct OsServices {
   std::shared_ptr<const Registry> registry;
   std::shared_ptr<const Processes> processes;
@@ -219,9 +220,6 @@ struct OsServices {
   std::shared_ptr<const Elevation> elevation;
   std::shared_ptr<const Machine> machine;
   std::shared_ptr<const RegistryLists> registry_lists;
-  // What the Workshop scans keep between rounds (scan_workshop_items); copies of the bundle share
-  // it.
-  std::shared_ptr<WorkshopScans> workshop_scans;
 };
 
 // The services of the system the launcher runs on.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/snapshot/internal_states.h"
+#include "platform/base/error.h"
 #include "platform/steam/vdf.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "core/steam/vdf.h"
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -4,7 +4,7 @@
 
 #include "core/json/json.h"
 #include "core/steam/helper_protocol.h"
-#include "platform/system/programs.h"
+#include "platform/os/programs.h"
 
 namespace kovra::platform {
 

@@ -211,7 +211,7 @@ std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_hel
   const auto kept = helper_ids(ids);
   if (kept.empty())
     return std::unexpected(PlatformError::of(ErrorKind::InvalidInput, "no mods"));
-  auto program = os.programs->current_program();
+  auto program = os.programs->this_code_path();
   if (!program)
     return std::unexpected(program.error());
 

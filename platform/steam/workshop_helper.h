@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/steam/helper_protocol.h"
+#include "platform/base/error.h"
 #include "platform/os/os_services.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 

@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/steam/vdf.h"
 #include "platform/storage/files.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 
@@ -136,7 +136,8 @@ class ManifestReads {
   std::optional<Kept> kept_;  // only a parse whose stamp was settled
 };
 
-// What the Workshop scans keep from one round to the next; the system's services hold one.
+// What the Workshop scans keep from one round to the next; the platform context holds one. Any
+// number of threads may use one.
 struct WorkshopScans {
   ContentScans contents;
   ManifestReads manifests;

@@ -13,7 +13,7 @@
 
 #include "core/community/signin.h"
 #include "core/records/news.h"
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 
@@ -49,11 +49,6 @@ inline constexpr std::uint64_t kCoverReadLimit = 3145728;
     const std::filesystem::path& data_dir, std::span<const std::string> kept);
 
 // The system's part of the files above.
-
-// Replaces `target` by a fresh file that only this write created (never one planted under the
-// temporary name), readable by its owner alone and flushed to the disk.
-[[nodiscard]] std::expected<void, PlatformError> write_owner_only_file(
-    const std::filesystem::path& target, std::string_view bytes);
 
 // A regular file itself, at most `max` bytes; none for a missing file, a link, anything but a
 // regular file, a longer file or a failed read.

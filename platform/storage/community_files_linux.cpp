@@ -13,29 +13,6 @@ namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
-std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
-                                                         std::string_view bytes) {
-  if (auto made = create_folders(target.parent_path()); !made)
-    return made;
-  const fs::path temp = next_temp_file_path(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return std::unexpected(PlatformError::from_errno(errno, "open", temp.string()));
-  auto written = write_all(fd, bytes);
-  if (written && ::fchmod(fd, 0600) != 0)
-    written = std::unexpected(PlatformError::from_errno(errno, "chmod", temp.string()));
-  if (written && ::fsync(fd) != 0)
-    written = std::unexpected(PlatformError::from_errno(errno, "flush", temp.string()));
-  ::close(fd);
-  if (written)
-    written = rename_file(temp, target);
-  if (!written) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-  }
-  return written;
-}
-
 std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)

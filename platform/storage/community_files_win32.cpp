@@ -8,30 +8,9 @@ namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
-std::expected<void, PlatformError> write_owner_only_file(const fs::path& target,
-                                                         std::string_view bytes) {
-  if (auto made = create_folders(target.parent_path()); !made)
-    return made;
-  const fs::path temp = next_temp_file_path(target);
-  // No mode bits stand for 0600 here: the file takes the access list of its folder, and the data
-  // directory under the user's application data grants only the user, SYSTEM and administrators.
-  win32::Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_NEW);
-  if (!file.valid())
-    return std::unexpected(win32::error_of(::GetLastError(), "open", temp));
-  auto written = write_all(file.native(), bytes);
-  if (written && !::FlushFileBuffers(file.get()))
-    written = std::unexpected(win32::error_of(::GetLastError(), "flush", temp));
-  ::CloseHandle(file.release());
-  if (written)
-    written = rename_file(temp, target);
-  if (!written)
-    ::DeleteFileW(win32::long_form(temp).c_str());
-  return written;
-}
-
 std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
   // The name itself, never what a link or junction leads to.
-  const win32::Handle file =
+  const Handle file =
       win32::open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file.valid())
     return std::nullopt;

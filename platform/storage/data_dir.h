@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

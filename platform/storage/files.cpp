@@ -99,9 +99,22 @@ bool is_folder_at(const fs::path& path) {
   return info && *info && (*info)->kind == EntryKind::Folder;
 }
 
-std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
-                                                     std::string_view bytes) {
-  auto temp = write_temp_file(target, bytes);
+std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
+                                                       std::string_view bytes,
+                                                       const NewFile& file) {
+  if (!target.has_filename() || target == target.root_path())
+    return std::unexpected(PlatformError::other("no parent"));
+  if (auto made = create_folders(target.parent_path()); !made)
+    return std::unexpected(made.error());
+  fs::path temp = next_temp_file_path(target);
+  if (auto written = write_new_file(temp, bytes, file); !written)
+    return std::unexpected(std::move(written.error()));
+  return temp;
+}
+
+std::expected<void, PlatformError> write_file_atomic(const fs::path& target, std::string_view bytes,
+                                                     const NewFile& file) {
+  auto temp = write_temp_file(target, bytes, file);
   if (!temp)
     return std::unexpected(temp.error());
   if (auto renamed = rename_file(*temp, target); !renamed) {
@@ -109,6 +122,16 @@ std::expected<void, PlatformError> write_file_atomic(const fs::path& target,
     return renamed;
   }
   return {};
+}
+
+std::expected<void, PlatformError> put_back_kept_file(const fs::path& kept,
+                                                      const fs::path& target) {
+  auto moved = rename_file(kept, target);
+  // Here the kept name may still be a second name of the file in the target's place, which a
+  // rename between two names of one file leaves as they are.
+  if (moved)
+    drop_kept_file(kept);
+  return moved;
 }
 
 std::expected<bool, PlatformError> create_new_file(const fs::path& path, std::string_view bytes) {

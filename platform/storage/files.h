@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 
@@ -20,14 +21,6 @@ namespace kovra::platform {
 using NativeFile = std::intptr_t;
 // What the system's path calls take: bytes here, UTF-16 on Windows.
 using NativePathChar = std::filesystem::path::value_type;
-
-// The path as UTF-8 text, for logs, errors and names compared with text. Paths are bytes here and
-// UTF-16 on Windows, where path::string() would use the ANSI code page; a lone surrogate of a
-// Windows name becomes U+FFFD.
-[[nodiscard]] std::string path_text(const std::filesystem::path& path);
-
-// The path that UTF-8 text names (on Windows a malformed sequence becomes U+FFFD).
-[[nodiscard]] std::filesystem::path text_path(std::string_view utf8);
 
 // This process's id, as temporary file names carry it.
 [[nodiscard]] std::uint64_t this_process_id();
@@ -46,16 +39,38 @@ using NativePathChar = std::filesystem::path::value_type;
 [[nodiscard]] std::expected<void, PlatformError> create_folders(
     const std::filesystem::path& folder);
 
-// Writes the bytes into a fresh temporary file beside `target` (creating the target's folders),
-// flushes it to the disk and closes it. On failure the temporary file is gone. The caller renames
-// the result over the target.
+// Who may use a file that write_new_file makes. Windows has no mode bits: there the file takes the
+// access list of its folder, which for the data directory under the user's application data grants
+// only the user, SYSTEM and administrators.
+enum class FileAccess : std::uint8_t {
+  Shared,     // as the system makes files: 0666 less the process's umask
+  OwnerOnly,  // 0600, whatever the umask
+  Program,    // 0755, whatever the umask: a program anyone may run
+};
+
+struct NewFile {
+  FileAccess access = FileAccess::Shared;
+  // Only a file that this write creates: never one that is there, nor through a link planted under
+  // the name. Otherwise a file of that name is emptied and written over (a temporary name is this
+  // process's own).
+  bool exclusive = false;
+};
+
+// The one write under every file that a rename publishes: creates the file at `path` as asked,
+// writes the bytes, flushes them to the disk and closes it. On failure the file is gone.
+[[nodiscard]] std::expected<void, PlatformError> write_new_file(const std::filesystem::path& path,
+                                                                std::string_view bytes,
+                                                                const NewFile& file = {});
+
+// Writes the bytes as write_new_file does into a fresh temporary file beside `target` (creating the
+// target's folders). The caller renames the result over the target.
 [[nodiscard]] std::expected<std::filesystem::path, PlatformError> write_temp_file(
-    const std::filesystem::path& target, std::string_view bytes);
+    const std::filesystem::path& target, std::string_view bytes, const NewFile& file = {});
 
 // Replaces `target` with the bytes so that a reader, a crash or a power cut sees either the whole
 // old or the whole new content: temporary file, flush to disk, rename over the target.
 [[nodiscard]] std::expected<void, PlatformError> write_file_atomic(
-    const std::filesystem::path& target, std::string_view bytes);
+    const std::filesystem::path& target, std::string_view bytes, const NewFile& file = {});
 
 // Renames, replacing an existing target.
 [[nodiscard]] std::expected<void, PlatformError> rename_file(const std::filesystem::path& from,
@@ -66,6 +81,32 @@ using NativePathChar = std::filesystem::path::value_type;
 // caller removes it. Falls back to link and unlink where the file system has no such rename.
 [[nodiscard]] std::expected<bool, PlatformError> publish_new_file(const std::filesystem::path& from,
                                                                   const std::filesystem::path& to);
+
+// Puts `fresh` in the place of `target` while the file that was there stays reachable under
+// `kept`, a free name: here it gets that second name; on Windows it is renamed to it, which a
+// running program's file allows where a replace or a delete does not. On failure the target is as
+// it was and `kept` is free again; `fresh` is the caller's to remove. The caller ends the exchange
+// with put_back_kept_file or drop_kept_file.
+enum class KeepStep : std::uint8_t { Keep, Replace };
+struct KeepFailure {
+  KeepStep step = KeepStep::Keep;
+  PlatformError error;
+  // The old file could not be put back after a failed replace (Windows, where it had moved).
+  std::optional<PlatformError> put_back;
+};
+[[nodiscard]] std::expected<void, KeepFailure> replace_keeping_old(
+    const std::filesystem::path& fresh, const std::filesystem::path& target,
+    const std::filesystem::path& kept);
+// The kept file back in the place of `target`, over what is there.
+[[nodiscard]] std::expected<void, PlatformError> put_back_kept_file(
+    const std::filesystem::path& kept, const std::filesystem::path& target);
+// The kept name removed where the system allows it: here; on Windows the old program, still
+// running, cannot be deleted, and its next version removes it.
+void drop_kept_file(const std::filesystem::path& kept);
+
+// Whether a write failed because the folder or the volume refuses writes (no permission, write
+// protection), as opposed to a failure of the write itself.
+[[nodiscard]] bool write_refused(const PlatformError& error);
 
 // Gives the file a second name (a hard link).
 [[nodiscard]] std::expected<void, PlatformError> link_file(const std::filesystem::path& from,

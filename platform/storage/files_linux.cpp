@@ -92,6 +92,18 @@ std::expected<std::optional<std::string>, PlatformError> read_up_to(
   return std::optional<std::string>{std::move(*bytes)};
 }
 
+::mode_t file_mode(FileAccess access) {
+  switch (access) {
+    case FileAccess::OwnerOnly:
+      return 0600;
+    case FileAccess::Program:
+      return 0755;
+    case FileAccess::Shared:
+      break;
+  }
+  return 0666;
+}
+
 bool process_is_gone(std::uint64_t pid) {
   // Pid 0 and values beyond a pid would make kill() address a group or fail for another reason.
   if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX))
@@ -102,14 +114,6 @@ bool process_is_gone(std::uint64_t pid) {
 }
 
 }  // namespace
-
-std::string path_text(const fs::path& path) {
-  return path.string();
-}
-
-fs::path text_path(std::string_view utf8) {
-  return fs::path(utf8);
-}
 
 std::uint64_t this_process_id() {
   return static_cast<std::uint64_t>(::getpid());
@@ -152,34 +156,30 @@ std::expected<void, PlatformError> write_all(NativeFile fd, std::string_view byt
   return {};
 }
 
-std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
-                                                       std::string_view bytes) {
-  if (!target.has_filename() || target == target.root_path()) {
-    return std::unexpected(PlatformError::other("no parent"));
-  }
-  if (auto made = create_folders(target.parent_path()); !made)
-    return std::unexpected(made.error());
-
-  const fs::path temp = next_temp_file_path(target);
-  const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
+                                                  const NewFile& file) {
+  const ::mode_t mode = file_mode(file.access);
+  const int creation = file.exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+  const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | creation, mode);
   if (raw < 0)
-    return std::unexpected(system_error("create", temp));
+    return std::unexpected(system_error("create", path));
   Fd fd(raw);
 
   auto written = write_all(fd.get(), bytes);
   if (!written && written.error().os_code != 0)
-    written.error().path = temp.string();
-  // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
+    written.error().path = path.string();
+  // The umask only takes bits away; a mode that must hold is set as it stands.
+  if (written && file.access != FileAccess::Shared && ::fchmod(fd.get(), mode) != 0)
+    written = std::unexpected(system_error("chmod", path));
+  // The data must be on the disk before a rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
   if (written && calls().sync(fd.get()) != 0)
-    written = std::unexpected(system_error("flush", temp));
+    written = std::unexpected(system_error("flush", path));
   if (written)
-    written = fd.close(temp);
-  if (!written) {
-    ::unlink(temp.c_str());
-    return std::unexpected(written.error());
-  }
-  return temp;
+    written = fd.close(path);
+  if (!written)
+    ::unlink(path.c_str());
+  return written;
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
@@ -204,6 +204,27 @@ std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const 
   if (code == EEXIST)
     return false;
   return std::unexpected(system_error("publish", to, code));
+}
+
+std::expected<void, KeepFailure> replace_keeping_old(const fs::path& fresh, const fs::path& target,
+                                                     const fs::path& kept) {
+  // The old file stays where it is and gets a second name, so the target is never missing.
+  if (calls().link(target.c_str(), kept.c_str()) != 0)
+    return std::unexpected(KeepFailure{KeepStep::Keep, system_error("link", kept), std::nullopt});
+  if (calls().rename(fresh.c_str(), target.c_str()) != 0) {
+    const PlatformError error = system_error("rename", target);
+    (void)calls().unlink(kept.c_str());
+    return std::unexpected(KeepFailure{KeepStep::Replace, error, std::nullopt});
+  }
+  return {};
+}
+
+void drop_kept_file(const fs::path& kept) {
+  (void)calls().unlink(kept.c_str());
+}
+
+bool write_refused(const PlatformError& error) {
+  return error.os_code == EACCES || error.os_code == EPERM || error.os_code == EROFS;
 }
 
 std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/win32/utf16.h"
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/windows_calls.h"
 #include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 
@@ -30,17 +30,8 @@ bool is_missing(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-Handle::~Handle() {
-  if (valid())
-    ::CloseHandle(handle_);
-}
-
-HANDLE Handle::release() {
-  return std::exchange(handle_, INVALID_HANDLE_VALUE);
-}
-
-std::expected<void, PlatformError> Handle::close(const fs::path& path) {
-  if (!::CloseHandle(release()))
+std::expected<void, PlatformError> close_file(Handle& file, const fs::path& path) {
+  if (!file.close_checked())
     return std::unexpected(error_of(::GetLastError(), "close", path));
   return {};
 }
@@ -94,7 +85,6 @@ std::expected<std::string, PlatformError> read_handle(HANDLE handle, const fs::p
 namespace {
 
 using win32::error_of;
-using win32::Handle;
 
 const FileCalls& calls() {
   return file_calls();
@@ -201,14 +191,6 @@ Handle open_attributes(const fs::path& path) {
 
 }  // namespace
 
-std::string path_text(const fs::path& path) {
-  return to_utf8(path.native());
-}
-
-fs::path text_path(std::string_view utf8) {
-  return fs::path(to_utf16(utf8));
-}
-
 std::uint64_t this_process_id() {
   return ::GetCurrentProcessId();
 }
@@ -241,35 +223,28 @@ std::expected<void, PlatformError> write_all(NativeFile file, std::string_view b
   return {};
 }
 
-std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
-                                                       std::string_view bytes) {
-  if (!target.has_filename() || target == target.root_path()) {
-    return std::unexpected(PlatformError::other("no parent"));
-  }
-  if (auto made = create_folders(target.parent_path()); !made)
-    return std::unexpected(made.error());
-
-  const fs::path temp = next_temp_file_path(target);
-  Handle file = win32::open_file(temp, GENERIC_WRITE, CREATE_ALWAYS);
+std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
+                                                  const NewFile& asked) {
+  // The access list comes from the folder (files.h); CREATE_NEW never opens what is there, a link
+  // included.
+  Handle file = win32::open_file(path, GENERIC_WRITE, asked.exclusive ? CREATE_NEW : CREATE_ALWAYS);
   if (!file.valid())
-    return std::unexpected(last_error("create", temp));
+    return std::unexpected(last_error("create", path));
 
-  auto written = write_all(file.native(), bytes);
+  auto written = write_all(win32::native_of(file), bytes);
   if (!written && written.error().os_code != 0)
-    written.error().path = path_text(temp);
-  // The data must be on the disk before the rename publishes it; otherwise a power cut can leave
+    written.error().path = path_text(path);
+  // The data must be on the disk before a rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
-  if (written && calls().sync(file.native()) != 0)
-    written = std::unexpected(last_error("flush", temp));
+  if (written && calls().sync(win32::native_of(file)) != 0)
+    written = std::unexpected(last_error("flush", path));
   if (written)
-    written = file.close(temp);
+    written = win32::close_file(file, path);
   if (!written) {
-    if (file.valid())
-      ::CloseHandle(file.release());
-    ::DeleteFileW(win32::long_form(temp).c_str());
-    return std::unexpected(written.error());
+    file.close();
+    ::DeleteFileW(win32::long_form(path).c_str());
   }
-  return temp;
+  return written;
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {
@@ -288,6 +263,32 @@ std::expected<bool, PlatformError> publish_new_file(const fs::path& from, const 
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
     return false;
   return std::unexpected(error_of(code, "publish", to));
+}
+
+std::expected<void, KeepFailure> replace_keeping_old(const fs::path& fresh, const fs::path& target,
+                                                     const fs::path& kept) {
+  // A running program's file can be renamed but neither replaced nor given a second name that
+  // outlives it: the old file moves aside, and the new one takes its free place.
+  const std::wstring target_name = win32::long_form(target);
+  const std::wstring kept_name = win32::long_form(kept);
+  if (calls().rename_noreplace(target_name.c_str(), kept_name.c_str()) != 0)
+    return std::unexpected(KeepFailure{KeepStep::Keep, last_error("rename", kept), std::nullopt});
+  if (calls().rename_noreplace(win32::long_form(fresh).c_str(), target_name.c_str()) != 0) {
+    KeepFailure failure{KeepStep::Replace, last_error("rename", target), std::nullopt};
+    if (auto put_back = put_back_kept_file(kept, target); !put_back)
+      failure.put_back = std::move(put_back.error());
+    return std::unexpected(std::move(failure));
+  }
+  return {};
+}
+
+void drop_kept_file(const fs::path&) {
+  // The old program still runs from it; the new version removes it once this process has ended.
+}
+
+bool write_refused(const PlatformError& error) {
+  const auto code = static_cast<DWORD>(error.os_code);
+  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT;
 }
 
 std::expected<void, PlatformError> link_file(const fs::path& from, const fs::path& to) {
@@ -365,7 +366,7 @@ std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) 
   Handle file = win32::open_file(path, FILE_APPEND_DATA, OPEN_ALWAYS);
   if (!file.valid())
     return std::unexpected(error_of(::GetLastError(), "open", path));
-  return file.close(path);
+  return win32::close_file(file, path);
 }
 
 std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {

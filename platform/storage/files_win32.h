@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
+#include "platform/base/win32/handle.h"
 #include "platform/storage/files.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform::win32 {
 
@@ -32,22 +33,13 @@ inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHA
   return reinterpret_cast<HANDLE>(file);
 }
 
-// Closes on scope exit unless released; keeps every early return from leaking the handle.
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle();
-  [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  [[nodiscard]] HANDLE get() const { return handle_; }
-  [[nodiscard]] NativeFile native() const { return reinterpret_cast<NativeFile>(handle_); }
-  [[nodiscard]] HANDLE release();
-  [[nodiscard]] std::expected<void, PlatformError> close(const std::filesystem::path& path);
+[[nodiscard]] inline NativeFile native_of(const Handle& file) {
+  return reinterpret_cast<NativeFile>(file.get());
+}
 
- private:
-  HANDLE handle_;
-};
+// Closes the file now, with the system's failure as the error of an operation on `path`.
+[[nodiscard]] std::expected<void, PlatformError> close_file(Handle& file,
+                                                            const std::filesystem::path& path);
 
 // The form of the path that the system's file calls take at any length: the full path as the
 // system makes it ("." and ".." resolved, forward slashes turned, a relative path taken from the

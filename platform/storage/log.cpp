@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 
 namespace kovra::platform {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/clock.h"
-#include "platform/system/error.h"
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -23,14 +23,14 @@ std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std
   }
 
   // Appending only: every write lands at the end, whoever else writes the file.
-  win32::Handle file = win32::open_file(log_path, FILE_APPEND_DATA, OPEN_ALWAYS);
+  Handle file = win32::open_file(log_path, FILE_APPEND_DATA, OPEN_ALWAYS);
   if (!file.valid())
     return std::unexpected(win32::error_of(::GetLastError(), "open", log_path));
-  return write_all(file.native(), log_file_text(line));
+  return write_all(win32::native_of(file), log_file_text(line));
 }
 
 std::string read_file_tail(const fs::path& path, std::uint64_t n) {
-  const win32::Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
+  const Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
   if (!file.valid())
     return {};
   std::uint64_t start = 0;

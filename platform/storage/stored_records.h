@@ -15,8 +15,8 @@
 #include "core/records/state_files.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/errors.h"
-#include "platform/system/clock.h"
-#include "platform/system/error.h"
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/network/vpn_route_record.h"
-#include "platform/system/clock.h"
-#include "platform/system/error.h"
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
+#include "platform/steam/workshop_items.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 
@@ -18,7 +19,8 @@ PlatformContext::PlatformContext(LogWriter log, fs::path data_dir,
       data_dir_(std::move(data_dir)),
       http_(std::move(http)),
       os_(std::move(os)),
-      steam_dir_setting_(std::move(steam_dir_setting)) {}
+      steam_dir_setting_(std::move(steam_dir_setting)),
+      workshop_scans_(std::make_shared<WorkshopScans>()) {}
 
 std::string PlatformContext::read_log_tail() const {
   return platform::read_log_tail(log_, kLogTailBytes);

@@ -9,16 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/net/http.h"
 #include "platform/os/os_services.h"
 #include "platform/storage/log.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 
+struct WorkshopScans;
+
 // The one shared object through which the launcher reaches the platform: the log writer, the data
 // directory, the HTTP client, the system's services and where Steam is when a setting names it.
-// Nothing in it changes after creation, so any number of threads may use it at once.
+// Nothing in it changes after creation but what the Workshop scans keep, which guards itself, so
+// any number of threads may use it at once.
 class PlatformContext {
  public:
   PlatformContext(LogWriter log, std::filesystem::path data_dir,
@@ -34,6 +37,8 @@ class PlatformContext {
   }
 
   [[nodiscard]] const OsServices& os() const { return *os_; }
+  // What the Workshop scans keep between rounds (the Steam handle's scan_workshop_items).
+  [[nodiscard]] WorkshopScans& workshop_scans() const { return *workshop_scans_; }
   // A Steam folder given by a setting (a Linux Steam install or a test's fixture); it is taken
   // before the registry and the default folder.
   [[nodiscard]] const std::optional<std::filesystem::path>& steam_dir_setting() const {
@@ -54,6 +59,7 @@ class PlatformContext {
   std::expected<std::shared_ptr<HttpClient>, std::string> http_;
   std::shared_ptr<const OsServices> os_;
   std::optional<std::filesystem::path> steam_dir_setting_;
+  std::shared_ptr<WorkshopScans> workshop_scans_;
 };
 
 // Starts the log writer on "logs" in the data directory, stamping lines with `wall`, removes the

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "core/records/state_files.h"
+#include "platform/base/clock.h"
 #include "platform/net/network_path.h"
 #include "platform/net/signin_callback.h"
 #include "platform/steam/steam_accounts.h"
 #include "platform/storage/community_files.h"
 #include "platform/system/admin_actions.h"
-#include "platform/system/clock.h"
 #include "platform/system/context.h"
 #include "platform/system/event_logs.h"
 #include "platform/system/pc_facts.h"

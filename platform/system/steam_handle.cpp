@@ -3,10 +3,10 @@
 #include <system_error>
 
 #include "core/encoding/debug_text.h"
+#include "platform/os/programs.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
-#include "platform/system/programs.h"
 
 namespace kovra::platform {
 
@@ -132,6 +132,12 @@ std::expected<void, PlatformError> open_file_in_notepad(const PlatformContext& c
       return std::unexpected(touched.error());
   }
   return open_in_editor(context, path);
+}
+
+std::vector<InstalledItem> scan_workshop_items(const PlatformContext& context,
+                                               const fs::path& library_dir,
+                                               std::span<const std::string> ids) {
+  return scan_workshop_items(context.workshop_scans(), library_dir, ids);
 }
 
 std::optional<WorkshopDetailsMap> fetch_workshop_details(const PlatformContext& context,

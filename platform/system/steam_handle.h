@@ -90,6 +90,10 @@ struct GameStartOutcome {
 [[nodiscard]] std::expected<void, PlatformError> open_file_in_notepad(
     const PlatformContext& context, const std::filesystem::path& path);
 
+// The Workshop items of the library, kept by the context from one round to the next.
+[[nodiscard]] std::vector<InstalledItem> scan_workshop_items(
+    const PlatformContext& context, const std::filesystem::path& library_dir,
+    std::span<const std::string> ids);
 [[nodiscard]] std::optional<WorkshopDetailsMap> fetch_workshop_details(
     const PlatformContext& context, std::span<const std::string> ids);
 [[nodiscard]] std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_helper(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 

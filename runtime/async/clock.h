@@ -3,7 +3,7 @@
 // Time as the runtime sees it. Every sleep and deadline goes through a Clock, so the program runs
 // on the steady clock and tests on a manual clock that they move by hand; timers follow whichever
 // clock they were asked of. Wall time (Unix seconds for files and the screen) comes from the
-// platform's WallClock (platform/system/clock.h), which tests replace as well.
+// platform's WallClock (platform/base/clock.h), which tests replace as well.
 
 #include <asio/awaitable.hpp>
 

@@ -8,9 +8,9 @@
 #include "core/catalog/pointer.h"
 #include "core/records/state_files.h"
 #include "core/snapshot/errors.h"
+#include "platform/base/error.h"
 #include "platform/storage/data_dir.h"
 #include "platform/system/context.h"
-#include "platform/system/error.h"
 #include "runtime/coordinator/status_records.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // journal's blocking jobs, with no other lock held.
 
 #include "core/snapshot/snapshot.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/async_mutex.h"

@@ -86,7 +86,7 @@ asio::awaitable<OpResult<std::vector<platform::InstalledItem>>> retry_scan_works
                   [library = platform::text_path(install.library_dir),
                    ids = std::move(ids)](const PlatformContext& c)
                       -> std::expected<std::vector<platform::InstalledItem>, std::string> {
-                    return platform::scan_workshop_items(*c.os().workshop_scans, library, ids);
+                    return platform::scan_workshop_items(c, library, ids);
                   });
 }
 

@@ -10,8 +10,8 @@
 // that never shows a game is watched before it is given up.
 
 #include "app/commands/command_console.h"
+#include "platform/base/clock.h"
 #include "platform/net/http.h"
-#include "platform/system/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"

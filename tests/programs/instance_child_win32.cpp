@@ -27,8 +27,8 @@
 #include "app/update/after_update.h"
 #include "app/update/launcher_updater.h"
 #include "app/win32/single_instance.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 
 #include <cstdio>
 #include <cstdlib>

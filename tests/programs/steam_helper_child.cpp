@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/win32/utf16.h"
 #include "platform/os/os_services.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/steam/helper_mode.h"
 
 int main() {

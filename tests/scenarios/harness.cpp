@@ -3,11 +3,11 @@
 #include "app/commands/command_table.h"
 #include "core/json/json.h"
 #include "core/json/writer.h"
+#include "platform/base/clock.h"
 #include "platform/net/http.h"
 #include "platform/os/os_services.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
-#include "platform/system/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"
@@ -74,8 +74,8 @@ class ScenarioPrograms final : public platform::Programs {
       std::span<const platform::EnvironmentEntry> extra_env) const override {
     return system_->start_piped(command, extra_env);
   }
-  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override {
-    return system_->current_program();
+  std::expected<std::filesystem::path, platform::PlatformError> this_code_path() const override {
+    return system_->this_code_path();
   }
 
  private:

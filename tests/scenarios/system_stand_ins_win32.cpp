@@ -2,7 +2,7 @@
 
 #include <tlhelp32.h>
 
-#include "platform/os/win32/handle.h"
+#include "platform/base/win32/handle.h"
 #include "tests/scenarios/system_stand_ins.h"
 
 #include <fmt/format.h>

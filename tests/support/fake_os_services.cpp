@@ -88,7 +88,7 @@ std::expected<platform::PipedChild, PlatformError> FakePrograms::start_piped(
   return std::unexpected(PlatformError::other("no piped children on the fake system"));
 }
 
-std::expected<std::filesystem::path, PlatformError> FakePrograms::current_program() const {
+std::expected<std::filesystem::path, PlatformError> FakePrograms::this_code_path() const {
   return program;
 }
 
@@ -161,7 +161,6 @@ std::shared_ptr<const platform::OsServices> FakeOs::services() const {
   os->elevation = elevation;
   os->machine = machine;
   os->registry_lists = registry_lists;
-  os->workshop_scans = workshop_scans;
   return os;
 }
 

@@ -69,7 +69,7 @@ class FakePrograms final : public platform::Programs {
   std::expected<platform::ToolRun, PlatformError> run_hidden(const Command& command) const override;
   std::expected<platform::PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const platform::EnvironmentEntry> env) const override;
-  std::expected<std::filesystem::path, PlatformError> current_program() const override;
+  std::expected<std::filesystem::path, PlatformError> this_code_path() const override;
 
  private:
   mutable std::mutex mutex_;
@@ -131,8 +131,6 @@ struct FakeOs {
   std::shared_ptr<FakeElevation> elevation = std::make_shared<FakeElevation>();
   std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
   std::shared_ptr<FakeRegistryLists> registry_lists = std::make_shared<FakeRegistryLists>();
-  std::shared_ptr<platform::WorkshopScans> workshop_scans =
-      std::make_shared<platform::WorkshopScans>();
 
   // The bundle over these fakes (they stay adjustable through the members).
   [[nodiscard]] std::shared_ptr<const platform::OsServices> services() const;

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::test {
 

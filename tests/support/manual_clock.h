@@ -3,7 +3,7 @@
 // Clocks that tests move by hand. Sleeps on the manual clock end only when the test moves time to
 // or past their deadline; nothing depends on real time.
 
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/wait_queue.h"
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 #include "tests/support/piped_program.h"
 
 #include <condition_variable>

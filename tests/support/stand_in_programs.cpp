@@ -25,7 +25,7 @@ std::expected<platform::PipedChild, platform::PlatformError> StandInPrograms::st
   return system_programs().start_piped(command, env);
 }
 
-std::expected<std::filesystem::path, platform::PlatformError> StandInPrograms::current_program()
+std::expected<std::filesystem::path, platform::PlatformError> StandInPrograms::this_code_path()
     const {
   return program_;
 }

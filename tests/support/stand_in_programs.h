@@ -20,7 +20,7 @@ class StandInPrograms : public platform::Programs {
   std::expected<platform::PipedChild, platform::PlatformError> start_piped(
       const platform::Command& command,
       std::span<const platform::EnvironmentEntry> env) const override;
-  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override;
+  std::expected<std::filesystem::path, platform::PlatformError> this_code_path() const override;
 
  private:
   std::filesystem::path program_;

@@ -1,6 +1,6 @@
 #include "app/win32/webview2/web_host_text.h"
 
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <fmt/format.h>
 

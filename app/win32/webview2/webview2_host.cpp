@@ -3,8 +3,8 @@
 #include "app/win32/webview2/com_object.h"
 #include "app/win32/webview2/once_responder.h"
 #include "app/win32/webview2/web_host_text.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 
 #include <WebView2.h>
 #include <shlwapi.h>

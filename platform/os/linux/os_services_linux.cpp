@@ -17,7 +17,6 @@
 #include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
 #include "platform/os/process_walk.h"
-#include "platform/steam/workshop_items.h"
 
 extern char** environ;
 
@@ -378,7 +377,7 @@ class LinuxPrograms final : public Programs {
 
   // The kernel's name for the running file, not the path it was started from: a program started
   // through it runs this very code even after an update replaced the file on disk.
-  std::expected<fs::path, PlatformError> current_program() const override {
+  std::expected<fs::path, PlatformError> this_code_path() const override {
     return fs::path("/proc/self/exe");
   }
 };
@@ -449,7 +448,6 @@ std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path ho
   os->programs = std::make_shared<LinuxPrograms>();
   os->places = std::make_shared<LinuxPlaces>(std::move(hosts_file));
   os->steam_library = std::make_shared<MissingLibraryLoader>();
-  os->workshop_scans = std::make_shared<WorkshopScans>();
   add_machine_services(*os);
   return os;
 }

@@ -5,10 +5,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/elevated_outcome.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/os/windows_calls.h"
 
 namespace kovra::platform {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/base/win32/utf16.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/os/windows_calls.h"
 
 namespace kovra::platform {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <span>
 
-#include "platform/net/winsock.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/network_answers.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/os/win32/winsock.h"
 
 namespace kovra::platform {
 

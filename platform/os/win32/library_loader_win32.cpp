@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/path_text.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "core/encoding/utf8.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 

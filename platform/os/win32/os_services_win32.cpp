@@ -9,13 +9,13 @@
 #include <cwctype>
 #include <limits>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
+#include "platform/os/programs.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/os/windows_calls.h"
-#include "platform/steam/workshop_items.h"
-#include "platform/system/error_win32.h"
 
 namespace kovra::platform {
 
@@ -294,21 +294,8 @@ class Win32Programs final : public Programs {
     return child;
   }
 
-  std::expected<fs::path, PlatformError> current_program() const override {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length =
-          ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0)
-        return std::unexpected(last_win32_error("GetModuleFileNameW"));
-      if (length < path.size()) {
-        path.resize(length);
-        return fs::path(path);
-      }
-      if (path.size() >= 32768)
-        return std::unexpected(win32_error(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileNameW"));
-      path.resize(path.size() * 2);
-    }
+  std::expected<fs::path, PlatformError> this_code_path() const override {
+    return running_program_file();
   }
 };
 
@@ -407,7 +394,6 @@ std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path ho
   os->programs = std::make_shared<Win32Programs>();
   os->places = std::make_shared<Win32Places>(std::move(hosts_file));
   os->steam_library = win32_library_loader();
-  os->workshop_scans = std::make_shared<WorkshopScans>();
   add_machine_services(*os);
   return os;
 }

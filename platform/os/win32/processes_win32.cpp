@@ -8,10 +8,10 @@
 
 #include <cwchar>
 
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/process_walk.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 

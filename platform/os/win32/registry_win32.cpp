@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/win32/utf16.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/base/win32/utf16.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
 
 namespace kovra::platform {
 

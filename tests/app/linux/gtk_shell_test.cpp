@@ -12,7 +12,7 @@
 #include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "platform/system/context.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"

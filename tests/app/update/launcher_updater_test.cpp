@@ -1,8 +1,10 @@
 #include "app/update/launcher_updater.h"
 
 #include "app/update/after_update.h"
+#include "platform/storage/files.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_failures.h"
 #include "tests/support/https_fake.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
@@ -282,6 +284,49 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
       << missing.error();
+}
+
+TEST(ReplaceProgram, AFailedKeepOrReplaceLeavesTheOldProgramAndNothingBeside) {
+  struct Row {
+    const char* failing;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"link", "the program could not be kept: Input/output error"},
+      {"rename", "the program could not be replaced: Input/output error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.failing);
+    test::TempDir dir;
+    dir.write("kovra", "old program");
+    platform::FileCalls calls = platform::system_file_calls();
+    const auto fail = [](platform::FileCalls::Path, platform::FileCalls::Path) {
+      return test::fail_file_call(EIO);
+    };
+    (std::string_view(row.failing) == "link" ? calls.link : calls.rename) = fail;
+    int starts = 0;
+    std::expected<void, std::string> result;
+    {
+      const platform::ScopedFileCalls scoped(calls);
+      result =
+          replace_program(dir / "kovra", "new program",
+                          [&](const std::filesystem::path&) -> std::expected<void, std::string> {
+                            ++starts;
+                            return {};
+                          });
+    }
+    EXPECT_EQ(result, std::unexpected(row.text));
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"kovra"});
+    EXPECT_EQ(dir.read("kovra"), "old program");
+  }
+}
+
+TEST(ReplaceProgram, TheNewVersionThatCannotStartSaysWhy) {
+  test::TempDir dir;
+  const auto started = UpdaterOptions::start_detached(dir / "missing");
+  EXPECT_EQ(started, std::unexpected(std::string(
+                         "the new version could not be started: No such file or directory")));
 }
 
 TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "platform/os/win32/handle.h"
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/handle.h"
 #include "platform/steam/workshop_items.h"
 #include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {

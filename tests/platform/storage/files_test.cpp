@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #ifdef _WIN32
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #endif
@@ -144,6 +146,110 @@ TEST(WriteTempFile, TwoWritesTakeConsecutiveCountersOfThisProcess) {
   EXPECT_EQ(counter(*second, prefix_b.size()), counter(*first, prefix_a.size()) + 1);
   EXPECT_EQ(dir.read(first->filename().string()), "1");
   EXPECT_FALSE(fs::exists(dir / "a.json")) << "the target is left to the caller's rename";
+}
+
+TEST(WriteNewFile, NeverWritesThroughWhatHasTheName) {
+  TempDir dir;
+  dir.write("taken", "the user's");
+  dir.write("elsewhere", "not ours");
+  const bool linked = make_file_link(dir / "elsewhere", dir / "planted");
+  for (const char* name : {"taken", "planted"}) {
+    if (std::string_view(name) == "planted" && !linked)
+      continue;
+    SCOPED_TRACE(name);
+    auto written = write_new_file(dir / name, "new", NewFile{FileAccess::Shared, true});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, ErrorKind::AlreadyExists) << written.error().describe();
+    EXPECT_EQ(written.error().operation, "create");
+  }
+  EXPECT_EQ(dir.read("taken"), "the user's");
+  EXPECT_EQ(dir.read("elsewhere"), "not ours");
+  // A temporary name is this process's own: a write that is not exclusive writes over it.
+  ASSERT_TRUE(write_new_file(dir / "taken", "new"));
+  EXPECT_EQ(dir.read("taken"), "new");
+}
+
+#ifndef _WIN32
+TEST(WriteNewFile, EachAccessHasItsModeWhateverTheUmask) {
+  struct Row {
+    FileAccess access;
+    ::mode_t umask;
+    ::mode_t mode;
+  };
+  const Row rows[] = {
+      {FileAccess::Shared, 022, 0644},   {FileAccess::Shared, 0, 0666},
+      {FileAccess::OwnerOnly, 0, 0600},  {FileAccess::OwnerOnly, 0277, 0600},
+      {FileAccess::Program, 0077, 0755}, {FileAccess::Program, 022, 0755},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Row& row : rows) {
+    const fs::path file = dir / std::to_string(n++);
+    const ::mode_t previous = ::umask(row.umask);
+    auto written = write_new_file(file, "bytes", NewFile{row.access, false});
+    ::umask(previous);
+    ASSERT_TRUE(written) << file;
+    struct stat facts{};
+    ASSERT_EQ(::stat(file.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, row.mode) << file;
+  }
+}
+#endif
+
+// The steps of a replace that keeps the old file, each made to fail in turn: the target stays as
+// it was and the kept name free.
+TEST(ReplaceKeepingOld, KeepsTheOldFileUntilItIsPutBackOrDropped) {
+  TempDir dir;
+  dir.write("program", "old");
+  dir.write("fresh", "new");
+  ASSERT_TRUE(replace_keeping_old(dir / "fresh", dir / "program", dir / "kept"));
+  EXPECT_EQ(dir.read("program"), "new");
+  EXPECT_EQ(dir.read("kept"), "old");
+  ASSERT_TRUE(put_back_kept_file(dir / "kept", dir / "program"));
+  EXPECT_EQ(dir.read("program"), "old");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"program"});
+
+  dir.write("fresh", "new");
+  ASSERT_TRUE(replace_keeping_old(dir / "fresh", dir / "program", dir / "kept"));
+  drop_kept_file(dir / "kept");
+#ifdef _WIN32
+  // The old program still runs from the kept file: its next version removes it.
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"kept", "program"}));
+#else
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"program"});
+#endif
+}
+
+TEST(ReplaceKeepingOld, AFailedStepLeavesTheTargetAndFreesTheKeptName) {
+  // The renames and links of the exchange, in order: the keep's, then the replace's.
+  for (const KeepStep failing : {KeepStep::Keep, KeepStep::Replace}) {
+    SCOPED_TRACE(failing == KeepStep::Keep ? "keep" : "replace");
+    TempDir dir;
+    dir.write("program", "old");
+    dir.write("fresh", "new");
+    int moves = 0;
+    const int failing_move = failing == KeepStep::Keep ? 1 : 2;
+    FileCalls calls = system_file_calls();
+    const auto counted = [&](std::function<int(FileCalls::Path, FileCalls::Path)> call) {
+      return [&, call](FileCalls::Path from, FileCalls::Path to) {
+        return ++moves == failing_move ? fail_file_call(kIoErrorCode) : call(from, to);
+      };
+    };
+    calls.link = counted(calls.link);
+    calls.rename_noreplace = counted(calls.rename_noreplace);
+    calls.rename = counted(calls.rename);
+    std::expected<void, KeepFailure> replaced;
+    {
+      const ScopedFileCalls scoped(calls);
+      replaced = replace_keeping_old(dir / "fresh", dir / "program", dir / "kept");
+    }
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error().step, failing);
+    EXPECT_EQ(replaced.error().error.os_code, kIoErrorCode);
+    EXPECT_FALSE(replaced.error().put_back);
+    EXPECT_EQ(dir.read("program"), "old");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"fresh", "program"}));
+  }
 }
 
 TEST(WriteFileAtomic, CreatesFoldersAndReplacesTheTarget) {

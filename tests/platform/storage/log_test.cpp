@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {

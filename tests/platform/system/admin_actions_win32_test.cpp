@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/handle.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
 #include "platform/storage/files.h"
 #include "platform/system/admin_actions.h"
-#include "platform/system/error_win32.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/ipv4.h"

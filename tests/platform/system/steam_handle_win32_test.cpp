@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
 #include "platform/system/steam_handle.h"

@@ -4,7 +4,7 @@
 // and every flag a body sets must be cleared when the bodies have answered.
 
 #include "core/records/settings.h"
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 #include "platform/system/context.h"
 #include "runtime/actions/mod_files_commands.h"
 #include "runtime/actions/mods_download.h"

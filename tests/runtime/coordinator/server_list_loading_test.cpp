@@ -2,7 +2,7 @@
 
 #include "core/json/log_form.h"
 #include "core/snapshot/errors_json.h"
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
 #include "tests/runtime/coordinator/log_filter.h"

@@ -69,7 +69,7 @@ class ChattyPrograms final : public platform::Programs {
                                 std::make_unique<test::ScriptedInput>(script),
                                 std::make_unique<test::ScriptedOutput>(script)};
   }
-  std::expected<std::filesystem::path, platform::PlatformError> current_program() const override {
+  std::expected<std::filesystem::path, platform::PlatformError> this_code_path() const override {
     return std::filesystem::path("/opt/kovra/kovra");
   }
 

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/win32/handle.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/handle.h"
-#include "platform/os/win32/utf16.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/temp_dir.h"
 

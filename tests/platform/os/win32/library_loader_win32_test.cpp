@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/base/error_win32.h"
 #include "platform/os/win32/facilities.h"
 #include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/win32/handle.h"
 #include "platform/os/os_services.h"
-#include "platform/os/win32/handle.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
 #include "tests/support/code_points.h"

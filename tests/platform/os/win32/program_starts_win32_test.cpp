@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error_win32.h"
+#include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
 #include "platform/os/os_services.h"
-#include "platform/os/win32/utf16.h"
 #include "platform/storage/files.h"
-#include "platform/system/error_win32.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/code_points.h"
 #include "tests/support/temp_dir.h"

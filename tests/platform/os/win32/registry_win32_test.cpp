@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/os/os_services.h"
+#include "platform/os/programs.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
 #include "platform/system/pc_facts.h"
-#include "platform/system/programs.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/win32/utf16.h"
+#include "platform/os/programs.h"
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/utf16.h"
-#include "platform/system/programs.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/os/os_services.h"
-#include "platform/system/error.h"
 
 namespace kovra::platform {
 
@@ -25,6 +25,11 @@ inline constexpr std::string_view kChatLinkScheme = "discord";
 
 [[nodiscard]] std::expected<void, PlatformError> spawn_detached(const OsServices& os,
                                                                 const Command& command);
+
+// The running program's file as it lies in its folder, read now: the file an update replaces and
+// the one a start after the update runs. For a start of this very code, see
+// Programs::this_code_path.
+[[nodiscard]] std::expected<std::filesystem::path, PlatformError> running_program_file();
 
 // "DayZ_BE.exe" in the game folder, started there, with the game's arguments and, for a non-empty
 // list of mod folders, one more argument "-mod=" with the folders joined by ";".

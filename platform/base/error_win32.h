@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

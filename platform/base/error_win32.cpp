@@ -1,11 +1,11 @@
-#include "platform/system/error_win32.h"
+#include "platform/base/error_win32.h"
 
 #include <windows.h>
 #include <winsock2.h>
 
 #include <fmt/format.h>
 
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 namespace kovra::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/system/programs.h"
+#include "platform/os/programs.h"
 
 #include <fmt/format.h>
 
 #include "core/community/news_feed.h"
-#include "platform/storage/files.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/os/win32/utf16.h"
+#include "platform/base/win32/utf16.h"
 
 #include <windows.h>
 

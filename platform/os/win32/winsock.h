@@ -1,11 +1,12 @@
 #pragma once
 
-// Winsock's process-wide start and its errors, for the network's `_win32.cpp` files.
+// Winsock's process-wide start and its errors, for every `_win32.cpp` file that opens sockets
+// (the network's and the IP helper's).
 
 #include <expected>
 #include <string_view>
 
-#include "platform/system/error.h"
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/system/clock.h"
+#include "platform/base/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system/programs.h"
+#include "platform/os/programs.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +104,32 @@ TEST(SystemTool, RunsByAbsolutePathAndNeedsExitCodeZero) {
   EXPECT_FALSE(run_system_tool(*os.services(), "planted", {"ok"}));
   ASSERT_EQ(os.programs->runs().size(), 2u);
   EXPECT_EQ(os.programs->runs()[0].program, std::filesystem::path("/fake/system/curl.exe"));
+}
+
+}  // namespace
+}  // namespace kovra::platform
+
+namespace kovra::platform {
+namespace {
+
+// The file is the test program itself, named as it lies in its folder; the path that starts this
+// code is the kernel's name for it here and that same file on Windows.
+TEST(RunningProgramFile, IsTheFileAsItLiesInItsFolder) {
+  const auto file = running_program_file();
+  ASSERT_TRUE(file) << file.error().describe();
+  EXPECT_TRUE(file->is_absolute()) << path_text(*file);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(*file)))
+      << path_text(*file);
+  EXPECT_TRUE(path_text(file->stem()).starts_with("kovra_platform_tests")) << path_text(*file);
+
+  const auto code = system_os_services()->programs->this_code_path();
+  ASSERT_TRUE(code) << code.error().describe();
+#ifdef _WIN32
+  EXPECT_EQ(*code, *file);
+#else
+  EXPECT_EQ(*code, std::filesystem::path("/proc/self/exe"));
+  EXPECT_TRUE(std::filesystem::equivalent(*code, *file));
+#endif
 }
 
 }  // namespace
