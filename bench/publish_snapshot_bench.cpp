@@ -112,32 +112,32 @@ void fill_full_state(runtime::Coordinator& coordinator) {
     }
     for (const auto* feed : {&site, &steam}) {
       for (const auto& post : feed->posts) {
-        s.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
+        s.community.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
         if (post.date % 2 == 0) {
-          s.news.read_marks.read.insert(core::news_post_key(post));
+          s.community.news.read_marks.read.insert(core::news_post_key(post));
         }
       }
     }
-    s.news.site.feed = std::move(site);
-    s.news.steam.feed = std::move(steam);
+    s.community.news.site.feed = std::move(site);
+    s.community.news.steam.feed = std::move(steam);
 
-    s.sign_in_key.key = "site-key";
-    s.played_watch.loaded = true;
-    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.entries = {{.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
-    s.staff_watch.loaded = true;
-    s.staff_watch.counter = s.sign_in_key.sign_in_counter;
-    s.staff_watch.staff = core::StaffDocument{
+    s.community.sign_in_key.key = "site-key";
+    s.community.played_watch.loaded = true;
+    s.community.played_watch.loaded_counter = s.community.sign_in_key.sign_in_counter;
+    s.community.played_watch.entries = {{.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
+    s.community.staff_watch.loaded = true;
+    s.community.staff_watch.counter = s.community.sign_in_key.sign_in_counter;
+    s.community.staff_watch.staff = core::StaffDocument{
         .entries = {{.id = "eu-0", .categories = {"admin"}, .actions = {"kick", "ban"}}},
         .superadmin = false};
 
-    s.weather_target = runtime::showcase_url(coordinator, s);
-    s.admission_target = runtime::admission_url(coordinator, s);
-    s.weather_record =
+    s.instance_docs.weather_target = runtime::showcase_url(coordinator, s);
+    s.instance_docs.admission_target = runtime::admission_url(coordinator, s);
+    s.instance_docs.weather_record =
         core::Weather{.temperature = -3, .sky = core::Sky::Snow, .wind = 4, .observed_at = kNow};
-    s.admission_record.emplace();
-    s.admission_record->observed_at = kNow;
-    s.admission_record->state = core::AdmissionReading::Accepting{3};
+    s.instance_docs.admission_record.emplace();
+    s.instance_docs.admission_record->observed_at = kNow;
+    s.instance_docs.admission_record->state = core::AdmissionReading::Accepting{3};
   });
   runtime::publish_snapshot(coordinator);
 }
@@ -182,9 +182,9 @@ void BM_PublishNewsChanged(benchmark::State& state) {
     read = !read;
     coordinator.with_state([&](CoordinatorState& s) {
       if (read) {
-        s.news.read_marks.read.insert("site:post-1");
+        s.community.news.read_marks.read.insert("site:post-1");
       } else {
-        s.news.read_marks.read.erase("site:post-1");
+        s.community.news.read_marks.read.erase("site:post-1");
       }
     });
     runtime::publish_snapshot(coordinator);

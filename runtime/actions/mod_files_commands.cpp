@@ -156,7 +156,7 @@ std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coor
   if (state.game_running || state.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});
   }
-  if (state.update_installing) {
+  if (state.updates.update_installing) {
     return std::unexpected(core::Problem{core::Problem::LauncherUpdating{}});
   }
   auto mod = selected_server_mod(coordinator, state, mod_id, action);

@@ -24,7 +24,7 @@ asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator
                                         core::Language language) {
   std::optional<std::string> link =
       coordinator->with_state([&](const CoordinatorState& state) -> std::optional<std::string> {
-        const core::FeedPost* post = find_news_post(state.news, id);
+        const core::FeedPost* post = find_news_post(state.community.news, id);
         if (post == nullptr) {
           return std::nullopt;
         }

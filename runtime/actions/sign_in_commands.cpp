@@ -72,7 +72,7 @@ asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
 
   const std::optional<std::uint64_t> attempt_id =
       coordinator->with_state([&](CoordinatorState& state) -> std::optional<std::uint64_t> {
-        auto& record = state.sign_in_key;
+        auto& record = state.community.sign_in_key;
         if (record.key) {
           return std::nullopt;
         }
@@ -144,7 +144,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
   }
   const auto now = coordinator->clock().now();
   std::optional<std::string> old_key = coordinator->with_state([&](CoordinatorState& state) {
-    auto& record = state.sign_in_key;
+    auto& record = state.community.sign_in_key;
     close_pending_handle(record);
     record.sign_in_problem.reset();
     std::optional<std::string> key = std::exchange(record.key, std::nullopt);

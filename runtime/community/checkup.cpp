@@ -178,16 +178,18 @@ std::vector<std::string> checkup_host_names(const std::optional<std::string>& da
 core::ServerAdmission checkup_admission(const CoordinatorState& state,
                                         const std::optional<std::string>& server_id,
                                         std::optional<std::uint64_t> now) {
-  if (!now || !server_id || !state.admission_target || !state.admission_record ||
-      state.admission_target->instance_id != *server_id) {
+  if (!now || !server_id || !state.instance_docs.admission_target ||
+      !state.instance_docs.admission_record ||
+      state.instance_docs.admission_target->instance_id != *server_id) {
     return core::ServerAdmission::Unknown;
   }
-  const std::uint64_t at = state.admission_record->observed_at;
+  const std::uint64_t at = state.instance_docs.admission_record->observed_at;
   const std::uint64_t apart = at > *now ? at - *now : *now - at;
   if (apart > kAdmissionFreshSecs) {
     return core::ServerAdmission::Unknown;
   }
-  return std::holds_alternative<core::AdmissionReading::NotAccepting>(state.admission_record->state)
+  return std::holds_alternative<core::AdmissionReading::NotAccepting>(
+             state.instance_docs.admission_record->state)
              ? core::ServerAdmission::Closed
              : core::ServerAdmission::Open;
 }

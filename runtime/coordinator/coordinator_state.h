@@ -94,6 +94,53 @@ struct GameRun {
   bool operator==(const GameRun&) const = default;
 };
 
+// The launcher's own version, its update checks and installs.
+struct UpdatesState {
+  std::string launcher_version;
+  bool self_update = false;
+  std::optional<std::uint64_t> update_checked_at;
+  std::optional<std::string> available_update;
+  std::optional<std::string> attempted_update;
+  bool update_checked = false;
+  bool update_check_failed = false;
+  bool update_checking = false;
+  bool update_installing = false;
+  std::uint64_t install_count = 0;  // raised as each install starts
+  bool update_install_failed = false;
+  // When the automatic update loop checks next; none: at once.
+  std::optional<async::Clock::time_point> next_update_check;
+};
+
+// The community site's sign-in with what it fetches for the account, and the news.
+struct CommunityState {
+  SignInRecord sign_in_key;
+  PlayedWatch played_watch;
+  StaffWatch staff_watch;
+  NewsStore news;
+  bool news_loading = false;
+  std::optional<async::Clock::time_point> news_loaded_at;
+  // A round the news loop let pass while the game ran in the background; the end of the game (or
+  // the window's focus) gives it back. The played-time loop's forced flag is played_watch.refresh.
+  bool news_round_held = false;
+};
+
+// The selected server's instance documents: what the weather and admission loops read last.
+struct InstanceDocsState {
+  bool weather_round_held = false;  // as news_round_held, for the weather loop
+  std::optional<ShowcaseTarget> weather_target;
+  std::optional<AdmissionTarget> admission_target;
+  // The weather as taken: unset while weather_published is absent; then none or a weather, with
+  // the publishedAt of the world document it came from (0 when none came from a document).
+  std::optional<core::Weather> weather_record;
+  std::optional<std::uint64_t> weather_published;
+  std::optional<core::StatusReading> status_record;  // absent: unset
+  std::optional<core::AdmissionReading> admission_record;
+  // The last line each document's loop logged, so a line repeats only after it changed.
+  std::optional<std::string> weather_line;
+  std::optional<std::string> status_line;
+  std::optional<std::string> admission_line;
+};
+
 struct CoordinatorState {
   std::uint64_t seq = 0;  // of the last published snapshot
   core::Settings settings;
@@ -165,45 +212,9 @@ struct CoordinatorState {
   bool battleye_relay_managed = false;
   std::optional<core::VpnBypass> vpn_bypass_state;
 
-  // The launcher itself.
-  std::string launcher_version;
-  bool self_update = false;
-  std::optional<std::uint64_t> update_checked_at;
-  std::optional<std::string> available_update;
-  std::optional<std::string> attempted_update;
-  bool update_checked = false;
-  bool update_check_failed = false;
-  bool update_checking = false;
-  bool update_installing = false;
-  std::uint64_t install_count = 0;  // raised as each install starts
-  bool update_install_failed = false;
-  // When the automatic update loop checks next; none: at once.
-  std::optional<async::Clock::time_point> next_update_check;
-
-  // Community.
-  SignInRecord sign_in_key;
-  PlayedWatch played_watch;
-  StaffWatch staff_watch;
-  NewsStore news;
-  bool news_loading = false;
-  std::optional<async::Clock::time_point> news_loaded_at;
-  // Rounds the news and weather loops let pass while the game ran in the background; the end of
-  // the game (or the window's focus) gives them back. The played-time loop's forced flag is
-  // played_watch.refresh.
-  bool news_round_held = false;
-  bool weather_round_held = false;
-  std::optional<ShowcaseTarget> weather_target;
-  std::optional<AdmissionTarget> admission_target;
-  // The weather as taken: unset while weather_published is absent; then none or a weather, with
-  // the publishedAt of the world document it came from (0 when none came from a document).
-  std::optional<core::Weather> weather_record;
-  std::optional<std::uint64_t> weather_published;
-  std::optional<core::StatusReading> status_record;  // absent: unset
-  std::optional<core::AdmissionReading> admission_record;
-  // The last line each document's loop logged, so a line repeats only after it changed.
-  std::optional<std::string> weather_line;
-  std::optional<std::string> status_line;
-  std::optional<std::string> admission_line;
+  UpdatesState updates;
+  CommunityState community;
+  InstanceDocsState instance_docs;
 
   PublishMemory publish_memory;
 };

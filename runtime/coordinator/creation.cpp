@@ -118,12 +118,12 @@ std::shared_ptr<Coordinator> Coordinator::create(
   state.catalog_fetch_enabled = config.catalog_url.has_value() && !config.document_keys.empty();
   // Until the catalog loop has verified a catalog, the kept one may be out of date.
   state.catalog_outdated = state.catalog_fetch_enabled;
-  state.launcher_version = config.version;
-  state.self_update = config.updater != nullptr;
+  state.updates.launcher_version = config.version;
+  state.updates.self_update = config.updater != nullptr;
 
   state.settings = platform::read_settings(context.data_dir());
-  state.news = new_news_store(platform::read_read_state(context));
-  state.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
+  state.community.news = new_news_store(platform::read_read_state(context));
+  state.community.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
   state.window_focused = true;
   state.seq = 0;
 

@@ -48,7 +48,7 @@ void check_admission_target(Coordinator& coordinator, const CoordinatorState& st
   if (resting(state)) {
     return;
   }
-  if (admission_url(coordinator, state) != state.admission_target) {
+  if (admission_url(coordinator, state) != state.instance_docs.admission_target) {
     coordinator.wake_admission.signal();
   }
 }

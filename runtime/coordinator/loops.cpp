@@ -61,12 +61,13 @@ asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, LoopId id, Rou
 
 bool admission_closed(const CoordinatorState& state) {
   const auto* server = effective_server(state);
-  if (server == nullptr || !state.admission_target || !state.admission_record ||
-      state.admission_target->instance_id != server->id) {
+  if (server == nullptr || !state.instance_docs.admission_target ||
+      !state.instance_docs.admission_record ||
+      state.instance_docs.admission_target->instance_id != server->id) {
     return false;
   }
   return std::holds_alternative<core::AdmissionReading::NotAccepting>(
-      state.admission_record->state);
+      state.instance_docs.admission_record->state);
 }
 
 }  // namespace
@@ -229,11 +230,11 @@ asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> c) {
 void request_news_refresh(Coordinator& coordinator, bool force) {
   const auto now = coordinator.clock().now();
   coordinator.with_state([&](const CoordinatorState& state) {
-    if (!force && state.news_loaded_at &&
-        now - *state.news_loaded_at < coordinator.config.news_refresh_min_interval) {
+    if (!force && state.community.news_loaded_at &&
+        now - *state.community.news_loaded_at < coordinator.config.news_refresh_min_interval) {
       return;
     }
-    if (!state.news_loading) {
+    if (!state.community.news_loading) {
       coordinator.wake_news.signal();
     }
   });
@@ -243,7 +244,7 @@ void check_weather_target(Coordinator& coordinator, const CoordinatorState& stat
   if (resting(state)) {
     return;
   }
-  if (showcase_url(coordinator, state) != state.weather_target) {
+  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
     coordinator.wake_weather.signal();
   }
 }

@@ -26,7 +26,7 @@ bool mods_unavailable(const CoordinatorState& state) {
 // Steam is busy with something that a mods request would disturb.
 bool requests_held(const CoordinatorState& state) {
   return state.pending_launch.has_value() || state.game_running || state.steam_restarting ||
-         state.update_installing;
+         state.updates.update_installing;
 }
 
 // Every mod of `wanted` is in `list` with the same version (both absent counting as the same).
@@ -196,7 +196,7 @@ std::optional<core::ModKeyList> offer_steam_restart(Coordinator& coordinator,
     const bool before = restart_warning_shown(state.steam_restart_watch);
     bool blocked = true;
     if (battleye_absent && state.window_focused && !state.steam_restarting &&
-        !state.update_installing && !state.pending_launch && !state.mods_request &&
+        !state.updates.update_installing && !state.pending_launch && !state.mods_request &&
         state.mods_tasks_running == 0) {
       blocked = note_mods_for_restart(state, coordinator.uptime());
     }

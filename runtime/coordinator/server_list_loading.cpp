@@ -157,8 +157,8 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
     if (out.showcase_key != state.catalog_showcase_key) {
       // The news feeds belong to the showcase: another key means other feeds.
       state.catalog_showcase_key = std::move(out.showcase_key);
-      clear_news_store(state.news);
-      if (state.news_loaded_at) {
+      clear_news_store(state.community.news);
+      if (state.community.news_loaded_at) {
         coordinator.wake_news.signal();
       }
     }

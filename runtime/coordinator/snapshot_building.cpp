@@ -27,18 +27,19 @@ constexpr std::uint32_t kDownloadPending = 0x20;
 
 void fill_launcher(core::LauncherState& launcher, const CoordinatorState& state,
                    const std::optional<std::string>& relay_address) {
-  launcher.checked_at = state.update_checked_at;
-  launcher.version = state.launcher_version;
-  launcher.update = state.available_update;
-  launcher.required = core::version_if_newer(state.launcher_version, state.min_launcher_version);
+  launcher.checked_at = state.updates.update_checked_at;
+  launcher.version = state.updates.launcher_version;
+  launcher.update = state.updates.available_update;
+  launcher.required =
+      core::version_if_newer(state.updates.launcher_version, state.min_launcher_version);
   launcher.diagnostics = true;
   launcher.vpn_bypass_supported = true;
-  launcher.self_update = state.self_update;
-  launcher.installing = state.update_installing;
-  launcher.checked = state.update_checked;
-  launcher.check_failed = state.update_check_failed;
-  launcher.checking = state.update_checking;
-  launcher.install_failed = state.update_install_failed;
+  launcher.self_update = state.updates.self_update;
+  launcher.installing = state.updates.update_installing;
+  launcher.checked = state.updates.update_checked;
+  launcher.check_failed = state.updates.update_check_failed;
+  launcher.checking = state.updates.update_checking;
+  launcher.install_failed = state.updates.update_install_failed;
   launcher.ru_relay_available = relay_address.has_value();
   // A relay given by name cannot be written into the hosts file; the launcher can then only take
   // away lines it wrote earlier.
@@ -175,13 +176,13 @@ void build_snapshot_into(core::Snapshot& snapshot, const CoordinatorState& state
   body.mod_check = mod_check_view(state);
   body.checkup = state.checkup;
   body.last_link = state.last_link;
-  body.steam_account = signin_account_view(state.sign_in_key, state.steam_watch);
-  body.sign_in.available = state.sign_in_key.sign_in_available;
+  body.steam_account = signin_account_view(state.community.sign_in_key, state.steam_watch);
+  body.sign_in.available = state.community.sign_in_key.sign_in_available;
   body.sign_in.state =
-      state.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
-  body.sign_in.problem = state.sign_in_key.sign_in_problem;
+      state.community.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
+  body.sign_in.problem = state.community.sign_in_key.sign_in_problem;
   if (news == NewsPart::Build) {
-    fill_news_state(body.news, state.news, state.news_loading);
+    fill_news_state(body.news, state.community.news, state.community.news_loading);
   }
   body.played.reset();
   body.staff.reset();

@@ -249,7 +249,7 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
 // Everything the flow does while it holds the process lock.
 asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_t install_count) {
   const auto refusal = c->with_state([&](const CoordinatorState& s) -> std::optional<Problem> {
-    if (s.install_count != install_count) {
+    if (s.updates.install_count != install_count) {
       return Problem::Changed{};
     }
     if (s.pending_launch) {
@@ -349,10 +349,10 @@ asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordina
 asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {
   const auto install_count =
       coordinator->with_state([](const CoordinatorState& s) -> std::optional<std::uint64_t> {
-        if (s.update_installing) {
+        if (s.updates.update_installing) {
           return std::nullopt;
         }
-        return s.install_count;
+        return s.updates.install_count;
       });
   if (!install_count) {
     co_return std::unexpected(Problem{Problem::LauncherUpdating{}});

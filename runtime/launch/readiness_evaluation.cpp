@@ -38,7 +38,7 @@ bool launch_pending(const CoordinatorState& state) {
 }
 
 std::optional<std::string> required_version(const CoordinatorState& state) {
-  return core::version_if_newer(state.launcher_version, state.min_launcher_version);
+  return core::version_if_newer(state.updates.launcher_version, state.min_launcher_version);
 }
 
 // The relay's address when the player routes through it and this build has one.
@@ -52,16 +52,16 @@ std::string measured_host(Coordinator& coordinator, const core::Server& server) 
 std::optional<core::AdmissionReading> fresh_admission(const CoordinatorState& state,
                                                       const std::string& server_id,
                                                       std::optional<std::uint64_t> now) {
-  if (!now || !state.admission_record || !state.admission_target ||
-      state.admission_target->instance_id != server_id) {
+  if (!now || !state.instance_docs.admission_record || !state.instance_docs.admission_target ||
+      state.instance_docs.admission_target->instance_id != server_id) {
     return std::nullopt;
   }
-  const std::uint64_t observed = state.admission_record->observed_at;
+  const std::uint64_t observed = state.instance_docs.admission_record->observed_at;
   const std::uint64_t apart = observed > *now ? observed - *now : *now - observed;
   if (apart > kAdmissionFreshSecs) {
     return std::nullopt;
   }
-  return state.admission_record;
+  return state.instance_docs.admission_record;
 }
 
 struct ServerFacts {

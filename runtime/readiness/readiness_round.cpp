@@ -91,7 +91,7 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     step.ended = std::exchange(state.game_run, std::nullopt);
     release_held_rounds(coordinator, state);
     // The time played has grown: the played-time loop fetches it now.
-    state.played_watch.refresh = true;
+    state.community.played_watch.refresh = true;
     state.process_list_seen = true;
     coordinator.wake_played.signal();
     state.game_running = false;

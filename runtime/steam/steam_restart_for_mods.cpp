@@ -25,7 +25,7 @@ bool steam_restart_still_wanted(const CoordinatorState& state, const core::ModKe
                                 const std::optional<std::vector<std::string>>& processes,
                                 Duration uptime) {
   const bool flags_allow = state.settings.steam_restart_auto && state.window_focused &&
-                           !state.pending_launch && !state.update_installing &&
+                           !state.pending_launch && !state.updates.update_installing &&
                            !state.steam_restarting && !state.mods_request &&
                            state.mods_tasks_running == 0;
   if (!flags_allow || note_mods_for_restart(state, uptime)) {

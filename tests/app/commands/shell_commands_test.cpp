@@ -89,10 +89,10 @@ TEST_F(ShellCommandsTest, RefreshNewsWakesTheNewsLoopUnlessTooSoonOrLoading) {
     (void)c().wake_news.try_consume();
     const auto now = c().clock().now();
     c().with_state([&](CoordinatorState& s) {
-      s.news_loading = row.loading;
-      s.news_loaded_at.reset();
+      s.community.news_loading = row.loading;
+      s.community.news_loaded_at.reset();
       if (row.last_load_ago)
-        s.news_loaded_at = now - *row.last_load_ago;
+        s.community.news_loaded_at = now - *row.last_load_ago;
     });
     EXPECT_EQ(bed.answer("refresh_news", row.args), kNull);
     EXPECT_EQ(c().wake_news.pending(), row.wakes);
@@ -180,7 +180,7 @@ TEST_F(ShellCommandsTest, DiagnosticsHideServerPasswordsThenTheSignInKey) {
     s.servers.resize(3);
     s.servers[0].password = "first";
     s.servers[2].password = "third";
-    s.sign_in_key.key = "site-key";
+    s.community.sign_in_key.key = "site-key";
   });
   const runtime::DiagnosticsHanded input = app::diagnostics_input(c());
   EXPECT_EQ(input.hidden_words, (std::vector<std::string>{"first", "third", "site-key"}));

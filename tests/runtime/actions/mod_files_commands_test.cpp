@@ -359,7 +359,7 @@ TEST(RedownloadMod, RefusalsChangeNothing) {
        running},
       {"update installing",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.update_installing = true; });
+         a.s.f.state([](CoordinatorState& s) { s.updates.update_installing = true; });
        },
        core::Problem{core::Problem::LauncherUpdating{}}},
       {"no server",

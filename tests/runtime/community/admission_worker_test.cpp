@@ -59,7 +59,7 @@ struct AdmissionTest : ::testing::Test {
     return f.coordinator().wake.try_consume();
   }
   std::optional<core::AdmissionReading> held() {
-    return f.state([](const CoordinatorState& s) { return s.admission_record; });
+    return f.state([](const CoordinatorState& s) { return s.instance_docs.admission_record; });
   }
   Duration period() {
     return f.state([&](const CoordinatorState& s) { return admission_period(f.coordinator(), s); });
@@ -146,7 +146,9 @@ TEST_F(AdmissionTest, AnotherServerStartsFromNothing) {
   f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
   EXPECT_TRUE(round());
   EXPECT_TRUE(f.logged("admission: eu-2 open"));
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.admission_target->instance_id; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) {
+    return s.instance_docs.admission_target->instance_id;
+  }),
             "eu-2");
 }
 
@@ -159,7 +161,8 @@ TEST_F(AdmissionTest, RestsWhileThePlayerPlaysInTheBackground) {
   });
   EXPECT_FALSE(round());
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.admission_target.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return s.instance_docs.admission_target.has_value(); }));
   f.state([](CoordinatorState& s) { s.window_focused = true; });
   EXPECT_TRUE(round());
 }

@@ -103,8 +103,9 @@ TEST(CheckupHostNames, AddsTheDataHostAndAServerHostThatIsAName) {
 
 TEST(CheckupAdmission, CountsOnlyTheChosenServersFreshRecord) {
   CoordinatorState state;
-  state.admission_target = AdmissionTarget{"eu-1", "https://d.example/a.json"};
-  state.admission_record = core::AdmissionReading{1000, core::AdmissionReading::Accepting{}};
+  state.instance_docs.admission_target = AdmissionTarget{"eu-1", "https://d.example/a.json"};
+  state.instance_docs.admission_record =
+      core::AdmissionReading{1000, core::AdmissionReading::Accepting{}};
   const std::optional<std::string> eu1 = "eu-1";
   EXPECT_EQ(checkup_admission(state, eu1, 1090), core::ServerAdmission::Open);
   EXPECT_EQ(checkup_admission(state, eu1, 910), core::ServerAdmission::Open);
@@ -113,7 +114,7 @@ TEST(CheckupAdmission, CountsOnlyTheChosenServersFreshRecord) {
   EXPECT_EQ(checkup_admission(state, eu1, std::nullopt), core::ServerAdmission::Unknown);
   EXPECT_EQ(checkup_admission(state, std::string("eu-2"), 1000), core::ServerAdmission::Unknown);
   EXPECT_EQ(checkup_admission(state, std::nullopt, 1000), core::ServerAdmission::Unknown);
-  state.admission_record->state = core::AdmissionReading::NotAccepting{};
+  state.instance_docs.admission_record->state = core::AdmissionReading::NotAccepting{};
   EXPECT_EQ(checkup_admission(state, eu1, 1000), core::ServerAdmission::Closed);
 }
 

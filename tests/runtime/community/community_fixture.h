@@ -76,7 +76,8 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   std::uint64_t generation() {
-    return state([](const runtime::CoordinatorState& s) { return s.sign_in_key.sign_in_counter; });
+    return state(
+        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.sign_in_counter; });
   }
   static asio::awaitable<bool> ended(asio::awaitable<void> task) {
     co_await std::move(task);
@@ -100,7 +101,8 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   bool signed_in() {
-    return state([](const runtime::CoordinatorState& s) { return s.sign_in_key.key.has_value(); });
+    return state(
+        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.key.has_value(); });
   }
 
  private:

@@ -116,7 +116,7 @@ class NewsWorkerTest : public ::testing::Test {
   void turn() { run(news_turn(f.shared())); }
 
   [[nodiscard]] NewsStore store() {
-    return f.state([](const CoordinatorState& s) { return s.news; });
+    return f.state([](const CoordinatorState& s) { return s.community.news; });
   }
 
   [[nodiscard]] std::vector<std::string> ids(const KeptFeed& kept) const {
@@ -281,13 +281,13 @@ TEST_F(NewsWorkerTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   });
   turn();
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.news_round_held; }));
+  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
   EXPECT_EQ(ids(store().site), std::vector<std::string>{"a"});  // the kept copy still came
 
   // Focus back during the game: the held-back round is due at once, and then runs.
   set_window_focus(f.coordinator(), true);
   EXPECT_TRUE(f.coordinator().wake_news.try_consume());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.news_round_held; }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
   serve("/news.json", FakeReply{}.with_status(404));
   serve("/steam-news.json", FakeReply{}.with_status(404));
   turn();
@@ -309,7 +309,7 @@ TEST_F(NewsWorkerTest, AShowcaseKeyChangeDuringTheRoundDropsWhatItFetched) {
   auto done = f.rt.start(ended(news_feeds_round(f.shared())));
   f.rt.drain();  // the round has started and its fetches are out
   EXPECT_TRUE(f.last_snapshot().body.news.loading);
-  f.state([](CoordinatorState& s) { clear_news_store(s.news); });
+  f.state([](CoordinatorState& s) { clear_news_store(s.community.news); });
   finish(f, *done);
   const auto s = store();
   EXPECT_FALSE(s.site.feed.has_value());
@@ -325,7 +325,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   const auto pending = [&] { return c.wake_news.try_consume(); };
   request_news_refresh(c, false);
   EXPECT_TRUE(pending());  // no round yet
-  f.state([&](CoordinatorState& s) { s.news_loaded_at = c.clock().now(); });
+  f.state([&](CoordinatorState& s) { s.community.news_loaded_at = c.clock().now(); });
   f.rt.advance(10s);
   request_news_refresh(c, false);
   EXPECT_FALSE(pending());
@@ -334,7 +334,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   f.rt.advance(10s);
   request_news_refresh(c, false);
   EXPECT_TRUE(pending());
-  f.state([](CoordinatorState& s) { s.news_loading = true; });
+  f.state([](CoordinatorState& s) { s.community.news_loading = true; });
   request_news_refresh(c, false);
   request_news_refresh(c, true);
   EXPECT_FALSE(pending());

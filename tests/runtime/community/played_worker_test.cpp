@@ -54,7 +54,7 @@ struct PlayedRig {
     publish_snapshot(f.coordinator());
   }
   PlayedWatch watch() {
-    return f.state([](const CoordinatorState& s) { return s.played_watch; });
+    return f.state([](const CoordinatorState& s) { return s.community.played_watch; });
   }
   std::size_t requests() { return f.requests_to(kGamePath); }
   TimePoint now() { return f.rt.clock.now(); }
@@ -146,7 +146,7 @@ TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
 
 TEST_F(PlayedTest, SignedOutAsksNothingAndForgetsWhatWasWanted) {
   create(std::nullopt);
-  f.state([&](CoordinatorState& s) { s.played_watch.next_fetch = now(); });
+  f.state([&](CoordinatorState& s) { s.community.played_watch.next_fetch = now(); });
   EXPECT_EQ(round(), std::nullopt);
   EXPECT_EQ(requests(), 0u);
   EXPECT_FALSE(watch().refresh);
@@ -232,7 +232,7 @@ TEST_F(PlayedTest, AnswersForAReplacedKeyChangeNothing) {
     t.f.rt.drain();  // the round has claimed the fetch and sent its request
     ASSERT_TRUE(t.f.data_host().wait_for_requests(1));
     t.f.state([&](CoordinatorState& s) {
-      set_signin_key(s.sign_in_key, std::string(test::kOtherSiteKey), t.now());
+      set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), t.now());
     });
     t.f.finish(task);
     EXPECT_TRUE(t.f.signed_in());

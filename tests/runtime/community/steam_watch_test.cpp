@@ -33,7 +33,8 @@ TEST(SteamWatchRound, GameInTheBackgroundSkipsReadsAndJobs) {
   f.rt.drain();
   EXPECT_TRUE(f.data_host().requests().empty());
   EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.steam_watch; }), kept);
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.sign_in_key.confirm_due; }));
+  EXPECT_TRUE(
+      f.state([](const CoordinatorState& s) { return s.community.sign_in_key.confirm_due; }));
 }
 
 struct SteamWatchRig {

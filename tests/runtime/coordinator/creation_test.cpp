@@ -36,15 +36,15 @@ TEST(CoordinatorCreation, EmptyDataDirectoryGivesDefaultsAndPublishesSeqOne) {
     EXPECT_EQ(s.revisions, core::Revisions{});
     EXPECT_FALSE(s.revisions_unavailable);
     EXPECT_EQ(s.settings, core::unusable_file_settings());
-    EXPECT_TRUE(s.news.read_marks.read.empty());
-    EXPECT_FALSE(s.sign_in_key.key);
-    EXPECT_FALSE(s.sign_in_key.sign_in_available);
+    EXPECT_TRUE(s.community.news.read_marks.read.empty());
+    EXPECT_FALSE(s.community.sign_in_key.key);
+    EXPECT_FALSE(s.community.sign_in_key.sign_in_available);
     EXPECT_FALSE(s.battleye_relay_active);
     EXPECT_FALSE(s.battleye_relay_managed);
     EXPECT_FALSE(s.catalog_fetch_enabled);
     EXPECT_TRUE(s.window_focused);
-    EXPECT_EQ(s.launcher_version, "0.1.5");
-    EXPECT_FALSE(s.self_update);
+    EXPECT_EQ(s.updates.launcher_version, "0.1.5");
+    EXPECT_FALSE(s.updates.self_update);
     EXPECT_EQ(s.seq, 1u);
   });
   const auto& sent = f.snapshots();
@@ -80,11 +80,11 @@ TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
     EXPECT_EQ(s.pending_launch->started_unix,
               static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix - 100));
     EXPECT_TRUE(std::holds_alternative<LaunchOutcomeUnknown>(s.pending_launch->outcome));
-    EXPECT_EQ(s.news.read_marks.read, (std::set<std::string>{"site:1", "steam:2"}));
-    EXPECT_EQ(s.news.generation, 0u);
-    EXPECT_EQ(s.sign_in_key.key, kStoredKey);
-    EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
-    EXPECT_TRUE(s.sign_in_key.sign_in_available);
+    EXPECT_EQ(s.community.news.read_marks.read, (std::set<std::string>{"site:1", "steam:2"}));
+    EXPECT_EQ(s.community.news.generation, 0u);
+    EXPECT_EQ(s.community.sign_in_key.key, kStoredKey);
+    EXPECT_EQ(s.community.sign_in_key.sign_in_counter, 1u);
+    EXPECT_TRUE(s.community.sign_in_key.sign_in_available);
     EXPECT_TRUE(s.battleye_relay_active);
     EXPECT_TRUE(s.battleye_relay_managed);
     EXPECT_TRUE(s.catalog_fetch_enabled);
@@ -122,11 +122,12 @@ TEST(CoordinatorCreation, EachUnreadableFileDegradesToItsDefault) {
        [](const CoordinatorState& s) { EXPECT_EQ(s.settings, core::unusable_file_settings()); },
        ""},
       {"read marks", [](CoordinatorFixture& f) { f.write("state/news/read.json", "nonsense"); },
-       [](const CoordinatorState& s) { EXPECT_TRUE(s.news.read_marks.read.empty()); }, ""},
+       [](const CoordinatorState& s) { EXPECT_TRUE(s.community.news.read_marks.read.empty()); },
+       ""},
       {"sign-in key", [](CoordinatorFixture& f) { f.make_unreadable("signin.key"); },
        [](const CoordinatorState& s) {
-         EXPECT_FALSE(s.sign_in_key.key);
-         EXPECT_TRUE(s.sign_in_key.sign_in_available);
+         EXPECT_FALSE(s.community.sign_in_key.key);
+         EXPECT_TRUE(s.community.sign_in_key.sign_in_available);
        },
        "steam sign-in: key file not read: "},
       {"hosts",
@@ -218,8 +219,8 @@ TEST(CoordinatorCreation, WithoutASiteTheKeyFileIsNeverRead) {
   f.create();
   EXPECT_TRUE(file_lines(f).empty());
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.sign_in_key.sign_in_available);
-    EXPECT_FALSE(s.sign_in_key.key);
+    EXPECT_FALSE(s.community.sign_in_key.sign_in_available);
+    EXPECT_FALSE(s.community.sign_in_key.key);
   });
   EXPECT_FALSE(f.last_snapshot().body.sign_in.available);
 }
@@ -265,7 +266,7 @@ TEST(CoordinatorCreation, ConfigurationDecidesCatalogFetchAndSelfUpdate) {
     EXPECT_TRUE(s.catalog_fetch_enabled);
     // No catalog verified yet in this run.
     EXPECT_TRUE(s.catalog_outdated);
-    EXPECT_TRUE(s.self_update);
+    EXPECT_TRUE(s.updates.self_update);
   });
 
   CoordinatorFixture keyless;

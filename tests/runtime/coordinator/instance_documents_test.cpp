@@ -140,8 +140,8 @@ TEST_F(InstanceDocuments, ChecksWakeALoopOnlyWhenItsTargetChanged) {
 
   // The loops store what they work on; the same list and settings then wake nothing.
   change([&](CoordinatorState& s) {
-    s.weather_target = showcase_url(f.coordinator(), s);
-    s.admission_target = admission_url(f.coordinator(), s);
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
   });
   EXPECT_EQ(check(), std::make_pair(false, false));
   EXPECT_EQ(check(), std::make_pair(false, false));
@@ -159,8 +159,8 @@ TEST_F(InstanceDocuments, NoWakesWhileThePlayerPlaysInTheBackground) {
   create();
   change([&](CoordinatorState& s) {
     s.servers = {server("eu-1", "k"), server("eu-2", "k")};
-    s.weather_target = showcase_url(f.coordinator(), s);
-    s.admission_target = admission_url(f.coordinator(), s);
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
     s.settings.server_id = "eu-2";
     s.game_running = true;
     s.window_focused = false;

@@ -185,12 +185,12 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
       s.settings.server_id = "eu-1";
-      s.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
+      s.instance_docs.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
       core::AdmissionReading reading;
       if (row.closed) {
         reading.state = core::AdmissionReading::NotAccepting{};
       }
-      s.admission_record = reading;
+      s.instance_docs.admission_record = reading;
       // The round rests while the player plays in the background, so the record set here stays.
       s.game_running = true;
       s.window_focused = false;
@@ -266,9 +266,9 @@ TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
     f.rt.clock.advance(1h);
     f.state([&](CoordinatorState& s) {
       if (row.loaded_ago) {
-        s.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
+        s.community.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
       }
-      s.news_loading = row.loading;
+      s.community.news_loading = row.loading;
     });
     request_news_refresh(c, row.force);
     EXPECT_EQ(c.wake_news.pending(), row.wakes);
@@ -303,7 +303,7 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
       s.servers = {test::listed_server("eu-1", row.showcase_key)};
-      s.weather_target = row.stored;
+      s.instance_docs.weather_target = row.stored;
       s.game_running = row.resting;
       s.window_focused = !row.resting;
       check_weather_target(c, s);

@@ -378,7 +378,7 @@ TEST_F(ModsOps, BlockedOfferDropsTheWarning) {
       {"window in the background", [](CoordinatorState& s) { s.window_focused = false; }, true},
       {"BattlEye starter running", no_change, false},
       {"Steam restarting", [](CoordinatorState& s) { s.steam_restarting = true; }, true},
-      {"update installing", [](CoordinatorState& s) { s.update_installing = true; }, true},
+      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; }, true},
       {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }, true},
       {"mods task running", [](CoordinatorState& s) { s.mods_tasks_running = 1; }, true},
       {"setting off", [](CoordinatorState& s) { s.settings.steam_restart_auto = false; }, true},
@@ -389,7 +389,7 @@ TEST_F(ModsOps, BlockedOfferDropsTheWarning) {
       s.steam_restart_watch = {};
       s.window_focused = true;
       s.steam_restarting = false;
-      s.update_installing = false;
+      s.updates.update_installing = false;
       s.pending_launch.reset();
       s.mods_tasks_running = 0;
       s.settings.steam_restart_auto = true;

@@ -554,17 +554,18 @@ TEST(ServerListLoading, NewShowcaseKeyForgetsTheNewsAndWakesItsLoops) {
   (void)c.wake_news.try_consume();
   (void)c.wake_weather.try_consume();
   f.state([&](CoordinatorState& s) {
-    s.news_loaded_at = c.clock().now();
+    s.community.news_loaded_at = c.clock().now();
     EXPECT_FALSE(showcase_url(c, s));
   });
-  const auto news_generation = f.state([](const CoordinatorState& s) { return s.news.generation; });
+  const auto news_generation =
+      f.state([](const CoordinatorState& s) { return s.community.news.generation; });
 
   catalog.revision = 13;
   catalog.extra = fmt::format(R"(,"showcase_key":"{}")", signer.key());
   signer.store(catalog);
   load_server_list(c);
 
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.news.generation; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.community.news.generation; }),
             news_generation + 1);
   EXPECT_TRUE(c.wake_news.pending());
   EXPECT_TRUE(c.wake_weather.pending());

@@ -37,7 +37,7 @@ core::Snapshot build(const CoordinatorState& state,
 TEST(BuildSnapshot, EmptyStateBuildsAWholeRecordWithNothingPublishingFillsIn) {
   CoordinatorState state;
   state.seq = 4;
-  state.launcher_version = "0.1.5";
+  state.updates.launcher_version = "0.1.5";
   const auto snapshot = build(state);
   const auto& body = snapshot.body;
 
@@ -148,21 +148,21 @@ TEST(BuildSnapshot, LauncherFactsAndTheRequiredVersion) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.launcher_version = "0.1.5";
+    state.updates.launcher_version = "0.1.5";
     state.min_launcher_version = c.minimum;
     SCOPED_TRACE(c.minimum.value_or("(none)"));
     EXPECT_EQ(build(state).body.launcher.required, c.required);
   }
 
   CoordinatorState state;
-  state.update_checked_at = 1'767'225'600;
-  state.available_update = "0.1.6";
-  state.self_update = true;
-  state.update_installing = true;
-  state.update_checked = true;
-  state.update_check_failed = true;
-  state.update_checking = true;
-  state.update_install_failed = true;
+  state.updates.update_checked_at = 1'767'225'600;
+  state.updates.available_update = "0.1.6";
+  state.updates.self_update = true;
+  state.updates.update_installing = true;
+  state.updates.update_checked = true;
+  state.updates.update_check_failed = true;
+  state.updates.update_checking = true;
+  state.updates.update_install_failed = true;
   state.vpn_bypass_state = core::VpnBypass::Blocked;
   const auto launcher = build(state).body.launcher;
   EXPECT_EQ(launcher.checked_at, 1'767'225'600u);
@@ -354,8 +354,8 @@ TEST(BuildSnapshot, CopiesOfTheStateRecords) {
 
 TEST(BuildSnapshot, SignInAndTheAccountShown) {
   CoordinatorState state;
-  state.sign_in_key.sign_in_available = true;
-  state.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
+  state.community.sign_in_key.sign_in_available = true;
+  state.community.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
   state.steam_watch.emplace().id = "76561197960287930";
   state.steam_watch->name = "local";
   auto body = build(state).body;
@@ -364,7 +364,7 @@ TEST(BuildSnapshot, SignInAndTheAccountShown) {
   EXPECT_EQ(body.sign_in.problem, core::SignInProblem::Denied);
   EXPECT_FALSE(body.steam_account);
 
-  state.sign_in_key.key = "key";
+  state.community.sign_in_key.key = "key";
   body = build(state).body;
   EXPECT_EQ(body.sign_in.state, core::SignInState::SignedIn);
   ASSERT_TRUE(body.steam_account);
@@ -397,15 +397,15 @@ core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date)
 
 TEST(BuildSnapshot, NewsNewestFirstSitePostsFirstOnEqualDates) {
   CoordinatorState state;
-  state.news.site.feed =
+  state.community.news.site.feed =
       feed({post(core::NewsSource::Site, "a", 200), post(core::NewsSource::Site, "b", 100),
             post(core::NewsSource::Site, "c", 100)});
-  state.news.steam.feed =
+  state.community.news.steam.feed =
       feed({post(core::NewsSource::Steam, "x", 300), post(core::NewsSource::Steam, "y", 100)});
-  state.news.steam.status.outdated = true;
-  state.news.steam.status.problem = core::FeedProblem::Unreachable;
-  state.news.read_marks.read = {"site:b", "steam:x"};
-  state.news_loading = true;
+  state.community.news.steam.status.outdated = true;
+  state.community.news.steam.status.problem = core::FeedProblem::Unreachable;
+  state.community.news.read_marks.read = {"site:b", "steam:x"};
+  state.community.news_loading = true;
 
   const auto news = build(state).body.news;
   std::vector<std::string> ids;
@@ -433,9 +433,9 @@ TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   auto uncached = post(core::NewsSource::Site, "b", 90);
   uncached.cover = "https://kovra.test/b.png";
   auto steam = post(core::NewsSource::Steam, "s", 80);
-  state.news.site.feed = feed({site, uncached});
-  state.news.steam.feed = feed({steam});
-  state.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
+  state.community.news.site.feed = feed({site, uncached});
+  state.community.news.steam.feed = feed({steam});
+  state.community.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
 
   const auto posts = build(state).body.news.posts;
   ASSERT_EQ(posts.size(), 3u);
@@ -458,9 +458,9 @@ namespace {
 TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
   // A busy state: every list long, every optional held.
   CoordinatorState busy;
-  busy.launcher_version = "0.1.5";
+  busy.updates.launcher_version = "0.1.5";
   busy.min_launcher_version = "0.2.0";
-  busy.available_update = "0.1.6";
+  busy.updates.available_update = "0.1.6";
   busy.settings.profile_name = "Anna";
   busy.config_error.emplace(core::ConfigError::NoServers{});
   busy.catalog_problem.emplace(core::DocumentError::Expired{});
@@ -477,17 +477,17 @@ TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
   busy.mod_files_check->mod_id = "x";
   busy.checkup.emplace().server_id = "eu-1";
   busy.last_link.emplace();
-  busy.sign_in_key.key = "key";
+  busy.community.sign_in_key.key = "key";
   busy.steam_watch.emplace().id = "76561197960287930";
-  busy.news.site.feed =
+  busy.community.news.site.feed =
       feed({post(core::NewsSource::Site, "a", 2), post(core::NewsSource::Site, "b", 1)});
-  busy.news_loading = true;
+  busy.community.news_loading = true;
 
   // A quiet one: short lists, nothing held.
   CoordinatorState quiet;
-  quiet.launcher_version = "0.1.5";
+  quiet.updates.launcher_version = "0.1.5";
   quiet.servers = {server_at("eu-9")};
-  quiet.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
+  quiet.community.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
 
   for (const auto* from : {&busy, &quiet}) {
     for (const auto* to : {&busy, &quiet}) {
@@ -510,7 +510,7 @@ TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
 
 TEST(BuildSnapshot, KeepingTheNewsLeavesTheRecordsList) {
   CoordinatorState state;
-  state.news.site.feed = feed({post(core::NewsSource::Site, "a", 2)});
+  state.community.news.site.feed = feed({post(core::NewsSource::Site, "a", 2)});
   auto record = build(state);
   CoordinatorState without_news;
   build_snapshot_into(record, without_news, kRelay, 0s, NewsPart::Keep);

@@ -149,7 +149,7 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
     Problem answer;
   };
   const std::vector<Row> rows = {
-      {"update installing", [](CoordinatorState& s) { s.update_installing = true; },
+      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; },
        Problem::LauncherUpdating{}},
       {"launch pending",
        [](CoordinatorState& s) { s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
@@ -166,7 +166,7 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.update_installing = false;
+      s.updates.update_installing = false;
       s.pending_launch.reset();
       s.game_running = false;
       row.given(s);
@@ -456,7 +456,7 @@ TEST_F(Play, AnswerTable) {
        false,
        false},
       {"update installing",
-       [](CoordinatorState& s) { s.update_installing = true; },
+       [](CoordinatorState& s) { s.updates.update_installing = true; },
        {},
        false,
        Problem{Problem::LauncherUpdating{}},
@@ -472,7 +472,7 @@ TEST_F(Play, AnswerTable) {
     state([&](CoordinatorState& s) {
       s.pending_launch.reset();
       s.game_running = false;
-      s.update_installing = false;
+      s.updates.update_installing = false;
       s.readiness.reset();
       s.launch_problem.reset();
       row.given(s);
@@ -517,7 +517,7 @@ TEST_F(Play, InstallStartedWhileWaitingForTheProcessLockAnswersChanged) {
   auto r = fx.f.rt.start(play(fx.f.shared()));
   fx.f.rt.drain();
   EXPECT_FALSE(r->done());
-  state([](CoordinatorState& s) { ++s.install_count; });
+  state([](CoordinatorState& s) { ++s.updates.install_count; });
   held->unlock();
   fx.f.rt.drain();
   ASSERT_TRUE(r->done());

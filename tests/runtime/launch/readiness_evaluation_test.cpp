@@ -402,8 +402,9 @@ TEST_F(Evaluation, AdmissionRecordCountsWithinNinetySecondsEitherWay) {
   fx.create();
   for (const auto& c : cases) {
     fx.f.state([&](CoordinatorState& s) {
-      s.admission_target = AdmissionTarget{.instance_id = c.server_id, .admission_url = {}};
-      s.admission_record = core::AdmissionReading{
+      s.instance_docs.admission_target =
+          AdmissionTarget{.instance_id = c.server_id, .admission_url = {}};
+      s.instance_docs.admission_record = core::AdmissionReading{
           .observed_at =
               static_cast<std::uint64_t>(test::CoordinatorFixture::kStartUnix + c.offset),
           .state = core::AdmissionReading::NotAccepting{core::Closed::Restart, 1'767'229'200}};
@@ -423,9 +424,11 @@ TEST_F(Evaluation, SilenceOfAMinuteWithAnOpenAdmissionIsUnreachable) {
   fx.create();
   const auto open_at = [&](std::int64_t unix) {
     fx.f.state([&](CoordinatorState& s) {
-      s.admission_target = AdmissionTarget{.instance_id = "eu-1", .admission_url = {}};
-      s.admission_record = core::AdmissionReading{.observed_at = static_cast<std::uint64_t>(unix),
-                                                  .state = core::AdmissionReading::Accepting{}};
+      s.instance_docs.admission_target =
+          AdmissionTarget{.instance_id = "eu-1", .admission_url = {}};
+      s.instance_docs.admission_record =
+          core::AdmissionReading{.observed_at = static_cast<std::uint64_t>(unix),
+                                 .state = core::AdmissionReading::Accepting{}};
     });
   };
   const std::int64_t start = test::CoordinatorFixture::kStartUnix;
@@ -443,7 +446,7 @@ TEST_F(Evaluation, SilenceOfAMinuteWithAnOpenAdmissionIsUnreachable) {
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::ServerUnreachable{}});
 
   // Without an admission record silence stays plain unavailability.
-  fx.f.state([](CoordinatorState& s) { s.admission_record.reset(); });
+  fx.f.state([](CoordinatorState& s) { s.instance_docs.admission_record.reset(); });
   e = fx.evaluate({{test::kQueryJob, Fate::Drop}});
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::ServerUnavailable{}});
 

@@ -193,15 +193,15 @@ TEST_F(Round, TheGameGoneGivesBackHeldRoundsAndStartsTheCrashWatch) {
   round(kSteamAndGame);
   (void)consume_wakes();
   f.state([](CoordinatorState& s) {
-    s.news_round_held = true;
-    s.played_watch.refresh = false;
+    s.community.news_round_held = true;
+    s.community.played_watch.refresh = false;
   });
   std::ofstream(dumps() / "crash.mdmp") << "d";
   round(kSteam);
   EXPECT_EQ(consume_wakes(), (Wakes{.played = true, .news = true, .weather = false}));
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.news_round_held);
-    EXPECT_TRUE(s.played_watch.refresh);
+    EXPECT_FALSE(s.community.news_round_held);
+    EXPECT_TRUE(s.community.played_watch.refresh);
     EXPECT_FALSE(s.game_run);
   });
   EXPECT_FALSE(f.logged("game crashed: dump crash.mdmp, Windows record none, cause None"));

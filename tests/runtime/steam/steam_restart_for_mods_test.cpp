@@ -45,7 +45,8 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
          s.pending_launch = PendingLaunch{};
          s.pending_launch->server_id = "eu-1";
        })},
-      {"update installing", in_state([](CoordinatorState& s) { s.update_installing = true; })},
+      {"update installing",
+       in_state([](CoordinatorState& s) { s.updates.update_installing = true; })},
       {"Steam restarting", in_state([](CoordinatorState& s) { s.steam_restarting = true; })},
       {"mods request running", in_state([](CoordinatorState& s) {
          s.mods_request = ModsRequestRun{};
