@@ -122,7 +122,7 @@ std::expected<std::string, InstallRefusal> start_install(const Coordinator& c,
     return std::unexpected(InstallRefusal{Problem(Problem::Changed{}), false});
   }
   auto gate = core::install_update_gate(state.updates.available_update,
-                                        state.pending_launch.has_value(), game_running);
+                                        state.game.pending_launch.has_value(), game_running);
   if (!gate) {
     c.log_line(fmt::format("launcher update: not installed: {}", core::log_form(gate.error())));
     return std::unexpected(InstallRefusal{std::move(gate.error()), true});

@@ -158,7 +158,7 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
     co_return;
   }
   const auto noted = coordinator->with_state([](const CoordinatorState& state) {
-    return RoundStart{state.catalog_showcase_key, state.community.news.generation};
+    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
   });
   if (!noted.key) {
     co_return;
@@ -239,7 +239,7 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
     state.community.news_loaded_at = now;
     state.community.news_loading = true;
     state.community.news_round_held = false;
-    return RoundStart{state.catalog_showcase_key, state.community.news.generation};
+    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
   });
   publish_snapshot(*coordinator);
   const auto& base = coordinator->config.data_base_url;

@@ -27,7 +27,7 @@ struct PlayedDecision {
 PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
   auto& watch = s.community.played_watch;
   // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
-  if (s.game_running || s.pending_launch || !s.process_list_seen) {
+  if (s.game.game_running || s.game.pending_launch || !s.game.process_list_seen) {
     return {};
   }
   auto key = current_signin_key(s.community.sign_in_key);

@@ -94,6 +94,87 @@ struct GameRun {
   bool operator==(const GameRun&) const = default;
 };
 
+// The server list in use, the catalog it came from, and what the loops keep per listed server.
+// Loading the list raises server_list_generation when the list or its problem changes.
+struct ServerListState {
+  std::vector<core::Server> servers;
+  std::optional<std::string> servers_file_profile_name;
+  std::optional<core::ConfigError> config_error;
+  std::optional<core::DocumentError> catalog_problem;
+  bool catalog_outdated = false;
+  bool catalog_newer_format = false;
+  std::optional<std::string> catalog_showcase_key;
+  std::optional<std::string> min_launcher_version;
+  std::uint64_t server_list_generation = 0;
+  core::Revisions revisions;
+  std::optional<std::string> revisions_unavailable;
+  bool catalog_fetch_enabled = false;
+  std::map<std::string, std::optional<core::A2sInfo>> live_servers;
+  std::map<std::string, PassportStatusEntry> passport_statuses;
+};
+
+// What the readiness evaluation found last and keeps between its runs.
+struct EvaluationState {
+  std::optional<core::Readiness> readiness;
+  std::optional<ReadinessLogKey> readiness_logged;
+  RepeatRecord readiness_repeat;
+  std::optional<core::GameInstall> game_install;
+  bool steam_api_present = false;
+  // The last readiness evaluation found no Steam folder: mods cannot be downloaded, whatever was
+  // found before.
+  bool steam_not_found = false;
+  ServerAnswers server_answers;
+  // The last line logged for a server reply that could not be read, until a server answers: a
+  // server that keeps sending it is logged once, not every round.
+  std::optional<std::string> unreadable_reply_logged;
+  WorkshopDetailsCache workshop_details_cache;
+};
+
+// The launch under way, the game's process and the window it runs behind.
+struct GameState {
+  std::optional<PendingLaunch> pending_launch;
+  std::optional<core::Problem> launch_problem;
+  bool game_running = false;
+  std::uint64_t game_run_counter = 0;  // raised at each first sight of the game
+  std::optional<GameRun> game_run;
+  bool window_focused = true;
+  // Some readiness round has had a process list: until then nobody knows whether the game runs.
+  bool process_list_seen = false;
+};
+
+// Steam's process and account as the launcher sees them, and what it last did to Steam.
+struct SteamState {
+  bool steam_running = false;
+  std::optional<core::SteamAccount> steam_watch;
+  bool steam_restarting = false;
+  // A re-download keeps Steam closed while it removes a mod: other Steam actions wait it out.
+  bool mod_removal_active = false;
+  // The sign-in debounce, and what the launcher last did to Steam (its phase).
+  core::SteamSignInTracker steam_sign_in;
+  core::SteamRestartWatch steam_restart_watch;
+};
+
+// The selected server's mods: the request to Steam, its progress, and the last mod-files check.
+struct ModsState {
+  std::optional<ModsRequestRun> mods_request;
+  std::uint64_t mods_request_seq = 0;  // of the last request started
+  std::optional<std::string> mods_server_id;
+  std::map<std::string, ModProgress> mods_progress;
+  std::optional<core::ModsJobProblem> mods_problem;
+  core::ModsRequest mods_backoff;
+  std::uint32_t mods_tasks_running = 0;
+  std::optional<ModFilesCheck> mod_files_check;
+};
+
+// The connection checkup, the last game's link, the anti-cheat relay and the VPN bypass.
+struct NetworkState {
+  std::optional<core::Checkup> checkup;
+  std::optional<core::LinkSummary> last_link;
+  bool battleye_relay_active = false;
+  bool battleye_relay_managed = false;
+  std::optional<core::VpnBypass> vpn_bypass_state;
+};
+
 // The launcher's own version, its update checks and installs.
 struct UpdatesState {
   std::string launcher_version;
@@ -145,73 +226,12 @@ struct CoordinatorState {
   std::uint64_t seq = 0;  // of the last published snapshot
   core::Settings settings;
 
-  // Server list (loading it raises server_list_generation when the list or its problem changes).
-  std::vector<core::Server> servers;
-  std::optional<std::string> servers_file_profile_name;
-  std::optional<core::ConfigError> config_error;
-  std::optional<core::DocumentError> catalog_problem;
-  bool catalog_outdated = false;
-  bool catalog_newer_format = false;
-  std::optional<std::string> catalog_showcase_key;
-  std::optional<std::string> min_launcher_version;
-  std::uint64_t server_list_generation = 0;
-  core::Revisions revisions;
-  std::optional<std::string> revisions_unavailable;
-  bool catalog_fetch_enabled = false;
-
-  // Per server.
-  std::map<std::string, std::optional<core::A2sInfo>> live_servers;
-  std::map<std::string, PassportStatusEntry> passport_statuses;
-
-  // Readiness and launch.
-  std::optional<core::Readiness> readiness;
-  std::optional<ReadinessLogKey> readiness_logged;
-  RepeatRecord readiness_repeat;
-  std::optional<PendingLaunch> pending_launch;
-  std::optional<core::Problem> launch_problem;
-  bool game_running = false;
-  std::uint64_t game_run_counter = 0;  // raised at each first sight of the game
-  std::optional<GameRun> game_run;
-  bool window_focused = true;
-  // Some readiness round has had a process list: until then nobody knows whether the game runs.
-  bool process_list_seen = false;
-  std::optional<core::GameInstall> game_install;
-  bool steam_api_present = false;
-  // The last readiness evaluation found no Steam folder: mods cannot be downloaded, whatever was
-  // found before.
-  bool steam_not_found = false;
-  // Kept by the readiness evaluation between its runs.
-  ServerAnswers server_answers;
-  // The last line logged for a server reply that could not be read, until a server answers: a
-  // server that keeps sending it is logged once, not every round.
-  std::optional<std::string> unreadable_reply_logged;
-  WorkshopDetailsCache workshop_details_cache;
-  bool steam_running = false;
-
-  // Steam and mods.
-  std::optional<core::SteamAccount> steam_watch;
-  bool steam_restarting = false;
-  // A re-download keeps Steam closed while it removes a mod: other Steam actions wait it out.
-  bool mod_removal_active = false;
-  // The sign-in debounce, and what the launcher last did to Steam (its phase).
-  core::SteamSignInTracker steam_sign_in;
-  core::SteamRestartWatch steam_restart_watch;
-  std::optional<ModsRequestRun> mods_request;
-  std::uint64_t mods_request_seq = 0;  // of the last request started
-  std::optional<std::string> mods_server_id;
-  std::map<std::string, ModProgress> mods_progress;
-  std::optional<core::ModsJobProblem> mods_problem;
-  core::ModsRequest mods_backoff;
-  std::uint32_t mods_tasks_running = 0;
-  std::optional<ModFilesCheck> mod_files_check;
-
-  // Network.
-  std::optional<core::Checkup> checkup;
-  std::optional<core::LinkSummary> last_link;
-  bool battleye_relay_active = false;
-  bool battleye_relay_managed = false;
-  std::optional<core::VpnBypass> vpn_bypass_state;
-
+  ServerListState server_list;
+  EvaluationState evaluation;
+  GameState game;
+  SteamState steam;
+  ModsState mods;
+  NetworkState network;
   UpdatesState updates;
   CommunityState community;
   InstanceDocsState instance_docs;

@@ -14,7 +14,7 @@ std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
   if (!base || server == nullptr) {
     return std::nullopt;
   }
-  auto key = server->showcase_key ? server->showcase_key : state.catalog_showcase_key;
+  auto key = server->showcase_key ? server->showcase_key : state.server_list.catalog_showcase_key;
   if (!key) {
     return std::nullopt;
   }

@@ -71,7 +71,7 @@ void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
     watch.counter = counter;
     watch.server_id = server_id;
     watch.refresh = true;
-    if (!state.game_running) {
+    if (!state.game.game_running) {
       coordinator.wake_played.signal();
     }
   }
@@ -153,7 +153,7 @@ void publish_snapshot(Coordinator& coordinator) {
     fill_account_keys(body, state, body.settings.server_id);
 
     // The download belongs to another server: its items and trouble are not this one's.
-    if (state.mods_server_id != body.settings.server_id) {
+    if (state.mods.mods_server_id != body.settings.server_id) {
       body.mods_job.items.clear();
       body.mods_job.problem.reset();
       body.mods_job.steam_starting = false;
@@ -200,8 +200,8 @@ void release_held_rounds(Coordinator& coordinator, CoordinatorState& state) {
 
 void set_window_focus(Coordinator& coordinator, bool focused) {
   const bool changed = coordinator.with_state([&](CoordinatorState& state) {
-    const bool differs = state.window_focused != focused;
-    state.window_focused = focused;
+    const bool differs = state.game.window_focused != focused;
+    state.game.window_focused = focused;
     return differs;
   });
   if (!changed) {
@@ -214,13 +214,13 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
     coordinator.wake_live_servers.signal();
     // Rounds the news and weather loops skipped while the player played in the background run now.
     coordinator.with_state([&](CoordinatorState& state) {
-      if (state.game_running) {
+      if (state.game.game_running) {
         release_held_rounds(coordinator, state);
       }
     });
   } else {
-    publish =
-        coordinator.with_state([](const CoordinatorState& state) { return state.game_running; });
+    publish = coordinator.with_state(
+        [](const CoordinatorState& state) { return state.game.game_running; });
   }
   if (publish) {
     publish_snapshot(coordinator);

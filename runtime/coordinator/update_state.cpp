@@ -42,7 +42,7 @@ std::optional<std::string> record_update_check(Coordinator& coordinator,
 }
 
 std::optional<std::string> auto_install_candidate(const CoordinatorState& state) {
-  const bool blocked = state.pending_launch.has_value() || state.updates.update_installing;
+  const bool blocked = state.game.pending_launch.has_value() || state.updates.update_installing;
   return core::text_if_changed(state.settings.auto_update, state.updates.available_update,
                                state.updates.attempted_update, blocked);
 }

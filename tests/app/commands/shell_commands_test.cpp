@@ -163,7 +163,7 @@ TEST_F(ShellCommandsTest, VoiceNativeIsNotSupportedAndItsCommandsAreStubs) {
 }
 
 TEST_F(ShellCommandsTest, LaunchRefusesWithThePlayFlowsProblem) {
-  c().with_state([](CoordinatorState& s) { s.game_running = true; });
+  c().with_state([](CoordinatorState& s) { s.game.game_running = true; });
   EXPECT_EQ(bed.answer("launch"), (CommandAnswer{false, R"({"code":"RUNNING"})"}));
 }
 
@@ -177,9 +177,9 @@ TEST_F(ShellCommandsTest, AnArgumentRefusalLeavesTheSettingAlone) {
 TEST_F(ShellCommandsTest, DiagnosticsHideServerPasswordsThenTheSignInKey) {
   EXPECT_TRUE(app::diagnostics_input(c()).hidden_words.empty());
   c().with_state([](CoordinatorState& s) {
-    s.servers.resize(3);
-    s.servers[0].password = "first";
-    s.servers[2].password = "third";
+    s.server_list.servers.resize(3);
+    s.server_list.servers[0].password = "first";
+    s.server_list.servers[2].password = "third";
     s.community.sign_in_key.key = "site-key";
   });
   const runtime::DiagnosticsHanded input = app::diagnostics_input(c());

@@ -229,7 +229,7 @@ TEST_F(UpdateCommands, RefusalsBeforeTheDownloadPublishNothing) {
     }
     if (row.pending_launch) {
       t.f.coordinator().with_state(
-          [](CoordinatorState& s) { s.pending_launch = pending_launch(); });
+          [](CoordinatorState& s) { s.game.pending_launch = pending_launch(); });
     }
     if (row.game) {
       t.game_runs();

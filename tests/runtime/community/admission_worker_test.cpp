@@ -42,7 +42,7 @@ struct AdmissionTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {listed_server("eu-1"), listed_server("eu-2")};
+      s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
     f.coordinator().wake.try_consume();
@@ -156,14 +156,14 @@ TEST_F(AdmissionTest, RestsWhileThePlayerPlaysInTheBackground) {
   create();
   reply(admission(kOpen));
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   EXPECT_FALSE(round());
   EXPECT_TRUE(f.data_host().requests().empty());
   EXPECT_FALSE(f.state(
       [](const CoordinatorState& s) { return s.instance_docs.admission_target.has_value(); }));
-  f.state([](CoordinatorState& s) { s.window_focused = true; });
+  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
   EXPECT_TRUE(round());
 }
 

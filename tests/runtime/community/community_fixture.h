@@ -87,7 +87,7 @@ class CommunityFixture : public CoordinatorFixture {
   // Lists these servers and shows `selected`.
   void list_servers(std::vector<core::Server> servers, std::optional<std::string> selected) {
     state([&](runtime::CoordinatorState& s) {
-      s.servers = std::move(servers);
+      s.server_list.servers = std::move(servers);
       s.settings.server_id = std::move(selected);
     });
   }

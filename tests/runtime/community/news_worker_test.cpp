@@ -104,7 +104,9 @@ class NewsWorkerTest : public ::testing::Test {
   // Creates the coordinator with the feeds' key as the accepted catalog's showcase key.
   void create() {
     f.create();
-    f.state([](CoordinatorState& s) { s.catalog_showcase_key = core::testing::feed_key(); });
+    f.state([](CoordinatorState& s) {
+      s.server_list.catalog_showcase_key = core::testing::feed_key();
+    });
   }
 
   void serve(std::string_view path, FakeReply reply) {
@@ -207,7 +209,9 @@ TEST_F(NewsWorkerTest, NotFoundKeepsPostsAsOutdatedOrGivesAnEmptyFeedAndRemovesI
   other.data_host().set_reply("/steam-news.json", FakeReply{}.with_status(404));
   other.write("state/news/news.json", "not a feed");
   other.create();
-  other.state([](CoordinatorState& st) { st.catalog_showcase_key = core::testing::feed_key(); });
+  other.state([](CoordinatorState& st) {
+    st.server_list.catalog_showcase_key = core::testing::feed_key();
+  });
   drive_to_end(other, news_turn(other.shared()));
   const auto news = other.last_snapshot().body.news;
   EXPECT_TRUE(news.site.loaded);
@@ -276,8 +280,8 @@ TEST_F(NewsWorkerTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   f.write("state/news/news.json", plain_site_feed({"a"}));
   create();
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   turn();
   EXPECT_TRUE(f.data_host().requests().empty());

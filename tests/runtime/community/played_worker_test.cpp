@@ -34,9 +34,9 @@ struct PlayedRig {
   void create(std::optional<std::string_view> key = test::kSiteKey) {
     f.create_with_site(key);
     f.state([](CoordinatorState& s) {
-      s.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
+      s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
       s.settings.server_id = "eu-1";
-      s.process_list_seen = true;
+      s.game.process_list_seen = true;
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -108,9 +108,9 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
     void (*set)(CoordinatorState&);
   };
   const std::vector<Row> rows = {
-      {"game running", [](CoordinatorState& s) { s.game_running = true; }},
-      {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }},
-      {"no first look", [](CoordinatorState& s) { s.process_list_seen = false; }},
+      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }},
+      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }},
+      {"no first look", [](CoordinatorState& s) { s.game.process_list_seen = false; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -128,7 +128,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
 TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
   reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
-  f.state([](CoordinatorState& s) { s.process_list_seen = false; });
+  f.state([](CoordinatorState& s) { s.game.process_list_seen = false; });
   EXPECT_EQ(round(), std::nullopt);
   EXPECT_EQ(requests(), 0u);
 

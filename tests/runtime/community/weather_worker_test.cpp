@@ -47,8 +47,8 @@ struct WeatherTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {listed_server("eu-1", signer.key_text()), listed_server("eu-2")};
-      s.catalog_showcase_key = signer.key_text();
+      s.server_list.servers = {listed_server("eu-1", signer.key_text()), listed_server("eu-2")};
+      s.server_list.catalog_showcase_key = signer.key_text();
       s.settings.server_id = std::move(selected);
     });
     f.mark_log();
@@ -209,8 +209,8 @@ TEST_F(WeatherTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   create();
   world("eu-1", world_doc(30));
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   round();
   EXPECT_TRUE(f.data_host().requests().empty());
@@ -246,8 +246,8 @@ TEST_F(WeatherTest, NoTargetWithoutAKey) {
   round();
   const auto asked = f.data_host().requests().size();
   f.state([](CoordinatorState& s) {
-    s.servers = {listed_server("eu-1")};
-    s.catalog_showcase_key.reset();
+    s.server_list.servers = {listed_server("eu-1")};
+    s.server_list.catalog_showcase_key.reset();
   });
   round();
   EXPECT_EQ(f.data_host().requests().size(), asked);

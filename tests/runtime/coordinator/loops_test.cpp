@@ -140,8 +140,8 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
   CoordinatorFixture f;
   auto& c = *f.create();
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   f.start_run();
   settle(f);
@@ -152,7 +152,7 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
 
   // The window gains focus: the focus change wakes the loop and the short period returns.
   f.rt.advance(4s);
-  f.state([](CoordinatorState& s) { s.window_focused = true; });
+  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
   c.wake.signal();
   settle(f);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
@@ -192,8 +192,8 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
       }
       s.instance_docs.admission_record = reading;
       // The round rests while the player plays in the background, so the record set here stays.
-      s.game_running = true;
-      s.window_focused = false;
+      s.game.game_running = true;
+      s.game.window_focused = false;
     });
     f.start_run();
     settle(f);
@@ -302,10 +302,10 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     f.config.data_base_url = base;
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {test::listed_server("eu-1", row.showcase_key)};
+      s.server_list.servers = {test::listed_server("eu-1", row.showcase_key)};
       s.instance_docs.weather_target = row.stored;
-      s.game_running = row.resting;
-      s.window_focused = !row.resting;
+      s.game.game_running = row.resting;
+      s.game.window_focused = !row.resting;
       check_weather_target(c, s);
     });
     EXPECT_EQ(c.wake_weather.pending(), row.wakes);

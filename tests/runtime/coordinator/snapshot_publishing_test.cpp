@@ -43,7 +43,7 @@ class Publishing : public ::testing::Test {
     f.config.data_base_url = "https://data.kovra.test/";
     f.create();
     change([](CoordinatorState& s) {
-      s.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
+      s.server_list.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
     publish();
@@ -102,11 +102,11 @@ TEST_F(Publishing, NothingChangedSendsNothingAndKeepsSeq) {
 
 TEST_F(Publishing, EachChangeSendsTheNextSeq) {
   const auto before = seq();
-  change([](CoordinatorState& s) { s.catalog_outdated = true; });
+  change([](CoordinatorState& s) { s.server_list.catalog_outdated = true; });
   publish();
   EXPECT_EQ(seq(), before + 1);
   EXPECT_TRUE(shown().body.catalog_outdated);
-  change([](CoordinatorState& s) { s.catalog_outdated = false; });
+  change([](CoordinatorState& s) { s.server_list.catalog_outdated = false; });
   publish();
   EXPECT_EQ(seq(), before + 2);
   const auto& sent = f.snapshots();
@@ -127,7 +127,7 @@ TEST_F(Publishing, ShownServerIsTheSelectedOneElseTheFirstElseNone) {
   EXPECT_EQ(shown().body.settings.server_id, "eu-1");
   change([](CoordinatorState& s) {
     s.settings.server_id = "eu-2";
-    s.servers.clear();
+    s.server_list.servers.clear();
   });
   publish();
   EXPECT_EQ(shown().body.settings.server_id, std::nullopt);
@@ -303,13 +303,13 @@ TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackgroun
 
   change([](CoordinatorState& s) {
     s.settings.server_id = "eu-2";
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   publish();
   EXPECT_EQ(take_wakes(), Wakes{});
 
-  change([](CoordinatorState& s) { s.window_focused = true; });
+  change([](CoordinatorState& s) { s.game.window_focused = true; });
   publish();
   EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
 }
@@ -349,7 +349,7 @@ TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
 
 TEST_F(Publishing, ANewSignInDuringAGameWakesNothing) {
   change([](CoordinatorState& s) {
-    s.game_running = true;
+    s.game.game_running = true;
     ++s.community.sign_in_key.sign_in_counter;
   });
   publish();
@@ -408,12 +408,13 @@ TEST_F(Publishing, PlayedAndStaffOnlyWhileSignedInWithListsOfThisSignIn) {
 
 TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
   change([](CoordinatorState& s) {
-    s.mods_server_id = "eu-2";
-    s.mods_progress["123"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
-    s.mods_problem = core::ModsJobProblem{core::ModsJobProblem::Stalled{}};
-    s.steam_api_present = true;
-    s.mods_request.emplace();
-    s.mods_request->server_id = "eu-2";
+    s.mods.mods_server_id = "eu-2";
+    s.mods.mods_progress["123"] = {
+        .downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
+    s.mods.mods_problem = core::ModsJobProblem{core::ModsJobProblem::Stalled{}};
+    s.evaluation.steam_api_present = true;
+    s.mods.mods_request.emplace();
+    s.mods.mods_request->server_id = "eu-2";
   });
   publish();
   auto job = shown().body.mods_job;
@@ -423,11 +424,11 @@ TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
   EXPECT_TRUE(job.supported);
   EXPECT_TRUE(job.running);
 
-  change([](CoordinatorState& s) { s.mods_server_id.reset(); });
+  change([](CoordinatorState& s) { s.mods.mods_server_id.reset(); });
   publish();
   EXPECT_TRUE(shown().body.mods_job.items.empty());
 
-  change([](CoordinatorState& s) { s.mods_server_id = "eu-1"; });
+  change([](CoordinatorState& s) { s.mods.mods_server_id = "eu-1"; });
   publish();
   job = shown().body.mods_job;
   EXPECT_EQ(job.items.size(), 1u);
@@ -436,8 +437,8 @@ TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
 
 TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
   change([](CoordinatorState& s) {
-    s.servers.clear();
-    s.mods_progress["123"] = {};
+    s.server_list.servers.clear();
+    s.mods.mods_progress["123"] = {};
   });
   publish();
   EXPECT_EQ(shown().body.mods_job.items.size(), 1u);
@@ -517,7 +518,7 @@ TEST_F(Publishing, TheSentNewsListOutlivesChangesOfOtherKeys) {
   change([](CoordinatorState& s) { s.community.news.read_marks.read.insert("site:a"); });
   publish();
   for (int i = 0; i < 3; ++i) {
-    change([&](CoordinatorState& s) { s.catalog_outdated = i % 2 == 0; });
+    change([&](CoordinatorState& s) { s.server_list.catalog_outdated = i % 2 == 0; });
     publish();
     EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a", "site:b unread"}));
   }
@@ -540,7 +541,7 @@ TEST_F(Publishing, LosingFocusWithoutAGamePublishesNothing) {
   EXPECT_EQ(seq(), before);
   // A publish would have woken the weather loop for its first target.
   EXPECT_EQ(take_wakes(), (Wakes{.readiness = true}));
-  f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.window_focused); });
+  f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.game.window_focused); });
 }
 
 TEST_F(Publishing, GainingFocusAlwaysPublishes) {
@@ -555,7 +556,7 @@ TEST_F(Publishing, GainingFocusAlwaysPublishes) {
 }
 
 TEST_F(Publishing, FocusDuringAGameChangesRestingAndPublishes) {
-  change([](CoordinatorState& s) { s.game_running = true; });
+  change([](CoordinatorState& s) { s.game.game_running = true; });
   publish();
   const auto before = seq();
   set_window_focus(f.coordinator(), false);
@@ -574,8 +575,8 @@ TEST_F(Publishing, AnUnchangedFocusDoesNothing) {
 TEST_F(Publishing, GainingFocusDuringAGameReleasesHeldRounds) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
     s.community.news_round_held = true;
     s.instance_docs.weather_round_held = true;
   });
@@ -592,7 +593,7 @@ TEST_F(Publishing, GainingFocusDuringAGameReleasesHeldRounds) {
 TEST_F(Publishing, HeldRoundsStayHeldWhenNoGameRuns) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.window_focused = false;
+    s.game.window_focused = false;
     s.community.news_round_held = true;
     s.instance_docs.weather_round_held = true;
   });

@@ -116,9 +116,9 @@ TEST(UpdateState, AutomaticCandidate) {
     SCOPED_TRACE(k.name);
     f.state([&](CoordinatorState& s) {
       s.settings.auto_update = k.auto_update;
-      s.pending_launch.reset();
+      s.game.pending_launch.reset();
       if (k.launch_pending) {
-        s.pending_launch.emplace();
+        s.game.pending_launch.emplace();
       }
       s.updates.update_installing = k.installing;
       s.updates.available_update = k.available;

@@ -181,7 +181,7 @@ TEST_F(AutoUpdate, LaunchPendingWhileWaitingForTheProcessLockCallsTheInstallOffS
   // A pending launch takes the version out of the candidates, which is looked at first.
   held_lock_round([&] {
     f.coordinator().with_state(
-        [](CoordinatorState& s) { s.pending_launch = pending_eu1_launch(); });
+        [](CoordinatorState& s) { s.game.pending_launch = pending_eu1_launch(); });
   });
   EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"launcher update: 1.2.0 available"});
   EXPECT_TRUE(updater->installs_asked.empty());
