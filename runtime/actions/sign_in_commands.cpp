@@ -5,6 +5,7 @@
 #include "runtime/community/signin_flow.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/sign_in_state.h"
 #include "runtime/coordinator/signin_attempts.h"
 #include "runtime/coordinator/snapshot_publishing.h"
@@ -149,6 +150,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
     record.sign_in_problem.reset();
     std::optional<std::string> key = std::exchange(record.key, std::nullopt);
     set_signin_key(record, std::nullopt, now);
+    follow_selection(*coordinator, state);
     return key;
   });
   publish_snapshot(*coordinator);

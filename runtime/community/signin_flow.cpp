@@ -8,6 +8,7 @@
 #include "runtime/community/staff_refresh.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
@@ -185,6 +186,7 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, KeyOwne
     close_pending_handle(record);
     record.sign_in_problem.reset();
     set_signin_key(record, key, now);
+    follow_selection(*coordinator, s);
     return true;
   });
 

@@ -7,6 +7,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
@@ -178,6 +179,7 @@ asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator
       return false;
     }
     set_signin_key(s.community.sign_in_key, std::nullopt, now);
+    follow_selection(*coordinator, s);
     return true;
   });
   if (!dropped) {

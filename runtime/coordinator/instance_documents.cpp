@@ -44,6 +44,15 @@ std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                          .admission_url = fmt::format("{}{}", *base, *path)};
 }
 
+void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
+  if (resting(state)) {
+    return;
+  }
+  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
+    coordinator.wake_weather.signal();
+  }
+}
+
 void check_admission_target(Coordinator& coordinator, const CoordinatorState& state) {
   if (resting(state)) {
     return;

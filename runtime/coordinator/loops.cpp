@@ -240,13 +240,4 @@ void request_news_refresh(Coordinator& coordinator, bool force) {
   });
 }
 
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
-    coordinator.wake_weather.signal();
-  }
-}
-
 }  // namespace kovra::runtime

@@ -98,9 +98,4 @@ asio::awaitable<std::optional<std::tuple<Probe...>>> checkup_join(
 // `force`, the last load is younger than the minimum interval.
 void request_news_refresh(Coordinator& coordinator, bool force);
 
-// Wakes the weather loop when the selected server's showcase documents are not the ones it last
-// worked on; nothing while the game runs with the window in the background. The caller holds the
-// state lock.
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state);
-
 }  // namespace kovra::runtime

@@ -8,7 +8,7 @@
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/status_records.h"
 
 #include <fmt/format.h>
@@ -209,8 +209,7 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
       }
     }
 
-    check_weather_target(coordinator, state);
-    check_admission_target(coordinator, state);
+    follow_selection(coordinator, state);
   });
 }
 

@@ -4,7 +4,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_building.h"
 
 #include <memory>
@@ -50,30 +50,6 @@ void fill_queue(core::SnapshotBody& body, const CoordinatorState& state, std::ui
   }
   if (const auto* accepting = std::get_if<core::AdmissionReading::Accepting>(&record->state)) {
     body.queue = accepting->queue;
-  }
-}
-
-// Keeps the played-time watch on the pair (sign-in counter, effective server): a new sign-in
-// forgets the list fetched with the old key, and either change asks the loop for a fresh one.
-void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
-                          const std::optional<std::string>& server_id) {
-  auto& watch = state.community.played_watch;
-  const auto counter = state.community.sign_in_key.sign_in_counter;
-  const bool new_sign_in = !watch.set || watch.counter != counter;
-  if (new_sign_in) {
-    watch.loaded = false;
-    watch.entries.clear();
-    watch.next_fetch.reset();
-    watch.failure_reported = false;
-  }
-  if (new_sign_in || watch.server_id != server_id) {
-    watch.set = true;
-    watch.counter = counter;
-    watch.server_id = server_id;
-    watch.refresh = true;
-    if (!state.game.game_running) {
-      coordinator.wake_played.signal();
-    }
   }
 }
 
@@ -147,9 +123,6 @@ void publish_snapshot(Coordinator& coordinator) {
       fill_queue(body, state, *now);
     }
 
-    check_weather_target(coordinator, state);
-    check_admission_target(coordinator, state);
-    follow_played_target(coordinator, state, body.settings.server_id);
     fill_account_keys(body, state, body.settings.server_id);
 
     // The download belongs to another server: its items and trouble are not this one's.
@@ -217,10 +190,18 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
       if (state.game.game_running) {
         release_held_rounds(coordinator, state);
       }
+      // Whatever the loops let pass while the window was away is looked at again.
+      follow_selection(coordinator, state);
     });
   } else {
-    publish = coordinator.with_state(
-        [](const CoordinatorState& state) { return state.game.game_running; });
+    publish = coordinator.with_state([&](CoordinatorState& state) {
+      if (!state.game.game_running) {
+        return false;
+      }
+      // The player now plays in the background.
+      follow_selection(coordinator, state);
+      return true;
+    });
   }
   if (publish) {
     publish_snapshot(coordinator);

@@ -9,6 +9,7 @@
 #include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/readiness_state.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/launch/readiness_evaluation.h"
 #include "runtime/ops/steam_reads.h"
@@ -87,6 +88,7 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
     step.first_sight = state.game.game_run_counter;
     state.game.game_running = true;
+    follow_selection(coordinator, state);
   } else if (gone) {
     step.ended = std::exchange(state.game.game_run, std::nullopt);
     release_held_rounds(coordinator, state);
@@ -95,6 +97,7 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     state.game.process_list_seen = true;
     coordinator.wake_played.signal();
     state.game.game_running = false;
+    follow_selection(coordinator, state);
   }
   if (!gone && !state.game.process_list_seen) {
     state.game.process_list_seen = true;

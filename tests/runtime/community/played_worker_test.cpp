@@ -1,6 +1,7 @@
 #include "runtime/community/played_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/readiness/readiness_round.h"
 #include "tests/runtime/community/community_fixture.h"
@@ -33,10 +34,11 @@ struct PlayedRig {
   // A signed-in coordinator with three servers, eu-1 shown, after the readiness loop's first look.
   void create(std::optional<std::string_view> key = test::kSiteKey) {
     f.create_with_site(key);
-    f.state([](CoordinatorState& s) {
+    f.state([&](CoordinatorState& s) {
       s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
       s.settings.server_id = "eu-1";
       s.game.process_list_seen = true;
+      follow_selection(f.coordinator(), s);
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -50,7 +52,10 @@ struct PlayedRig {
     return task->value.value_or(std::nullopt);
   }
   void select(std::string id) {
-    f.state([&](CoordinatorState& s) { s.settings.server_id = std::move(id); });
+    f.state([&](CoordinatorState& s) {
+      s.settings.server_id = std::move(id);
+      follow_selection(f.coordinator(), s);
+    });
     publish_snapshot(f.coordinator());
   }
   PlayedWatch watch() {

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/loops.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/instance_documents.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"

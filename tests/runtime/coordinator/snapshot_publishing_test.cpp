@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_building.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -46,6 +47,7 @@ class Publishing : public ::testing::Test {
       s.server_list.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
+    follow();
     publish();
     take_wakes();
   }
@@ -55,6 +57,10 @@ class Publishing : public ::testing::Test {
     f.coordinator().with_state(std::forward<F>(f_));
   }
   void publish() { publish_snapshot(f.coordinator()); }
+  // What a change of the selection or the sign-in runs where it happens.
+  void follow() {
+    change([&](CoordinatorState& s) { follow_selection(f.coordinator(), s); });
+  }
   [[nodiscard]] core::Snapshot shown() const { return current_snapshot(f.coordinator()); }
   [[nodiscard]] std::uint64_t seq() const { return shown().seq; }
 
@@ -294,10 +300,12 @@ TEST_F(Publishing, AClockBefore1970LeavesTheClockKeysOut) {
 
 TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackground) {
   // Nothing worked on yet: both loops have something new.
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
 
   targets_are_current();
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), Wakes{});
 
@@ -306,10 +314,12 @@ TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackgroun
     s.game.game_running = true;
     s.game.window_focused = false;
   });
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), Wakes{});
 
   change([](CoordinatorState& s) { s.game.window_focused = true; });
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
 }
@@ -326,11 +336,13 @@ TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
     s.community.played_watch.failure_reported = true;
     s.community.played_watch.refresh = false;
   });
+  follow();
   publish();
   EXPECT_EQ(shown().body.played, (core::Played{3600, kPublishNow}));
   EXPECT_FALSE(take_wakes().played);
 
   change([](CoordinatorState& s) { ++s.community.sign_in_key.sign_in_counter; });
+  follow();
   publish();
   EXPECT_FALSE(shown().body.played);
   EXPECT_TRUE(take_wakes().played);
@@ -352,6 +364,7 @@ TEST_F(Publishing, ANewSignInDuringAGameWakesNothing) {
     s.game.game_running = true;
     ++s.community.sign_in_key.sign_in_counter;
   });
+  follow();
   publish();
   EXPECT_FALSE(take_wakes().played);
   f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.community.played_watch.refresh); });
@@ -366,10 +379,12 @@ TEST_F(Publishing, AnotherServerKeepsThePlayedListButAsksForItAgain) {
         {.server = "eu-2", .seconds = 60, .last_seen = std::nullopt}};
     s.community.played_watch.refresh = false;
   });
+  follow();
   publish();
   EXPECT_FALSE(shown().body.played);  // no entry for eu-1
 
   change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  follow();
   publish();
   EXPECT_EQ(shown().body.played, (core::Played{60, std::nullopt}));
   EXPECT_TRUE(take_wakes().played);
