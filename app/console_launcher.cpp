@@ -14,8 +14,8 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_forwarder.h"
+#include "runtime/run/loops.h"
 
 #include <asio/thread_pool.hpp>
 

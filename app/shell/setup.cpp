@@ -16,9 +16,9 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_forwarder.h"
 #include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/run/loops.h"
 
 #include <fmt/format.h>
 #include <asio/thread_pool.hpp>

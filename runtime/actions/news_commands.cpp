@@ -2,6 +2,7 @@
 
 #include "core/community/news_feed.h"
 #include "runtime/community/news_marks.h"
+#include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/program_starts.h"
 
 #include <optional>
@@ -46,6 +47,19 @@ asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator
   auto marking = mark_posts_read(std::move(coordinator), std::move(opened));
   co_await std::move(marking);
   co_return ActionResult{};
+}
+
+void request_news_refresh(Coordinator& coordinator, bool force) {
+  const auto now = coordinator.clock().now();
+  coordinator.with_state([&](const CoordinatorState& state) {
+    if (!force && state.community.news_loaded_at &&
+        now - *state.community.news_loaded_at < coordinator.config.news_refresh_min_interval) {
+      return;
+    }
+    if (!state.community.news_loading) {
+      coordinator.wake_news.signal();
+    }
+  });
 }
 
 }  // namespace kovra::runtime

@@ -17,8 +17,8 @@
 #include "runtime/community/news_marks.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/round_joins.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"
 

@@ -2,7 +2,6 @@
 
 #include "runtime/actions/update_commands.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/update_state.h"
 

@@ -1,8 +1,8 @@
 #include "runtime/community/admission_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/run/loops.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <fmt/format.h>

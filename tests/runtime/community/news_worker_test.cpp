@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/community/news_covers.h"
+#include "runtime/actions/news_commands.h"
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "tests/core/community/feed_fixture.h"
 #include "tests/support/coordinator_fixture.h"

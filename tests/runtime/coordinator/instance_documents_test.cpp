@@ -1,7 +1,6 @@
 #include "runtime/coordinator/instance_documents.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "runtime/readiness/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/runtime/coordinator/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 

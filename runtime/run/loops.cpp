@@ -1,4 +1,4 @@
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 
 #include "runtime/async/waits.h"
 #include "runtime/community/admission_worker.h"
@@ -225,19 +225,6 @@ asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> c) {
   loops.push_back(played_signin_loop(c));
   auto all = async::join_all(std::move(loops));
   co_await std::move(all);
-}
-
-void request_news_refresh(Coordinator& coordinator, bool force) {
-  const auto now = coordinator.clock().now();
-  coordinator.with_state([&](const CoordinatorState& state) {
-    if (!force && state.community.news_loaded_at &&
-        now - *state.community.news_loaded_at < coordinator.config.news_refresh_min_interval) {
-      return;
-    }
-    if (!state.community.news_loading) {
-      coordinator.wake_news.signal();
-    }
-  });
 }
 
 }  // namespace kovra::runtime

@@ -1,7 +1,9 @@
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 
+#include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"
