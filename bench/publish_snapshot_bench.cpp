@@ -70,7 +70,7 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       server.port = 2302;
       server.passport_key = "passport-key";
       server.showcase_key = "showcase-key";
-      s.servers.push_back(server);
+      s.server_list.servers.push_back(server);
       core::A2sInfo info;
       info.name = server.name;
       info.map = "chernarusplus";
@@ -78,14 +78,15 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       info.max_players = 60;
       info.version = "1.28.160000";
       info.world_time = core::WorldTime{.minute = 600, .day_speed_x10 = 40, .night_speed_x10 = 60};
-      s.live_servers[server.id] = info;
+      s.server_list.live_servers[server.id] = info;
     }
     s.settings.server_id = "eu-0";
 
-    s.readiness.emplace();
-    s.readiness->server_id = "eu-0";
-    s.readiness->state = core::ReadinessState::ModsNotReady;
-    s.readiness->passport = core::PassportState::Accepted{.revision = 12, .build = "1.28"};
+    s.evaluation.readiness.emplace();
+    s.evaluation.readiness->server_id = "eu-0";
+    s.evaluation.readiness->state = core::ReadinessState::ModsNotReady;
+    s.evaluation.readiness->passport =
+        core::PassportState::Accepted{.revision = 12, .build = "1.28"};
     for (std::size_t i = 0; i < 256; ++i) {
       const auto id = std::to_string(1'559'212'036 + i);
       core::ModEntry mod;
@@ -95,14 +96,14 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       mod.local = "4519871235589" + std::to_string(i);
       mod.server = mod.local;
       mod.workshop = mod.local;
-      s.readiness->mods.push_back(mod);
-      s.mods_progress[id] = {.downloaded = 1000 * i, .total = 4096 * i, .state_bits = 0x11};
+      s.evaluation.readiness->mods.push_back(mod);
+      s.mods.mods_progress[id] = {.downloaded = 1000 * i, .total = 4096 * i, .state_bits = 0x11};
     }
-    s.mods_server_id = "eu-0";
-    s.steam_api_present = true;
+    s.mods.mods_server_id = "eu-0";
+    s.evaluation.steam_api_present = true;
 
-    s.checkup.emplace();
-    s.checkup->server_id = "eu-0";
+    s.network.checkup.emplace();
+    s.network.checkup->server_id = "eu-0";
 
     core::NewsFeed site;
     core::NewsFeed steam;
@@ -112,32 +113,32 @@ void fill_full_state(runtime::Coordinator& coordinator) {
     }
     for (const auto* feed : {&site, &steam}) {
       for (const auto& post : feed->posts) {
-        s.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
+        s.community.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
         if (post.date % 2 == 0) {
-          s.news.read_marks.read.insert(core::news_post_key(post));
+          s.community.news.read_marks.read.insert(core::news_post_key(post));
         }
       }
     }
-    s.news.site.feed = std::move(site);
-    s.news.steam.feed = std::move(steam);
+    s.community.news.site.feed = std::move(site);
+    s.community.news.steam.feed = std::move(steam);
 
-    s.sign_in_key.key = "site-key";
-    s.played_watch.loaded = true;
-    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.entries = {{.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
-    s.staff_watch.loaded = true;
-    s.staff_watch.counter = s.sign_in_key.sign_in_counter;
-    s.staff_watch.staff = core::StaffDocument{
+    s.community.sign_in_key.key = "site-key";
+    s.community.played_watch.loaded = true;
+    s.community.played_watch.loaded_counter = s.community.sign_in_key.sign_in_counter;
+    s.community.played_watch.entries = {{.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
+    s.community.staff_watch.loaded = true;
+    s.community.staff_watch.counter = s.community.sign_in_key.sign_in_counter;
+    s.community.staff_watch.staff = core::StaffDocument{
         .entries = {{.id = "eu-0", .categories = {"admin"}, .actions = {"kick", "ban"}}},
         .superadmin = false};
 
-    s.weather_target = runtime::showcase_url(coordinator, s);
-    s.admission_target = runtime::admission_url(coordinator, s);
-    s.weather_record =
+    s.instance_docs.weather_target = runtime::showcase_url(coordinator, s);
+    s.instance_docs.admission_target = runtime::admission_url(coordinator, s);
+    s.instance_docs.weather_record =
         core::Weather{.temperature = -3, .sky = core::Sky::Snow, .wind = 4, .observed_at = kNow};
-    s.admission_record.emplace();
-    s.admission_record->observed_at = kNow;
-    s.admission_record->state = core::AdmissionReading::Accepting{3};
+    s.instance_docs.admission_record.emplace();
+    s.instance_docs.admission_record->observed_at = kNow;
+    s.instance_docs.admission_record->state = core::AdmissionReading::Accepting{3};
   });
   runtime::publish_snapshot(coordinator);
 }
@@ -169,7 +170,7 @@ void BM_PublishChanged(benchmark::State& state) {
   bool flag = false;
   for (auto _ : state) {
     flag = !flag;
-    coordinator.with_state([&](CoordinatorState& s) { s.catalog_outdated = flag; });
+    coordinator.with_state([&](CoordinatorState& s) { s.server_list.catalog_outdated = flag; });
     runtime::publish_snapshot(coordinator);
   }
 }
@@ -182,9 +183,9 @@ void BM_PublishNewsChanged(benchmark::State& state) {
     read = !read;
     coordinator.with_state([&](CoordinatorState& s) {
       if (read) {
-        s.news.read_marks.read.insert("site:post-1");
+        s.community.news.read_marks.read.insert("site:post-1");
       } else {
-        s.news.read_marks.read.erase("site:post-1");
+        s.community.news.read_marks.read.erase("site:post-1");
       }
     });
     runtime::publish_snapshot(coordinator);

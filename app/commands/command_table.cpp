@@ -20,7 +20,6 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/launch/vpn_bypass_setting.h"
 
 #include <fmt/format.h>

@@ -34,7 +34,8 @@ runtime::DiagnosticsHanded diagnostics_input(const runtime::Coordinator& c) {
   runtime::DiagnosticsHanded handed;
   handed.snapshot = runtime::current_snapshot(c);
   handed.hidden_words = c.with_state([](const runtime::CoordinatorState& state) {
-    return runtime::collect_hidden_words(state.servers, state.sign_in_key.key);
+    return runtime::collect_hidden_words(state.server_list.servers,
+                                         state.community.sign_in_key.key);
   });
   handed.version = c.config.version;
   return handed;

@@ -7,7 +7,7 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/compiled_config.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "runtime/coordinator/snapshot_forwarder.h"
 
 #include <fmt/format.h>

@@ -60,8 +60,8 @@ asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> co
   if (hosts && *hosts) {
     const RelayState relay = relay_state_from_hosts(*hosts, coordinator->config.relay_address);
     coordinator->with_state([&](CoordinatorState& state) {
-      state.battleye_relay_active = relay.active;
-      state.battleye_relay_managed = relay.managed;
+      state.network.battleye_relay_active = relay.active;
+      state.network.battleye_relay_managed = relay.managed;
     });
     overridden = on && relay.managed && !relay.active;
   }

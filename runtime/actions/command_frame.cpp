@@ -1,6 +1,7 @@
 #include "runtime/actions/command_frame.h"
 
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"
 
@@ -49,6 +50,7 @@ asio::awaitable<ActionResult> save_settings_change(std::shared_ptr<Coordinator> 
     if (on_store) {
       on_store(state);
     }
+    follow_selection(*coordinator, state);
   });
   publish_snapshot(*coordinator);
   co_return ActionResult{};

@@ -32,8 +32,8 @@ asio::awaitable<ActionResult> fix_as_admin(std::shared_ptr<Coordinator> coordina
     co_return std::unexpected(
         core::action_failed_from_string(core::Action::FixAsAdmin, std::move(admin.error())));
   }
-  auto install =
-      coordinator->with_state([](const CoordinatorState& state) { return state.game_install; });
+  auto install = coordinator->with_state(
+      [](const CoordinatorState& state) { return state.evaluation.game_install; });
   auto applying =
       run_apply_fix_job(coordinator->env, coordinator->platform, fix, std::move(install));
   const async::JobResult<platform::AdminResult> job = co_await std::move(applying);

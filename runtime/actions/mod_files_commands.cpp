@@ -38,7 +38,8 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
   };
   Begin begin = coordinator->with_state([&](CoordinatorState& state) {
     Begin out;
-    if (state.mod_files_check && state.mod_files_check->phase != core::ModCheckPhase::Done) {
+    if (state.mods.mod_files_check &&
+        state.mods.mod_files_check->phase != core::ModCheckPhase::Done) {
       out.busy = true;
       return out;
     }
@@ -52,17 +53,17 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
           action_failed_static(*coordinator, core::Action::CheckModFiles, "the mod is not on disk");
       return out;
     }
-    if (!state.game_install) {
+    if (!state.evaluation.game_install) {
       out.refused =
           action_failed_static(*coordinator, core::Action::CheckModFiles, "game not found");
       return out;
     }
-    out.install = state.game_install;
-    state.mod_files_check = ModFilesCheck{std::move(mod->server_id),
-                                          mod_id,
-                                          std::move(mod->local),
-                                          {},
-                                          core::ModCheckPhase::Checking};
+    out.install = state.evaluation.game_install;
+    state.mods.mod_files_check = ModFilesCheck{std::move(mod->server_id),
+                                               mod_id,
+                                               std::move(mod->local),
+                                               {},
+                                               core::ModCheckPhase::Checking};
     return out;
   });
   if (begin.busy) {
@@ -81,10 +82,10 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
   std::string line;
   const End end = coordinator->with_state([&](CoordinatorState& state) {
     if (!scan) {
-      state.mod_files_check.reset();
+      state.mods.mod_files_check.reset();
       return End::Failed;
     }
-    auto& check = state.mod_files_check;
+    auto& check = state.mods.mod_files_check;
     if (!check || check->mod_id != mod_id || check->phase != core::ModCheckPhase::Checking) {
       return End::Changed;
     }
@@ -125,12 +126,12 @@ class RedownloadEnd {
       return;
     }
     coordinator_->with_state([&](CoordinatorState& state) {
-      state.steam_restarting = false;
-      state.mod_removal_active = false;
+      state.steam.steam_restarting = false;
+      state.steam.mod_removal_active = false;
       if (succeeded) {
-        state.mod_files_check.reset();
-      } else if (state.mod_files_check && state.mod_files_check->mod_id == mod_id_) {
-        state.mod_files_check->phase = core::ModCheckPhase::Done;
+        state.mods.mod_files_check.reset();
+      } else if (state.mods.mod_files_check && state.mods.mod_files_check->mod_id == mod_id_) {
+        state.mods.mod_files_check->phase = core::ModCheckPhase::Done;
       }
     });
     publish_snapshot(*coordinator_);
@@ -153,22 +154,22 @@ std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coor
                                                          std::string_view mod_id,
                                                          core::SinceStart uptime) {
   constexpr auto action = core::Action::RedownloadMod;
-  if (state.game_running || state.pending_launch) {
+  if (state.game.game_running || state.game.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});
   }
-  if (state.update_installing) {
+  if (state.updates.update_installing) {
     return std::unexpected(core::Problem{core::Problem::LauncherUpdating{}});
   }
   auto mod = selected_server_mod(coordinator, state, mod_id, action);
   if (!mod) {
     return std::unexpected(std::move(mod.error()));
   }
-  if (!state.game_install) {
+  if (!state.evaluation.game_install) {
     return std::unexpected(action_failed_static(coordinator, action, "game not found"));
   }
   ModFilesCheck* checked =
-      find_checked_mod_entry(state.mod_files_check, mod->server_id, mod_id, mod->local);
-  const bool by_checkup = last_check_has_mod(state.checkup, mod->server_id, mod_id);
+      find_checked_mod_entry(state.mods.mod_files_check, mod->server_id, mod_id, mod->local);
+  const bool by_checkup = last_check_has_mod(state.network.checkup, mod->server_id, mod_id);
   if (checked == nullptr && !by_checkup) {
     return std::unexpected(
         action_failed_static(coordinator, action, "the mod's files were not looked at"));
@@ -177,13 +178,13 @@ std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coor
     checked->phase = core::ModCheckPhase::Redownloading;
   }
   std::optional<core::ModKeyList> waiting;
-  if (state.readiness) {
-    waiting = core::mods_awaiting_update(*state.readiness);
+  if (state.evaluation.readiness) {
+    waiting = core::mods_awaiting_update(*state.evaluation.readiness);
   }
-  core::set_restart_watch(state.steam_restart_watch, waiting, uptime);
-  state.steam_restarting = true;
-  state.mod_removal_active = true;
-  return Accepted{*state.game_install};
+  core::set_restart_watch(state.steam.steam_restart_watch, waiting, uptime);
+  state.steam.steam_restarting = true;
+  state.steam.mod_removal_active = true;
+  return Accepted{*state.evaluation.game_install};
 }
 
 }  // namespace
@@ -268,9 +269,10 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
       }
     }
 
-    coordinator->with_state([](CoordinatorState& state) { state.mod_removal_active = false; });
     coordinator->with_state(
-        [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods_backoff); });
+        [](CoordinatorState& state) { state.steam.mod_removal_active = false; });
+    coordinator->with_state(
+        [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods.mods_backoff); });
 
     // Steam is started again whatever the removal gave: the launcher never leaves it closed.
     auto starting =

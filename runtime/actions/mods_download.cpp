@@ -57,13 +57,13 @@ asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordin
     if (!out.check) {
       return out;
     }
-    if (state.mods_request && request_covers(*state.mods_request, *out.check)) {
+    if (state.mods.mods_request && request_covers(*state.mods.mods_request, *out.check)) {
       out.start = Start::Covered;
-    } else if (state.mods_tasks_running > 0) {
+    } else if (state.mods.mods_tasks_running > 0) {
       out.start = Start::Busy;
     } else {
-      core::start_mods_request(state.mods_backoff, out.check->first, out.check->second);
-      ++state.mods_tasks_running;
+      core::start_mods_request(state.mods.mods_backoff, out.check->first, out.check->second);
+      ++state.mods.mods_tasks_running;
     }
     return out;
   });

@@ -2,6 +2,7 @@
 
 #include "core/community/news_feed.h"
 #include "runtime/community/news_marks.h"
+#include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/program_starts.h"
 
 #include <optional>
@@ -24,7 +25,7 @@ asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator
                                         core::Language language) {
   std::optional<std::string> link =
       coordinator->with_state([&](const CoordinatorState& state) -> std::optional<std::string> {
-        const core::FeedPost* post = find_news_post(state.news, id);
+        const core::FeedPost* post = find_news_post(state.community.news, id);
         if (post == nullptr) {
           return std::nullopt;
         }
@@ -46,6 +47,19 @@ asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator
   auto marking = mark_posts_read(std::move(coordinator), std::move(opened));
   co_await std::move(marking);
   co_return ActionResult{};
+}
+
+void request_news_refresh(Coordinator& coordinator, bool force) {
+  const auto now = coordinator.clock().now();
+  coordinator.with_state([&](const CoordinatorState& state) {
+    if (!force && state.community.news_loaded_at &&
+        now - *state.community.news_loaded_at < coordinator.config.news_refresh_min_interval) {
+      return;
+    }
+    if (!state.community.news_loading) {
+      coordinator.wake_news.signal();
+    }
+  });
 }
 
 }  // namespace kovra::runtime

@@ -23,4 +23,8 @@ namespace kovra::runtime {
 [[nodiscard]] asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator,
                                                       std::string id, core::Language language);
 
+// The body of the `refresh_news` command: wakes the news loop unless a load runs or, without
+// `force`, the last load is younger than the minimum interval.
+void request_news_refresh(Coordinator& coordinator, bool force);
+
 }  // namespace kovra::runtime

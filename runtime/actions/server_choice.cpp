@@ -13,7 +13,7 @@ namespace kovra::runtime {
 asio::awaitable<ActionResult> select_server(std::shared_ptr<Coordinator> coordinator,
                                             std::string id) {
   const bool listed = coordinator->with_state([&](const CoordinatorState& state) {
-    return std::ranges::any_of(state.servers,
+    return std::ranges::any_of(state.server_list.servers,
                                [&](const core::Server& server) { return server.id == id; });
   });
   if (!listed) {
@@ -30,10 +30,10 @@ asio::awaitable<ActionResult> select_server(std::shared_ptr<Coordinator> coordin
   // What belonged to the previous choice; a readiness pass or launch that began before sees the
   // generation move on.
   coordinator->with_state([](CoordinatorState& state) {
-    state.readiness.reset();
-    ++state.server_list_generation;
-    core::clear_restart_state(state.steam_restart_watch);
-    state.vpn_bypass_state.reset();
+    state.evaluation.readiness.reset();
+    ++state.server_list.server_list_generation;
+    core::clear_restart_state(state.steam.steam_restart_watch);
+    state.network.vpn_bypass_state.reset();
   });
   publish_snapshot(*coordinator);
 
@@ -44,7 +44,7 @@ asio::awaitable<ActionResult> select_server(std::shared_ptr<Coordinator> coordin
       co_return std::unexpected(lock_wait_cancelled());
     }
     const bool other_server = coordinator->with_state([&](const CoordinatorState& state) {
-      return state.mods_request && state.mods_request->server_id != id;
+      return state.mods.mods_request && state.mods.mods_request->server_id != id;
     });
     if (other_server) {
       co_await take_mods_request(coordinator);

@@ -56,10 +56,10 @@ asio::awaitable<ActionResult> set_ru_relay(std::shared_ptr<Coordinator> coordina
   auto saving = save_settings_change(
       coordinator, [on](core::Settings& settings) { settings.ru_relay = on; },
       [](CoordinatorState& state) {
-        state.live_servers.clear();
-        state.readiness.reset();
-        ++state.server_list_generation;
-        state.vpn_bypass_state.reset();
+        state.server_list.live_servers.clear();
+        state.evaluation.readiness.reset();
+        ++state.server_list.server_list_generation;
+        state.network.vpn_bypass_state.reset();
       });
   const ActionResult saved = co_await std::move(saving);
   if (!saved) {

@@ -5,6 +5,7 @@
 #include "runtime/community/signin_flow.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/sign_in_state.h"
 #include "runtime/coordinator/signin_attempts.h"
 #include "runtime/coordinator/snapshot_publishing.h"
@@ -72,7 +73,7 @@ asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
 
   const std::optional<std::uint64_t> attempt_id =
       coordinator->with_state([&](CoordinatorState& state) -> std::optional<std::uint64_t> {
-        auto& record = state.sign_in_key;
+        auto& record = state.community.sign_in_key;
         if (record.key) {
           return std::nullopt;
         }
@@ -144,11 +145,12 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
   }
   const auto now = coordinator->clock().now();
   std::optional<std::string> old_key = coordinator->with_state([&](CoordinatorState& state) {
-    auto& record = state.sign_in_key;
+    auto& record = state.community.sign_in_key;
     close_pending_handle(record);
     record.sign_in_problem.reset();
     std::optional<std::string> key = std::exchange(record.key, std::nullopt);
     set_signin_key(record, std::nullopt, now);
+    follow_selection(*coordinator, state);
     return key;
   });
   publish_snapshot(*coordinator);

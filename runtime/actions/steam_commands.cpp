@@ -55,7 +55,7 @@ asio::awaitable<ActionResult> restart_steam(std::shared_ptr<Coordinator> coordin
 
 asio::awaitable<ActionResult> decline_steam_restart(std::shared_ptr<Coordinator> coordinator) {
   const bool declined = coordinator->with_state([](CoordinatorState& state) {
-    return core::decline_restart_warning(state.steam_restart_watch);
+    return core::decline_restart_warning(state.steam.steam_restart_watch);
   });
   if (declined) {
     coordinator->log_line("Steam restart for mod updates: declined");

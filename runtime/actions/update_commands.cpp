@@ -98,8 +98,8 @@ class InstallEnd {
       return;
     }
     coordinator_->with_state([&](CoordinatorState& state) {
-      state.update_installing = false;
-      state.update_install_failed = failed;
+      state.updates.update_installing = false;
+      state.updates.update_install_failed = failed;
     });
     publish_snapshot(*coordinator_);
     coordinator_.reset();
@@ -121,16 +121,16 @@ std::expected<std::string, InstallRefusal> start_install(const Coordinator& c,
   if (automatic && !auto_install_candidate(state)) {
     return std::unexpected(InstallRefusal{Problem(Problem::Changed{}), false});
   }
-  auto gate = core::install_update_gate(state.available_update, state.pending_launch.has_value(),
-                                        game_running);
+  auto gate = core::install_update_gate(state.updates.available_update,
+                                        state.game.pending_launch.has_value(), game_running);
   if (!gate) {
     c.log_line(fmt::format("launcher update: not installed: {}", core::log_form(gate.error())));
     return std::unexpected(InstallRefusal{std::move(gate.error()), true});
   }
-  state.attempted_update = *gate;
-  state.update_install_failed = false;
-  state.update_installing = true;
-  ++state.install_count;
+  state.updates.attempted_update = *gate;
+  state.updates.update_install_failed = false;
+  state.updates.update_installing = true;
+  ++state.updates.install_count;
   return std::move(*gate);
 }
 
@@ -145,7 +145,7 @@ asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(
   auto locking = c->update_check_lock.lock();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
 
-  c->with_state([](CoordinatorState& state) { state.update_checking = true; });
+  c->with_state([](CoordinatorState& state) { state.updates.update_checking = true; });
   publish_snapshot(*c);
 
   auto check = updater_check(std::move(updater));
@@ -153,7 +153,7 @@ asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(
   auto raced = co_await std::move(racing);
   using Kind = async::Raced<UpdateCheckOutcome>::Kind;
   if (raced.kind() == Kind::Cancelled) {
-    c->with_state([](CoordinatorState& state) { state.update_checking = false; });
+    c->with_state([](CoordinatorState& state) { state.updates.update_checking = false; });
     co_return UpdateCheckEnd{.cancelled = true, .failure = std::nullopt};
   }
   UpdateCheckOutcome outcome = raced.has_value()
@@ -163,8 +163,8 @@ asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(
   const auto next =
       c->clock().now() + (failure ? c->config.update_check_retry : c->config.update_check_period);
   c->with_state([&](CoordinatorState& state) {
-    state.update_checking = false;
-    state.next_update_check = next;
+    state.updates.update_checking = false;
+    state.updates.next_update_check = next;
   });
   publish_snapshot(*c);
   co_return UpdateCheckEnd{.cancelled = false, .failure = std::move(failure)};

@@ -56,10 +56,10 @@ std::optional<std::string> keep_admission(const Coordinator& c, CoordinatorState
                                           const AdmissionTarget& target, AdmissionOutcome outcome) {
   // The selection may have moved on while the document was fetched: the publish that saw it woke
   // the loop, and the next round starts from nothing.
-  if (s.admission_target != target || admission_url(c, s) != target) {
+  if (s.instance_docs.admission_target != target || admission_url(c, s) != target) {
     return std::nullopt;
   }
-  auto& held = s.admission_record;
+  auto& held = s.instance_docs.admission_record;
   if (outcome.admission && (!held || held->observed_at <= outcome.admission->observed_at)) {
     held = std::move(outcome.admission);
   }
@@ -73,10 +73,10 @@ std::optional<std::string> keep_admission(const Coordinator& c, CoordinatorState
     line = fmt::format("admission: {} {}", target.instance_id, admission_state_text(*held));
   }
   // Without any line the last one stays remembered.
-  if (!line || line == s.admission_line) {
+  if (!line || line == s.instance_docs.admission_line) {
     return std::nullopt;
   }
-  s.admission_line = line;
+  s.instance_docs.admission_line = line;
   return line;
 }
 
@@ -88,9 +88,9 @@ asio::awaitable<void> admission_once(std::shared_ptr<Coordinator> coordinator) {
       return std::nullopt;  // the player plays: nothing fetched, kept or logged
     }
     auto now_target = admission_url(*coordinator, s);
-    if (now_target != s.admission_target) {
-      s.admission_record.reset();
-      s.admission_target = now_target;
+    if (now_target != s.instance_docs.admission_target) {
+      s.instance_docs.admission_record.reset();
+      s.instance_docs.admission_target = now_target;
     }
     return now_target;
   });

@@ -15,8 +15,8 @@
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/readiness_state.h"
+#include "runtime/coordinator/round_joins.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
@@ -54,7 +54,7 @@ struct CheckupStart {
 CheckupStart begin_checkup(Coordinator& c, CoordinatorState& state,
                            std::optional<std::uint64_t> now) {
   CheckupStart start;
-  if (state.checkup && state.checkup->phase == core::CheckupPhase::Running) {
+  if (state.network.checkup && state.network.checkup->phase == core::CheckupPhase::Running) {
     start.already_running = true;
     return start;
   }
@@ -67,17 +67,17 @@ CheckupStart begin_checkup(Coordinator& c, CoordinatorState& state,
   }
   start.admission = checkup_admission(state, start.server_id, now);
   start.pc.battleye_failed =
-      state.launch_problem && state.launch_problem->is<core::Problem::BattleyeFailed>();
-  start.pc.install = state.game_install;
-  if (state.game_run) {
-    start.pc.game_started_unix = state.game_run->started_unix;
+      state.game.launch_problem && state.game.launch_problem->is<core::Problem::BattleyeFailed>();
+  start.pc.install = state.evaluation.game_install;
+  if (state.game.game_run) {
+    start.pc.game_started_unix = state.game.game_run->started_unix;
   }
-  state.checkup = core::Checkup{.phase = core::CheckupPhase::Running,
-                                .server_id = start.server_id,
-                                .findings = {},
-                                .link = std::nullopt,
-                                .vpn_checked = false,
-                                .at = 0};
+  state.network.checkup = core::Checkup{.phase = core::CheckupPhase::Running,
+                                        .server_id = start.server_id,
+                                        .findings = {},
+                                        .link = std::nullopt,
+                                        .vpn_checked = false,
+                                        .at = 0};
   return start;
 }
 
@@ -153,8 +153,8 @@ asio::awaitable<core::HttpProbe> http_probe(ContextRef ctx, std::string url,
 std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
                                                     const std::string& server_id) {
   std::vector<core::DamagedMod> mods;
-  if (state.readiness && state.readiness->server_id == server_id) {
-    for (auto& [id, name] : collect_checkup_rows(state.readiness->mods)) {
+  if (state.evaluation.readiness && state.evaluation.readiness->server_id == server_id) {
+    for (auto& [id, name] : collect_checkup_rows(state.evaluation.readiness->mods)) {
       mods.push_back(core::DamagedMod{std::move(id), std::move(name)});
     }
   }
@@ -178,16 +178,18 @@ std::vector<std::string> checkup_host_names(const std::optional<std::string>& da
 core::ServerAdmission checkup_admission(const CoordinatorState& state,
                                         const std::optional<std::string>& server_id,
                                         std::optional<std::uint64_t> now) {
-  if (!now || !server_id || !state.admission_target || !state.admission_record ||
-      state.admission_target->instance_id != *server_id) {
+  if (!now || !server_id || !state.instance_docs.admission_target ||
+      !state.instance_docs.admission_record ||
+      state.instance_docs.admission_target->instance_id != *server_id) {
     return core::ServerAdmission::Unknown;
   }
-  const std::uint64_t at = state.admission_record->observed_at;
+  const std::uint64_t at = state.instance_docs.admission_record->observed_at;
   const std::uint64_t apart = at > *now ? at - *now : *now - at;
   if (apart > kAdmissionFreshSecs) {
     return core::ServerAdmission::Unknown;
   }
-  return std::holds_alternative<core::AdmissionReading::NotAccepting>(state.admission_record->state)
+  return std::holds_alternative<core::AdmissionReading::NotAccepting>(
+             state.instance_docs.admission_record->state)
              ? core::ServerAdmission::Closed
              : core::ServerAdmission::Open;
 }
@@ -224,7 +226,7 @@ asio::awaitable<std::expected<void, core::Problem>> run_checkup(
   auto raced = async::run_or_cancel(c.clock(), c.cancel, kCheckupProbeLimit, std::move(joined));
   auto outcome = co_await std::move(raced);
   if (!outcome.has_value() || !outcome.get()) {
-    c.with_state([](CoordinatorState& state) { state.checkup.reset(); });
+    c.with_state([](CoordinatorState& state) { state.network.checkup.reset(); });
     publish_snapshot(c);
     co_return std::unexpected(
         core::Problem{core::Problem::ActionFailed{core::Action::CheckConnection, "timed out"}});
@@ -265,19 +267,19 @@ asio::awaitable<std::expected<void, core::Problem>> run_checkup(
   const std::string line = c.with_state([&](CoordinatorState& state) {
     if (hosts_text) {
       const RelayState relay = relay_state_from_hosts(hosts_text, c.config.relay_address);
-      state.battleye_relay_active = relay.active;
-      state.battleye_relay_managed = relay.managed;
+      state.network.battleye_relay_active = relay.active;
+      state.network.battleye_relay_managed = relay.managed;
     }
     input.now = c.wall().unix_now();
     std::vector<core::Finding> findings = core::evaluate_checkup(input);
     std::optional<core::LinkStats> link = core::link_stats_from_pings(input.query_round_trips);
-    std::string text = checkup_log_line(input, findings, system, state.last_link);
-    state.checkup = core::Checkup{.phase = core::CheckupPhase::Done,
-                                  .server_id = start.server_id,
-                                  .findings = std::move(findings),
-                                  .link = std::move(link),
-                                  .vpn_checked = input.adapters.has_value(),
-                                  .at = input.now};
+    std::string text = checkup_log_line(input, findings, system, state.network.last_link);
+    state.network.checkup = core::Checkup{.phase = core::CheckupPhase::Done,
+                                          .server_id = start.server_id,
+                                          .findings = std::move(findings),
+                                          .link = std::move(link),
+                                          .vpn_checked = input.adapters.has_value(),
+                                          .at = input.now};
     return text;
   });
   publish_snapshot(c);

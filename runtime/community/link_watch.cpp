@@ -56,7 +56,7 @@ std::string link_summary_text(const core::LinkSummary& summary) {
 namespace {
 
 bool run_goes_on(const CoordinatorState& state, std::uint64_t run) {
-  return state.game_run_counter == run && state.game_run.has_value();
+  return state.game.game_run_counter == run && state.game.game_run.has_value();
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ bool run_goes_on(const CoordinatorState& state, std::uint64_t run) {
 asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::uint64_t run) {
   Coordinator& c = *coordinator;
   const bool cleared = c.with_state([&](CoordinatorState& state) {
-    if (state.game_run_counter != run) {
+    if (state.game.game_run_counter != run) {
       return false;
     }
-    state.last_link.reset();
+    state.network.last_link.reset();
     return true;
   });
   if (cleared) {
@@ -127,10 +127,10 @@ asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::
   }
   c.log_line("link during the game: " + link_summary_text(*summary));
   const bool stored = c.with_state([&](CoordinatorState& state) {
-    if (state.game_run_counter != run) {
+    if (state.game.game_run_counter != run) {
       return false;
     }
-    state.last_link = summary;
+    state.network.last_link = summary;
     return true;
   });
   if (stored) {

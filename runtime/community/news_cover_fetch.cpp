@@ -37,7 +37,7 @@ asio::awaitable<std::optional<std::string>> fetch_one(core::WantedCover want,
 
 bool same_generation(Coordinator& coordinator, std::uint64_t generation) {
   return coordinator.with_state(
-      [&](const CoordinatorState& state) { return state.news.generation == generation; });
+      [&](const CoordinatorState& state) { return state.community.news.generation == generation; });
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
   }
   if (!found.empty()) {
     coordinator->with_state([&](CoordinatorState& state) {
-      if (state.news.generation == generation) {
-        state.news.cached_covers = present;
+      if (state.community.news.generation == generation) {
+        state.community.news.cached_covers = present;
       }
     });
     publish_snapshot(*coordinator);
@@ -133,10 +133,10 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
     if (added) {
       any_added = true;
       const bool held = coordinator->with_state([&](CoordinatorState& state) {
-        if (state.news.generation != generation) {
+        if (state.community.news.generation != generation) {
           return false;
         }
-        state.news.cached_covers = present;
+        state.community.news.cached_covers = present;
         return true;
       });
       if (!held) {
@@ -151,11 +151,11 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
     bool changed = false;
   };
   const auto ending = coordinator->with_state([&](CoordinatorState& state) {
-    if (state.news.generation != generation) {
+    if (state.community.news.generation != generation) {
       return Ending{};
     }
-    const bool changed = state.news.cached_covers != present;
-    state.news.cached_covers = std::move(present);
+    const bool changed = state.community.news.cached_covers != present;
+    state.community.news.cached_covers = std::move(present);
     return Ending{true, changed};
   });
   if (ending.changed && !any_added) {

@@ -38,8 +38,8 @@ asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
   const bool added = coordinator->with_state([&](CoordinatorState& state) {
     bool any = false;
     for (auto& key : keys) {
-      if (find_news_post(state.news, key) != nullptr) {
-        any = state.news.read_marks.read.insert(std::move(key)).second || any;
+      if (find_news_post(state.community.news, key) != nullptr) {
+        any = state.community.news.read_marks.read.insert(std::move(key)).second || any;
       }
     }
     return any;

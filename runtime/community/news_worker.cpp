@@ -17,8 +17,8 @@
 #include "runtime/community/news_marks.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/round_joins.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"
 
@@ -134,8 +134,8 @@ asio::awaitable<void> load_news_feed(std::shared_ptr<Coordinator> coordinator,
   auto outcome = outcome_of(*coordinator, source, std::move(fetched), showcase_key);
   bool marks_changed = false;
   const bool taken = coordinator->with_state([&](CoordinatorState& state) {
-    return state.news.generation == generation &&
-           apply_outcome(state.news, source, outcome, marks_changed);
+    return state.community.news.generation == generation &&
+           apply_outcome(state.community.news, source, outcome, marks_changed);
   });
   if (taken) {
     auto writing =
@@ -158,7 +158,7 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
     co_return;
   }
   const auto noted = coordinator->with_state([](const CoordinatorState& state) {
-    return RoundStart{state.catalog_showcase_key, state.news.generation};
+    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
   });
   if (!noted.key) {
     co_return;
@@ -166,8 +166,9 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
   bool taken = false;
   bool marks_changed = false;
   for (const auto source : kSources) {
-    const bool absent = coordinator->with_state(
-        [&](const CoordinatorState& state) { return !slot(state.news, source).feed.has_value(); });
+    const bool absent = coordinator->with_state([&](const CoordinatorState& state) {
+      return !slot(state.community.news, source).feed.has_value();
+    });
     if (!absent) {
       continue;
     }
@@ -182,12 +183,12 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
     }
     (void)core::drop_posts_off_domain(feed->posts, coordinator->config.site_url);
     coordinator->with_state([&](CoordinatorState& state) {
-      if (state.news.generation != noted.generation) {
+      if (state.community.news.generation != noted.generation) {
         return;
       }
-      auto& kept = slot(state.news, source);
-      marks_changed =
-          core::sync_read_marks(state.news.read_marks, source, feed->posts) || marks_changed;
+      auto& kept = slot(state.community.news, source);
+      marks_changed = core::sync_read_marks(state.community.news.read_marks, source, feed->posts) ||
+                      marks_changed;
       kept.feed = std::move(*feed);
       kept.status.outdated = true;
       taken = true;
@@ -195,16 +196,17 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
   }
   if (taken) {
     const auto names = coordinator->with_state([&](const CoordinatorState& state) {
-      return state.news.generation == noted.generation ? names_of(news_cover_wants(state.news))
-                                                       : std::vector<std::string>{};
+      return state.community.news.generation == noted.generation
+                 ? names_of(news_cover_wants(state.community.news))
+                 : std::vector<std::string>{};
     });
     if (!names.empty()) {
       auto looking = retry_filter_cached_covers(coordinator->env, coordinator->platform, names);
       const auto found = co_await std::move(looking);
       if (found) {
         coordinator->with_state([&](CoordinatorState& state) {
-          if (state.news.generation == noted.generation) {
-            state.news.cached_covers.insert(found->begin(), found->end());
+          if (state.community.news.generation == noted.generation) {
+            state.community.news.cached_covers.insert(found->begin(), found->end());
           }
         });
       }
@@ -221,7 +223,7 @@ bool hold_back_news_round(Coordinator& coordinator) {
     if (!resting(state)) {
       return false;
     }
-    state.news_round_held = true;
+    state.community.news_round_held = true;
     return true;
   });
 }
@@ -234,17 +236,17 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
   }
   const auto now = coordinator->clock().now();
   const auto start = coordinator->with_state([&](CoordinatorState& state) {
-    state.news_loaded_at = now;
-    state.news_loading = true;
-    state.news_round_held = false;
-    return RoundStart{state.catalog_showcase_key, state.news.generation};
+    state.community.news_loaded_at = now;
+    state.community.news_loading = true;
+    state.community.news_round_held = false;
+    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
   });
   publish_snapshot(*coordinator);
   const auto& base = coordinator->config.data_base_url;
   if (!start.key || !base) {
     coordinator->with_state([](CoordinatorState& state) {
       for (const auto source : kSources) {
-        auto& kept = slot(state.news, source);
+        auto& kept = slot(state.community.news, source);
         kept.status.problem = core::FeedProblem::NoKey;
         kept.status.outdated = kept.feed.has_value();
       }
@@ -271,9 +273,9 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
       const auto settled = [](const KeptFeed& kept) {
         return kept.feed.has_value() || !kept.status.problem.has_value();
       };
-      return CoverStart{news_cover_wants(state.news),
-                        settled(state.news.site) && settled(state.news.steam),
-                        state.news.cached_covers, state.news.generation};
+      return CoverStart{news_cover_wants(state.community.news),
+                        settled(state.community.news.site) && settled(state.community.news.steam),
+                        state.community.news.cached_covers, state.community.news.generation};
     });
     // Feeds reset since the round began are not this round's to judge: pruning by their (absent)
     // wants would delete every cover the next kept copies still show.
@@ -292,7 +294,7 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
       (void)pruned;  // a failed prune leaves the files for the next round
     }
   }
-  coordinator->with_state([](CoordinatorState& state) { state.news_loading = false; });
+  coordinator->with_state([](CoordinatorState& state) { state.community.news_loading = false; });
   publish_snapshot(*coordinator);
 }
 

@@ -25,12 +25,12 @@ struct PlayedDecision {
 };
 
 PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
-  auto& watch = s.played_watch;
+  auto& watch = s.community.played_watch;
   // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
-  if (s.game_running || s.pending_launch || !s.process_list_seen) {
+  if (s.game.game_running || s.game.pending_launch || !s.game.process_list_seen) {
     return {};
   }
-  auto key = current_signin_key(s.sign_in_key);
+  auto key = current_signin_key(s.community.sign_in_key);
   if (!key) {
     watch.refresh = false;
     watch.next_fetch.reset();
@@ -53,10 +53,10 @@ void played_failed(Coordinator& c, std::uint64_t generation, const std::string& 
   report_site_failure(
       c, c.config.played_period,
       [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
-        if (s.sign_in_key.sign_in_counter != generation) {
+        if (s.community.sign_in_key.sign_in_counter != generation) {
           return std::nullopt;
         }
-        auto& watch = s.played_watch;
+        auto& watch = s.community.played_watch;
         watch.entries.clear();
         return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, true};
       },
@@ -66,10 +66,10 @@ void played_failed(Coordinator& c, std::uint64_t generation, const std::string& 
 void played_fetched(Coordinator& c, std::uint64_t generation,
                     std::vector<core::PlayedEntry> entries) {
   const bool stored = c.with_state([&](CoordinatorState& s) {
-    if (s.sign_in_key.sign_in_counter != generation) {
+    if (s.community.sign_in_key.sign_in_counter != generation) {
       return false;
     }
-    auto& watch = s.played_watch;
+    auto& watch = s.community.played_watch;
     watch.loaded = true;
     watch.loaded_counter = generation;
     watch.entries = std::move(entries);

@@ -8,6 +8,7 @@
 #include "runtime/community/staff_refresh.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
@@ -178,13 +179,14 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, KeyOwne
 
   const auto now = coordinator->clock().now();
   const bool committed = coordinator->with_state([&](CoordinatorState& s) {
-    auto& record = s.sign_in_key;
+    auto& record = s.community.sign_in_key;
     if (!record.attempt || record.attempt_id != owner.attempt_id) {
       return false;
     }
     close_pending_handle(record);
     record.sign_in_problem.reset();
     set_signin_key(record, key, now);
+    follow_selection(*coordinator, s);
     return true;
   });
 
@@ -202,7 +204,7 @@ asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, KeyOwne
 
   // Stopped while the file was written: the file goes back to what the record holds now.
   auto held = coordinator->with_state(
-      [](const CoordinatorState& s) { return clone_optional_text(s.sign_in_key.key); });
+      [](const CoordinatorState& s) { return clone_optional_text(s.community.sign_in_key.key); });
   auto restoring = store_signin_key(coordinator, std::move(held));
   const auto restored = co_await std::move(restoring);
   if (!restored) {

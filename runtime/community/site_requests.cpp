@@ -7,6 +7,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
@@ -44,7 +45,8 @@ asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
   if (!address) {
     co_return std::nullopt;
   }
-  auto cached = c->with_state([](const CoordinatorState& s) { return s.sign_in_key.account; });
+  auto cached =
+      c->with_state([](const CoordinatorState& s) { return s.community.sign_in_key.account; });
   if (cached && cached->first == *address) {
     co_return cached;
   }
@@ -64,7 +66,7 @@ void confirmation_failed(Coordinator& c, std::uint64_t generation) {
   report_site_failure(
       c, c.config.site_refresh_retry,
       [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
-        auto& record = s.sign_in_key;
+        auto& record = s.community.sign_in_key;
         if (record.sign_in_counter != generation) {
           return std::nullopt;
         }
@@ -173,10 +175,11 @@ asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator
   }
   const auto now = coordinator->clock().now();
   const bool dropped = coordinator->with_state([&](CoordinatorState& s) {
-    if (s.sign_in_key.sign_in_counter != generation) {
+    if (s.community.sign_in_key.sign_in_counter != generation) {
       return false;
     }
-    set_signin_key(s.sign_in_key, std::nullopt, now);
+    set_signin_key(s.community.sign_in_key, std::nullopt, now);
+    follow_selection(*coordinator, s);
     return true;
   });
   if (!dropped) {
@@ -199,7 +202,7 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
   const auto now = coordinator->clock().now();
   auto claimed =
       coordinator->with_state([&](CoordinatorState& s) -> std::optional<CurrentSigninKey> {
-        auto& record = s.sign_in_key;
+        auto& record = s.community.sign_in_key;
         if (!record.key || !record.confirm_due || *record.confirm_due > now) {
           return std::nullopt;
         }
@@ -226,7 +229,7 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
     bool had_account = false;
   };
   const auto stored = coordinator->with_state([&](CoordinatorState& s) {
-    auto& record = s.sign_in_key;
+    auto& record = s.community.sign_in_key;
     if (record.sign_in_counter != generation) {
       return Stored{};
     }

@@ -19,8 +19,9 @@ namespace {
 // The record and the key are both still those of the request: an answer for a key replaced
 // meanwhile is dropped, even before the next pass resets the record.
 bool belongs_to(const CoordinatorState& s, std::uint64_t generation) {
-  const auto& watch = s.staff_watch;
-  return watch.loaded && watch.counter == generation && s.sign_in_key.sign_in_counter == generation;
+  const auto& watch = s.community.staff_watch;
+  return watch.loaded && watch.counter == generation &&
+         s.community.sign_in_key.sign_in_counter == generation;
 }
 
 void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
@@ -30,7 +31,7 @@ void staff_failed(Coordinator& c, std::uint64_t generation, const std::string& t
         if (!belongs_to(s, generation)) {
           return std::nullopt;
         }
-        auto& watch = s.staff_watch;
+        auto& watch = s.community.staff_watch;
         const bool shown = watch.staff.has_value();
         watch.staff.reset();
         return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, shown};
@@ -52,8 +53,8 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
   const auto now = coordinator->clock().now();
   auto claimed =
       coordinator->with_state([&](CoordinatorState& s) -> std::optional<CurrentSigninKey> {
-        auto& watch = s.staff_watch;
-        auto key = current_signin_key(s.sign_in_key);
+        auto& watch = s.community.staff_watch;
+        auto key = current_signin_key(s.community.sign_in_key);
         if (!key) {
           watch = StaffWatch{};
           return std::nullopt;
@@ -87,7 +88,7 @@ asio::awaitable<void> refresh_staff(std::shared_ptr<Coordinator> coordinator) {
     if (!belongs_to(s, generation)) {
       return false;
     }
-    auto& watch = s.staff_watch;
+    auto& watch = s.community.staff_watch;
     watch.staff = std::move(*list);
     watch.failure_reported = false;
     watch.next_fetch = done + coordinator->config.site_refresh_period;

@@ -45,8 +45,8 @@ asio::awaitable<void> steam_watch_once(std::shared_ptr<Coordinator> coordinator)
   auto account = co_await std::move(reading);
   if (account) {
     const bool changed = coordinator->with_state([&](CoordinatorState& s) {
-      const bool differs = s.steam_watch != *account;
-      s.steam_watch = std::move(*account);
+      const bool differs = s.steam.steam_watch != *account;
+      s.steam.steam_watch = std::move(*account);
       return differs;
     });
     if (changed) {

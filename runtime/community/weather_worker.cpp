@@ -103,45 +103,47 @@ std::optional<std::string> keep_weather(CoordinatorState& s, const ShowcaseTarge
                                         DocumentOutcome<WeatherTaken> outcome) {
   if (auto& taken = outcome.value) {
     // A document without a stamp always replaces; a stamped one only when not older.
-    if (!s.weather_published || taken->published == 0 || taken->published >= *s.weather_published) {
-      s.weather_record = taken->weather;
-      s.weather_published = taken->published;
+    if (!s.instance_docs.weather_published || taken->published == 0 ||
+        taken->published >= *s.instance_docs.weather_published) {
+      s.instance_docs.weather_record = taken->weather;
+      s.instance_docs.weather_published = taken->published;
     }
   }
-  return note_line(s.weather_line, document_line("weather", target, outcome.message));
+  return note_line(s.instance_docs.weather_line, document_line("weather", target, outcome.message));
 }
 
 std::optional<std::string> keep_status(CoordinatorState& s, const ShowcaseTarget& target,
                                        DocumentOutcome<core::StatusReading> outcome) {
   if (outcome.forget) {
-    s.status_record.reset();
+    s.instance_docs.status_record.reset();
   } else if (auto& reading = outcome.value) {
-    if (!s.status_record || reading->published_at >= s.status_record->published_at) {
-      s.status_record = std::move(*reading);
+    if (!s.instance_docs.status_record ||
+        reading->published_at >= s.instance_docs.status_record->published_at) {
+      s.instance_docs.status_record = std::move(*reading);
     }
   }
-  return note_line(s.status_line, document_line("status", target, outcome.message));
+  return note_line(s.instance_docs.status_line, document_line("status", target, outcome.message));
 }
 
 // The round's target is still the one stored and the one the selection names now: a round whose
 // server was deselected meanwhile keeps nothing (the publish that saw the change woke the loop).
 bool still_target(const Coordinator& c, const CoordinatorState& s, const ShowcaseTarget& target) {
-  return s.weather_target == target && showcase_url(c, s) == target;
+  return s.instance_docs.weather_target == target && showcase_url(c, s) == target;
 }
 
 // Step one: the round's target, unless the round is held back or there is none.
 std::optional<ShowcaseTarget> take_target(Coordinator& c, CoordinatorState& s) {
   if (resting(s)) {
-    s.weather_round_held = true;
+    s.instance_docs.weather_round_held = true;
     return std::nullopt;
   }
-  s.weather_round_held = false;
+  s.instance_docs.weather_round_held = false;
   auto target = showcase_url(c, s);
-  if (target != s.weather_target) {
-    s.weather_record.reset();
-    s.weather_published.reset();
-    s.status_record.reset();
-    s.weather_target = target;
+  if (target != s.instance_docs.weather_target) {
+    s.instance_docs.weather_record.reset();
+    s.instance_docs.weather_published.reset();
+    s.instance_docs.status_record.reset();
+    s.instance_docs.weather_target = target;
   }
   return target;
 }

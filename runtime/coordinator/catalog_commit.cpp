@@ -23,14 +23,16 @@ std::expected<void, core::DocumentError> save_guard(Coordinator& coordinator,
   if (!saved) {
     return std::unexpected(state_unavailable(core::error_display_text(std::move(saved.error()))));
   }
-  coordinator.with_state([&](CoordinatorState& state) { state.revisions = std::move(revisions); });
+  coordinator.with_state(
+      [&](CoordinatorState& state) { state.server_list.revisions = std::move(revisions); });
   return {};
 }
 
 // The state's revisions as they are now: another task may have changed them since the caller's
 // first look.
 core::Revisions fresh_revisions(Coordinator& coordinator) {
-  return coordinator.with_state([](const CoordinatorState& state) { return state.revisions; });
+  return coordinator.with_state(
+      [](const CoordinatorState& state) { return state.server_list.revisions; });
 }
 
 }  // namespace
@@ -48,7 +50,8 @@ core::SignedBody signed_body_of(const platform::SignedFile& file) {
 
 RevisionsCopy copy_revisions(Coordinator& coordinator) {
   return coordinator.with_state([](const CoordinatorState& state) {
-    return RevisionsCopy{.revisions = state.revisions, .unavailable = state.revisions_unavailable};
+    return RevisionsCopy{.revisions = state.server_list.revisions,
+                         .unavailable = state.server_list.revisions_unavailable};
   });
 }
 

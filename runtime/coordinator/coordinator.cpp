@@ -46,20 +46,20 @@ bool admin_action_running() {
 }
 
 const core::Server* effective_server(const CoordinatorState& state) {
-  if (state.servers.empty()) {
+  if (state.server_list.servers.empty()) {
     return nullptr;
   }
   if (const auto& id = state.settings.server_id) {
-    const auto it = std::ranges::find(state.servers, *id, &core::Server::id);
-    if (it != state.servers.end()) {
+    const auto it = std::ranges::find(state.server_list.servers, *id, &core::Server::id);
+    if (it != state.server_list.servers.end()) {
       return &*it;
     }
   }
-  return &state.servers.front();
+  return &state.server_list.servers.front();
 }
 
 bool resting(const CoordinatorState& state) {
-  return state.game_running && !state.window_focused;
+  return state.game.game_running && !state.game.window_focused;
 }
 
 NewsStore new_news_store(core::ReadState read_marks) {

@@ -94,11 +94,9 @@ struct GameRun {
   bool operator==(const GameRun&) const = default;
 };
 
-struct CoordinatorState {
-  std::uint64_t seq = 0;  // of the last published snapshot
-  core::Settings settings;
-
-  // Server list (loading it raises server_list_generation when the list or its problem changes).
+// The server list in use, the catalog it came from, and what the loops keep per listed server.
+// Loading the list raises server_list_generation when the list or its problem changes.
+struct ServerListState {
   std::vector<core::Server> servers;
   std::optional<std::string> servers_file_profile_name;
   std::optional<core::ConfigError> config_error;
@@ -111,15 +109,29 @@ struct CoordinatorState {
   core::Revisions revisions;
   std::optional<std::string> revisions_unavailable;
   bool catalog_fetch_enabled = false;
-
-  // Per server.
   std::map<std::string, std::optional<core::A2sInfo>> live_servers;
   std::map<std::string, PassportStatusEntry> passport_statuses;
+};
 
-  // Readiness and launch.
+// What the readiness evaluation found last and keeps between its runs.
+struct EvaluationState {
   std::optional<core::Readiness> readiness;
   std::optional<ReadinessLogKey> readiness_logged;
   RepeatRecord readiness_repeat;
+  std::optional<core::GameInstall> game_install;
+  bool steam_api_present = false;
+  // The last readiness evaluation found no Steam folder: mods cannot be downloaded, whatever was
+  // found before.
+  bool steam_not_found = false;
+  ServerAnswers server_answers;
+  // The last line logged for a server reply that could not be read, until a server answers: a
+  // server that keeps sending it is logged once, not every round.
+  std::optional<std::string> unreadable_reply_logged;
+  WorkshopDetailsCache workshop_details_cache;
+};
+
+// The launch under way, the game's process and the window it runs behind.
+struct GameState {
   std::optional<PendingLaunch> pending_launch;
   std::optional<core::Problem> launch_problem;
   bool game_running = false;
@@ -128,20 +140,11 @@ struct CoordinatorState {
   bool window_focused = true;
   // Some readiness round has had a process list: until then nobody knows whether the game runs.
   bool process_list_seen = false;
-  std::optional<core::GameInstall> game_install;
-  bool steam_api_present = false;
-  // The last readiness evaluation found no Steam folder: mods cannot be downloaded, whatever was
-  // found before.
-  bool steam_not_found = false;
-  // Kept by the readiness evaluation between its runs.
-  ServerAnswers server_answers;
-  // The last line logged for a server reply that could not be read, until a server answers: a
-  // server that keeps sending it is logged once, not every round.
-  std::optional<std::string> unreadable_reply_logged;
-  WorkshopDetailsCache workshop_details_cache;
-  bool steam_running = false;
+};
 
-  // Steam and mods.
+// Steam's process and account as the launcher sees them, and what it last did to Steam.
+struct SteamState {
+  bool steam_running = false;
   std::optional<core::SteamAccount> steam_watch;
   bool steam_restarting = false;
   // A re-download keeps Steam closed while it removes a mod: other Steam actions wait it out.
@@ -149,6 +152,10 @@ struct CoordinatorState {
   // The sign-in debounce, and what the launcher last did to Steam (its phase).
   core::SteamSignInTracker steam_sign_in;
   core::SteamRestartWatch steam_restart_watch;
+};
+
+// The selected server's mods: the request to Steam, its progress, and the last mod-files check.
+struct ModsState {
   std::optional<ModsRequestRun> mods_request;
   std::uint64_t mods_request_seq = 0;  // of the last request started
   std::optional<std::string> mods_server_id;
@@ -157,15 +164,19 @@ struct CoordinatorState {
   core::ModsRequest mods_backoff;
   std::uint32_t mods_tasks_running = 0;
   std::optional<ModFilesCheck> mod_files_check;
+};
 
-  // Network.
+// The connection checkup, the last game's link, the anti-cheat relay and the VPN bypass.
+struct NetworkState {
   std::optional<core::Checkup> checkup;
   std::optional<core::LinkSummary> last_link;
   bool battleye_relay_active = false;
   bool battleye_relay_managed = false;
   std::optional<core::VpnBypass> vpn_bypass_state;
+};
 
-  // The launcher itself.
+// The launcher's own version, its update checks and installs.
+struct UpdatesState {
   std::string launcher_version;
   bool self_update = false;
   std::optional<std::uint64_t> update_checked_at;
@@ -179,19 +190,24 @@ struct CoordinatorState {
   bool update_install_failed = false;
   // When the automatic update loop checks next; none: at once.
   std::optional<async::Clock::time_point> next_update_check;
+};
 
-  // Community.
+// The community site's sign-in with what it fetches for the account, and the news.
+struct CommunityState {
   SignInRecord sign_in_key;
   PlayedWatch played_watch;
   StaffWatch staff_watch;
   NewsStore news;
   bool news_loading = false;
   std::optional<async::Clock::time_point> news_loaded_at;
-  // Rounds the news and weather loops let pass while the game ran in the background; the end of
-  // the game (or the window's focus) gives them back. The played-time loop's forced flag is
-  // played_watch.refresh.
+  // A round the news loop let pass while the game ran in the background; the end of the game (or
+  // the window's focus) gives it back. The played-time loop's forced flag is played_watch.refresh.
   bool news_round_held = false;
-  bool weather_round_held = false;
+};
+
+// The selected server's instance documents: what the weather and admission loops read last.
+struct InstanceDocsState {
+  bool weather_round_held = false;  // as news_round_held, for the weather loop
   std::optional<ShowcaseTarget> weather_target;
   std::optional<AdmissionTarget> admission_target;
   // The weather as taken: unset while weather_published is absent; then none or a weather, with
@@ -204,6 +220,21 @@ struct CoordinatorState {
   std::optional<std::string> weather_line;
   std::optional<std::string> status_line;
   std::optional<std::string> admission_line;
+};
+
+struct CoordinatorState {
+  std::uint64_t seq = 0;  // of the last published snapshot
+  core::Settings settings;
+
+  ServerListState server_list;
+  EvaluationState evaluation;
+  GameState game;
+  SteamState steam;
+  ModsState mods;
+  NetworkState network;
+  UpdatesState updates;
+  CommunityState community;
+  InstanceDocsState instance_docs;
 
   PublishMemory publish_memory;
 };

@@ -102,29 +102,30 @@ std::shared_ptr<Coordinator> Coordinator::create(
   CoordinatorState state;
 
   if (auto revisions = platform::read_revisions(context.data_dir())) {
-    state.revisions = std::move(*revisions);
+    state.server_list.revisions = std::move(*revisions);
   } else {
-    state.revisions_unavailable =
+    state.server_list.revisions_unavailable =
         revisions_unreadable_text(context.data_dir(), core::error_display_text(revisions.error()));
   }
 
-  state.pending_launch = take_over_launch_journal(context, config, env);
+  state.game.pending_launch = take_over_launch_journal(context, config, env);
 
   const auto relay =
       relay_state_from_hosts(platform::read_hosts_file(context), config.relay_address);
-  state.battleye_relay_active = relay.active;
-  state.battleye_relay_managed = relay.managed;
+  state.network.battleye_relay_active = relay.active;
+  state.network.battleye_relay_managed = relay.managed;
 
-  state.catalog_fetch_enabled = config.catalog_url.has_value() && !config.document_keys.empty();
+  state.server_list.catalog_fetch_enabled =
+      config.catalog_url.has_value() && !config.document_keys.empty();
   // Until the catalog loop has verified a catalog, the kept one may be out of date.
-  state.catalog_outdated = state.catalog_fetch_enabled;
-  state.launcher_version = config.version;
-  state.self_update = config.updater != nullptr;
+  state.server_list.catalog_outdated = state.server_list.catalog_fetch_enabled;
+  state.updates.launcher_version = config.version;
+  state.updates.self_update = config.updater != nullptr;
 
   state.settings = platform::read_settings(context.data_dir());
-  state.news = new_news_store(platform::read_read_state(context));
-  state.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
-  state.window_focused = true;
+  state.community.news = new_news_store(platform::read_read_state(context));
+  state.community.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
+  state.game.window_focused = true;
   state.seq = 0;
 
   auto first = build_snapshot(state, config.relay_address, Duration::zero());

@@ -14,7 +14,7 @@ std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
   if (!base || server == nullptr) {
     return std::nullopt;
   }
-  auto key = server->showcase_key ? server->showcase_key : state.catalog_showcase_key;
+  auto key = server->showcase_key ? server->showcase_key : state.server_list.catalog_showcase_key;
   if (!key) {
     return std::nullopt;
   }
@@ -44,11 +44,20 @@ std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                          .admission_url = fmt::format("{}{}", *base, *path)};
 }
 
+void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
+  if (resting(state)) {
+    return;
+  }
+  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
+    coordinator.wake_weather.signal();
+  }
+}
+
 void check_admission_target(Coordinator& coordinator, const CoordinatorState& state) {
   if (resting(state)) {
     return;
   }
-  if (admission_url(coordinator, state) != state.admission_target) {
+  if (admission_url(coordinator, state) != state.instance_docs.admission_target) {
     coordinator.wake_admission.signal();
   }
 }

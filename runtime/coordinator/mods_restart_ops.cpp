@@ -20,13 +20,13 @@ constexpr std::string_view kNotAModOfTheServer = "not a mod of the selected serv
 constexpr std::string_view kPlayerWarned = "Steam restart for mod updates: player warned";
 
 bool mods_unavailable(const CoordinatorState& state) {
-  return !state.steam_api_present || state.mods_backoff.unsupported;
+  return !state.evaluation.steam_api_present || state.mods.mods_backoff.unsupported;
 }
 
 // Steam is busy with something that a mods request would disturb.
 bool requests_held(const CoordinatorState& state) {
-  return state.pending_launch.has_value() || state.game_running || state.steam_restarting ||
-         state.update_installing;
+  return state.game.pending_launch.has_value() || state.game.game_running ||
+         state.steam.steam_restarting || state.updates.update_installing;
 }
 
 // Every mod of `wanted` is in `list` with the same version (both absent counting as the same).
@@ -37,7 +37,9 @@ bool all_in(const core::ModKeyList& wanted, const core::ModKeyList& list) {
 
 // The readiness record when it belongs to `server_id`.
 const core::Readiness* readiness_for(const CoordinatorState& state, std::string_view server_id) {
-  return state.readiness && state.readiness->server_id == server_id ? &*state.readiness : nullptr;
+  return state.evaluation.readiness && state.evaluation.readiness->server_id == server_id
+             ? &*state.evaluation.readiness
+             : nullptr;
 }
 
 bool restart_warning_shown(const core::SteamRestartWatch& watch) {
@@ -48,12 +50,12 @@ bool restart_warning_shown(const core::SteamRestartWatch& watch) {
 
 std::expected<std::pair<std::string, core::ModKeyList>, core::Problem> check_mods_download(
     const Coordinator& coordinator, const CoordinatorState& state) {
-  if (state.steam_not_found || mods_unavailable(state)) {
+  if (state.evaluation.steam_not_found || mods_unavailable(state)) {
     return std::unexpected(
         action_failed_static(coordinator, core::Action::DownloadMods,
-                             state.steam_not_found ? kSteamNotFound : kNotAvailable));
+                             state.evaluation.steam_not_found ? kSteamNotFound : kNotAvailable));
   }
-  if (state.game_running || state.pending_launch) {
+  if (state.game.game_running || state.game.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});
   }
   const core::Server* server = effective_server(state);
@@ -121,17 +123,18 @@ std::optional<core::GameInstall> build_mods_request(Coordinator& coordinator,
     }
     const bool covered = needed && all_in(*needed, mods);
 
-    if (check_running && state.mods_request && state.mods_request->server_id == server_id &&
-        needed && all_in(*needed, state.mods_request->mods)) {
+    if (check_running && state.mods.mods_request &&
+        state.mods.mods_request->server_id == server_id && needed &&
+        all_in(*needed, state.mods.mods_request->mods)) {
       // The running request already asks for everything: let it go on.
-      core::start_mods_request(state.mods_backoff, server_id, state.mods_request->mods);
+      core::start_mods_request(state.mods.mods_backoff, server_id, state.mods.mods_request->mods);
       return std::nullopt;
     }
-    if (!state.game_install || !(still_selected && allowed && covered)) {
-      core::end_mods_request(state.mods_backoff, server_id, mods);
+    if (!state.evaluation.game_install || !(still_selected && allowed && covered)) {
+      core::end_mods_request(state.mods.mods_backoff, server_id, mods);
       return std::nullopt;
     }
-    return state.game_install;
+    return state.evaluation.game_install;
   });
 }
 
@@ -141,8 +144,8 @@ ModsTaskCount::ModsTaskCount(std::shared_ptr<Coordinator> coordinator)
 ModsTaskCount::~ModsTaskCount() {
   if (coordinator_) {
     coordinator_->with_state([](CoordinatorState& state) {
-      if (state.mods_tasks_running > 0) {
-        --state.mods_tasks_running;
+      if (state.mods.mods_tasks_running > 0) {
+        --state.mods.mods_tasks_running;
       }
     });
   }
@@ -155,18 +158,18 @@ ModsTaskStart start_mods_download_task(const std::shared_ptr<Coordinator>& coord
   ModsTaskStart start;
   coordinator->with_state([&](CoordinatorState& state) {
     const bool stop =
-        state.mods_request && (state.mods_request->server_id != server_id || !missing);
+        state.mods.mods_request && (state.mods.mods_request->server_id != server_id || !missing);
     if (!mods_unavailable(state) && !requests_held(state)) {
       std::optional<core::ModKeyList> current;
-      if (state.mods_request && state.mods_request->server_id == server_id) {
-        current = state.mods_request->mods;
+      if (state.mods.mods_request && state.mods.mods_request->server_id == server_id) {
+        current = state.mods.mods_request->mods;
       }
       const auto due = core::mods_request_due(
-          state.mods_backoff, server_id, auto_list, current, now,
+          state.mods.mods_backoff, server_id, auto_list, current, now,
           std::chrono::duration_cast<core::SinceStart>(coordinator->config.mods_request_backoff));
       if (due.verdict != core::RequestVerdict::Wait && auto_list) {
-        core::start_mods_request(state.mods_backoff, server_id, *auto_list);
-        ++state.mods_tasks_running;
+        core::start_mods_request(state.mods.mods_backoff, server_id, *auto_list);
+        ++state.mods.mods_tasks_running;
         start.kind = ModsTaskStart::Kind::Request;
         return;
       }
@@ -193,11 +196,11 @@ std::optional<core::ModKeyList> offer_steam_restart(Coordinator& coordinator,
     bool changed = false;
   };
   const Step step = coordinator.with_state([&](CoordinatorState& state) {
-    const bool before = restart_warning_shown(state.steam_restart_watch);
+    const bool before = restart_warning_shown(state.steam.steam_restart_watch);
     bool blocked = true;
-    if (battleye_absent && state.window_focused && !state.steam_restarting &&
-        !state.update_installing && !state.pending_launch && !state.mods_request &&
-        state.mods_tasks_running == 0) {
+    if (battleye_absent && state.game.window_focused && !state.steam.steam_restarting &&
+        !state.updates.update_installing && !state.game.pending_launch &&
+        !state.mods.mods_request && state.mods.mods_tasks_running == 0) {
       blocked = note_mods_for_restart(state, coordinator.uptime());
     }
     const auto& config = coordinator.config;
@@ -209,8 +212,8 @@ std::optional<core::ModKeyList> offer_steam_restart(Coordinator& coordinator,
         .auto_restart = state.settings.steam_restart_auto,
         .blocked = blocked,
     };
-    const auto decision = core::decide_steam_restart(state.steam_restart_watch, inputs);
-    return Step{decision, before != restart_warning_shown(state.steam_restart_watch)};
+    const auto decision = core::decide_steam_restart(state.steam.steam_restart_watch, inputs);
+    return Step{decision, before != restart_warning_shown(state.steam.steam_restart_watch)};
   });
   if (step.decision == core::RestartDecision::Warn && step.changed) {
     coordinator.log_line(kPlayerWarned);

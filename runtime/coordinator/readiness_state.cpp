@@ -44,17 +44,18 @@ PassportCheck check_server_passport(Coordinator& coordinator, const core::Server
                                     bool stored_accepted) {
   const auto now = coordinator.clock().now();
   return coordinator.with_state([&](CoordinatorState& state) {
-    if (!server_listed_with_passport(state.servers, server.id, passport_url, passport_key,
-                                     server.min_passport_revision)) {
+    if (!server_listed_with_passport(state.server_list.servers, server.id, passport_url,
+                                     passport_key, server.min_passport_revision)) {
       return PassportCheck{empty_view(), std::nullopt};
     }
-    auto found = state.passport_statuses.find(server.id);
-    if (found == state.passport_statuses.end() ||
+    auto found = state.server_list.passport_statuses.find(server.id);
+    if (found == state.server_list.passport_statuses.end() ||
         !same_identity(found->second, passport_url, passport_key, server.min_passport_revision)) {
       // A renewed entry drops what the old one held: its result is for another passport.
       auto fresh = new_passport_status_entry(std::string(passport_url), std::string(passport_key),
                                              server.min_passport_revision, now);
-      found = state.passport_statuses.insert_or_assign(server.id, std::move(fresh)).first;
+      found =
+          state.server_list.passport_statuses.insert_or_assign(server.id, std::move(fresh)).first;
     }
     PassportStatusEntry& entry = found->second;
     PassportCheck check{step_passport_status(entry, now, coordinator.config.passport_grace),
@@ -76,8 +77,8 @@ void postpone_server_passport_check(Coordinator& coordinator, std::string_view s
                                     std::uint64_t min_passport_revision) {
   const auto now = coordinator.clock().now();
   coordinator.with_state([&](CoordinatorState& state) {
-    const auto found = state.passport_statuses.find(std::string(server_id));
-    if (found != state.passport_statuses.end() &&
+    const auto found = state.server_list.passport_statuses.find(std::string(server_id));
+    if (found != state.server_list.passport_statuses.end() &&
         same_identity(found->second, passport_url, passport_key, min_passport_revision)) {
       postpone_passport_check(found->second, now, coordinator.config.passport_retry);
     }
@@ -89,8 +90,8 @@ void note_passport_accepted(Coordinator& coordinator, std::string_view server_id
                             PassportStatusFiling update) {
   const auto now = coordinator.clock().now();
   const auto note = coordinator.with_state([&](CoordinatorState& state) {
-    return update(state.passport_statuses, server_id, fetch_serial, std::move(outcome), now,
-                  coordinator.config);
+    return update(state.server_list.passport_statuses, server_id, fetch_serial, std::move(outcome),
+                  now, coordinator.config);
   });
   if (!note) {
     return;
@@ -107,23 +108,23 @@ bool log_readiness(Coordinator& coordinator, std::uint64_t generation, core::Rea
   const bool stored = coordinator.with_state([&](CoordinatorState& state) {
     const core::Server* server = effective_server(state);
     const std::string_view current = server != nullptr ? std::string_view(server->id) : "";
-    if (record.server_id != current || generation != state.server_list_generation) {
+    if (record.server_id != current || generation != state.server_list.server_list_generation) {
       return false;
     }
     if (lookup_server_status(state, record.server_id, record.passport)) {
       return false;
     }
     settle_pending_launch(state);
-    if (state.pending_launch && record.state == core::ReadinessState::Ready) {
+    if (state.game.pending_launch && record.state == core::ReadinessState::Ready) {
       record.state = core::ReadinessState::Launching;
       record.notice = core::Problem{core::Problem::Launching{}};
     }
     ReadinessLogKey key{record.server_id, record.state, notice_kind(record.notice)};
-    if (state.readiness_logged != key) {
+    if (state.evaluation.readiness_logged != key) {
       coordinator.log_line(core::readiness_log_line(record.server_id, record.state, record.notice));
-      state.readiness_logged = std::move(key);
+      state.evaluation.readiness_logged = std::move(key);
     }
-    state.readiness = std::move(record);
+    state.evaluation.readiness = std::move(record);
     return true;
   });
   if (stored) {

@@ -8,7 +8,7 @@
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/status_records.h"
 
 #include <fmt/format.h>
@@ -152,27 +152,27 @@ bool same_entry(const core::Server* a, const core::Server* b) {
 // Log lines are collected while the state lock is held and written after it is released.
 void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::string>& lines) {
   coordinator.with_state([&](CoordinatorState& state) {
-    state.servers_file_profile_name = std::move(out.profile_name);
+    state.server_list.servers_file_profile_name = std::move(out.profile_name);
 
-    if (out.showcase_key != state.catalog_showcase_key) {
+    if (out.showcase_key != state.server_list.catalog_showcase_key) {
       // The news feeds belong to the showcase: another key means other feeds.
-      state.catalog_showcase_key = std::move(out.showcase_key);
-      clear_news_store(state.news);
-      if (state.news_loaded_at) {
+      state.server_list.catalog_showcase_key = std::move(out.showcase_key);
+      clear_news_store(state.community.news);
+      if (state.community.news_loaded_at) {
         coordinator.wake_news.signal();
       }
     }
 
-    state.catalog_problem = std::move(out.catalog_problem);
+    state.server_list.catalog_problem = std::move(out.catalog_problem);
 
-    if (out.min_launcher_version != state.min_launcher_version) {
+    if (out.min_launcher_version != state.server_list.min_launcher_version) {
       if (out.min_launcher_version) {
         lines.push_back(
             fmt::format("catalog: launcher {} or newer required", *out.min_launcher_version));
       }
-      state.min_launcher_version = std::move(out.min_launcher_version);
-      ++state.server_list_generation;
-      state.readiness.reset();
+      state.server_list.min_launcher_version = std::move(out.min_launcher_version);
+      ++state.server_list.server_list_generation;
+      state.evaluation.readiness.reset();
     }
 
     std::optional<core::ConfigError> problem;
@@ -182,34 +182,34 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
     } else {
       problem = std::move(out.servers.error());
     }
-    if (problem && problem != state.config_error) {
+    if (problem && problem != state.server_list.config_error) {
       lines.push_back(fmt::format("server list problem: {}", core::log_form(*problem)));
-    } else if (!problem && state.config_error) {
+    } else if (!problem && state.server_list.config_error) {
       lines.emplace_back("server list fixed");
     }
-    state.config_error = std::move(problem);
+    state.server_list.config_error = std::move(problem);
 
-    if (!same_list(list, state.servers)) {
+    if (!same_list(list, state.server_list.servers)) {
       lines.push_back(ids_of(list));
       const std::optional<core::Server> old_effective =
           effective_server(state) ? std::optional(*effective_server(state)) : std::nullopt;
-      std::vector<core::Server> old_list = std::exchange(state.servers, std::move(list));
-      ++state.server_list_generation;
+      std::vector<core::Server> old_list =
+          std::exchange(state.server_list.servers, std::move(list));
+      ++state.server_list.server_list_generation;
 
-      const auto kept = unchanged_server_ids(state.servers, old_list);
+      const auto kept = unchanged_server_ids(state.server_list.servers, old_list);
       const std::set<std::string_view> kept_ids(kept.begin(), kept.end());
-      std::erase_if(state.live_servers,
+      std::erase_if(state.server_list.live_servers,
                     [&](const auto& entry) { return !kept_ids.contains(entry.first); });
-      std::erase_if(state.passport_statuses, [&](const auto& entry) {
-        return !passport_entry_listed(state.servers, entry.first, entry.second);
+      std::erase_if(state.server_list.passport_statuses, [&](const auto& entry) {
+        return !passport_entry_listed(state.server_list.servers, entry.first, entry.second);
       });
       if (!same_entry(old_effective ? &*old_effective : nullptr, effective_server(state))) {
-        state.readiness.reset();
+        state.evaluation.readiness.reset();
       }
     }
 
-    check_weather_target(coordinator, state);
-    check_admission_target(coordinator, state);
+    follow_selection(coordinator, state);
   });
 }
 

@@ -33,7 +33,7 @@ asio::awaitable<void> site_logout_task(std::shared_ptr<Coordinator> coordinator,
 
 bool signin_attempt_running(Coordinator& coordinator, std::uint64_t attempt_id) {
   return coordinator.with_state([&](const CoordinatorState& state) {
-    const auto& record = state.sign_in_key;
+    const auto& record = state.community.sign_in_key;
     return record.attempt && record.attempt_id == attempt_id &&
            !record.attempt->closed.load(std::memory_order_acquire);
   });
@@ -42,7 +42,7 @@ bool signin_attempt_running(Coordinator& coordinator, std::uint64_t attempt_id) 
 void end_signin_attempt(Coordinator& coordinator, std::uint64_t attempt_id,
                         std::optional<core::SignInProblem> problem) {
   const bool ended = coordinator.with_state([&](CoordinatorState& state) {
-    auto& record = state.sign_in_key;
+    auto& record = state.community.sign_in_key;
     if (!record.attempt || record.attempt_id != attempt_id) {
       return false;
     }

@@ -27,48 +27,49 @@ constexpr std::uint32_t kDownloadPending = 0x20;
 
 void fill_launcher(core::LauncherState& launcher, const CoordinatorState& state,
                    const std::optional<std::string>& relay_address) {
-  launcher.checked_at = state.update_checked_at;
-  launcher.version = state.launcher_version;
-  launcher.update = state.available_update;
-  launcher.required = core::version_if_newer(state.launcher_version, state.min_launcher_version);
+  launcher.checked_at = state.updates.update_checked_at;
+  launcher.version = state.updates.launcher_version;
+  launcher.update = state.updates.available_update;
+  launcher.required = core::version_if_newer(state.updates.launcher_version,
+                                             state.server_list.min_launcher_version);
   launcher.diagnostics = true;
   launcher.vpn_bypass_supported = true;
-  launcher.self_update = state.self_update;
-  launcher.installing = state.update_installing;
-  launcher.checked = state.update_checked;
-  launcher.check_failed = state.update_check_failed;
-  launcher.checking = state.update_checking;
-  launcher.install_failed = state.update_install_failed;
+  launcher.self_update = state.updates.self_update;
+  launcher.installing = state.updates.update_installing;
+  launcher.checked = state.updates.update_checked;
+  launcher.check_failed = state.updates.update_check_failed;
+  launcher.checking = state.updates.update_checking;
+  launcher.install_failed = state.updates.update_install_failed;
   launcher.ru_relay_available = relay_address.has_value();
   // A relay given by name cannot be written into the hosts file; the launcher can then only take
   // away lines it wrote earlier.
-  launcher.battleye_relay_supported =
-      (relay_address && core::parse_ip_address(*relay_address)) || state.battleye_relay_managed;
-  launcher.battleye_relay_active = state.battleye_relay_active;
-  launcher.battleye_relay_managed = state.battleye_relay_managed;
-  launcher.vpn_bypass = state.vpn_bypass_state;
+  launcher.battleye_relay_supported = (relay_address && core::parse_ip_address(*relay_address)) ||
+                                      state.network.battleye_relay_managed;
+  launcher.battleye_relay_active = state.network.battleye_relay_active;
+  launcher.battleye_relay_managed = state.network.battleye_relay_managed;
+  launcher.vpn_bypass = state.network.vpn_bypass_state;
 }
 
 void fill_settings(core::Settings& settings, const CoordinatorState& state) {
   settings = state.settings;
   if (!settings.profile_name) {
-    settings.profile_name = state.servers_file_profile_name;
+    settings.profile_name = state.server_list.servers_file_profile_name;
   }
 }
 
 void fill_server_entries(std::vector<core::ServerEntry>& entries, const CoordinatorState& state,
                          const std::optional<std::string>& relay_address) {
   const bool via_relay = state.settings.ru_relay && relay_address.has_value();
-  entries.resize(state.servers.size());
+  entries.resize(state.server_list.servers.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& server = state.servers[i];
+    const auto& server = state.server_list.servers[i];
     auto& entry = entries[i];
     entry.id = server.id;
     entry.name = server.name;
     core::assign_server_address(entry.address, via_relay ? *relay_address : server.host,
                                 server.port);
-    const auto live = state.live_servers.find(server.id);
-    entry.checked = live != state.live_servers.end();
+    const auto live = state.server_list.live_servers.find(server.id);
+    entry.checked = live != state.server_list.live_servers.end();
     if (entry.checked && live->second) {
       entry.live = live->second;
     } else {
@@ -98,9 +99,9 @@ core::ModsJobPhase mods_job_phase(const ModProgress& progress) {
 }
 
 void fill_mods_job_items(std::vector<core::ModsJobItem>& items, const CoordinatorState& state) {
-  items.resize(state.mods_progress.size());
+  items.resize(state.mods.mods_progress.size());
   auto item = items.begin();
-  for (const auto& [id, progress] : state.mods_progress) {
+  for (const auto& [id, progress] : state.mods.mods_progress) {
     item->id = id;
     item->phase = mods_job_phase(progress);
     item->downloaded = progress.downloaded;
@@ -119,10 +120,10 @@ void fill_mods_job(core::ModsJob& job, const CoordinatorState& state, Duration u
   if (job.steam_starting) {
     job.problem.reset();
   } else {
-    job.problem = state.mods_problem;
+    job.problem = state.mods.mods_problem;
   }
-  job.supported = state.steam_api_present && !state.mods_backoff.unsupported;
-  job.running = state.mods_request.has_value();
+  job.supported = state.evaluation.steam_api_present && !state.mods.mods_backoff.unsupported;
+  job.running = state.mods.mods_request.has_value();
 }
 
 void fill_feed_state(core::FeedState& feed, const KeptFeed& kept) {
@@ -157,31 +158,31 @@ void build_snapshot_into(core::Snapshot& snapshot, const CoordinatorState& state
   auto& body = snapshot.body;
   fill_launcher(body.launcher, state, relay_address);
   fill_settings(body.settings, state);
-  body.config_error = state.config_error;
-  body.catalog_problem = state.catalog_problem;
-  body.catalog_outdated = state.catalog_outdated;
-  body.catalog_newer_format = state.catalog_newer_format;
+  body.config_error = state.server_list.config_error;
+  body.catalog_problem = state.server_list.catalog_problem;
+  body.catalog_outdated = state.server_list.catalog_outdated;
+  body.catalog_newer_format = state.server_list.catalog_newer_format;
   fill_server_entries(body.servers, state, relay_address);
-  body.readiness = state.readiness;
-  body.launch_problem = state.launch_problem;
-  body.game_running = state.game_running;
+  body.readiness = state.evaluation.readiness;
+  body.launch_problem = state.game.launch_problem;
+  body.game_running = state.game.game_running;
   body.resting = resting(state);
-  body.launching = state.pending_launch.has_value() &&
-                   std::holds_alternative<LaunchOutcomeUnknown>(state.pending_launch->outcome);
-  body.steam_restart_warning =
-      state.steam_restart_watch.pending.has_value() || state.steam_restart_watch.warned.has_value();
-  body.steam_restarting = state.steam_restarting;
+  body.launching = state.game.pending_launch.has_value() &&
+                   std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome);
+  body.steam_restart_warning = state.steam.steam_restart_watch.pending.has_value() ||
+                               state.steam.steam_restart_watch.warned.has_value();
+  body.steam_restarting = state.steam.steam_restarting;
   fill_mods_job(body.mods_job, state, uptime);
   body.mod_check = mod_check_view(state);
-  body.checkup = state.checkup;
-  body.last_link = state.last_link;
-  body.steam_account = signin_account_view(state.sign_in_key, state.steam_watch);
-  body.sign_in.available = state.sign_in_key.sign_in_available;
+  body.checkup = state.network.checkup;
+  body.last_link = state.network.last_link;
+  body.steam_account = signin_account_view(state.community.sign_in_key, state.steam.steam_watch);
+  body.sign_in.available = state.community.sign_in_key.sign_in_available;
   body.sign_in.state =
-      state.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
-  body.sign_in.problem = state.sign_in_key.sign_in_problem;
+      state.community.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
+  body.sign_in.problem = state.community.sign_in_key.sign_in_problem;
   if (news == NewsPart::Build) {
-    fill_news_state(body.news, state.news, state.news_loading);
+    fill_news_state(body.news, state.community.news, state.community.news_loading);
   }
   body.played.reset();
   body.staff.reset();

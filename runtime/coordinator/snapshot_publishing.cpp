@@ -4,7 +4,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_building.h"
 
 #include <memory>
@@ -27,22 +27,25 @@ bool within(std::uint64_t now, std::uint64_t stamp, std::uint64_t window) {
 // Weather and next restart: only readings of the documents the selected server names now.
 void fill_showcase_keys(core::SnapshotBody& body, const Coordinator& coordinator,
                         const CoordinatorState& state, std::uint64_t now) {
-  if (!state.weather_target || state.weather_target != showcase_url(coordinator, state)) {
+  if (!state.instance_docs.weather_target ||
+      state.instance_docs.weather_target != showcase_url(coordinator, state)) {
     return;
   }
-  if (state.weather_record && within(now, state.weather_record->observed_at, kWeatherWindowSecs)) {
-    body.weather = state.weather_record;
+  if (state.instance_docs.weather_record &&
+      within(now, state.instance_docs.weather_record->observed_at, kWeatherWindowSecs)) {
+    body.weather = state.instance_docs.weather_record;
   }
-  if (state.status_record) {
-    body.next_restart_at = core::fresh_within_window(*state.status_record, now);
+  if (state.instance_docs.status_record) {
+    body.next_restart_at = core::fresh_within_window(*state.instance_docs.status_record, now);
   }
 }
 
 void fill_queue(core::SnapshotBody& body, const CoordinatorState& state, std::uint64_t now) {
   const auto& shown = body.settings.server_id;
-  const auto& record = state.admission_record;
-  if (!shown || !state.admission_target || state.admission_target->instance_id != *shown ||
-      !record || !within(now, record->observed_at, kQueueWindowSecs)) {
+  const auto& record = state.instance_docs.admission_record;
+  if (!shown || !state.instance_docs.admission_target ||
+      state.instance_docs.admission_target->instance_id != *shown || !record ||
+      !within(now, record->observed_at, kQueueWindowSecs)) {
     return;
   }
   if (const auto* accepting = std::get_if<core::AdmissionReading::Accepting>(&record->state)) {
@@ -50,41 +53,17 @@ void fill_queue(core::SnapshotBody& body, const CoordinatorState& state, std::ui
   }
 }
 
-// Keeps the played-time watch on the pair (sign-in counter, effective server): a new sign-in
-// forgets the list fetched with the old key, and either change asks the loop for a fresh one.
-void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
-                          const std::optional<std::string>& server_id) {
-  auto& watch = state.played_watch;
-  const auto counter = state.sign_in_key.sign_in_counter;
-  const bool new_sign_in = !watch.set || watch.counter != counter;
-  if (new_sign_in) {
-    watch.loaded = false;
-    watch.entries.clear();
-    watch.next_fetch.reset();
-    watch.failure_reported = false;
-  }
-  if (new_sign_in || watch.server_id != server_id) {
-    watch.set = true;
-    watch.counter = counter;
-    watch.server_id = server_id;
-    watch.refresh = true;
-    if (!state.game_running) {
-      coordinator.wake_played.signal();
-    }
-  }
-}
-
 void fill_account_keys(core::SnapshotBody& body, const CoordinatorState& state,
                        const std::optional<std::string>& server_id) {
-  if (!state.sign_in_key.key || !server_id) {
+  if (!state.community.sign_in_key.key || !server_id) {
     return;
   }
-  const auto counter = state.sign_in_key.sign_in_counter;
-  const auto& played = state.played_watch;
+  const auto counter = state.community.sign_in_key.sign_in_counter;
+  const auto& played = state.community.played_watch;
   if (played.loaded && played.loaded_counter == counter) {
     body.played = core::find_played_entry(played.entries, *server_id);
   }
-  const auto& staff = state.staff_watch;
+  const auto& staff = state.community.staff_watch;
   if (staff.loaded && staff.counter == counter && staff.staff) {
     body.staff = core::staff_for_server(*staff.staff, *server_id);
   }
@@ -122,13 +101,13 @@ void publish_snapshot(Coordinator& coordinator) {
   coordinator.with_state([&](CoordinatorState& state) {
     auto& memory = state.publish_memory;
     auto& fresh = memory.scratch;
-    const bool news_current = memory.news_from && *memory.news_from == state.news &&
-                              memory.news_loading == state.news_loading;
+    const bool news_current = memory.news_from && *memory.news_from == state.community.news &&
+                              memory.news_loading == state.community.news_loading;
     build_snapshot_into(fresh, state, coordinator.config.relay_address, coordinator.uptime(),
                         news_current ? NewsPart::Keep : NewsPart::Build);
     if (!news_current) {
-      memory.news_from = std::make_shared<const NewsStore>(state.news);
-      memory.news_loading = state.news_loading;
+      memory.news_from = std::make_shared<const NewsStore>(state.community.news);
+      memory.news_loading = state.community.news_loading;
       ++memory.news_version;
     }
     auto& body = fresh.body;
@@ -144,13 +123,10 @@ void publish_snapshot(Coordinator& coordinator) {
       fill_queue(body, state, *now);
     }
 
-    check_weather_target(coordinator, state);
-    check_admission_target(coordinator, state);
-    follow_played_target(coordinator, state, body.settings.server_id);
     fill_account_keys(body, state, body.settings.server_id);
 
     // The download belongs to another server: its items and trouble are not this one's.
-    if (state.mods_server_id != body.settings.server_id) {
+    if (state.mods.mods_server_id != body.settings.server_id) {
       body.mods_job.items.clear();
       body.mods_job.problem.reset();
       body.mods_job.steam_starting = false;
@@ -185,20 +161,20 @@ core::Snapshot current_snapshot(const Coordinator& coordinator) {
 }
 
 void release_held_rounds(Coordinator& coordinator, CoordinatorState& state) {
-  if (state.news_round_held) {
-    state.news_round_held = false;
+  if (state.community.news_round_held) {
+    state.community.news_round_held = false;
     coordinator.wake_news.signal();
   }
-  if (state.weather_round_held) {
-    state.weather_round_held = false;
+  if (state.instance_docs.weather_round_held) {
+    state.instance_docs.weather_round_held = false;
     coordinator.wake_weather.signal();
   }
 }
 
 void set_window_focus(Coordinator& coordinator, bool focused) {
   const bool changed = coordinator.with_state([&](CoordinatorState& state) {
-    const bool differs = state.window_focused != focused;
-    state.window_focused = focused;
+    const bool differs = state.game.window_focused != focused;
+    state.game.window_focused = focused;
     return differs;
   });
   if (!changed) {
@@ -211,13 +187,21 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
     coordinator.wake_live_servers.signal();
     // Rounds the news and weather loops skipped while the player played in the background run now.
     coordinator.with_state([&](CoordinatorState& state) {
-      if (state.game_running) {
+      if (state.game.game_running) {
         release_held_rounds(coordinator, state);
       }
+      // Whatever the loops let pass while the window was away is looked at again.
+      follow_selection(coordinator, state);
     });
   } else {
-    publish =
-        coordinator.with_state([](const CoordinatorState& state) { return state.game_running; });
+    publish = coordinator.with_state([&](CoordinatorState& state) {
+      if (!state.game.game_running) {
+        return false;
+      }
+      // The player now plays in the background.
+      follow_selection(coordinator, state);
+      return true;
+    });
   }
   if (publish) {
     publish_snapshot(coordinator);

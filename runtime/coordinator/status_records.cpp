@@ -103,19 +103,19 @@ bool lookup_server_status(const CoordinatorState& state, std::string_view server
   if (accepted == nullptr) {
     return false;
   }
-  const auto& passports = state.revisions.passports;
+  const auto& passports = state.server_list.revisions.passports;
   const auto known = passports.find(std::string(server_id));
   if (known != passports.end() && accepted->revision < known->second) {
     return true;
   }
-  const auto entry = state.passport_statuses.find(std::string(server_id));
-  if (entry == state.passport_statuses.end() || !entry->second.newer_format) {
+  const auto entry = state.server_list.passport_statuses.find(std::string(server_id));
+  if (entry == state.server_list.passport_statuses.end() || !entry->second.newer_format) {
     return false;
   }
   if (known != passports.end() && entry->second.newer_format->second < known->second) {
     return false;
   }
-  return passport_entry_listed(state.servers, server_id, entry->second);
+  return passport_entry_listed(state.server_list.servers, server_id, entry->second);
 }
 
 std::optional<NewerFormatNote> current_newer_format_note(const std::optional<NewerFormatNote>& note,
@@ -141,22 +141,22 @@ core::Readiness new_readiness_record(std::string server_id, core::ReadinessState
 }
 
 void settle_pending_launch(CoordinatorState& state) {
-  if (!state.pending_launch ||
-      std::holds_alternative<LaunchOutcomeUnknown>(state.pending_launch->outcome)) {
+  if (!state.game.pending_launch ||
+      std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome)) {
     return;
   }
-  auto outcome = std::move(state.pending_launch->outcome);
-  state.pending_launch.reset();
+  auto outcome = std::move(state.game.pending_launch->outcome);
+  state.game.pending_launch.reset();
   if (auto* problem = std::get_if<core::Problem>(&outcome)) {
-    state.launch_problem = std::move(*problem);
+    state.game.launch_problem = std::move(*problem);
   } else {
-    state.launch_problem.reset();
+    state.game.launch_problem.reset();
   }
 }
 
 std::optional<core::ModCheck> mod_check_view(const CoordinatorState& state) {
-  const auto& check = state.mod_files_check;
-  const auto& readiness = state.readiness;
+  const auto& check = state.mods.mod_files_check;
+  const auto& readiness = state.evaluation.readiness;
   if (!check || !readiness || check->server_id != readiness->server_id) {
     return std::nullopt;
   }
@@ -171,16 +171,16 @@ std::optional<core::ModCheck> mod_check_view(const CoordinatorState& state) {
 }
 
 bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration uptime) {
-  const auto& server_id = state.mods_server_id;
-  const auto& readiness = state.readiness;
+  const auto& server_id = state.mods.mods_server_id;
+  const auto& readiness = state.evaluation.readiness;
   if (!server_id || !readiness || readiness->server_id != *server_id) {
     return false;
   }
   const auto since_start = std::chrono::duration_cast<core::SinceStart>(uptime);
   // An empty list is covered by any failing request of this server: when even that is not, no
   // mode is, and the mod lists need not be worked out (this runs on every publish).
-  if (!core::mods_request_covers(state.mods_backoff, *server_id, core::RequestCoverMode::SameKeys,
-                                 {}, since_start)) {
+  if (!core::mods_request_covers(state.mods.mods_backoff, *server_id,
+                                 core::RequestCoverMode::SameKeys, {}, since_start)) {
     return false;
   }
   auto mode = core::RequestCoverMode::Off;
@@ -194,7 +194,7 @@ bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration
              !readiness->mods_incomplete) {
     mode = core::RequestCoverMode::RecentFailure;
   }
-  return core::mods_request_covers(state.mods_backoff, *server_id, mode,
+  return core::mods_request_covers(state.mods.mods_backoff, *server_id, mode,
                                    wanted.value_or(core::ModKeyList{}), since_start);
 }
 

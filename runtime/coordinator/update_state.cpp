@@ -15,22 +15,22 @@ std::optional<std::string> record_update_check(Coordinator& coordinator,
     coordinator.log_line(fmt::format("launcher update: check failed: {}", outcome.error()));
     // The version found before stays on offer; only the flags tell that this check failed.
     coordinator.with_state([](CoordinatorState& state) {
-      state.update_checked = false;
-      state.update_check_failed = true;
+      state.updates.update_checked = false;
+      state.updates.update_check_failed = true;
     });
     return std::move(outcome.error());
   }
   std::optional<std::string> found = std::move(*outcome);
   const auto now = unix_seconds(coordinator);
   const bool changed = coordinator.with_state([&](CoordinatorState& state) {
-    const bool news = found != state.available_update || !state.update_checked;
-    state.available_update = found;
-    state.update_checked = true;
-    state.update_check_failed = false;
-    state.update_checked_at = now;
+    const bool news = found != state.updates.available_update || !state.updates.update_checked;
+    state.updates.available_update = found;
+    state.updates.update_checked = true;
+    state.updates.update_check_failed = false;
+    state.updates.update_checked_at = now;
     // A new check while nothing installs lets a failed automatic install be tried once more.
-    if (!state.update_installing) {
-      state.attempted_update.reset();
+    if (!state.updates.update_installing) {
+      state.updates.attempted_update.reset();
     }
     return news;
   });
@@ -42,9 +42,9 @@ std::optional<std::string> record_update_check(Coordinator& coordinator,
 }
 
 std::optional<std::string> auto_install_candidate(const CoordinatorState& state) {
-  const bool blocked = state.pending_launch.has_value() || state.update_installing;
-  return core::text_if_changed(state.settings.auto_update, state.available_update,
-                               state.attempted_update, blocked);
+  const bool blocked = state.game.pending_launch.has_value() || state.updates.update_installing;
+  return core::text_if_changed(state.settings.auto_update, state.updates.available_update,
+                               state.updates.attempted_update, blocked);
 }
 
 bool auto_install_candidate_locked(Coordinator& coordinator) {

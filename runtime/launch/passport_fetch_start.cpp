@@ -20,8 +20,9 @@ void fetch_ended_abnormally(const std::weak_ptr<Coordinator>& weak, const std::s
     return;
   }
   coordinator->with_state([&](CoordinatorState& state) {
-    const auto entry = state.passport_statuses.find(server_id);
-    if (entry != state.passport_statuses.end() && entry->second.fetch_serial == serial) {
+    const auto entry = state.server_list.passport_statuses.find(server_id);
+    if (entry != state.server_list.passport_statuses.end() &&
+        entry->second.fetch_serial == serial) {
       entry->second.fetch_running = false;
     }
   });

@@ -71,10 +71,11 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     std::optional<std::string> unavailable;
   };
   const Recorded recorded = coordinator->with_state([&](const CoordinatorState& state) {
-    const auto found = state.revisions.passports.find(server.id);
-    return Recorded{
-        found == state.revisions.passports.end() ? std::nullopt : std::optional(found->second),
-        state.revisions_unavailable};
+    const auto found = state.server_list.revisions.passports.find(server.id);
+    return Recorded{found == state.server_list.revisions.passports.end()
+                        ? std::nullopt
+                        : std::optional(found->second),
+                    state.server_list.revisions_unavailable};
   });
   if (recorded.unavailable) {
     co_return rejected(DocumentError::StateUnavailable{*recorded.unavailable});

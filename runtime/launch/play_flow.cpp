@@ -53,14 +53,14 @@ EvaluationInput copy_input(const CoordinatorState& state) {
   }
   if (state.settings.profile_name) {
     in.profile_name = state.settings.profile_name;
-  } else if (state.servers_file_profile_name) {
+  } else if (state.server_list.servers_file_profile_name) {
     // A hand-edited file gets the same check as a typed name; a failing one is not used.
-    if (auto checked = core::check_profile_name(*state.servers_file_profile_name)) {
+    if (auto checked = core::check_profile_name(*state.server_list.servers_file_profile_name)) {
       in.profile_name = std::move(*checked);
     }
   }
-  in.generation = state.server_list_generation;
-  in.list_error = state.config_error;
+  in.generation = state.server_list.server_list_generation;
+  in.list_error = state.server_list.config_error;
   return in;
 }
 
@@ -80,7 +80,7 @@ core::Readiness record_without_server(const std::optional<core::ConfigError>& er
 }
 
 bool evaluation_out_of_date(const CoordinatorState& state, const Evaluated& e) {
-  return state.server_list_generation != e.generation ||
+  return state.server_list.server_list_generation != e.generation ||
          lookup_server_status(state, e.record.server_id, e.record.passport);
 }
 
@@ -147,15 +147,15 @@ std::optional<RouteTarget> route_target(const CoordinatorState& state,
 // The launch mark's checks, in their order; none when the launch may be marked.
 std::optional<Problem> mark_refusal(const CoordinatorState& state, const Evaluated& e) {
   const core::Server* server = effective_server(state);
-  if (server == nullptr || state.server_list_generation != e.generation ||
+  if (server == nullptr || state.server_list.server_list_generation != e.generation ||
       server->id != e.record.server_id ||
       lookup_server_status(state, e.record.server_id, e.record.passport)) {
     return Problem::Changed{};
   }
-  if (state.game_running) {
+  if (state.game.game_running) {
     return Problem::Running{};
   }
-  if (state.pending_launch) {
+  if (state.game.pending_launch) {
     return Problem::AlreadyLaunching{};
   }
   return std::nullopt;
@@ -213,17 +213,17 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
     co_return Answer{};
   }
   c->with_state([&](CoordinatorState& s) {
-    s.pending_launch.reset();
+    s.game.pending_launch.reset();
     if (result.end == StartEnd::Changed) {
-      s.readiness.reset();
+      s.evaluation.readiness.reset();
       return;
     }
     if (result.end == StartEnd::Blocked) {
-      s.launch_problem = Problem::AntivirusBlocked{};
+      s.game.launch_problem = Problem::AntivirusBlocked{};
     }
-    if (s.readiness && s.readiness->state == ReadinessState::Launching) {
-      s.readiness->state = ReadinessState::Ready;
-      s.readiness->notice = Problem::Ready{};
+    if (s.evaluation.readiness && s.evaluation.readiness->state == ReadinessState::Launching) {
+      s.evaluation.readiness->state = ReadinessState::Ready;
+      s.evaluation.readiness->notice = Problem::Ready{};
     }
   });
   publish_snapshot(*c);
@@ -249,13 +249,13 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
 // Everything the flow does while it holds the process lock.
 asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_t install_count) {
   const auto refusal = c->with_state([&](const CoordinatorState& s) -> std::optional<Problem> {
-    if (s.install_count != install_count) {
+    if (s.updates.install_count != install_count) {
       return Problem::Changed{};
     }
-    if (s.pending_launch) {
+    if (s.game.pending_launch) {
       return Problem::AlreadyLaunching{};
     }
-    if (s.game_running) {
+    if (s.game.game_running) {
       return Problem::Running{};
     }
     return std::nullopt;
@@ -270,8 +270,9 @@ asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_
   if (!e.plan) {
     co_return std::unexpected(e.record.notice);
   }
-  const bool changed = c->with_state(
-      [&](const CoordinatorState& s) { return s.server_list_generation != e.generation; });
+  const bool changed = c->with_state([&](const CoordinatorState& s) {
+    return s.server_list.server_list_generation != e.generation;
+  });
   if (changed) {
     co_return std::unexpected(Problem{Problem::Changed{}});
   }
@@ -296,11 +297,11 @@ asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_
     if (auto refused = mark_refusal(s, e)) {
       return refused;
     }
-    s.pending_launch = PendingLaunch{e.record.server_id, c->clock().now(), started_unix, {}};
-    s.launch_problem.reset();
-    if (s.readiness) {
-      s.readiness->state = ReadinessState::Launching;
-      s.readiness->notice = Problem::Launching{};
+    s.game.pending_launch = PendingLaunch{e.record.server_id, c->clock().now(), started_unix, {}};
+    s.game.launch_problem.reset();
+    if (s.evaluation.readiness) {
+      s.evaluation.readiness->state = ReadinessState::Launching;
+      s.evaluation.readiness->notice = Problem::Launching{};
     }
     return std::nullopt;
   });
@@ -349,10 +350,10 @@ asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordina
 asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {
   const auto install_count =
       coordinator->with_state([](const CoordinatorState& s) -> std::optional<std::uint64_t> {
-        if (s.update_installing) {
+        if (s.updates.update_installing) {
           return std::nullopt;
         }
-        return s.install_count;
+        return s.updates.install_count;
       });
   if (!install_count) {
     co_return std::unexpected(Problem{Problem::LauncherUpdating{}});

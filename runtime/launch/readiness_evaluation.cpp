@@ -34,12 +34,13 @@ ReadinessBlocked blocked(ReadinessState state, core::Problem problem) {
 }
 
 bool launch_pending(const CoordinatorState& state) {
-  return state.pending_launch &&
-         std::holds_alternative<LaunchOutcomeUnknown>(state.pending_launch->outcome);
+  return state.game.pending_launch &&
+         std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome);
 }
 
 std::optional<std::string> required_version(const CoordinatorState& state) {
-  return core::version_if_newer(state.launcher_version, state.min_launcher_version);
+  return core::version_if_newer(state.updates.launcher_version,
+                                state.server_list.min_launcher_version);
 }
 
 // The relay's address when the player routes through it and this build has one.
@@ -53,16 +54,16 @@ std::string measured_host(Coordinator& coordinator, const core::Server& server) 
 std::optional<core::AdmissionReading> fresh_admission(const CoordinatorState& state,
                                                       const std::string& server_id,
                                                       std::optional<std::uint64_t> now) {
-  if (!now || !state.admission_record || !state.admission_target ||
-      state.admission_target->instance_id != server_id) {
+  if (!now || !state.instance_docs.admission_record || !state.instance_docs.admission_target ||
+      state.instance_docs.admission_target->instance_id != server_id) {
     return std::nullopt;
   }
-  const std::uint64_t observed = state.admission_record->observed_at;
+  const std::uint64_t observed = state.instance_docs.admission_record->observed_at;
   const std::uint64_t apart = observed > *now ? observed - *now : *now - observed;
   if (apart > kAdmissionFreshSecs) {
     return std::nullopt;
   }
-  return state.admission_record;
+  return state.instance_docs.admission_record;
 }
 
 struct ServerFacts {
@@ -109,7 +110,7 @@ asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
   const auto now = c.clock().now();
   std::optional<platform::WorkshopDetailsMap> cached =
       c.with_state([&](CoordinatorState& state) -> std::optional<platform::WorkshopDetailsMap> {
-        auto& cache = state.workshop_details_cache;
+        auto& cache = state.evaluation.workshop_details_cache;
         if (cache.ids == ids && cache.valid_until && *cache.valid_until > now) {
           return cache.details;
         }
@@ -124,7 +125,7 @@ asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
   RetryOutcome<platform::WorkshopDetailsMap, std::string> fetched = co_await std::move(fetching);
   const auto after = c.clock().now();
   co_return c.with_state([&](CoordinatorState& state) {
-    auto& cache = state.workshop_details_cache;
+    auto& cache = state.evaluation.workshop_details_cache;
     if (!fetched.is_ok()) {
       return cache.details;
     }
@@ -142,7 +143,7 @@ asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
 void shorten_details_validity(Coordinator& c) {
   const auto limit = async::saturating_add(c.clock().now(), c.config.workshop_details_ttl_unready);
   c.with_state([&](CoordinatorState& state) {
-    auto& until = state.workshop_details_cache.valid_until;
+    auto& until = state.evaluation.workshop_details_cache.valid_until;
     if (until && *until > limit) {
       until = limit;
     }
@@ -158,7 +159,7 @@ struct ProcessFacts {
 // shows that first.
 std::optional<std::string> launcher_below_minimum(Coordinator& c) {
   return c.with_state([](const CoordinatorState& state) -> std::optional<std::string> {
-    if (state.game_running || launch_pending(state)) {
+    if (state.game.game_running || launch_pending(state)) {
       return std::nullopt;
     }
     return required_version(state);
@@ -180,7 +181,8 @@ asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
   OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
   const bool steam_not_found = !steam_found || !*steam_found;
-  c.with_state([&](CoordinatorState& state) { state.steam_not_found = steam_not_found; });
+  c.with_state(
+      [&](CoordinatorState& state) { state.evaluation.steam_not_found = steam_not_found; });
   if (steam_not_found) {
     co_return std::unexpected(
         blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{}));
@@ -197,8 +199,8 @@ asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(
   auto library_probe = retry_check_steam_api_dll(env, ctx, steam_dir);
   const OpResult<bool> library = co_await std::move(library_probe);
   c.with_state([&](CoordinatorState& state) {
-    state.game_install = install;
-    state.steam_api_present = library.value_or(false);
+    state.evaluation.game_install = install;
+    state.evaluation.steam_api_present = library.value_or(false);
   });
   co_return GameFound{steam_dir, install};
 }
@@ -220,23 +222,23 @@ asio::awaitable<ServerFacts> query_server(std::shared_ptr<Coordinator> coordinat
   const std::optional<std::string> unreadable = unreadable_reply_line(server, queried);
   ServerFacts facts = c.with_state([&](CoordinatorState& state) {
     ServerFacts out;
-    if (unreadable && state.unreadable_reply_logged != unreadable) {
-      state.unreadable_reply_logged = unreadable;
+    if (unreadable && state.evaluation.unreadable_reply_logged != unreadable) {
+      state.evaluation.unreadable_reply_logged = unreadable;
       out.log_line = unreadable;
     }
     if (fresh) {
-      state.unreadable_reply_logged.reset();
-      state.server_answers.insert_or_assign(answer_key, *fresh);
-      if (std::ranges::find(state.servers, server) != state.servers.end()) {
-        state.live_servers.insert_or_assign(server.id, fresh->info);
+      state.evaluation.unreadable_reply_logged.reset();
+      state.evaluation.server_answers.insert_or_assign(answer_key, *fresh);
+      if (std::ranges::find(state.server_list.servers, server) != state.server_list.servers.end()) {
+        state.server_list.live_servers.insert_or_assign(server.id, fresh->info);
       }
       out.answer = fresh;
-    } else if (const auto stored = state.server_answers.find(answer_key);
-               stored != state.server_answers.end()) {
+    } else if (const auto stored = state.evaluation.server_answers.find(answer_key);
+               stored != state.evaluation.server_answers.end()) {
       out.answer = stored->second;
     }
-    out.silent_secs =
-        repeat_elapsed(state.readiness_repeat, server.id, fresh.has_value(), unix_now.value_or(0));
+    out.silent_secs = repeat_elapsed(state.evaluation.readiness_repeat, server.id,
+                                     fresh.has_value(), unix_now.value_or(0));
     out.admission = fresh_admission(state, server.id, unix_now);
     return out;
   });
@@ -327,14 +329,14 @@ asio::awaitable<ProcessFacts> running_processes(std::shared_ptr<Coordinator> coo
     running.steam_running = platform::is_steam_process(*processes);
     running.game_running = platform::is_game_process(*processes);
     c.with_state([&](CoordinatorState& state) {
-      state.steam_running = running.steam_running;
+      state.steam.steam_running = running.steam_running;
       if (!running.steam_running) {
-        core::reset_mods_request_backoff(state.mods_backoff);
+        core::reset_mods_request_backoff(state.mods.mods_backoff);
       }
     });
   } else {
     running = c.with_state([](const CoordinatorState& state) {
-      return ProcessFacts{state.steam_running, state.game_running};
+      return ProcessFacts{state.steam.steam_running, state.game.game_running};
     });
   }
   co_return running;
@@ -362,7 +364,7 @@ asio::awaitable<std::optional<core::SettledSignIn>> steam_sign_in(
       reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
   const auto now = c.clock().now();
   co_return c.with_state([&](CoordinatorState& state) {
-    return core::debounce_steam_sign_in(state.steam_sign_in, seen, steam_running, now);
+    return core::debounce_steam_sign_in(state.steam.steam_sign_in, seen, steam_running, now);
   });
 }
 

@@ -104,8 +104,9 @@ asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordi
     auto finding = find_held_routes(coordinator);
     HeldRoutes held = co_await std::move(finding);
     if (!held.held.empty()) {
-      const bool busy = coordinator->with_state(
-          [](const CoordinatorState& s) { return s.game_running || s.pending_launch.has_value(); });
+      const bool busy = coordinator->with_state([](const CoordinatorState& s) {
+        return s.game.game_running || s.game.pending_launch.has_value();
+      });
       if (busy) {
         co_return std::unexpected(Problem{Problem::Running{}});
       }
@@ -124,7 +125,7 @@ asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordi
   }
   coordinator->log_line(on ? "vpn bypass: on" : "vpn bypass: off");
   if (!on) {
-    coordinator->with_state([](CoordinatorState& s) { s.vpn_bypass_state.reset(); });
+    coordinator->with_state([](CoordinatorState& s) { s.network.vpn_bypass_state.reset(); });
     publish_snapshot(*coordinator);
   }
   co_return saved;

@@ -156,7 +156,7 @@ asio::awaitable<RecordedChange> change_own_route(std::shared_ptr<Coordinator> co
 
 void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status,
                            std::string_view text) {
-  coordinator.with_state([&](CoordinatorState& s) { s.vpn_bypass_state = status; });
+  coordinator.with_state([&](CoordinatorState& s) { s.network.vpn_bypass_state = status; });
   coordinator.log_line(fmt::format("vpn bypass: {}", text));
   publish_snapshot(coordinator);
 }

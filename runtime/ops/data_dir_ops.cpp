@@ -109,8 +109,8 @@ asio::awaitable<OpResult<Done>> retry_prune_news_covers(async::AsyncEnv env, Con
 Done write_news_read_state_job(Coordinator& coordinator) {
   const async::MutexLock lock(coordinator.read_marks_lock);
   // Copied here, in the job's turn: the file ends with marks at least as new as any earlier write.
-  const core::ReadState marks =
-      coordinator.with_state([](const CoordinatorState& state) { return state.news.read_marks; });
+  const core::ReadState marks = coordinator.with_state(
+      [](const CoordinatorState& state) { return state.community.news.read_marks; });
   return with_error_text(
       platform::write_news_read_state(coordinator.context(), marks, coordinator.wall()));
 }

@@ -60,8 +60,9 @@ retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, Passpor
        commit_job = std::move(commit_job)](
           const platform::PlatformContext& c) mutable -> std::expected<Value, std::string> {
         const async::MutexLock documents(coordinator->documents_lock);
-        const bool unchanged = coordinator->with_state(
-            [&](const CoordinatorState& state) { return server_unchanged(state.servers, commit); });
+        const bool unchanged = coordinator->with_state([&](const CoordinatorState& state) {
+          return server_unchanged(state.server_list.servers, commit);
+        });
         if (!unchanged) {
           return Value(std::unexpect,
                        core::DocumentError::StateUnavailable{std::string(kServerListChanged)});

@@ -75,7 +75,7 @@ LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator) {
   return [coordinator = std::move(coordinator)](const GameStartRequest& request) {
     return coordinator->with_state([&](const CoordinatorState& state) {
       // The server list changed, or a newer passport of the server was accepted meanwhile.
-      return state.server_list_generation == request.generation &&
+      return state.server_list.server_list_generation == request.generation &&
              !lookup_server_status(state, request.server_id, request.passport);
     });
   };

@@ -1,8 +1,8 @@
 #include "runtime/readiness/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/round_joins.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/document_jobs.h"
 
@@ -68,16 +68,17 @@ bool catalog_round_good(const CatalogRoundResult& result) {
 
 bool apply_catalog_flags(CoordinatorState& state, const CatalogRoundResult& result) {
   const bool good = catalog_round_good(result);
-  bool newer = state.catalog_newer_format;
+  bool newer = state.server_list.catalog_newer_format;
   if (good) {
     newer = false;
   } else if (std::holds_alternative<PassportFetchStatus::NewerFormat>(
                  std::get<PassportFetchStatus>(result).value)) {
     newer = true;
   }
-  const bool changed = good == state.catalog_outdated || newer != state.catalog_newer_format;
-  state.catalog_outdated = !good;
-  state.catalog_newer_format = newer;
+  const bool changed =
+      good == state.server_list.catalog_outdated || newer != state.server_list.catalog_newer_format;
+  state.server_list.catalog_outdated = !good;
+  state.server_list.catalog_newer_format = newer;
   return changed;
 }
 

@@ -53,16 +53,17 @@ enum class StoreStep : std::uint8_t { Stored, Left, Wait };
 StoreStep store_crash(Coordinator& c, std::uint64_t run,
                       const std::optional<core::CrashCause>& cause) {
   return c.with_state([&](CoordinatorState& state) {
-    if (state.game_run_counter != run || state.game_running) {
+    if (state.game.game_run_counter != run || state.game.game_running) {
       return StoreStep::Left;
     }
-    if (state.pending_launch) {
+    if (state.game.pending_launch) {
       return StoreStep::Wait;
     }
-    if (state.launch_problem && !state.launch_problem->is<core::Problem::GameExitedEarly>()) {
+    if (state.game.launch_problem &&
+        !state.game.launch_problem->is<core::Problem::GameExitedEarly>()) {
       return StoreStep::Left;
     }
-    state.launch_problem = core::Problem{core::Problem::GameCrashed{cause}};
+    state.game.launch_problem = core::Problem{core::Problem::GameCrashed{cause}};
     return StoreStep::Stored;
   });
 }
@@ -78,8 +79,8 @@ std::string crash_line(const std::optional<std::string>& dump,
 
 asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(
     std::shared_ptr<Coordinator> coordinator) {
-  const bool known =
-      coordinator->with_state([](const CoordinatorState& s) { return s.game_install.has_value(); });
+  const bool known = coordinator->with_state(
+      [](const CoordinatorState& s) { return s.evaluation.game_install.has_value(); });
   if (!known) {
     co_return std::nullopt;
   }
@@ -108,9 +109,9 @@ asio::awaitable<void> note_game_dumps(std::shared_ptr<Coordinator> coordinator, 
     }
   }
   coordinator->with_state([&](CoordinatorState& state) {
-    if (state.game_run && state.game_run->run == run) {
-      state.game_run->dumps_before = std::move(names);
-      state.game_run->process_ids = std::move(process_ids);
+    if (state.game.game_run && state.game.game_run->run == run) {
+      state.game.game_run->dumps_before = std::move(names);
+      state.game.game_run->process_ids = std::move(process_ids);
     }
   });
 }

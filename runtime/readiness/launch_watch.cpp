@@ -72,27 +72,27 @@ LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConf
                                   const std::optional<std::vector<std::string>>& processes,
                                   async::Clock::time_point now) {
   LaunchWatchStep step;
-  if (processes && state.game_running && state.launch_problem &&
-      reports_failed_launch(*state.launch_problem) && !state.pending_launch) {
-    state.launch_problem.reset();
+  if (processes && state.game.game_running && state.game.launch_problem &&
+      reports_failed_launch(*state.game.launch_problem) && !state.game.pending_launch) {
+    state.game.launch_problem.reset();
     // A game started by hand has no journal and no server of the launcher's choosing.
     PendingLaunch launch;
     launch.started = now;
     launch.first_seen = now;
     launch.last_seen = now;
     launch.journaled = false;
-    state.pending_launch = std::move(launch);
+    state.game.pending_launch = std::move(launch);
     step.reappeared = true;
     return step;
   }
-  if (!state.pending_launch ||
-      !std::holds_alternative<LaunchOutcomeUnknown>(state.pending_launch->outcome)) {
+  if (!state.game.pending_launch ||
+      !std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome)) {
     return step;
   }
-  auto& launch = *state.pending_launch;
+  auto& launch = *state.game.pending_launch;
   bool battleye_now = false;
   if (processes) {
-    if (state.game_running) {
+    if (state.game.game_running) {
       if (!launch.first_seen) {
         launch.first_seen = launch.first_sight_from_launch ? launch.started : now;
       }
@@ -113,8 +113,8 @@ LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConf
       .launcher_running = battleye_now,
   };
   const auto verdict =
-      processes ? core::judge_launch_seen(facts, state.game_running, config.launch_watch_interval,
-                                          config.launch_settle_time)
+      processes ? core::judge_launch_seen(facts, state.game.game_running,
+                                          config.launch_watch_interval, config.launch_settle_time)
                 : core::judge_launch_unseen(facts, config.launch_watch_interval,
                                             config.launch_settle_time);
   step.line = apply_verdict(launch, verdict);

@@ -48,10 +48,10 @@ void store_live_answers(CoordinatorState& state, bool round_ru_relay,
   }
   for (auto& answer : answers) {
     const auto listed = std::find_if(
-        state.servers.begin(), state.servers.end(),
+        state.server_list.servers.begin(), state.server_list.servers.end(),
         [&](const core::Server& server) { return server_entry_eq(server, answer.entry); });
-    if (listed != state.servers.end()) {
-      state.live_servers.insert_or_assign(listed->id, std::move(answer.info));
+    if (listed != state.server_list.servers.end()) {
+      state.server_list.live_servers.insert_or_assign(listed->id, std::move(answer.info));
     }
   }
 }
@@ -63,7 +63,7 @@ asio::awaitable<void> run_live_servers_round(std::shared_ptr<Coordinator> coordi
     co_return;
   }
   RoundInput input = coordinator->with_state([](const CoordinatorState& state) {
-    return RoundInput{state.servers, state.settings.ru_relay};
+    return RoundInput{state.server_list.servers, state.settings.ru_relay};
   });
 
   auto limiter = std::make_shared<async::CountingSemaphore>(kLiveQueryPermits);

@@ -9,6 +9,7 @@
 #include "runtime/coordinator/mods_restart_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/readiness_state.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/launch/readiness_evaluation.h"
 #include "runtime/ops/steam_reads.h"
@@ -53,11 +54,11 @@ struct RoundInputs {
 
 RoundInputs read_inputs(const CoordinatorState& state) {
   RoundInputs in;
-  in.generation = state.server_list_generation;
+  in.generation = state.server_list.server_list_generation;
   const core::Server* server = effective_server(state);
-  if (state.game_running && server != nullptr && state.readiness &&
-      state.readiness->server_id == server->id) {
-    in.running = *state.readiness;
+  if (state.game.game_running && server != nullptr && state.evaluation.readiness &&
+      state.evaluation.readiness->server_id == server->id) {
+    in.running = *state.evaluation.readiness;
     in.running->state = core::ReadinessState::Running;
     in.running->notice = core::Problem{core::Problem::Running{}};
     return in;
@@ -65,9 +66,9 @@ RoundInputs read_inputs(const CoordinatorState& state) {
   if (server != nullptr) {
     in.server = *server;
   }
-  in.profile_name =
-      state.settings.profile_name ? state.settings.profile_name : state.servers_file_profile_name;
-  in.config_error = state.config_error;
+  in.profile_name = state.settings.profile_name ? state.settings.profile_name
+                                                : state.server_list.servers_file_profile_name;
+  in.config_error = state.server_list.config_error;
   return in;
 }
 
@@ -81,26 +82,28 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     return step;
   }
   const bool game = platform::is_game_process(*processes);
-  const bool gone = !game && state.game_running;
-  if (game && !state.game_running) {
-    state.game_run_counter += 1;
-    state.game_run = GameRun{.run = state.game_run_counter, .started_unix = unix_now};
-    step.first_sight = state.game_run_counter;
-    state.game_running = true;
+  const bool gone = !game && state.game.game_running;
+  if (game && !state.game.game_running) {
+    state.game.game_run_counter += 1;
+    state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
+    step.first_sight = state.game.game_run_counter;
+    state.game.game_running = true;
+    follow_selection(coordinator, state);
   } else if (gone) {
-    step.ended = std::exchange(state.game_run, std::nullopt);
+    step.ended = std::exchange(state.game.game_run, std::nullopt);
     release_held_rounds(coordinator, state);
     // The time played has grown: the played-time loop fetches it now.
-    state.played_watch.refresh = true;
-    state.process_list_seen = true;
+    state.community.played_watch.refresh = true;
+    state.game.process_list_seen = true;
     coordinator.wake_played.signal();
-    state.game_running = false;
+    state.game.game_running = false;
+    follow_selection(coordinator, state);
   }
-  if (!gone && !state.process_list_seen) {
-    state.process_list_seen = true;
+  if (!gone && !state.game.process_list_seen) {
+    state.game.process_list_seen = true;
     coordinator.wake_played.signal();
   }
-  state.steam_running = platform::is_steam_process(*processes);
+  state.steam.steam_running = platform::is_steam_process(*processes);
   return step;
 }
 

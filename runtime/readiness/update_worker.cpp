@@ -2,7 +2,6 @@
 
 #include "runtime/actions/update_commands.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/update_state.h"
 
@@ -14,7 +13,7 @@ namespace kovra::runtime {
 namespace {
 
 bool check_due(const CoordinatorState& state, async::Clock::time_point now) {
-  return !state.next_update_check || *state.next_update_check <= now;
+  return !state.updates.next_update_check || *state.updates.next_update_check <= now;
 }
 
 // Reasons that only postpone the install (no candidate, the game running, no process list) are
@@ -62,7 +61,7 @@ asio::awaitable<void> run_auto_update_round(std::shared_ptr<Coordinator> coordin
 async::Clock::duration auto_update_pause(const Coordinator& coordinator) {
   const auto now = coordinator.clock().now();
   return coordinator.with_state([&](const CoordinatorState& state) {
-    return auto_update_wait(now, state.next_update_check);
+    return auto_update_wait(now, state.updates.next_update_check);
   });
 }
 

@@ -14,6 +14,9 @@ namespace kovra::runtime {
 
 class Coordinator;
 
+// The automatic update loop looks at least this often.
+inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
+
 // How long the loop waits after a round: until the next check, at most kAutoUpdateLookPeriod; no
 // wait when no check is planned or it is due.
 [[nodiscard]] async::Clock::duration auto_update_wait(

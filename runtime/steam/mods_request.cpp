@@ -62,17 +62,17 @@ std::optional<core::ModsJobProblem> final_request_problem(
 
 bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& message,
                         std::vector<std::string>& refusals) {
-  ModsRequestRun& request = *state.mods_request;
+  ModsRequestRun& request = *state.mods.mods_request;
   using M = core::HelperMessage;
   if (std::holds_alternative<M::Ready>(message.value)) {
-    core::reset_mods_request_failures(state.mods_backoff, request.server_id);
+    core::reset_mods_request_failures(state.mods.mods_backoff, request.server_id);
     return true;
   }
   if (const auto* item = std::get_if<M::Item>(&message.value)) {
     if (!asks_for(request, item->id)) {
       return false;
     }
-    ModProgress& progress = state.mods_progress[item->id];
+    ModProgress& progress = state.mods.mods_progress[item->id];
     progress.downloaded = item->downloaded;
     progress.total = item->total;
     progress.state_bits = item->phase;
@@ -82,7 +82,7 @@ bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& mess
     if (!asks_for(request, error->id)) {
       return false;
     }
-    state.mods_progress[error->id].failed = true;
+    state.mods.mods_progress[error->id].failed = true;
     refusals.push_back(fmt::format("{}: Steam result {}", error->id, error->result));
     keep_problem(request, core::ModsJobProblem::ItemFailed{error->id, error->result});
     return true;
@@ -117,7 +117,7 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
   const OpResult<SteamDir> steam_dir = co_await std::move(finding);
   if (!steam_dir || !*steam_dir) {
     coordinator->with_state([&](CoordinatorState& state) {
-      core::end_mods_request(state.mods_backoff, server_id, mods);
+      core::end_mods_request(state.mods.mods_backoff, server_id, mods);
     });
     co_return called_off(*coordinator);
   }
@@ -147,17 +147,18 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
   const auto now = coordinator->clock().now();
   const auto uptime = since_start(*coordinator);
   const std::uint64_t seq = coordinator->with_state([&](CoordinatorState& state) -> std::uint64_t {
-    state.mods_server_id = server_id;
+    state.mods.mods_server_id = server_id;
     if (!helper) {
       const core::ModsJobProblem problem = core::ModsJobProblem::HelperFailed{};
-      core::record_mods_request_result(state.mods_backoff, server_id, mods, uptime, problem);
-      state.mods_problem = problem;
+      core::record_mods_request_result(state.mods.mods_backoff, server_id, mods, uptime, problem);
+      state.mods.mods_problem = problem;
       return 0;
     }
-    state.mods_progress.clear();
-    state.mods_problem.reset();
-    const std::uint64_t next = ++state.mods_request_seq;
-    state.mods_request = ModsRequestRun{server_id, mods, helper, std::nullopt, now, next, false};
+    state.mods.mods_progress.clear();
+    state.mods.mods_problem.reset();
+    const std::uint64_t next = ++state.mods.mods_request_seq;
+    state.mods.mods_request =
+        ModsRequestRun{server_id, mods, helper, std::nullopt, now, next, false};
     return next;
   });
   publish_snapshot(*coordinator);
@@ -176,7 +177,7 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
 asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinator,
                                          std::uint64_t seq) {
   const auto is_ours = [seq](const CoordinatorState& state) {
-    return state.mods_request && state.mods_request->seq == seq;
+    return state.mods.mods_request && state.mods.mods_request->seq == seq;
   };
   for (;;) {
     auto waiting = async::mods_watch_wait(coordinator->clock(), coordinator->cancel,
@@ -189,7 +190,7 @@ asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinato
 
     const auto helper = coordinator->with_state(
         [&](const CoordinatorState& state) -> std::shared_ptr<platform::WorkshopHelper> {
-          return is_ours(state) ? state.mods_request->helper : nullptr;
+          return is_ours(state) ? state.mods.mods_request->helper : nullptr;
         });
     if (!helper) {
       co_return;
@@ -209,7 +210,7 @@ asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinato
           for (const auto& message : poll.messages) {
             progress = apply_mods_message(state, message, refusals) || progress;
           }
-          ModsRequestRun& request = *state.mods_request;
+          ModsRequestRun& request = *state.mods.mods_request;
           if (progress) {
             request.progress_at = now;
           }
@@ -244,7 +245,7 @@ asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinato
           if (!is_ours(state)) {
             return std::nullopt;
           }
-          return std::exchange(state.mods_request, std::nullopt);
+          return std::exchange(state.mods.mods_request, std::nullopt);
         });
     if (taken) {
       co_await finish_mods_request(coordinator, std::move(*taken), **end);
@@ -255,7 +256,7 @@ asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinato
 
 asio::awaitable<void> take_mods_request(std::shared_ptr<Coordinator> coordinator) {
   auto taken = coordinator->with_state(
-      [](CoordinatorState& state) { return std::exchange(state.mods_request, std::nullopt); });
+      [](CoordinatorState& state) { return std::exchange(state.mods.mods_request, std::nullopt); });
   if (taken) {
     const ModsRequestEnd stopped = ModsRequestStopped{};
     auto finishing = finish_mods_request(coordinator, std::move(*taken), stopped);
@@ -283,12 +284,12 @@ asio::awaitable<void> finish_mods_request(std::shared_ptr<Coordinator> coordinat
   const auto uptime = since_start(*coordinator);
   coordinator->with_state([&](CoordinatorState& state) {
     if (only_stopped) {
-      core::end_mods_request(state.mods_backoff, request.server_id, request.mods);
+      core::end_mods_request(state.mods.mods_backoff, request.server_id, request.mods);
     } else {
-      core::record_mods_request_result(state.mods_backoff, request.server_id, request.mods, uptime,
-                                       final_problem);
+      core::record_mods_request_result(state.mods.mods_backoff, request.server_id, request.mods,
+                                       uptime, final_problem);
     }
-    state.mods_problem = final_problem;
+    state.mods.mods_problem = final_problem;
   });
   if (only_stopped) {
     coordinator->log_line(kModsStoppedLine);

@@ -189,8 +189,8 @@ void file_passport_outcome(Coordinator& coordinator, std::string_view server_id,
                            std::uint64_t fetch_seq, const PassportFetchOutcome& outcome) {
   const auto now = coordinator.clock().now();
   const auto update = coordinator.with_state([&](CoordinatorState& state) {
-    return update_passport_status(state.passport_statuses, server_id, fetch_seq, outcome, now,
-                                  coordinator.config);
+    return update_passport_status(state.server_list.passport_statuses, server_id, fetch_seq,
+                                  outcome, now, coordinator.config);
   });
   if (!update) {
     return;

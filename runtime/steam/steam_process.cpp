@@ -24,14 +24,14 @@ asio::awaitable<void> mark_steam_phase(std::shared_ptr<Coordinator> coordinator,
     co_return;
   }
   coordinator->with_state(
-      [update](CoordinatorState& state) { apply_steam_phase(state.steam_sign_in, update); });
+      [update](CoordinatorState& state) { apply_steam_phase(state.steam.steam_sign_in, update); });
 }
 
 asio::awaitable<std::expected<std::filesystem::path, core::Problem>> find_steam_for_action(
     std::shared_ptr<Coordinator> coordinator, core::Action action) {
   if (action != core::Action::RedownloadMod) {
     const bool removing = coordinator->with_state(
-        [](const CoordinatorState& state) { return state.mod_removal_active; });
+        [](const CoordinatorState& state) { return state.steam.mod_removal_active; });
     if (removing) {
       co_return std::unexpected(action_failed_static(*coordinator, action, kModRemovalText));
     }
@@ -91,7 +91,7 @@ class RestartingFlag {
   RestartingFlag(const RestartingFlag&) = delete;
   RestartingFlag& operator=(const RestartingFlag&) = delete;
   ~RestartingFlag() {
-    coordinator_->with_state([](CoordinatorState& state) { state.steam_restarting = false; });
+    coordinator_->with_state([](CoordinatorState& state) { state.steam.steam_restarting = false; });
     publish_snapshot(*coordinator_);
   }
 
@@ -106,11 +106,11 @@ asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(
   const auto uptime = std::chrono::duration_cast<core::SinceStart>(coordinator->uptime());
   coordinator->with_state([uptime](CoordinatorState& state) {
     std::optional<core::ModKeyList> keys;
-    if (state.readiness) {
-      keys = core::mods_awaiting_update(*state.readiness);
+    if (state.evaluation.readiness) {
+      keys = core::mods_awaiting_update(*state.evaluation.readiness);
     }
-    core::set_restart_watch(state.steam_restart_watch, keys, uptime);
-    state.steam_restarting = true;
+    core::set_restart_watch(state.steam.steam_restart_watch, keys, uptime);
+    state.steam.steam_restarting = true;
   });
   publish_snapshot(*coordinator);
   const RestartingFlag restarting(coordinator);
@@ -129,7 +129,7 @@ asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(
     co_return std::unexpected(closed.error());
   }
   coordinator->with_state(
-      [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods_backoff); });
+      [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods.mods_backoff); });
 
   auto starting =
       retry_start_steam_in_restart_steam(coordinator->env, coordinator->platform, *steam_dir);

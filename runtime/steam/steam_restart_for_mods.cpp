@@ -15,19 +15,20 @@ namespace kovra::runtime {
 
 std::optional<core::ModKeyList> mods_waiting_for_restart(const CoordinatorState& state) {
   const core::Server* server = effective_server(state);
-  if (server == nullptr || !state.readiness || state.readiness->server_id != server->id) {
+  if (server == nullptr || !state.evaluation.readiness ||
+      state.evaluation.readiness->server_id != server->id) {
     return std::nullopt;
   }
-  return core::mods_awaiting_update(*state.readiness);
+  return core::mods_awaiting_update(*state.evaluation.readiness);
 }
 
 bool steam_restart_still_wanted(const CoordinatorState& state, const core::ModKeyList& restart_list,
                                 const std::optional<std::vector<std::string>>& processes,
                                 Duration uptime) {
-  const bool flags_allow = state.settings.steam_restart_auto && state.window_focused &&
-                           !state.pending_launch && !state.update_installing &&
-                           !state.steam_restarting && !state.mods_request &&
-                           state.mods_tasks_running == 0;
+  const bool flags_allow = state.settings.steam_restart_auto && state.game.window_focused &&
+                           !state.game.pending_launch && !state.updates.update_installing &&
+                           !state.steam.steam_restarting && !state.mods.mods_request &&
+                           state.mods.mods_tasks_running == 0;
   if (!flags_allow || note_mods_for_restart(state, uptime)) {
     return false;
   }
@@ -57,7 +58,8 @@ asio::awaitable<void> restart_steam_for_mods(std::shared_ptr<Coordinator> coordi
   const bool go_ahead = coordinator->with_state([&](CoordinatorState& state) {
     const bool go = steam_restart_still_wanted(state, restart_list, processes, uptime);
     // The warning is used up whenever it was for this list, also when the restart is called off.
-    const bool confirmed = core::confirm_restart_warning(state.steam_restart_watch, restart_list);
+    const bool confirmed =
+        core::confirm_restart_warning(state.steam.steam_restart_watch, restart_list);
     return go && confirmed;
   });
 

@@ -19,7 +19,7 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/support/fake_os_services.h"
 
 #include <asio/thread_pool.hpp>

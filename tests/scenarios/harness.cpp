@@ -15,7 +15,7 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/programs.h"
 

@@ -3,7 +3,7 @@
 #include "platform/net/http.h"
 #include "platform/storage/log.h"
 #include "platform/system/admin_actions.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 
 #include <gtest/gtest.h>
 

@@ -89,10 +89,10 @@ TEST_F(ShellCommandsTest, RefreshNewsWakesTheNewsLoopUnlessTooSoonOrLoading) {
     (void)c().wake_news.try_consume();
     const auto now = c().clock().now();
     c().with_state([&](CoordinatorState& s) {
-      s.news_loading = row.loading;
-      s.news_loaded_at.reset();
+      s.community.news_loading = row.loading;
+      s.community.news_loaded_at.reset();
       if (row.last_load_ago)
-        s.news_loaded_at = now - *row.last_load_ago;
+        s.community.news_loaded_at = now - *row.last_load_ago;
     });
     EXPECT_EQ(bed.answer("refresh_news", row.args), kNull);
     EXPECT_EQ(c().wake_news.pending(), row.wakes);
@@ -163,7 +163,7 @@ TEST_F(ShellCommandsTest, VoiceNativeIsNotSupportedAndItsCommandsAreStubs) {
 }
 
 TEST_F(ShellCommandsTest, LaunchRefusesWithThePlayFlowsProblem) {
-  c().with_state([](CoordinatorState& s) { s.game_running = true; });
+  c().with_state([](CoordinatorState& s) { s.game.game_running = true; });
   EXPECT_EQ(bed.answer("launch"), (CommandAnswer{false, R"({"code":"RUNNING"})"}));
 }
 
@@ -177,10 +177,10 @@ TEST_F(ShellCommandsTest, AnArgumentRefusalLeavesTheSettingAlone) {
 TEST_F(ShellCommandsTest, DiagnosticsHideServerPasswordsThenTheSignInKey) {
   EXPECT_TRUE(app::diagnostics_input(c()).hidden_words.empty());
   c().with_state([](CoordinatorState& s) {
-    s.servers.resize(3);
-    s.servers[0].password = "first";
-    s.servers[2].password = "third";
-    s.sign_in_key.key = "site-key";
+    s.server_list.servers.resize(3);
+    s.server_list.servers[0].password = "first";
+    s.server_list.servers[2].password = "third";
+    s.community.sign_in_key.key = "site-key";
   });
   const runtime::DiagnosticsHanded input = app::diagnostics_input(c());
   EXPECT_EQ(input.hidden_words, (std::vector<std::string>{"first", "third", "site-key"}));

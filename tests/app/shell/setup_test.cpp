@@ -50,9 +50,9 @@ TEST(CoordinatorHooks, PassTheWindowFocusOn) {
   auto hooks = coordinator_hooks(
       {.c = f.create(), .app = nullptr, .state = nullptr, .tasks = f.rt.io.get_executor()});
   hooks->window_focus_changed(false);
-  EXPECT_FALSE(f.state([](const auto& s) { return s.window_focused; }));
+  EXPECT_FALSE(f.state([](const auto& s) { return s.game.window_focused; }));
   hooks->window_focus_changed(true);
-  EXPECT_TRUE(f.state([](const auto& s) { return s.window_focused; }));
+  EXPECT_TRUE(f.state([](const auto& s) { return s.game.window_focused; }));
 }
 
 TEST(WindowHandle, RelabelsTheTrayWhileTheWindowExists) {

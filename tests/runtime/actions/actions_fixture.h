@@ -85,7 +85,8 @@ class ActionsFixture {
     };
   }
   [[nodiscard]] std::uint8_t phase() const {
-    return s.f.state([](const runtime::CoordinatorState& st) { return st.steam_sign_in.phase; });
+    return s.f.state(
+        [](const runtime::CoordinatorState& st) { return st.steam.steam_sign_in.phase; });
   }
 
   // Makes "settings.json" unwritable: a folder stands where the file would be renamed.
@@ -122,8 +123,9 @@ class ActionsFixture {
     return out;
   }
   void put_install() const {
-    s.f.state(
-        [install = install()](runtime::CoordinatorState& state) { state.game_install = install; });
+    s.f.state([install = install()](runtime::CoordinatorState& state) {
+      state.evaluation.game_install = install;
+    });
   }
   // The Workshop manifest recording these items with these sizes (none: no "size" key).
   void write_manifest(
@@ -163,7 +165,7 @@ class ActionsFixture {
 
   // The download helper starts (a child that ends at once), and its starts are counted.
   void helper_starts() {
-    s.f.state([](runtime::CoordinatorState& state) { state.steam_api_present = true; });
+    s.f.state([](runtime::CoordinatorState& state) { state.evaluation.steam_api_present = true; });
     s.f.os.programs->on_start_piped = [count = helper_starts_](const platform::Command&)
         -> std::expected<platform::PipedChild, platform::PlatformError> {
       ++*count;

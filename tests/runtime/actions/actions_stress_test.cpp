@@ -76,7 +76,7 @@ class StressRun {
         server.name = id;
         server.host = "203.0.113.5";
         server.port = 2302;
-        state.servers.push_back(server);
+        state.server_list.servers.push_back(server);
       }
     });
   }
@@ -155,7 +155,7 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
     core::GameInstall install;
     install.library_dir = library.string();
     install.game_dir = (library / "steamapps/common/DayZ").string();
-    state.game_install = install;
+    state.evaluation.game_install = install;
     core::Readiness readiness;
     readiness.server_id = "eu-1";
     readiness.state = core::ReadinessState::Ready;
@@ -167,7 +167,7 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
       mod.local = "1";
       readiness.mods.push_back(mod);
     }
-    state.readiness = readiness;
+    state.evaluation.readiness = readiness;
     state.settings.server_id = "eu-1";
   });
   constexpr int kRounds = 10;
@@ -182,11 +182,11 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
 
   EXPECT_EQ(run.answered.load(), kRounds * 5);
   run.coordinator->with_state([](const CoordinatorState& state) {
-    EXPECT_FALSE(state.steam_restarting);
-    EXPECT_FALSE(state.mod_removal_active);
-    EXPECT_EQ(state.mods_tasks_running, 0U);
-    EXPECT_TRUE(!state.mod_files_check ||
-                state.mod_files_check->phase == core::ModCheckPhase::Done);
+    EXPECT_FALSE(state.steam.steam_restarting);
+    EXPECT_FALSE(state.steam.mod_removal_active);
+    EXPECT_EQ(state.mods.mods_tasks_running, 0U);
+    EXPECT_TRUE(!state.mods.mod_files_check ||
+                state.mods.mod_files_check->phase == core::ModCheckPhase::Done);
   });
   EXPECT_FALSE(run.coordinator->process_lock.locked());
   EXPECT_FALSE(run.coordinator->steam_start_lock.locked());

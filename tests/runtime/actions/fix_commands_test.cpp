@@ -44,7 +44,7 @@ class FixCommands : public ::testing::Test {
   }
   ActionResult fix(core::Fix which) { return test::run_to_end(f, fix_as_admin(f.shared(), which)); }
   std::optional<core::Checkup> checkup() {
-    return f.state([](const CoordinatorState& s) { return s.checkup; });
+    return f.state([](const CoordinatorState& s) { return s.network.checkup; });
   }
 
   test::CoordinatorFixture f;
@@ -101,7 +101,7 @@ TEST_F(FixCommands, EachOutcomeLogsOneFixLineAndAnswersAsItsRowSays) {
     EXPECT_EQ(lines.front(), c.line);
     // The fix line is the only record of a failure: no "FixAsAdmin failed" line.
     EXPECT_EQ(lines.size(), c.checkup_after ? 2u : 1u);
-    EXPECT_EQ(fresh.state([](const CoordinatorState& s) { return s.checkup.has_value(); }),
+    EXPECT_EQ(fresh.state([](const CoordinatorState& s) { return s.network.checkup.has_value(); }),
               c.checkup_after);
     EXPECT_EQ(admin_action_running(), c.flag_after);
     end_admin_action();

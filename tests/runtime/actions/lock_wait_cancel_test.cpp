@@ -72,7 +72,7 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
     a.s.f.config.updater = updater;
     a.s.f.os.processes->images = std::vector<std::string>{"explorer.exe"};
     a.create();
-    a.s.f.state([](CoordinatorState& s) { s.available_update = "1.2.0"; });
+    a.s.f.state([](CoordinatorState& s) { s.updates.available_update = "1.2.0"; });
     const auto phase_before = a.phase();
     const auto settings_before = a.settings_file();
     const auto server_before =
@@ -103,7 +103,7 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
     EXPECT_EQ(a.settings_file(), settings_before);
     EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings.server_id; }),
               server_before);
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.install_count; }), 0u);
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.updates.install_count; }), 0u);
     EXPECT_TRUE(updater->installs_asked.empty());
   }
 }

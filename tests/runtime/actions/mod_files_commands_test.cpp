@@ -23,12 +23,13 @@ using runtime::ModFilesCheck;
 void with_mods(ActionsFixture& a) {
   a.create();
   a.put_install();
-  a.s.f.state([](CoordinatorState& s) { s.readiness = ActionsFixture::on_disk({"11", "12"}); });
+  a.s.f.state(
+      [](CoordinatorState& s) { s.evaluation.readiness = ActionsFixture::on_disk({"11", "12"}); });
   a.write_manifest({{"11", 10000}, {"12", {}}});
 }
 
 std::optional<ModFilesCheck> record(const ActionsFixture& a) {
-  return a.s.f.state([](const CoordinatorState& s) { return s.mod_files_check; });
+  return a.s.f.state([](const CoordinatorState& s) { return s.mods.mod_files_check; });
 }
 
 // The record's fields, for comparisons.
@@ -103,17 +104,22 @@ TEST(CheckModFiles, Refusals) {
     std::string detail;
   };
   const std::vector<Row> rows = {
-      {"no server", [](CoordinatorState& s) { s.servers.clear(); }, "no server selected"},
-      {"not listed", [](CoordinatorState& s) { s.readiness->mods.pop_back(); },
+      {"no server", [](CoordinatorState& s) { s.server_list.servers.clear(); },
+       "no server selected"},
+      {"not listed", [](CoordinatorState& s) { s.evaluation.readiness->mods.pop_back(); },
        "not a mod of the selected server"},
-      {"readiness of another server", [](CoordinatorState& s) { s.readiness->server_id = "eu-2"; },
+      {"readiness of another server",
+       [](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-2"; },
        "not a mod of the selected server"},
-      {"missing", [](CoordinatorState& s) { s.readiness->mods[1].state = core::ModState::Missing; },
+      {"missing",
+       [](CoordinatorState& s) { s.evaluation.readiness->mods[1].state = core::ModState::Missing; },
        "the mod is not on disk"},
       {"downloading",
-       [](CoordinatorState& s) { s.readiness->mods[1].state = core::ModState::Downloading; },
+       [](CoordinatorState& s) {
+         s.evaluation.readiness->mods[1].state = core::ModState::Downloading;
+       },
        "the mod is not on disk"},
-      {"no game", [](CoordinatorState& s) { s.game_install.reset(); }, "game not found"},
+      {"no game", [](CoordinatorState& s) { s.evaluation.game_install.reset(); }, "game not found"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -134,7 +140,7 @@ TEST(CheckModFiles, WhileACheckOrARepairRunsNothingHappens) {
     ActionsFixture a;
     with_mods(a);
     const ModFilesCheck running{"eu-1", "12", "1", {}, phase};
-    a.s.f.state([&](CoordinatorState& s) { s.mod_files_check = running; });
+    a.s.f.state([&](CoordinatorState& s) { s.mods.mod_files_check = running; });
     a.mark_snapshots();
     EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "11")).has_value());
     EXPECT_EQ(key(record(a)), key(running));
@@ -147,7 +153,7 @@ TEST(CheckModFiles, ACheckOfAnotherModReplacesAFinishedOne) {
   ActionsFixture a;
   with_mods(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.mod_files_check = ModFilesCheck{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
+    s.mods.mod_files_check = ModFilesCheck{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
   });
   auto finished = a.start(runtime::check_mod_files(a.c(), "11"));
   a.s.f.rt.drain();
@@ -193,7 +199,7 @@ TEST(CheckModFiles, ARecordMovedDuringTheScanStays) {
   auto finished = a.start(runtime::check_mod_files(a.c(), "11"));
   a.s.f.rt.drain();
   const ModFilesCheck moved{"eu-1", "11", "1", {}, core::ModCheckPhase::Redownloading};
-  a.s.f.state([&](CoordinatorState& s) { s.mod_files_check = moved; });
+  a.s.f.state([&](CoordinatorState& s) { s.mods.mod_files_check = moved; });
   a.s.settle_until(finished);
   EXPECT_EQ(*finished->value, std::unexpected(failed(core::Action::CheckModFiles, "changed")));
   EXPECT_EQ(key(record(a)), key(moved));
@@ -206,18 +212,18 @@ void checked_and_damaged(ActionsFixture& a) {
   with_mods(a);
   a.write_pbo("11", "a.pbo", "alpha", true);
   a.s.f.state([](CoordinatorState& s) {
-    s.mod_files_check = ModFilesCheck{"eu-1",
-                                      "11",
-                                      "1",
-                                      {core::ModFault{core::ModFault::Damaged{{"a.pbo"}}}},
-                                      core::ModCheckPhase::Done};
+    s.mods.mod_files_check = ModFilesCheck{"eu-1",
+                                           "11",
+                                           "1",
+                                           {core::ModFault{core::ModFault::Damaged{{"a.pbo"}}}},
+                                           core::ModCheckPhase::Done};
   });
 }
 
 void expect_flags_clear(ActionsFixture& a) {
   a.s.f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.steam_restarting);
-    EXPECT_FALSE(s.mod_removal_active);
+    EXPECT_FALSE(s.steam.steam_restarting);
+    EXPECT_FALSE(s.steam.mod_removal_active);
   });
   EXPECT_FALSE(a.s.f.last_snapshot().body.steam_restarting);
   EXPECT_FALSE(a.c()->process_lock.locked());
@@ -252,7 +258,7 @@ TEST(RedownloadMod, SteamIsClosedFirstWhenItRuns) {
   auto finished = a.start(runtime::redownload_mod(a.c(), "11"));
   a.s.settle();
   EXPECT_EQ(a.s.spawned_args(), std::vector<std::string>{"steam.exe -shutdown"});
-  a.s.f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.mod_removal_active); });
+  a.s.f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.steam.mod_removal_active); });
   a.s.running({"explorer.exe"});
   a.advance_settled(500ms);
   ASSERT_TRUE(finished->done());
@@ -318,8 +324,8 @@ TEST(RedownloadMod, ARemovalAndAStartFailingAreBothLoggedAndTheRemovalAnswered) 
   with_mods(a);
   // An id from the server's list that is no Workshop id never reaches a folder.
   a.s.f.state([](CoordinatorState& s) {
-    s.readiness->mods[0].id = "../11";
-    s.mod_files_check = ModFilesCheck{"eu-1", "../11", "1", {}, core::ModCheckPhase::Done};
+    s.evaluation.readiness->mods[0].id = "../11";
+    s.mods.mod_files_check = ModFilesCheck{"eu-1", "../11", "1", {}, core::ModCheckPhase::Done};
   });
   a.write_pbo("11", "a.pbo", "alpha");
   a.s.running({"explorer.exe"});
@@ -350,51 +356,59 @@ TEST(RedownloadMod, RefusalsChangeNothing) {
       {"game in the list", [](ActionsFixture& a) { a.s.running({"DAYZ_X64.EXE"}); }, running},
       {"starter in the list", [](ActionsFixture& a) { a.s.running({"DayZ_BE.exe"}); }, running},
       {"game flag",
-       [](ActionsFixture& a) { a.s.f.state([](CoordinatorState& s) { s.game_running = true; }); },
+       [](ActionsFixture& a) {
+         a.s.f.state([](CoordinatorState& s) { s.game.game_running = true; });
+       },
        running},
       {"launch pending",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.pending_launch = runtime::PendingLaunch{}; });
+         a.s.f.state([](CoordinatorState& s) { s.game.pending_launch = runtime::PendingLaunch{}; });
        },
        running},
       {"update installing",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.update_installing = true; });
+         a.s.f.state([](CoordinatorState& s) { s.updates.update_installing = true; });
        },
        core::Problem{core::Problem::LauncherUpdating{}}},
       {"no server",
-       [](ActionsFixture& a) { a.s.f.state([](CoordinatorState& s) { s.servers.clear(); }); },
+       [](ActionsFixture& a) {
+         a.s.f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
+       },
        failed(core::Action::RedownloadMod, "no server selected")},
       {"not a mod",
        [](ActionsFixture& a) {
-         a.s.f.state(
-             [](CoordinatorState& s) { s.readiness->mods.erase(s.readiness->mods.begin()); });
+         a.s.f.state([](CoordinatorState& s) {
+           s.evaluation.readiness->mods.erase(s.evaluation.readiness->mods.begin());
+         });
        },
        failed(core::Action::RedownloadMod, "not a mod of the selected server")},
       {"no game",
-       [](ActionsFixture& a) { a.s.f.state([](CoordinatorState& s) { s.game_install.reset(); }); },
+       [](ActionsFixture& a) {
+         a.s.f.state([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
+       },
        failed(core::Action::RedownloadMod, "game not found")},
       {"no check",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.mod_files_check.reset(); });
+         a.s.f.state([](CoordinatorState& s) { s.mods.mod_files_check.reset(); });
        },
        not_looked},
       {"check of an older version",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.mod_files_check->local_version = "0"; });
+         a.s.f.state([](CoordinatorState& s) { s.mods.mod_files_check->local_version = "0"; });
        },
        not_looked},
       {"check still running",
        [](ActionsFixture& a) {
-         a.s.f.state(
-             [](CoordinatorState& s) { s.mod_files_check->phase = core::ModCheckPhase::Checking; });
+         a.s.f.state([](CoordinatorState& s) {
+           s.mods.mod_files_check->phase = core::ModCheckPhase::Checking;
+         });
        },
        not_looked},
       {"checkup of another server",
        [](ActionsFixture& a) {
          a.s.f.state([](CoordinatorState& s) {
-           s.mod_files_check.reset();
-           s.checkup = damaged_by_checkup("eu-2");
+           s.mods.mod_files_check.reset();
+           s.network.checkup = damaged_by_checkup("eu-2");
          });
        },
        not_looked},
@@ -435,8 +449,8 @@ TEST(RedownloadMod, AcceptedThroughTheCheckupLeavesAnotherModsCheckUntilSuccess)
   checked_and_damaged(a);
   const ModFilesCheck other{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
   a.s.f.state([&](CoordinatorState& s) {
-    s.mod_files_check = other;
-    s.checkup = damaged_by_checkup("eu-1");
+    s.mods.mod_files_check = other;
+    s.network.checkup = damaged_by_checkup("eu-1");
   });
   a.s.running({"explorer.exe"});
   auto finished = a.start(runtime::redownload_mod(a.c(), "11"));

@@ -22,7 +22,7 @@ void ready_to_ask(ActionsFixture& a) {
   a.helper_starts();
   a.put_install();
   a.s.f.state([](CoordinatorState& s) {
-    s.readiness = SteamTasksFixture::missing({"11", "12"});
+    s.evaluation.readiness = SteamTasksFixture::missing({"11", "12"});
     s.settings.mods_consent = true;
   });
 }
@@ -35,7 +35,7 @@ TEST(DownloadMods, AsksSteamForTheMissingMods) {
   EXPECT_EQ(a.helper_start_count(), 1);
   EXPECT_EQ(a.new_lines(), std::vector<std::string>{"asking Steam for 2 mod(s)"});
   EXPECT_FALSE(a.s.f.exists("settings.json")) << "consent given already: no save";
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
   EXPECT_TRUE(a.s.f.last_snapshot().body.mods_job.running);
 }
 
@@ -50,44 +50,46 @@ TEST(DownloadMods, RefusalsInTheirOrder) {
   const std::vector<Row> rows = {
       {"unsupported and the game running",
        [](CoordinatorState& s) {
-         s.steam_api_present = false;
-         s.game_running = true;
+         s.evaluation.steam_api_present = false;
+         s.game.game_running = true;
        },
        failed(core::Action::DownloadMods, "not available here"), true},
       {"no Steam folder and the game running",
        [](CoordinatorState& s) {
-         s.steam_not_found = true;
-         s.game_running = true;
+         s.evaluation.steam_not_found = true;
+         s.game.game_running = true;
        },
        failed(core::Action::DownloadMods, "Steam not found"), true},
       {"no Steam folder though its client library was found before",
-       [](CoordinatorState& s) { s.steam_not_found = true; },
+       [](CoordinatorState& s) { s.evaluation.steam_not_found = true; },
        failed(core::Action::DownloadMods, "Steam not found"), true},
       {"Steam refused for good and nothing missing",
        [](CoordinatorState& s) {
-         s.mods_backoff.unsupported = true;
-         s.readiness->mods.clear();
+         s.mods.mods_backoff.unsupported = true;
+         s.evaluation.readiness->mods.clear();
        },
        failed(core::Action::DownloadMods, "not available here"), true},
       {"the game running and nothing missing",
        [](CoordinatorState& s) {
-         s.game_running = true;
-         s.readiness.reset();
+         s.game.game_running = true;
+         s.evaluation.readiness.reset();
        },
        core::Problem{core::Problem::Running{}}, false},
-      {"a launch pending", [](CoordinatorState& s) { s.pending_launch = runtime::PendingLaunch{}; },
+      {"a launch pending",
+       [](CoordinatorState& s) { s.game.pending_launch = runtime::PendingLaunch{}; },
        core::Problem{core::Problem::Running{}}, false},
-      {"no readiness", [](CoordinatorState& s) { s.readiness.reset(); }, nothing, true},
-      {"readiness of another server", [](CoordinatorState& s) { s.readiness->server_id = "eu-2"; },
-       nothing, true},
+      {"no readiness", [](CoordinatorState& s) { s.evaluation.readiness.reset(); }, nothing, true},
+      {"readiness of another server",
+       [](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-2"; }, nothing, true},
       {"every mod ready",
        [](CoordinatorState& s) {
-         for (auto& mod : s.readiness->mods) {
+         for (auto& mod : s.evaluation.readiness->mods) {
            mod.state = core::ModState::Ready;
          }
        },
        nothing, true},
-      {"no server listed", [](CoordinatorState& s) { s.servers.clear(); }, nothing, true},
+      {"no server listed", [](CoordinatorState& s) { s.server_list.servers.clear(); }, nothing,
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -149,7 +151,7 @@ TEST(DownloadMods, TheStateChangedDuringTheConsentSave) {
   a.s.f.state([](CoordinatorState& s) { s.settings.mods_consent = false; });
   auto finished = a.start(runtime::download_mods(a.c()));
   a.s.f.rt.drain();  // the save's job waits on the pool
-  a.s.f.state([](CoordinatorState& s) { s.game_running = true; });
+  a.s.f.state([](CoordinatorState& s) { s.game.game_running = true; });
   a.s.settle_until(finished);
   EXPECT_EQ(*finished->value, std::unexpected(core::Problem{core::Problem::Running{}}));
   EXPECT_TRUE(a.s.f.state([](const CoordinatorState& s) { return s.settings.mods_consent; }))
@@ -168,7 +170,8 @@ TEST(DownloadMods, ARequestThatCoversTheModsIsLeftAlone) {
 
   // A further mod missing now: a new request replaces the old one.
   a.s.f.state([](CoordinatorState& s) {
-    s.readiness->mods.push_back(SteamTasksFixture::mod("13", core::ModState::Missing, {}));
+    s.evaluation.readiness->mods.push_back(
+        SteamTasksFixture::mod("13", core::ModState::Missing, {}));
   });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   EXPECT_EQ(a.helper_start_count(), 2);
@@ -184,16 +187,16 @@ TEST(DownloadMods, OfTwoAtOnceOneStartsARequest) {
   EXPECT_TRUE(first->value->has_value());
   EXPECT_TRUE(second->value->has_value());
   EXPECT_EQ(a.helper_start_count(), 1);
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
 }
 
 TEST(DownloadMods, AnotherRequestBeingStartedAnswersNull) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.mods_tasks_running = 1; });
+  a.s.f.state([](CoordinatorState& s) { s.mods.mods_tasks_running = 1; });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   EXPECT_EQ(a.helper_start_count(), 0);
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 1U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 1U);
 }
 
 TEST(DownloadMods, ADroppedCommandLeavesTheCountAtZero) {
@@ -206,12 +209,12 @@ TEST(DownloadMods, ADroppedCommandLeavesTheCountAtZero) {
     asio::co_spawn(a.s.f.rt.io, runtime::download_mods(a.c()),
                    asio::bind_cancellation_slot(cancel.slot(), asio::detached));
     a.s.settle();
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 1U);
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 1U);
     cancel.emit(asio::cancellation_type::terminal);
     a.s.settle();
   }
   a.s.settle();
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
 }
 
 TEST(DownloadMods, AHelperThatDoesNotStartIsAnsweredWithItsText) {
@@ -225,7 +228,7 @@ TEST(DownloadMods, AHelperThatDoesNotStartIsAnsweredWithItsText) {
   EXPECT_EQ(failure.action, core::Action::DownloadMods);
   EXPECT_EQ(a.new_lines(),
             std::vector<std::string>{"Workshop helper did not start: " + failure.detail});
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
 }
 
 }  // namespace

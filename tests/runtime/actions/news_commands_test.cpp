@@ -44,11 +44,11 @@ class NewsCommands : public ::testing::Test {
     f.state([&](CoordinatorState& s) {
       core::NewsFeed feed;
       feed.posts = std::move(posts);
-      s.news.site = KeptFeed{std::move(feed), {}};
+      s.community.news.site = KeptFeed{std::move(feed), {}};
     });
   }
   std::set<std::string> read_marks() {
-    return f.state([](const CoordinatorState& s) { return s.news.read_marks.read; });
+    return f.state([](const CoordinatorState& s) { return s.community.news.read_marks.read; });
   }
   std::vector<std::string> opened() {
     std::vector<std::string> out;

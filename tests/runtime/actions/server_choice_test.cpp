@@ -16,10 +16,10 @@ using runtime::CoordinatorState;
 // "eu-1" (selected) and "eu-2" listed.
 void add_second_server(ActionsFixture& a) {
   a.s.f.state([](CoordinatorState& s) {
-    core::Server second = s.servers.front();
+    core::Server second = s.server_list.servers.front();
     second.id = "eu-2";
     second.name = "EU 2";
-    s.servers.push_back(second);
+    s.server_list.servers.push_back(second);
   });
 }
 
@@ -27,13 +27,14 @@ void add_second_server(ActionsFixture& a) {
 void running_request(ActionsFixture& a, const std::string& server) {
   a.helper_starts();
   a.s.f.state([&](CoordinatorState& s) {
-    s.readiness = SteamTasksFixture::missing({"11"});
-    s.readiness->server_id = server;
+    s.evaluation.readiness = SteamTasksFixture::missing({"11"});
+    s.evaluation.readiness->server_id = server;
     s.settings.server_id = server;
-    s.game_install = a.install();
+    s.evaluation.game_install = a.install();
   });
   ASSERT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
-  ASSERT_TRUE(a.s.f.state([](const CoordinatorState& s) { return s.mods_request.has_value(); }));
+  ASSERT_TRUE(
+      a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
 }
 
 TEST(SelectServer, AnUnknownIdIsRefusedUnloggedAndChangesNothing) {
@@ -60,23 +61,23 @@ TEST(SelectServer, SavesTheChoiceDropsThePreviousStateAndWakesReadiness) {
   a.create();
   add_second_server(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.readiness = ActionsFixture::on_disk({"11"});
-    s.vpn_bypass_state = core::VpnBypass::Blocked;
-    s.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
-    s.live_servers["eu-1"] = core::A2sInfo{};
+    s.evaluation.readiness = ActionsFixture::on_disk({"11"});
+    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
+    s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+    s.server_list.live_servers["eu-1"] = core::A2sInfo{};
   });
   const auto generation =
-      a.s.f.state([](const CoordinatorState& s) { return s.server_list_generation; });
+      a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
 
   ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-2")).has_value());
 
   a.s.f.state([&](const CoordinatorState& s) {
     EXPECT_EQ(s.settings.server_id, "eu-2");
-    EXPECT_FALSE(s.readiness.has_value());
-    EXPECT_EQ(s.server_list_generation, generation + 1);
-    EXPECT_FALSE(s.steam_restart_watch.pending.has_value());
-    EXPECT_FALSE(s.vpn_bypass_state.has_value());
-    EXPECT_EQ(s.live_servers.size(), 1U);  // live answers belong to every server
+    EXPECT_FALSE(s.evaluation.readiness.has_value());
+    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
+    EXPECT_FALSE(s.steam.steam_restart_watch.pending.has_value());
+    EXPECT_FALSE(s.network.vpn_bypass_state.has_value());
+    EXPECT_EQ(s.server_list.live_servers.size(), 1U);  // live answers belong to every server
   });
   EXPECT_NE(a.settings_file().find("\"server_id\": \"eu-2\""), std::string::npos);
   const auto shown = a.s.f.last_snapshot().body;
@@ -89,16 +90,17 @@ TEST(SelectServer, SavesTheChoiceDropsThePreviousStateAndWakesReadiness) {
 TEST(SelectServer, TheSameServerIsSavedAndResetAgain) {
   ActionsFixture a;
   a.create();
-  a.s.f.state([](CoordinatorState& s) { s.readiness = ActionsFixture::on_disk({"11"}); });
+  a.s.f.state(
+      [](CoordinatorState& s) { s.evaluation.readiness = ActionsFixture::on_disk({"11"}); });
   const auto generation =
-      a.s.f.state([](const CoordinatorState& s) { return s.server_list_generation; });
+      a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
 
   ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-1")).has_value());
 
   EXPECT_TRUE(a.s.f.exists("settings.json"));
   a.s.f.state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.readiness.has_value());
-    EXPECT_EQ(s.server_list_generation, generation + 1);
+    EXPECT_FALSE(s.evaluation.readiness.has_value());
+    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
   });
   EXPECT_TRUE(a.c()->wake.pending());
 }
@@ -108,9 +110,9 @@ TEST(SelectServer, AFailedSaveLeavesChoiceReadinessWarningAndVpnStatus) {
   a.create();
   add_second_server(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.readiness = ActionsFixture::on_disk({"11"});
-    s.vpn_bypass_state = core::VpnBypass::Blocked;
-    s.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+    s.evaluation.readiness = ActionsFixture::on_disk({"11"});
+    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
+    s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
   });
   a.refuse_settings_writes();
   a.mark_snapshots();
@@ -121,9 +123,9 @@ TEST(SelectServer, AFailedSaveLeavesChoiceReadinessWarningAndVpnStatus) {
   EXPECT_TRUE(result.error().is<core::Problem::ActionFailed>());
   a.s.f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.settings.server_id, "eu-1");
-    EXPECT_TRUE(s.readiness.has_value());
-    EXPECT_TRUE(s.vpn_bypass_state.has_value());
-    EXPECT_TRUE(s.steam_restart_watch.pending.has_value());
+    EXPECT_TRUE(s.evaluation.readiness.has_value());
+    EXPECT_TRUE(s.network.vpn_bypass_state.has_value());
+    EXPECT_TRUE(s.steam.steam_restart_watch.pending.has_value());
   });
   EXPECT_EQ(a.new_snapshots(), 0U);
   EXPECT_FALSE(a.c()->wake.pending());
@@ -150,7 +152,8 @@ TEST(SelectServer, EndsOnlyAnotherServersModsRequest) {
     running_request(a, "eu-2");
     a.mark_log();
     ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-2")).has_value());
-    EXPECT_TRUE(a.s.f.state([](const CoordinatorState& s) { return s.mods_request.has_value(); }));
+    EXPECT_TRUE(
+        a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
     EXPECT_TRUE(a.new_lines().empty());
   }
   {
@@ -159,7 +162,8 @@ TEST(SelectServer, EndsOnlyAnotherServersModsRequest) {
     add_second_server(a);
     running_request(a, "eu-2");
     ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-1")).has_value());
-    EXPECT_FALSE(a.s.f.state([](const CoordinatorState& s) { return s.mods_request.has_value(); }));
+    EXPECT_FALSE(
+        a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
     EXPECT_FALSE(a.s.f.last_snapshot().body.mods_job.running);
     EXPECT_EQ(a.helper_start_count(), 1);  // Steam is not asked for the new server's mods
   }

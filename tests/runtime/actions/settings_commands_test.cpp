@@ -66,12 +66,13 @@ TEST(SettingsCommands, AFailedWriteChangesNothingAndWakesNothing) {
     ActionsFixture a;
     a.create();
     a.s.f.state([](CoordinatorState& s) {
-      s.live_servers["eu-1"] = std::nullopt;
-      s.readiness = ActionsFixture::on_disk({"11"});
-      s.vpn_bypass_state = core::VpnBypass::Blocked;
+      s.server_list.live_servers["eu-1"] = std::nullopt;
+      s.evaluation.readiness = ActionsFixture::on_disk({"11"});
+      s.network.vpn_bypass_state = core::VpnBypass::Blocked;
     });
     const auto before = a.s.f.state([](const CoordinatorState& s) {
-      return std::tuple(s.settings, s.server_list_generation, s.live_servers.size());
+      return std::tuple(s.settings, s.server_list.server_list_generation,
+                        s.server_list.live_servers.size());
     });
     a.refuse_settings_writes();
     a.mark_snapshots();
@@ -86,10 +87,12 @@ TEST(SettingsCommands, AFailedWriteChangesNothingAndWakesNothing) {
     EXPECT_FALSE(failed->detail.empty());
     EXPECT_EQ(a.new_lines(), std::vector<std::string>{"SaveSettings failed: " + failed->detail});
     EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) {
-      return std::tuple(s.settings, s.server_list_generation, s.live_servers.size());
+      return std::tuple(s.settings, s.server_list.server_list_generation,
+                        s.server_list.live_servers.size());
     }),
               before);
-    EXPECT_TRUE(a.s.f.state([](const CoordinatorState& s) { return s.readiness.has_value(); }));
+    EXPECT_TRUE(
+        a.s.f.state([](const CoordinatorState& s) { return s.evaluation.readiness.has_value(); }));
     EXPECT_EQ(a.new_snapshots(), 0U);
     EXPECT_FALSE(a.c()->wake.pending());
     EXPECT_FALSE(a.c()->wake_live_servers.pending());
@@ -132,21 +135,21 @@ TEST(SettingsCommands, RuRelayForgetsWhatTheOldPathShowedAlsoForAnUnchangedValue
     ActionsFixture a;
     a.create();
     a.s.f.state([](CoordinatorState& s) {
-      s.live_servers["eu-1"] = core::A2sInfo{};
-      s.readiness = ActionsFixture::on_disk({"11"});
-      s.vpn_bypass_state = core::VpnBypass::NotNeeded;
+      s.server_list.live_servers["eu-1"] = core::A2sInfo{};
+      s.evaluation.readiness = ActionsFixture::on_disk({"11"});
+      s.network.vpn_bypass_state = core::VpnBypass::NotNeeded;
     });
     const auto generation =
-        a.s.f.state([](const CoordinatorState& s) { return s.server_list_generation; });
+        a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
     a.mark_log();
 
     ASSERT_TRUE(a.run(runtime::set_ru_relay(a.c(), on)).has_value());
 
     a.s.f.state([&](const CoordinatorState& s) {
-      EXPECT_TRUE(s.live_servers.empty());
-      EXPECT_FALSE(s.readiness.has_value());
-      EXPECT_EQ(s.server_list_generation, generation + 1);
-      EXPECT_FALSE(s.vpn_bypass_state.has_value());
+      EXPECT_TRUE(s.server_list.live_servers.empty());
+      EXPECT_FALSE(s.evaluation.readiness.has_value());
+      EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
+      EXPECT_FALSE(s.network.vpn_bypass_state.has_value());
       EXPECT_EQ(s.settings.ru_relay, on);
     });
     EXPECT_EQ(a.new_lines(), std::vector<std::string>{on ? "ru relay: on" : "ru relay: off"});

@@ -40,7 +40,7 @@ TEST(StartSteam, RefusalsStartNothingAndLeaveThePhase) {
   const std::vector<Row> rows = {
       {"mod removal",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.mod_removal_active = true; });
+         a.s.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
        },
        failed(core::Action::StartSteam, "Steam is closed while a mod is removed"),
        {"StartSteam failed: Steam is closed while a mod is removed"}},
@@ -144,9 +144,10 @@ TEST(DeclineSteamRestart, TakesAShownOrRunningWarningAwayOnce) {
     a.create();
     a.s.f.state([&](CoordinatorState& s) {
       if (warned) {
-        s.steam_restart_watch.warned = core::RestartWarning{SteamTasksFixture::keys({"11"}), {}};
+        s.steam.steam_restart_watch.warned =
+            core::RestartWarning{SteamTasksFixture::keys({"11"}), {}};
       } else {
-        s.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+        s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
       }
     });
     runtime::publish_snapshot(*a.c());
@@ -242,7 +243,7 @@ TEST(SteamPages, ValidateLogsOnlyAfterASuccessAndDownloadsLogsNothing) {
   {
     ActionsFixture a;
     a.create();
-    a.s.f.state([](CoordinatorState& s) { s.mod_removal_active = true; });
+    a.s.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
     EXPECT_EQ(a.run(runtime::validate_game(a.c())),
               std::unexpected(
                   failed(core::Action::ValidateGame, "Steam is closed while a mod is removed")));

@@ -54,7 +54,7 @@ struct UpdateBed {
     f.os.processes->images = std::vector<std::string>{"explorer.exe", "DayZ_x64.exe"};
   }
   void offer(std::string version) {
-    f.coordinator().with_state([&](CoordinatorState& s) { s.available_update = version; });
+    f.coordinator().with_state([&](CoordinatorState& s) { s.updates.available_update = version; });
   }
 
   // Runs ready handlers and pool jobs until nothing is left to do.
@@ -77,16 +77,16 @@ struct UpdateBed {
   CoordinatorState copy() {
     return f.state([](const CoordinatorState& s) {
       CoordinatorState out;
-      out.available_update = s.available_update;
-      out.update_checked = s.update_checked;
-      out.update_check_failed = s.update_check_failed;
-      out.update_checking = s.update_checking;
-      out.update_checked_at = s.update_checked_at;
-      out.update_installing = s.update_installing;
-      out.update_install_failed = s.update_install_failed;
-      out.attempted_update = s.attempted_update;
-      out.install_count = s.install_count;
-      out.next_update_check = s.next_update_check;
+      out.updates.available_update = s.updates.available_update;
+      out.updates.update_checked = s.updates.update_checked;
+      out.updates.update_check_failed = s.updates.update_check_failed;
+      out.updates.update_checking = s.updates.update_checking;
+      out.updates.update_checked_at = s.updates.update_checked_at;
+      out.updates.update_installing = s.updates.update_installing;
+      out.updates.update_install_failed = s.updates.update_install_failed;
+      out.updates.attempted_update = s.updates.attempted_update;
+      out.updates.install_count = s.updates.install_count;
+      out.updates.next_update_check = s.updates.next_update_check;
       return out;
     });
   }
@@ -161,12 +161,13 @@ TEST_F(UpdateCommands, ChecksRecordAndLogOnlyWhatChanged) {
     EXPECT_EQ(check(), row.reply);
     EXPECT_EQ(f.new_log_lines(), row.lines);
     const auto s = copy();
-    EXPECT_EQ(s.available_update, row.update);
-    EXPECT_EQ(s.update_checked, row.checked);
-    EXPECT_EQ(s.update_check_failed, !row.checked);
-    EXPECT_FALSE(s.update_checking);
-    EXPECT_EQ(s.update_checked_at, std::optional<std::uint64_t>(CoordinatorFixture::kStartUnix));
-    EXPECT_EQ(s.next_update_check, started + row.next);
+    EXPECT_EQ(s.updates.available_update, row.update);
+    EXPECT_EQ(s.updates.update_checked, row.checked);
+    EXPECT_EQ(s.updates.update_check_failed, !row.checked);
+    EXPECT_FALSE(s.updates.update_checking);
+    EXPECT_EQ(s.updates.update_checked_at,
+              std::optional<std::uint64_t>(CoordinatorFixture::kStartUnix));
+    EXPECT_EQ(s.updates.next_update_check, started + row.next);
     const auto shown = f.last_snapshot().body.launcher;
     EXPECT_EQ(shown.update, row.update);
     EXPECT_EQ(shown.check_failed, !row.checked);
@@ -199,10 +200,10 @@ TEST_F(UpdateCommands, CancelDuringACheckRecordsNothingAndAnswersNull) {
   EXPECT_EQ(*running->value, ActionResult{});
   EXPECT_TRUE(f.new_log_lines().empty());
   const auto s = copy();
-  EXPECT_FALSE(s.update_checking);
-  EXPECT_FALSE(s.update_checked);
-  EXPECT_FALSE(s.update_check_failed);
-  EXPECT_FALSE(s.next_update_check);
+  EXPECT_FALSE(s.updates.update_checking);
+  EXPECT_FALSE(s.updates.update_checked);
+  EXPECT_FALSE(s.updates.update_check_failed);
+  EXPECT_FALSE(s.updates.next_update_check);
   EXPECT_FALSE(f.coordinator().update_check_lock.locked());
 }
 
@@ -228,7 +229,7 @@ TEST_F(UpdateCommands, RefusalsBeforeTheDownloadPublishNothing) {
     }
     if (row.pending_launch) {
       t.f.coordinator().with_state(
-          [](CoordinatorState& s) { s.pending_launch = pending_launch(); });
+          [](CoordinatorState& s) { s.game.pending_launch = pending_launch(); });
     }
     if (row.game) {
       t.game_runs();
@@ -239,9 +240,9 @@ TEST_F(UpdateCommands, RefusalsBeforeTheDownloadPublishNothing) {
                                                             core::log_form(row.problem)});
     EXPECT_EQ(t.f.last_snapshot().seq, seq);
     const auto s = t.copy();
-    EXPECT_FALSE(s.update_installing);
-    EXPECT_FALSE(s.attempted_update);
-    EXPECT_EQ(s.install_count, 0u);
+    EXPECT_FALSE(s.updates.update_installing);
+    EXPECT_FALSE(s.updates.attempted_update);
+    EXPECT_EQ(s.updates.install_count, 0u);
     EXPECT_TRUE(t.updater->installs_asked.empty());
     EXPECT_FALSE(t.f.coordinator().process_lock.locked());
   }
@@ -250,10 +251,10 @@ TEST_F(UpdateCommands, RefusalsBeforeTheDownloadPublishNothing) {
 TEST_F(UpdateCommands, UnreadableProcessListRefusesWithoutALine) {
   offer("1.2.0");
   f.os.processes->images = std::optional<std::optional<std::vector<std::string>>>(std::nullopt);
-  f.coordinator().with_state([](CoordinatorState& s) { s.update_install_failed = true; });
+  f.coordinator().with_state([](CoordinatorState& s) { s.updates.update_install_failed = true; });
   EXPECT_EQ(install(), std::unexpected(update_failed("could not list running programs")));
   EXPECT_TRUE(f.new_log_lines().empty());
-  EXPECT_TRUE(copy().update_install_failed);  // left as it was
+  EXPECT_TRUE(copy().updates.update_install_failed);  // left as it was
   EXPECT_TRUE(updater->installs_asked.empty());
 }
 
@@ -282,7 +283,7 @@ TEST_F(UpdateCommands, FailedDownloadAndFailedInstallStepSetInstallFailed) {
     auto running = t.f.rt.start(install_launcher_update(t.f.shared(), false));
     t.settle();
     EXPECT_TRUE(t.f.last_snapshot().body.launcher.installing);
-    EXPECT_EQ(t.copy().install_count, 1u);
+    EXPECT_EQ(t.copy().updates.install_count, 1u);
     if (row.list_fails_after) {
       t.f.os.processes->images =
           std::optional<std::optional<std::vector<std::string>>>(std::nullopt);
@@ -297,9 +298,9 @@ TEST_F(UpdateCommands, FailedDownloadAndFailedInstallStepSetInstallFailed) {
     EXPECT_EQ(t.f.new_log_lines(), lines);
     EXPECT_EQ(*t.updater->steps_run, row.step_runs ? 1u : 0u);
     const auto s = t.copy();
-    EXPECT_FALSE(s.update_installing);
-    EXPECT_TRUE(s.update_install_failed);
-    EXPECT_EQ(s.attempted_update, "1.2.0");
+    EXPECT_FALSE(s.updates.update_installing);
+    EXPECT_TRUE(s.updates.update_install_failed);
+    EXPECT_EQ(s.updates.attempted_update, "1.2.0");
     const auto shown = t.f.last_snapshot().body.launcher;
     EXPECT_FALSE(shown.installing);
     EXPECT_TRUE(shown.install_failed);
@@ -320,8 +321,8 @@ TEST_F(UpdateCommands, GameStartedDuringTheDownloadDropsThePackageUnrun) {
             (std::vector<std::string>{"launcher update: downloading 1.2.0",
                                       "launcher update: install failed: Running"}));
   EXPECT_EQ(*updater->steps_run, 0u);
-  EXPECT_FALSE(copy().update_install_failed);
-  EXPECT_FALSE(copy().update_installing);
+  EXPECT_FALSE(copy().updates.update_install_failed);
+  EXPECT_FALSE(copy().updates.update_installing);
 }
 
 TEST_F(UpdateCommands, DownloadLongerThan2400SecondsTimesOutAndIgnoresTheCancelSignal) {
@@ -337,7 +338,7 @@ TEST_F(UpdateCommands, DownloadLongerThan2400SecondsTimesOutAndIgnoresTheCancelS
   EXPECT_EQ(f.new_log_lines(),
             (std::vector<std::string>{"launcher update: downloading 1.2.0",
                                       install_failed_line(update_failed("timed out"))}));
-  EXPECT_TRUE(copy().update_install_failed);
+  EXPECT_TRUE(copy().updates.update_install_failed);
 }
 
 TEST_F(UpdateCommands, InstallThatThrowsStillEndsTheInstall) {
@@ -358,8 +359,8 @@ TEST_F(UpdateCommands, InstallThatThrowsStillEndsTheInstall) {
   ASSERT_TRUE(*ended);
   EXPECT_TRUE(*thrown);
   const auto s = copy();
-  EXPECT_FALSE(s.update_installing);
-  EXPECT_TRUE(s.update_install_failed);
+  EXPECT_FALSE(s.updates.update_installing);
+  EXPECT_TRUE(s.updates.update_install_failed);
   const auto shown = f.last_snapshot().body.launcher;
   EXPECT_FALSE(shown.installing);
   EXPECT_TRUE(shown.install_failed);
@@ -373,7 +374,7 @@ TEST_F(UpdateCommands, InstallStepThatReturnsWithoutErrorIsSuccess) {
   EXPECT_EQ(f.new_log_lines(), (std::vector<std::string>{"launcher update: downloading 1.2.0",
                                                          "launcher update: installing 1.2.0"}));
   EXPECT_EQ(*updater->steps_run, 1u);
-  EXPECT_FALSE(copy().update_install_failed);
+  EXPECT_FALSE(copy().updates.update_install_failed);
   EXPECT_EQ(updater->installs_asked, std::vector<std::string>{"1.2.0"});
 }
 
@@ -409,8 +410,8 @@ TEST_F(UpdateCommands, SecondInstallWaitsForTheFirstAndRetriesTheSameVersion) {
   EXPECT_EQ(finish(first), std::unexpected(update_failed("HTTP 503")));
   EXPECT_EQ(finish(second), ActionResult{});
   EXPECT_EQ(updater->installs_asked, (std::vector<std::string>{"1.2.0", "1.2.0"}));
-  EXPECT_EQ(copy().install_count, 2u);
-  EXPECT_FALSE(copy().update_install_failed);
+  EXPECT_EQ(copy().updates.install_count, 2u);
+  EXPECT_FALSE(copy().updates.update_install_failed);
 }
 
 }  // namespace

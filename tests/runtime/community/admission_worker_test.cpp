@@ -1,8 +1,8 @@
 #include "runtime/community/admission_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/run/loops.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <fmt/format.h>
@@ -42,7 +42,7 @@ struct AdmissionTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {listed_server("eu-1"), listed_server("eu-2")};
+      s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
     f.coordinator().wake.try_consume();
@@ -59,7 +59,7 @@ struct AdmissionTest : ::testing::Test {
     return f.coordinator().wake.try_consume();
   }
   std::optional<core::AdmissionReading> held() {
-    return f.state([](const CoordinatorState& s) { return s.admission_record; });
+    return f.state([](const CoordinatorState& s) { return s.instance_docs.admission_record; });
   }
   Duration period() {
     return f.state([&](const CoordinatorState& s) { return admission_period(f.coordinator(), s); });
@@ -146,7 +146,9 @@ TEST_F(AdmissionTest, AnotherServerStartsFromNothing) {
   f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
   EXPECT_TRUE(round());
   EXPECT_TRUE(f.logged("admission: eu-2 open"));
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.admission_target->instance_id; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) {
+    return s.instance_docs.admission_target->instance_id;
+  }),
             "eu-2");
 }
 
@@ -154,13 +156,14 @@ TEST_F(AdmissionTest, RestsWhileThePlayerPlaysInTheBackground) {
   create();
   reply(admission(kOpen));
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   EXPECT_FALSE(round());
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.admission_target.has_value(); }));
-  f.state([](CoordinatorState& s) { s.window_focused = true; });
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return s.instance_docs.admission_target.has_value(); }));
+  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
   EXPECT_TRUE(round());
 }
 

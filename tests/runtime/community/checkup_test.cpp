@@ -103,8 +103,9 @@ TEST(CheckupHostNames, AddsTheDataHostAndAServerHostThatIsAName) {
 
 TEST(CheckupAdmission, CountsOnlyTheChosenServersFreshRecord) {
   CoordinatorState state;
-  state.admission_target = AdmissionTarget{"eu-1", "https://d.example/a.json"};
-  state.admission_record = core::AdmissionReading{1000, core::AdmissionReading::Accepting{}};
+  state.instance_docs.admission_target = AdmissionTarget{"eu-1", "https://d.example/a.json"};
+  state.instance_docs.admission_record =
+      core::AdmissionReading{1000, core::AdmissionReading::Accepting{}};
   const std::optional<std::string> eu1 = "eu-1";
   EXPECT_EQ(checkup_admission(state, eu1, 1090), core::ServerAdmission::Open);
   EXPECT_EQ(checkup_admission(state, eu1, 910), core::ServerAdmission::Open);
@@ -113,7 +114,7 @@ TEST(CheckupAdmission, CountsOnlyTheChosenServersFreshRecord) {
   EXPECT_EQ(checkup_admission(state, eu1, std::nullopt), core::ServerAdmission::Unknown);
   EXPECT_EQ(checkup_admission(state, std::string("eu-2"), 1000), core::ServerAdmission::Unknown);
   EXPECT_EQ(checkup_admission(state, std::nullopt, 1000), core::ServerAdmission::Unknown);
-  state.admission_record->state = core::AdmissionReading::NotAccepting{};
+  state.instance_docs.admission_record->state = core::AdmissionReading::NotAccepting{};
   EXPECT_EQ(checkup_admission(state, eu1, 1000), core::ServerAdmission::Closed);
 }
 
@@ -143,7 +144,7 @@ TEST_F(CheckupTest, StoresTheFinishedCheckupOfTheSelectedServerAndLogsOneLine) {
   f.create();
   auto run = start();
   f.rt.drain();
-  const auto running = f.state([](const CoordinatorState& s) { return s.checkup; });
+  const auto running = f.state([](const CoordinatorState& s) { return s.network.checkup; });
   ASSERT_TRUE(running);
   EXPECT_EQ(*running,
             (core::Checkup{core::CheckupPhase::Running, "eu-2", {}, std::nullopt, false, 0}));
@@ -152,7 +153,7 @@ TEST_F(CheckupTest, StoresTheFinishedCheckupOfTheSelectedServerAndLogsOneLine) {
 
   drive(f, *run);
   ASSERT_TRUE(run->value->has_value());
-  const auto done = f.state([](const CoordinatorState& s) { return s.checkup; });
+  const auto done = f.state([](const CoordinatorState& s) { return s.network.checkup; });
   ASSERT_TRUE(done);
   EXPECT_EQ(done->phase, core::CheckupPhase::Done);
   EXPECT_EQ(done->server_id, "eu-2");
@@ -177,10 +178,10 @@ TEST_F(CheckupTest, ASecondRequestWhileOneRunsAnswersAtOnceAndChangesNothing) {
   ASSERT_TRUE(second->done());
   EXPECT_TRUE(second->value->has_value());
   EXPECT_EQ(f.snapshots().size(), seen);
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.checkup->phase; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.network.checkup->phase; }),
             core::CheckupPhase::Running);
   drive(f, *first);
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.checkup->phase; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.network.checkup->phase; }),
             core::CheckupPhase::Done);
 }
 
@@ -198,13 +199,13 @@ TEST_F(CheckupTest, ProbesPastSixtySecondsLeaveNoCheckupAndFailAsTimedOut) {
   EXPECT_EQ(
       run->value->error(),
       (core::Problem{core::Problem::ActionFailed{core::Action::CheckConnection, "timed out"}}));
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.checkup.has_value(); }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.network.checkup.has_value(); }));
   EXPECT_FALSE(f.last_snapshot().body.checkup.has_value());
   EXPECT_TRUE(f.new_log_lines().empty());
   // The abandoned jobs still run to their end; nothing of them reaches the state.
   f.rt.pool.run_all();
   f.rt.drain();
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.checkup.has_value(); }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.network.checkup.has_value(); }));
 }
 
 TEST_F(CheckupTest, TheCancelSignalEndsTheCheckupTheSameWay) {
@@ -215,7 +216,7 @@ TEST_F(CheckupTest, TheCancelSignalEndsTheCheckupTheSameWay) {
   f.rt.drain();
   ASSERT_TRUE(run->done());
   ASSERT_FALSE(run->value->has_value());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.checkup.has_value(); }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.network.checkup.has_value(); }));
 }
 
 TEST_F(CheckupTest, NoServerMeansNoServerIdAndNoQueries) {
@@ -223,7 +224,7 @@ TEST_F(CheckupTest, NoServerMeansNoServerIdAndNoQueries) {
   auto run = start();
   drive(f, *run);
   ASSERT_TRUE(run->value->has_value());
-  const auto done = f.state([](const CoordinatorState& s) { return s.checkup; });
+  const auto done = f.state([](const CoordinatorState& s) { return s.network.checkup; });
   ASSERT_TRUE(done);
   EXPECT_EQ(done->server_id, std::nullopt);
   EXPECT_EQ(done->link, std::nullopt);
@@ -251,7 +252,7 @@ TEST(CheckupModsToCheck, OnlyTheChosenServersRowsThatAreNeitherMissingNorDownloa
       expected.push_back(core::DamagedMod{entry.id, entry.name});
     }
   }
-  state.readiness = readiness;
+  state.evaluation.readiness = readiness;
   EXPECT_EQ(checkup_mods_to_check(state, "eu-1"), expected);  // in the record's order
   EXPECT_TRUE(checkup_mods_to_check(state, "eu-2").empty());  // another server's record
 }
@@ -269,7 +270,7 @@ TEST_F(CheckupTest, WithTheRelayOnTheRelayIsMeasuredForTheChosenServer) {
   auto run = start();
   drive(f, *run);
   ASSERT_TRUE(run->value->has_value());
-  const auto done = f.state([](const CoordinatorState& s) { return s.checkup; });
+  const auto done = f.state([](const CoordinatorState& s) { return s.network.checkup; });
   ASSERT_TRUE(done);
   EXPECT_EQ(done->server_id, "eu-1");
   ASSERT_TRUE(done->link);

@@ -76,7 +76,8 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   std::uint64_t generation() {
-    return state([](const runtime::CoordinatorState& s) { return s.sign_in_key.sign_in_counter; });
+    return state(
+        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.sign_in_counter; });
   }
   static asio::awaitable<bool> ended(asio::awaitable<void> task) {
     co_await std::move(task);
@@ -86,7 +87,7 @@ class CommunityFixture : public CoordinatorFixture {
   // Lists these servers and shows `selected`.
   void list_servers(std::vector<core::Server> servers, std::optional<std::string> selected) {
     state([&](runtime::CoordinatorState& s) {
-      s.servers = std::move(servers);
+      s.server_list.servers = std::move(servers);
       s.settings.server_id = std::move(selected);
     });
   }
@@ -100,7 +101,8 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   bool signed_in() {
-    return state([](const runtime::CoordinatorState& s) { return s.sign_in_key.key.has_value(); });
+    return state(
+        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.key.has_value(); });
   }
 
  private:

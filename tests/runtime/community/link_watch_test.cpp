@@ -80,9 +80,9 @@ class LinkWatchTest : public ::testing::Test {
     f.os.ip_helper->best["127.0.0.1"] = 7;
     f.create();
     f.state([](CoordinatorState& s) {
-      s.game_run_counter = 1;
-      s.game_run = GameRun{1, 100};
-      s.last_link = core::LinkSummary{};
+      s.game.game_run_counter = 1;
+      s.game.game_run = GameRun{1, 100};
+      s.network.last_link = core::LinkSummary{};
     });
   }
 
@@ -105,11 +105,11 @@ class LinkWatchTest : public ::testing::Test {
   }
 
   void end_game() {
-    f.state([](CoordinatorState& s) { s.game_run.reset(); });
+    f.state([](CoordinatorState& s) { s.game.game_run.reset(); });
   }
 
   [[nodiscard]] std::optional<core::LinkSummary> last_link() {
-    return f.state([](const CoordinatorState& s) { return s.last_link; });
+    return f.state([](const CoordinatorState& s) { return s.network.last_link; });
   }
 };
 
@@ -183,8 +183,8 @@ TEST_F(LinkWatchTest, ANewerRunEndsTheOldWatchWithoutItsSummary) {
   pass();
   pass();
   f.state([](CoordinatorState& s) {
-    s.game_run_counter = 2;
-    s.game_run = GameRun{2, 200};
+    s.game.game_run_counter = 2;
+    s.game.game_run = GameRun{2, 200};
   });
   pass();
   ASSERT_TRUE(watch->done());

@@ -36,8 +36,9 @@ class NewsMarksTest : public ::testing::Test {
   void SetUp() override {
     f.create();
     f.state([](CoordinatorState& s) {
-      s.news.site = kept({post("1", core::NewsSource::Site), post("2", core::NewsSource::Site)});
-      s.news.steam = kept({post("1", core::NewsSource::Steam)});
+      s.community.news.site =
+          kept({post("1", core::NewsSource::Site), post("2", core::NewsSource::Site)});
+      s.community.news.steam = kept({post("1", core::NewsSource::Steam)});
     });
   }
 
@@ -52,7 +53,7 @@ class NewsMarksTest : public ::testing::Test {
   }
 
   [[nodiscard]] std::set<std::string> read() {
-    return f.state([](const CoordinatorState& s) { return s.news.read_marks.read; });
+    return f.state([](const CoordinatorState& s) { return s.community.news.read_marks.read; });
   }
 };
 

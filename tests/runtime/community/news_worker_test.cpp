@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/community/news_covers.h"
+#include "runtime/actions/news_commands.h"
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/loops.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "tests/core/community/feed_fixture.h"
 #include "tests/support/coordinator_fixture.h"
@@ -104,7 +104,9 @@ class NewsWorkerTest : public ::testing::Test {
   // Creates the coordinator with the feeds' key as the accepted catalog's showcase key.
   void create() {
     f.create();
-    f.state([](CoordinatorState& s) { s.catalog_showcase_key = core::testing::feed_key(); });
+    f.state([](CoordinatorState& s) {
+      s.server_list.catalog_showcase_key = core::testing::feed_key();
+    });
   }
 
   void serve(std::string_view path, FakeReply reply) {
@@ -116,7 +118,7 @@ class NewsWorkerTest : public ::testing::Test {
   void turn() { run(news_turn(f.shared())); }
 
   [[nodiscard]] NewsStore store() {
-    return f.state([](const CoordinatorState& s) { return s.news; });
+    return f.state([](const CoordinatorState& s) { return s.community.news; });
   }
 
   [[nodiscard]] std::vector<std::string> ids(const KeptFeed& kept) const {
@@ -207,7 +209,9 @@ TEST_F(NewsWorkerTest, NotFoundKeepsPostsAsOutdatedOrGivesAnEmptyFeedAndRemovesI
   other.data_host().set_reply("/steam-news.json", FakeReply{}.with_status(404));
   other.write("state/news/news.json", "not a feed");
   other.create();
-  other.state([](CoordinatorState& st) { st.catalog_showcase_key = core::testing::feed_key(); });
+  other.state([](CoordinatorState& st) {
+    st.server_list.catalog_showcase_key = core::testing::feed_key();
+  });
   drive_to_end(other, news_turn(other.shared()));
   const auto news = other.last_snapshot().body.news;
   EXPECT_TRUE(news.site.loaded);
@@ -276,18 +280,18 @@ TEST_F(NewsWorkerTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   f.write("state/news/news.json", plain_site_feed({"a"}));
   create();
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   turn();
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.news_round_held; }));
+  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
   EXPECT_EQ(ids(store().site), std::vector<std::string>{"a"});  // the kept copy still came
 
   // Focus back during the game: the held-back round is due at once, and then runs.
   set_window_focus(f.coordinator(), true);
   EXPECT_TRUE(f.coordinator().wake_news.try_consume());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.news_round_held; }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
   serve("/news.json", FakeReply{}.with_status(404));
   serve("/steam-news.json", FakeReply{}.with_status(404));
   turn();
@@ -309,7 +313,7 @@ TEST_F(NewsWorkerTest, AShowcaseKeyChangeDuringTheRoundDropsWhatItFetched) {
   auto done = f.rt.start(ended(news_feeds_round(f.shared())));
   f.rt.drain();  // the round has started and its fetches are out
   EXPECT_TRUE(f.last_snapshot().body.news.loading);
-  f.state([](CoordinatorState& s) { clear_news_store(s.news); });
+  f.state([](CoordinatorState& s) { clear_news_store(s.community.news); });
   finish(f, *done);
   const auto s = store();
   EXPECT_FALSE(s.site.feed.has_value());
@@ -325,7 +329,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   const auto pending = [&] { return c.wake_news.try_consume(); };
   request_news_refresh(c, false);
   EXPECT_TRUE(pending());  // no round yet
-  f.state([&](CoordinatorState& s) { s.news_loaded_at = c.clock().now(); });
+  f.state([&](CoordinatorState& s) { s.community.news_loaded_at = c.clock().now(); });
   f.rt.advance(10s);
   request_news_refresh(c, false);
   EXPECT_FALSE(pending());
@@ -334,7 +338,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   f.rt.advance(10s);
   request_news_refresh(c, false);
   EXPECT_TRUE(pending());
-  f.state([](CoordinatorState& s) { s.news_loading = true; });
+  f.state([](CoordinatorState& s) { s.community.news_loading = true; });
   request_news_refresh(c, false);
   request_news_refresh(c, true);
   EXPECT_FALSE(pending());

@@ -121,7 +121,7 @@ struct SigninFlowTest : ::testing::Test {
     port = listener->port();
     stop = std::make_shared<SigninAttempt>();
     id = f.state([&](CoordinatorState& s) {
-      auto& record = s.sign_in_key;
+      auto& record = s.community.sign_in_key;
       close_pending_handle(record);
       record.attempt_id += 1;
       record.attempt = stop;
@@ -188,18 +188,20 @@ struct SigninFlowTest : ::testing::Test {
 
   // What the sign-out and a newer sign-in do to a running attempt.
   void stop_attempt() {
-    f.state([](CoordinatorState& s) { close_pending_handle(s.sign_in_key); });
+    f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
   }
 
   core::SignIn shown() { return f.last_snapshot().body.sign_in; }
   std::optional<core::SignInProblem> problem() {
-    return f.state([](const CoordinatorState& s) { return s.sign_in_key.sign_in_problem; });
+    return f.state(
+        [](const CoordinatorState& s) { return s.community.sign_in_key.sign_in_problem; });
   }
   bool attempt_held() {
-    return f.state([](const CoordinatorState& s) { return s.sign_in_key.attempt != nullptr; });
+    return f.state(
+        [](const CoordinatorState& s) { return s.community.sign_in_key.attempt != nullptr; });
   }
   std::optional<std::string> held_key() {
-    return f.state([](const CoordinatorState& s) { return s.sign_in_key.key; });
+    return f.state([](const CoordinatorState& s) { return s.community.sign_in_key.key; });
   }
 
   // No secret of the attempt in any log line or snapshot, whatever path the test took.
@@ -378,8 +380,8 @@ TEST_F(SigninFlowTest, ABrowserBackForAStoppedAttemptGetsTheFailurePage) {
   auto task = start();
   // The record moved on to another attempt without this one's stop flag being seen yet.
   f.state([](CoordinatorState& s) {
-    s.sign_in_key.attempt = std::make_shared<SigninAttempt>();
-    s.sign_in_key.attempt_id += 1;
+    s.community.sign_in_key.attempt = std::make_shared<SigninAttempt>();
+    s.community.sign_in_key.attempt_id += 1;
   });
   const auto answer = come_back(task, good_query());
   EXPECT_TRUE(shows_page(answer, false));
@@ -439,8 +441,9 @@ TEST_F(SigninFlowTest, TheSiteRefusesAWrongVerifierAndAReusedCode) {
   const std::string used = code();
   task = start();
   EXPECT_TRUE(shows_page(come_back(task, "code=" + used + "&state=" + state), true));
-  f.state(
-      [&](CoordinatorState& s) { set_signin_key(s.sign_in_key, std::nullopt, f.rt.clock.now()); });
+  f.state([&](CoordinatorState& s) {
+    set_signin_key(s.community.sign_in_key, std::nullopt, f.rt.clock.now());
+  });
   (void)f.new_log_lines();
   task = start();
   EXPECT_TRUE(shows_page(come_back(task, "code=" + used + "&state=" + state), false));

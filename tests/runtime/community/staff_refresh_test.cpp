@@ -30,7 +30,7 @@ struct StaffTest : ::testing::Test {
     ASSERT_TRUE(task->done());
   }
   StaffWatch watch() {
-    return f.state([](const CoordinatorState& s) { return s.staff_watch; });
+    return f.state([](const CoordinatorState& s) { return s.community.staff_watch; });
   }
 };
 
@@ -53,7 +53,7 @@ TEST_F(StaffTest, FailuresLogOnceAndDropTheList) {
   refresh();
   f.data_host().set_reply(std::string(kStaffPath), test::FakeReply{}.with_status(500));
   for (int i = 0; i < 2; ++i) {
-    f.state([&](CoordinatorState& s) { s.staff_watch.next_fetch = f.rt.clock.now(); });
+    f.state([&](CoordinatorState& s) { s.community.staff_watch.next_fetch = f.rt.clock.now(); });
     refresh();
   }
   const auto w = watch();
@@ -75,8 +75,8 @@ TEST_F(StaffTest, RejectedKeySignsOut) {
 TEST_F(StaffTest, SignedOutClearsTheRecordWithoutARequest) {
   f.create_with_site(std::nullopt);
   f.state([](CoordinatorState& s) {
-    s.staff_watch.loaded = true;
-    s.staff_watch.staff = core::StaffDocument{};
+    s.community.staff_watch.loaded = true;
+    s.community.staff_watch.staff = core::StaffDocument{};
   });
   refresh();
   EXPECT_FALSE(watch().loaded);
@@ -89,7 +89,7 @@ TEST_F(StaffTest, NewKeyRefreshesAtOnce) {
   f.create_with_site();
   refresh();
   f.state([&](CoordinatorState& s) {
-    set_signin_key(s.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
+    set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
   });
   refresh();
   EXPECT_EQ(f.requests_to(kStaffPath), 2u);
@@ -147,7 +147,7 @@ TEST_F(StaffTest, ShownForTheShownServerOnly) {
     g.finish(task);
     EXPECT_EQ(g.last_snapshot().body.staff, row.shown);
     g.state([&](CoordinatorState& s) {
-      set_signin_key(s.sign_in_key, std::nullopt, g.rt.clock.now());
+      set_signin_key(s.community.sign_in_key, std::nullopt, g.rt.clock.now());
     });
     publish_snapshot(g.coordinator());
     EXPECT_FALSE(g.last_snapshot().body.staff);
@@ -176,7 +176,7 @@ TEST_F(StaffTest, AnswerForAReplacedKeyIsDroppedWithoutPublishing) {
   f.rt.drain();
   ASSERT_TRUE(f.data_host().wait_for_requests(1));
   f.state([&](CoordinatorState& s) {
-    set_signin_key(s.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
+    set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
   });
   const auto seq = f.state([](const CoordinatorState& s) { return s.seq; });
   f.finish(first);

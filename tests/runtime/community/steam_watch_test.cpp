@@ -21,19 +21,20 @@ TEST(SteamWatchRound, GameInTheBackgroundSkipsReadsAndJobs) {
   test::CommunityFixture f;
   f.create_with_site();
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   const core::SteamAccount kept{"76561197960287930", "kept", std::nullopt, false};
-  f.state([&](CoordinatorState& s) { s.steam_watch = kept; });
+  f.state([&](CoordinatorState& s) { s.steam.steam_watch = kept; });
   auto task = f.start_void(steam_watch_once(f.shared()));
   f.rt.drain();
   ASSERT_TRUE(task->done());
   EXPECT_EQ(f.rt.pool.run_all(), 0u);
   f.rt.drain();
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.steam_watch; }), kept);
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.sign_in_key.confirm_due; }));
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.steam.steam_watch; }), kept);
+  EXPECT_TRUE(
+      f.state([](const CoordinatorState& s) { return s.community.sign_in_key.confirm_due; }));
 }
 
 struct SteamWatchRig {
@@ -53,7 +54,7 @@ struct SteamWatchRig {
     ASSERT_TRUE(task->done());
   }
   std::optional<core::SteamAccount> account() {
-    return f.state([](const CoordinatorState& s) { return s.steam_watch; });
+    return f.state([](const CoordinatorState& s) { return s.steam.steam_watch; });
   }
   std::uint64_t seq() {
     return f.state([](const CoordinatorState& s) { return s.seq; });
@@ -122,7 +123,7 @@ TEST_F(SteamWatchTest, NoSteamNoFileOrAnUnknownActiveUserIsAbsent) {
                            {platform::kRegDword, *row.active});
     }
     t.f.state([](CoordinatorState& s) {
-      s.steam_watch = core::SteamAccount{"76561197960265729", "old", std::nullopt, false};
+      s.steam.steam_watch = core::SteamAccount{"76561197960265729", "old", std::nullopt, false};
     });
     t.round();
     EXPECT_FALSE(t.account());
@@ -139,7 +140,7 @@ TEST_F(SteamWatchTest, SiteJobsStartWhateverSteamSays) {
     t.f.create_with_site();
     if (with_steam) {
       t.steam();
-      t.f.state([](CoordinatorState& s) { s.game_running = true; });
+      t.f.state([](CoordinatorState& s) { s.game.game_running = true; });
     } else {
       t.f.os.places->steam_default = t.f.dir / "nowhere";
     }

@@ -47,8 +47,8 @@ struct WeatherTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {listed_server("eu-1", signer.key_text()), listed_server("eu-2")};
-      s.catalog_showcase_key = signer.key_text();
+      s.server_list.servers = {listed_server("eu-1", signer.key_text()), listed_server("eu-2")};
+      s.server_list.catalog_showcase_key = signer.key_text();
       s.settings.server_id = std::move(selected);
     });
     f.mark_log();
@@ -75,7 +75,7 @@ struct WeatherTest : ::testing::Test {
     ASSERT_TRUE(task->done());
   }
   std::optional<core::Weather> weather() {
-    return f.state([](const CoordinatorState& s) { return s.weather_record; });
+    return f.state([](const CoordinatorState& s) { return s.instance_docs.weather_record; });
   }
   std::size_t count(std::string_view line) {
     const auto logged = lines();
@@ -153,7 +153,8 @@ TEST_F(WeatherTest, MissingStatusUnsetsTheNextRestartOnly) {
   status("eu-1", missing());
   round();
   EXPECT_EQ(weather(), kRainWeather);
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.status_record.has_value(); }));
+  EXPECT_FALSE(
+      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
   EXPECT_FALSE(f.last_snapshot().body.next_restart_at);
   EXPECT_EQ(lines(), std::vector<std::string>{"status: eu-1 not on the showcase"});
 }
@@ -165,7 +166,8 @@ TEST_F(WeatherTest, RejectedAndEmptyDocumentsSayWhy) {
   status("eu-1", status_doc(30, "{}"));
   round();
   EXPECT_FALSE(weather());
-  const auto status_held = f.state([](const CoordinatorState& s) { return s.status_record; });
+  const auto status_held =
+      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record; });
   ASSERT_TRUE(status_held);
   EXPECT_FALSE(status_held->next_restart_at);
   EXPECT_EQ(lines(), (std::vector<std::string>{"weather: eu-1 rejected: BadSignature",
@@ -173,7 +175,8 @@ TEST_F(WeatherTest, RejectedAndEmptyDocumentsSayWhy) {
   world("eu-1", world_doc(30, "{}"));
   status("eu-1", test::FakeReply{}.with_body("not a document"));
   round();
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.status_record.has_value(); }));
+  EXPECT_FALSE(
+      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
   EXPECT_EQ(lines().size(), 4u);
   EXPECT_TRUE(f.logged("weather: eu-1 no weather in it"));
   EXPECT_TRUE(f.logged("status: eu-1 rejected: NotEnvelope"));
@@ -196,7 +199,8 @@ TEST_F(WeatherTest, FetchThatFailsKeepsTheHeldValues) {
   f.finish(task);
   ASSERT_TRUE(task->done());
   EXPECT_EQ(weather(), kRainWeather);
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.status_record.has_value(); }));
+  EXPECT_TRUE(
+      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
   EXPECT_EQ(lines(), (std::vector<std::string>{"weather: eu-1 not read: timed out",
                                                "status: eu-1 not read: timed out"}));
 }
@@ -205,17 +209,19 @@ TEST_F(WeatherTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   create();
   world("eu-1", world_doc(30));
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   round();
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.weather_round_held; }));
+  EXPECT_TRUE(
+      f.state([](const CoordinatorState& s) { return s.instance_docs.weather_round_held; }));
   // Bringing the window to the front runs the skipped round at once.
   set_window_focus(f.coordinator(), true);
   EXPECT_TRUE(f.coordinator().wake_weather.try_consume());
   round();
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.weather_round_held; }));
+  EXPECT_FALSE(
+      f.state([](const CoordinatorState& s) { return s.instance_docs.weather_round_held; }));
   EXPECT_EQ(weather(), kRainWeather);
 }
 
@@ -240,13 +246,14 @@ TEST_F(WeatherTest, NoTargetWithoutAKey) {
   round();
   const auto asked = f.data_host().requests().size();
   f.state([](CoordinatorState& s) {
-    s.servers = {listed_server("eu-1")};
-    s.catalog_showcase_key.reset();
+    s.server_list.servers = {listed_server("eu-1")};
+    s.server_list.catalog_showcase_key.reset();
   });
   round();
   EXPECT_EQ(f.data_host().requests().size(), asked);
   EXPECT_FALSE(weather());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.weather_target.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return s.instance_docs.weather_target.has_value(); }));
   EXPECT_FALSE(f.last_snapshot().body.weather);
 }
 

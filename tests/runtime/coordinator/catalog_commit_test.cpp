@@ -147,8 +147,8 @@ TEST(CatalogStore, UnreadableGuardStoresNothing) {
   CatalogSigner signer(f);
   f.write("state/revisions.json", "not json");
   f.create();
-  const auto detail =
-      f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
+  const auto detail = f.state(
+      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
   ASSERT_FALSE(detail.empty());
   const auto download = signer.sign(signer.catalog(11, {"eu-1"}));
   EXPECT_EQ(outcome(store_catalog_job(f.coordinator(), f.coordinator().context(), download)),
@@ -165,8 +165,8 @@ TEST(CatalogStore, ADamagedGuardIsNamedWithWhatThePlayerCanDo) {
   f.write("state/revisions.json", "{\"catalog\": 40, \"passports\": {\"eu");
   f.create();
   const std::string path = platform::path_text(f.data_dir() / "state" / "revisions.json");
-  const auto detail =
-      f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
+  const auto detail = f.state(
+      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
   EXPECT_TRUE(detail.starts_with("the record of accepted server lists and passports, " + path +
                                  ", cannot be read ("))
       << detail;
@@ -204,13 +204,13 @@ TEST(CatalogStore, StoredCatalogIsTakenUpByTheNextLoad) {
             "stored 11");
   // The job itself leaves the state alone.
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.servers.empty());
-    EXPECT_EQ(s.revisions.catalog, std::nullopt);
+    EXPECT_TRUE(s.server_list.servers.empty());
+    EXPECT_EQ(s.server_list.revisions.catalog, std::nullopt);
   });
   load_server_list(f.coordinator());
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.servers.size(), 2u);
-    EXPECT_EQ(s.revisions.catalog, 11u);
+    EXPECT_EQ(s.server_list.servers.size(), 2u);
+    EXPECT_EQ(s.server_list.revisions.catalog, 11u);
   });
 }
 
@@ -230,7 +230,7 @@ class PassportCommit : public ::testing::Test {
     return result ? "ok" : core::log_form(result.error());
   }
   core::Revisions state_revisions() {
-    return f.state([](const CoordinatorState& s) { return s.revisions; });
+    return f.state([](const CoordinatorState& s) { return s.server_list.revisions; });
   }
 };
 
@@ -283,8 +283,8 @@ TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOl
   const std::string damaged = "{\"catalog\": 40";
   f.write("state/revisions.json", damaged);
   f.create();
-  const auto detail =
-      f.state([](const CoordinatorState& s) { return s.revisions_unavailable.value_or(""); });
+  const auto detail = f.state(
+      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
   ASSERT_FALSE(detail.empty());
 
   EXPECT_EQ(commit("eu-1", 7, true), unavailable_form(detail));

@@ -75,12 +75,12 @@ TEST(CoordinatorState, ThrowInsideTheStateSectionLeavesTheStateUsable) {
   CoordinatorFixture f;
   auto& c = *f.create();
   EXPECT_THROW(c.with_state([](CoordinatorState& s) {
-    s.game_running = true;
+    s.game.game_running = true;
     throw std::runtime_error("broken command");
   }),
                std::runtime_error);
   // The lock is free again and what was written before the throw stays.
-  const bool running = c.with_state([](const CoordinatorState& s) { return s.game_running; });
+  const bool running = c.with_state([](const CoordinatorState& s) { return s.game.game_running; });
   EXPECT_TRUE(running);
   publish_snapshot(c);
   EXPECT_EQ(f.last_snapshot().seq, 2u);
@@ -90,9 +90,9 @@ TEST(CoordinatorState, ThrowInsideTheStateSectionLeavesTheStateUsable) {
 TEST(CoordinatorState, EffectiveServerIsTheChosenOneElseTheFirst) {
   CoordinatorState s;
   EXPECT_EQ(effective_server(s), nullptr);
-  s.servers.resize(2);
-  s.servers[0].id = "eu-1";
-  s.servers[1].id = "ru-2";
+  s.server_list.servers.resize(2);
+  s.server_list.servers[0].id = "eu-1";
+  s.server_list.servers[1].id = "ru-2";
   EXPECT_EQ(effective_server(s)->id, "eu-1");
   s.settings.server_id = "ru-2";
   EXPECT_EQ(effective_server(s)->id, "ru-2");

@@ -32,19 +32,19 @@ TEST(CoordinatorCreation, EmptyDataDirectoryGivesDefaultsAndPublishesSeqOne) {
   f.create();
 
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.pending_launch);
-    EXPECT_EQ(s.revisions, core::Revisions{});
-    EXPECT_FALSE(s.revisions_unavailable);
+    EXPECT_FALSE(s.game.pending_launch);
+    EXPECT_EQ(s.server_list.revisions, core::Revisions{});
+    EXPECT_FALSE(s.server_list.revisions_unavailable);
     EXPECT_EQ(s.settings, core::unusable_file_settings());
-    EXPECT_TRUE(s.news.read_marks.read.empty());
-    EXPECT_FALSE(s.sign_in_key.key);
-    EXPECT_FALSE(s.sign_in_key.sign_in_available);
-    EXPECT_FALSE(s.battleye_relay_active);
-    EXPECT_FALSE(s.battleye_relay_managed);
-    EXPECT_FALSE(s.catalog_fetch_enabled);
-    EXPECT_TRUE(s.window_focused);
-    EXPECT_EQ(s.launcher_version, "0.1.5");
-    EXPECT_FALSE(s.self_update);
+    EXPECT_TRUE(s.community.news.read_marks.read.empty());
+    EXPECT_FALSE(s.community.sign_in_key.key);
+    EXPECT_FALSE(s.community.sign_in_key.sign_in_available);
+    EXPECT_FALSE(s.network.battleye_relay_active);
+    EXPECT_FALSE(s.network.battleye_relay_managed);
+    EXPECT_FALSE(s.server_list.catalog_fetch_enabled);
+    EXPECT_TRUE(s.game.window_focused);
+    EXPECT_EQ(s.updates.launcher_version, "0.1.5");
+    EXPECT_FALSE(s.updates.self_update);
     EXPECT_EQ(s.seq, 1u);
   });
   const auto& sent = f.snapshots();
@@ -72,22 +72,22 @@ TEST(CoordinatorCreation, FullDataDirectoryIsTakenIn) {
   f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.settings.server_id, "eu-1");
     EXPECT_EQ(s.settings.language, core::Language::De);
-    EXPECT_EQ(s.revisions.catalog, 7u);
-    EXPECT_EQ(s.revisions.passports.at("eu-1"), 3u);
-    EXPECT_FALSE(s.revisions_unavailable);
-    ASSERT_TRUE(s.pending_launch);
-    EXPECT_EQ(s.pending_launch->server_id, "eu-1");
-    EXPECT_EQ(s.pending_launch->started_unix,
+    EXPECT_EQ(s.server_list.revisions.catalog, 7u);
+    EXPECT_EQ(s.server_list.revisions.passports.at("eu-1"), 3u);
+    EXPECT_FALSE(s.server_list.revisions_unavailable);
+    ASSERT_TRUE(s.game.pending_launch);
+    EXPECT_EQ(s.game.pending_launch->server_id, "eu-1");
+    EXPECT_EQ(s.game.pending_launch->started_unix,
               static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix - 100));
-    EXPECT_TRUE(std::holds_alternative<LaunchOutcomeUnknown>(s.pending_launch->outcome));
-    EXPECT_EQ(s.news.read_marks.read, (std::set<std::string>{"site:1", "steam:2"}));
-    EXPECT_EQ(s.news.generation, 0u);
-    EXPECT_EQ(s.sign_in_key.key, kStoredKey);
-    EXPECT_EQ(s.sign_in_key.sign_in_counter, 1u);
-    EXPECT_TRUE(s.sign_in_key.sign_in_available);
-    EXPECT_TRUE(s.battleye_relay_active);
-    EXPECT_TRUE(s.battleye_relay_managed);
-    EXPECT_TRUE(s.catalog_fetch_enabled);
+    EXPECT_TRUE(std::holds_alternative<LaunchOutcomeUnknown>(s.game.pending_launch->outcome));
+    EXPECT_EQ(s.community.news.read_marks.read, (std::set<std::string>{"site:1", "steam:2"}));
+    EXPECT_EQ(s.community.news.generation, 0u);
+    EXPECT_EQ(s.community.sign_in_key.key, kStoredKey);
+    EXPECT_EQ(s.community.sign_in_key.sign_in_counter, 1u);
+    EXPECT_TRUE(s.community.sign_in_key.sign_in_available);
+    EXPECT_TRUE(s.network.battleye_relay_active);
+    EXPECT_TRUE(s.network.battleye_relay_managed);
+    EXPECT_TRUE(s.server_list.catalog_fetch_enabled);
   });
   EXPECT_TRUE(f.logged("watching the launch for eu-1 from 100 s ago"));
   EXPECT_TRUE(f.exists("state/launch.json"));  // the readiness loop removes it at the end
@@ -109,24 +109,25 @@ TEST(CoordinatorCreation, EachUnreadableFileDegradesToItsDefault) {
   const std::vector<Row> rows = {
       {"revisions", [](CoordinatorFixture& f) { f.write("state/revisions.json", "{not json"); },
        [](const CoordinatorState& s) {
-         EXPECT_EQ(s.revisions, core::Revisions{});
-         EXPECT_TRUE(s.revisions_unavailable);
+         EXPECT_EQ(s.server_list.revisions, core::Revisions{});
+         EXPECT_TRUE(s.server_list.revisions_unavailable);
        },
        ""},
       {"revisions folder", [](CoordinatorFixture& f) { f.make_unreadable("state/revisions.json"); },
-       [](const CoordinatorState& s) { EXPECT_TRUE(s.revisions_unavailable); }, ""},
+       [](const CoordinatorState& s) { EXPECT_TRUE(s.server_list.revisions_unavailable); }, ""},
       {"journal", [](CoordinatorFixture& f) { f.write("state/launch.json", "[1, 2]"); },
-       [](const CoordinatorState& s) { EXPECT_FALSE(s.pending_launch); },
+       [](const CoordinatorState& s) { EXPECT_FALSE(s.game.pending_launch); },
        "launch journal unreadable: "},
       {"settings", [](CoordinatorFixture& f) { f.write("settings.json", "{\"server_id\": 5"); },
        [](const CoordinatorState& s) { EXPECT_EQ(s.settings, core::unusable_file_settings()); },
        ""},
       {"read marks", [](CoordinatorFixture& f) { f.write("state/news/read.json", "nonsense"); },
-       [](const CoordinatorState& s) { EXPECT_TRUE(s.news.read_marks.read.empty()); }, ""},
+       [](const CoordinatorState& s) { EXPECT_TRUE(s.community.news.read_marks.read.empty()); },
+       ""},
       {"sign-in key", [](CoordinatorFixture& f) { f.make_unreadable("signin.key"); },
        [](const CoordinatorState& s) {
-         EXPECT_FALSE(s.sign_in_key.key);
-         EXPECT_TRUE(s.sign_in_key.sign_in_available);
+         EXPECT_FALSE(s.community.sign_in_key.key);
+         EXPECT_TRUE(s.community.sign_in_key.sign_in_available);
        },
        "steam sign-in: key file not read: "},
       {"hosts",
@@ -134,8 +135,8 @@ TEST(CoordinatorCreation, EachUnreadableFileDegradesToItsDefault) {
          std::filesystem::create_directories(f.dir / "system/hosts/folder");
        },
        [](const CoordinatorState& s) {
-         EXPECT_FALSE(s.battleye_relay_active);
-         EXPECT_FALSE(s.battleye_relay_managed);
+         EXPECT_FALSE(s.network.battleye_relay_active);
+         EXPECT_FALSE(s.network.battleye_relay_managed);
        },
        ""},
   };
@@ -177,7 +178,7 @@ TEST(CoordinatorCreation, JournalAgeDecidesWhetherTheLaunchIsWatched) {
     f.write("state/launch.json", journal("ru-2", CoordinatorFixture::kStartUnix - row.age));
     f.create();
     const bool pending =
-        f.state([](const CoordinatorState& s) { return s.pending_launch.has_value(); });
+        f.state([](const CoordinatorState& s) { return s.game.pending_launch.has_value(); });
     EXPECT_EQ(pending, row.watched);
     if (row.watched) {
       EXPECT_EQ(file_lines(f), std::vector<std::string>{"watching the launch for ru-2 from " +
@@ -196,7 +197,8 @@ TEST(CoordinatorCreation, WatchedLaunchStartsItsAgeBeforeNow) {
   f.rt.clock.advance(std::chrono::hours(1));
   f.write("state/launch.json", journal("eu-1", CoordinatorFixture::kStartUnix - 30));
   f.create();
-  const auto started = f.state([](const CoordinatorState& s) { return s.pending_launch->started; });
+  const auto started =
+      f.state([](const CoordinatorState& s) { return s.game.pending_launch->started; });
   EXPECT_EQ(f.rt.clock.now() - started, std::chrono::seconds(30));
 }
 
@@ -218,8 +220,8 @@ TEST(CoordinatorCreation, WithoutASiteTheKeyFileIsNeverRead) {
   f.create();
   EXPECT_TRUE(file_lines(f).empty());
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.sign_in_key.sign_in_available);
-    EXPECT_FALSE(s.sign_in_key.key);
+    EXPECT_FALSE(s.community.sign_in_key.sign_in_available);
+    EXPECT_FALSE(s.community.sign_in_key.key);
   });
   EXPECT_FALSE(f.last_snapshot().body.sign_in.available);
 }
@@ -262,18 +264,18 @@ TEST(CoordinatorCreation, ConfigurationDecidesCatalogFetchAndSelfUpdate) {
   with.config.updater = std::make_shared<NoUpdater>();
   with.create();
   with.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.catalog_fetch_enabled);
+    EXPECT_TRUE(s.server_list.catalog_fetch_enabled);
     // No catalog verified yet in this run.
-    EXPECT_TRUE(s.catalog_outdated);
-    EXPECT_TRUE(s.self_update);
+    EXPECT_TRUE(s.server_list.catalog_outdated);
+    EXPECT_TRUE(s.updates.self_update);
   });
 
   CoordinatorFixture keyless;
   keyless.data_host();
   keyless.create();
   keyless.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.catalog_fetch_enabled);
-    EXPECT_FALSE(s.catalog_outdated);
+    EXPECT_FALSE(s.server_list.catalog_fetch_enabled);
+    EXPECT_FALSE(s.server_list.catalog_outdated);
   });
 }
 

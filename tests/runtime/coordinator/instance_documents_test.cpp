@@ -1,7 +1,6 @@
 #include "runtime/coordinator/instance_documents.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +59,7 @@ class InstanceDocuments : public ::testing::Test {
 
 TEST_F(InstanceDocuments, AddressesFollowTheBaseAndTheInstanceId) {
   create();
-  change([](CoordinatorState& s) { s.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
 
   const auto target = showcase();
   ASSERT_TRUE(target);
@@ -73,14 +72,14 @@ TEST_F(InstanceDocuments, AddressesFollowTheBaseAndTheInstanceId) {
 
 TEST_F(InstanceDocuments, NoDataHostNoTargets) {
   create(std::nullopt);
-  change([](CoordinatorState& s) { s.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
   EXPECT_FALSE(showcase());
   EXPECT_FALSE(admission());
 }
 
 TEST_F(InstanceDocuments, NoServerNoTargets) {
   create();
-  change([](CoordinatorState& s) { s.catalog_showcase_key = "catalog-key"; });
+  change([](CoordinatorState& s) { s.server_list.catalog_showcase_key = "catalog-key"; });
   EXPECT_FALSE(showcase());
   EXPECT_FALSE(admission());
 }
@@ -88,11 +87,12 @@ TEST_F(InstanceDocuments, NoServerNoTargets) {
 TEST_F(InstanceDocuments, IdsThatCannotNameAFolderGiveNoTargets) {
   create();
   for (const auto& id : {std::string(101, 'a'), std::string("eu.1"), std::string("../x")}) {
-    change([&](CoordinatorState& s) { s.servers = {server(id, "server-key")}; });
+    change([&](CoordinatorState& s) { s.server_list.servers = {server(id, "server-key")}; });
     EXPECT_FALSE(showcase()) << id;
     EXPECT_FALSE(admission()) << id;
   }
-  change([](CoordinatorState& s) { s.servers = {server(std::string(100, 'a'), "key")}; });
+  change(
+      [](CoordinatorState& s) { s.server_list.servers = {server(std::string(100, 'a'), "key")}; });
   EXPECT_TRUE(showcase());
   EXPECT_TRUE(admission());
 }
@@ -100,18 +100,18 @@ TEST_F(InstanceDocuments, IdsThatCannotNameAFolderGiveNoTargets) {
 TEST_F(InstanceDocuments, TheServersOwnShowcaseKeyElseTheCatalogs) {
   create();
   change([](CoordinatorState& s) {
-    s.servers = {server("eu-1")};
-    s.catalog_showcase_key = "catalog-key";
+    s.server_list.servers = {server("eu-1")};
+    s.server_list.catalog_showcase_key = "catalog-key";
   });
   EXPECT_EQ(showcase()->showcase_key, "catalog-key");
 
-  change([](CoordinatorState& s) { s.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
   EXPECT_EQ(showcase()->showcase_key, "server-key");
 
   // Without either key the weather cannot be checked; the queue needs no key.
   change([](CoordinatorState& s) {
-    s.servers = {server("eu-1")};
-    s.catalog_showcase_key.reset();
+    s.server_list.servers = {server("eu-1")};
+    s.server_list.catalog_showcase_key.reset();
   });
   EXPECT_FALSE(showcase());
   EXPECT_TRUE(admission());
@@ -120,7 +120,7 @@ TEST_F(InstanceDocuments, TheServersOwnShowcaseKeyElseTheCatalogs) {
 TEST_F(InstanceDocuments, AnUnlistedChoiceGivesTheFirstEntrysTargets) {
   create();
   change([](CoordinatorState& s) {
-    s.servers = {server("eu-1", "k"), server("eu-2", "k")};
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
     s.settings.server_id = "eu-9";
   });
   EXPECT_EQ(showcase()->instance_id, "eu-1");
@@ -135,38 +135,40 @@ TEST_F(InstanceDocuments, ChecksWakeALoopOnlyWhenItsTargetChanged) {
   // Nothing to fetch and nothing worked on: nothing changed.
   EXPECT_EQ(check(), std::make_pair(false, false));
 
-  change([](CoordinatorState& s) { s.servers = {server("eu-1", "k"), server("eu-2", "k")}; });
+  change([](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+  });
   EXPECT_EQ(check(), std::make_pair(true, true));
 
   // The loops store what they work on; the same list and settings then wake nothing.
   change([&](CoordinatorState& s) {
-    s.weather_target = showcase_url(f.coordinator(), s);
-    s.admission_target = admission_url(f.coordinator(), s);
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
   });
   EXPECT_EQ(check(), std::make_pair(false, false));
   EXPECT_EQ(check(), std::make_pair(false, false));
 
   // Only the showcase key changed: only the weather loop has new work.
-  change([](CoordinatorState& s) { s.servers[0].showcase_key = "new"; });
+  change([](CoordinatorState& s) { s.server_list.servers[0].showcase_key = "new"; });
   EXPECT_EQ(check(), std::make_pair(true, false));
 
   // The list is gone: the loops' old targets are out of date.
-  change([](CoordinatorState& s) { s.servers.clear(); });
+  change([](CoordinatorState& s) { s.server_list.servers.clear(); });
   EXPECT_EQ(check(), std::make_pair(true, true));
 }
 
 TEST_F(InstanceDocuments, NoWakesWhileThePlayerPlaysInTheBackground) {
   create();
   change([&](CoordinatorState& s) {
-    s.servers = {server("eu-1", "k"), server("eu-2", "k")};
-    s.weather_target = showcase_url(f.coordinator(), s);
-    s.admission_target = admission_url(f.coordinator(), s);
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
     s.settings.server_id = "eu-2";
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   EXPECT_EQ(check(), std::make_pair(false, false));
-  change([](CoordinatorState& s) { s.window_focused = true; });
+  change([](CoordinatorState& s) { s.game.window_focused = true; });
   EXPECT_EQ(check(), std::make_pair(true, true));
 }
 

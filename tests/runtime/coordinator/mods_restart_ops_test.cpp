@@ -67,12 +67,12 @@ class ModsOps : public ::testing::Test {
                             R"({"id":"b","name":"B","host":"10.0.0.2","port":2302}]})");
     f.create();
     f.state([](CoordinatorState& s) {
-      s.steam_api_present = true;
-      s.game_install = core::GameInstall{.library_dir = "lib",
-                                         .game_dir = "lib/dayz",
-                                         .state_flags = std::nullopt,
-                                         .bytes_to_download = 0,
-                                         .update_state = {}};
+      s.evaluation.steam_api_present = true;
+      s.evaluation.game_install = core::GameInstall{.library_dir = "lib",
+                                                    .game_dir = "lib/dayz",
+                                                    .state_flags = std::nullopt,
+                                                    .bytes_to_download = 0,
+                                                    .update_state = {}};
     });
   }
 
@@ -91,33 +91,35 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
   const Case cases[] = {
       {"missing mods",
        [](CoordinatorState& s) {
-         s.readiness = readiness("a", ReadinessState::ModsNotReady,
-                                 {{"2", ModState::Missing}, {"1", ModState::Ready}});
+         s.evaluation.readiness = readiness("a", ReadinessState::ModsNotReady,
+                                            {{"2", ModState::Missing}, {"1", ModState::Ready}});
        },
        "a: 2", false},
-      {"no client library", [](CoordinatorState& s) { s.steam_api_present = false; },
+      {"no client library", [](CoordinatorState& s) { s.evaluation.steam_api_present = false; },
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
-      {"unsupported by Steam", [](CoordinatorState& s) { s.mods_backoff.unsupported = true; },
+      {"unsupported by Steam", [](CoordinatorState& s) { s.mods.mods_backoff.unsupported = true; },
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
       {"no Steam folder",
        [](CoordinatorState& s) {
-         s.steam_api_present = false;
-         s.steam_not_found = true;
+         s.evaluation.steam_api_present = false;
+         s.evaluation.steam_not_found = true;
        },
        "ActionFailed { action: DownloadMods, detail: \"Steam not found\" }", true},
-      {"game running", [](CoordinatorState& s) { s.game_running = true; }, "Running", false},
-      {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }, "Running", false},
+      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }, "Running", false},
+      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }, "Running",
+       false},
       {"readiness of another server",
        [](CoordinatorState& s) {
-         s.readiness = readiness("b", ReadinessState::ModsNotReady, {{"2", ModState::Missing}});
+         s.evaluation.readiness =
+             readiness("b", ReadinessState::ModsNotReady, {{"2", ModState::Missing}});
        },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
       {"everything ready",
        [](CoordinatorState& s) {
-         s.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
+         s.evaluation.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
        },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
-      {"no server", [](CoordinatorState& s) { s.servers.clear(); },
+      {"no server", [](CoordinatorState& s) { s.server_list.servers.clear(); },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
   };
   for (const auto& k : cases) {
@@ -128,7 +130,7 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
     g.create();
     const auto lines_before = g.log_lines().size();
     const auto result = g.state([&](CoordinatorState& s) {
-      s.steam_api_present = true;
+      s.evaluation.steam_api_present = true;
       k.setup(s);
       return check_mods_download(g.coordinator(), s);
     });
@@ -159,19 +161,19 @@ TEST_F(ModsOps, SelectedServerModLooksInTheSelectedServersReadiness) {
     });
   };
   f.state([](CoordinatorState& s) {
-    s.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
-    s.readiness->mods[0].local = "v-1";
+    s.evaluation.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
+    s.evaluation.readiness->mods[0].local = "v-1";
   });
   EXPECT_EQ(look("1", core::Action::CheckModFiles), "a ready v-1");
   EXPECT_EQ(look("2", core::Action::RedownloadMod),
             "ActionFailed { action: RedownloadMod, detail: \"not a mod of the selected server\" }");
   EXPECT_TRUE(f.logged("RedownloadMod failed: not a mod of the selected server"));
 
-  f.state([](CoordinatorState& s) { s.readiness->server_id = "b"; });
+  f.state([](CoordinatorState& s) { s.evaluation.readiness->server_id = "b"; });
   EXPECT_EQ(look("1", core::Action::CheckModFiles),
             "ActionFailed { action: CheckModFiles, detail: \"not a mod of the selected server\" }");
 
-  f.state([](CoordinatorState& s) { s.servers.clear(); });
+  f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
   EXPECT_EQ(look("1", core::Action::CheckModFiles),
             "ActionFailed { action: CheckModFiles, detail: \"no server selected\" }");
   EXPECT_TRUE(f.logged("CheckModFiles failed: no server selected"));
@@ -232,15 +234,16 @@ TEST(ModFileChecks, CheckupFindingOfADamagedMod) {
 
 TEST_F(ModsOps, AutomaticRequestIsCountedUntilItsTaskEnds) {
   f.state([](CoordinatorState& s) {
-    s.readiness = readiness("a", ReadinessState::ModsNotReady, {{"1", ModState::Missing}});
+    s.evaluation.readiness =
+        readiness("a", ReadinessState::ModsNotReady, {{"1", ModState::Missing}});
   });
   auto start = start_mods_download_task(f.shared(), "a", true, keys({"1"}));
   ASSERT_EQ(start.kind, ModsTaskStart::Kind::Request);
   EXPECT_EQ(start.server_id, "a");
   EXPECT_EQ(start.mods, keys({"1"}));
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.mods_tasks_running, 1u);
-    EXPECT_TRUE(s.mods_backoff.in_flight);
+    EXPECT_EQ(s.mods.mods_tasks_running, 1u);
+    EXPECT_TRUE(s.mods.mods_backoff.in_flight);
   });
 
   // The same list again while the first is in flight: no second request.
@@ -250,16 +253,16 @@ TEST_F(ModsOps, AutomaticRequestIsCountedUntilItsTaskEnds) {
   // The task ends: the count goes, and never below zero.
   auto moved = std::move(start.count);
   start.count.reset();
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods_tasks_running, 1u); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods.mods_tasks_running, 1u); });
   moved.reset();
   f.state([](CoordinatorState& s) {
-    EXPECT_EQ(s.mods_tasks_running, 0u);
-    s.mods_tasks_running = 0;
+    EXPECT_EQ(s.mods.mods_tasks_running, 0u);
+    s.mods.mods_tasks_running = 0;
   });
   {
     ModsTaskCount extra(f.shared());
   }
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods_tasks_running, 0u); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods.mods_tasks_running, 0u); });
 }
 
 TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
@@ -283,12 +286,12 @@ TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     f.state([&](CoordinatorState& s) {
-      s.mods_backoff = {};
-      s.mods_tasks_running = 0;
-      s.game_running = k.game_running;
-      s.mods_request = ModsRequestRun{};
-      s.mods_request->server_id = k.running_for;
-      s.mods_request->mods = keys({"9"});
+      s.mods.mods_backoff = {};
+      s.mods.mods_tasks_running = 0;
+      s.game.game_running = k.game_running;
+      s.mods.mods_request = ModsRequestRun{};
+      s.mods.mods_request->server_id = k.running_for;
+      s.mods.mods_request->mods = keys({"9"});
     });
     const auto start = start_mods_download_task(f.shared(), "a", k.missing, k.auto_list);
     EXPECT_EQ(start.kind, k.want);
@@ -298,18 +301,18 @@ TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
 TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
   const auto set = [&](std::function<void(CoordinatorState&)> change) {
     f.state([&](CoordinatorState& s) {
-      s.readiness = readiness("a", ReadinessState::ModsNotReady,
-                              {{"1", ModState::Missing}, {"2", ModState::Missing}});
-      s.mods_request.reset();
-      s.mods_backoff = {};
-      core::start_mods_request(s.mods_backoff, "a", keys({"1", "2"}));
-      s.game_install = core::GameInstall{};
-      s.steam_restarting = false;
+      s.evaluation.readiness = readiness("a", ReadinessState::ModsNotReady,
+                                         {{"1", ModState::Missing}, {"2", ModState::Missing}});
+      s.mods.mods_request.reset();
+      s.mods.mods_backoff = {};
+      core::start_mods_request(s.mods.mods_backoff, "a", keys({"1", "2"}));
+      s.evaluation.game_install = core::GameInstall{};
+      s.steam.steam_restarting = false;
       change(s);
     });
   };
   const auto in_flight = [&] {
-    return f.state([](const CoordinatorState& s) { return s.mods_backoff.in_flight; });
+    return f.state([](const CoordinatorState& s) { return s.mods.mods_backoff.in_flight; });
   };
 
   set([](CoordinatorState&) {});
@@ -321,19 +324,19 @@ TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
 
   set([](CoordinatorState&) {});
   EXPECT_FALSE(build_mods_request(c(), "b", keys({"1", "2"}), false, true));  // not selected
-  set([](CoordinatorState& s) { s.game_install.reset(); });
+  set([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
   EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
-  set([](CoordinatorState& s) { s.steam_restarting = true; });
+  set([](CoordinatorState& s) { s.steam.steam_restarting = true; });
   EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
 
   // A running request that already asks for everything is kept; without the check it is replaced.
   const auto running = [](CoordinatorState& s) {
-    s.mods_request = ModsRequestRun{};
-    s.mods_request->server_id = "a";
-    s.mods_request->mods = keys({"1", "2"});
-    s.mods_backoff.in_flight = false;
+    s.mods.mods_request = ModsRequestRun{};
+    s.mods.mods_request->server_id = "a";
+    s.mods.mods_request->mods = keys({"1", "2"});
+    s.mods.mods_backoff.in_flight = false;
   };
   set(running);
   EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
@@ -359,7 +362,7 @@ TEST_F(ModsOps, RestartOfferWarnsThenRestartsOnceForAList) {
   EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), keys({"1"}));
 
   // The restart task consumes the decision; the same list is never offered again.
-  f.state([](CoordinatorState& s) { s.steam_restart_watch.pending.reset(); });
+  f.state([](CoordinatorState& s) { s.steam.steam_restart_watch.pending.reset(); });
   publish_snapshot(c());
   f.rt.clock.advance(3600s);
   EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
@@ -375,23 +378,24 @@ TEST_F(ModsOps, BlockedOfferDropsTheWarning) {
   };
   const auto no_change = [](CoordinatorState&) {};
   const Case cases[] = {
-      {"window in the background", [](CoordinatorState& s) { s.window_focused = false; }, true},
+      {"window in the background", [](CoordinatorState& s) { s.game.window_focused = false; },
+       true},
       {"BattlEye starter running", no_change, false},
-      {"Steam restarting", [](CoordinatorState& s) { s.steam_restarting = true; }, true},
-      {"update installing", [](CoordinatorState& s) { s.update_installing = true; }, true},
-      {"launch pending", [](CoordinatorState& s) { s.pending_launch.emplace(); }, true},
-      {"mods task running", [](CoordinatorState& s) { s.mods_tasks_running = 1; }, true},
+      {"Steam restarting", [](CoordinatorState& s) { s.steam.steam_restarting = true; }, true},
+      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; }, true},
+      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }, true},
+      {"mods task running", [](CoordinatorState& s) { s.mods.mods_tasks_running = 1; }, true},
       {"setting off", [](CoordinatorState& s) { s.settings.steam_restart_auto = false; }, true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     f.state([](CoordinatorState& s) {
-      s.steam_restart_watch = {};
-      s.window_focused = true;
-      s.steam_restarting = false;
-      s.update_installing = false;
-      s.pending_launch.reset();
-      s.mods_tasks_running = 0;
+      s.steam.steam_restart_watch = {};
+      s.game.window_focused = true;
+      s.steam.steam_restarting = false;
+      s.updates.update_installing = false;
+      s.game.pending_launch.reset();
+      s.mods.mods_tasks_running = 0;
       s.settings.steam_restart_auto = true;
     });
     (void)offer_steam_restart(c(), keys({"1"}), true);

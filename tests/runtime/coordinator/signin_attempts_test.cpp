@@ -18,9 +18,9 @@ using test::CoordinatorFixture;
 std::shared_ptr<SigninAttempt> begin_attempt(CoordinatorFixture& f, std::uint64_t id) {
   auto attempt = std::make_shared<SigninAttempt>();
   f.state([&](CoordinatorState& s) {
-    close_pending_handle(s.sign_in_key);
-    s.sign_in_key.attempt = attempt;
-    s.sign_in_key.attempt_id = id;
+    close_pending_handle(s.community.sign_in_key);
+    s.community.sign_in_key.attempt = attempt;
+    s.community.sign_in_key.attempt_id = id;
   });
   return attempt;
 }
@@ -33,10 +33,10 @@ TEST(SigninAttempts, ClosedAttemptNoLongerRunsBeforeItsTaskEnds) {
   EXPECT_TRUE(signin_attempt_running(f.coordinator(), 1));
   EXPECT_FALSE(signin_attempt_running(f.coordinator(), 2));
 
-  f.state([](CoordinatorState& s) { close_pending_handle(s.sign_in_key); });
+  f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
   EXPECT_TRUE(attempt->closed);
   EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.sign_in_key.attempt, nullptr); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.community.sign_in_key.attempt, nullptr); });
 }
 
 TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
@@ -65,7 +65,7 @@ TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
   end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
   });
 }
 
@@ -77,14 +77,14 @@ TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
   (void)begin_attempt(f, 2);
   end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_NE(s.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_NE(s.community.sign_in_key.attempt, nullptr);
   });
 
   end_signin_attempt(f.coordinator(), 2, std::nullopt);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_EQ(s.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_EQ(s.community.sign_in_key.attempt, nullptr);
   });
 }
 

@@ -37,7 +37,7 @@ core::Snapshot build(const CoordinatorState& state,
 TEST(BuildSnapshot, EmptyStateBuildsAWholeRecordWithNothingPublishingFillsIn) {
   CoordinatorState state;
   state.seq = 4;
-  state.launcher_version = "0.1.5";
+  state.updates.launcher_version = "0.1.5";
   const auto snapshot = build(state);
   const auto& body = snapshot.body;
 
@@ -63,8 +63,8 @@ TEST(BuildSnapshot, EmptyStateBuildsAWholeRecordWithNothingPublishingFillsIn) {
 
 TEST(BuildSnapshot, TwoBuildsOfAnUnchangedStateAreEqual) {
   CoordinatorState state;
-  state.servers = {server_at("eu-1"), server_at("eu-2")};
-  state.mods_progress["123"] = {.downloaded = 5, .total = 10, .state_bits = 0x11};
+  state.server_list.servers = {server_at("eu-1"), server_at("eu-2")};
+  state.mods.mods_progress["123"] = {.downloaded = 5, .total = 10, .state_bits = 0x11};
   EXPECT_EQ(build(state, kRelay, 7s).body, build(state, kRelay, 7s).body);
 }
 
@@ -72,12 +72,12 @@ TEST(BuildSnapshot, ServerEntriesShowHostsLiveAnswersAndPassports) {
   CoordinatorState state;
   auto with_passport = server_at("eu-2", "2001:db8::7", 2402);
   with_passport.passport_key = "key";
-  state.servers = {server_at("eu-1"), with_passport, server_at("eu-3")};
+  state.server_list.servers = {server_at("eu-1"), with_passport, server_at("eu-3")};
   core::A2sInfo info;
   info.name = "KOVRA 1";
   info.players = 12;
-  state.live_servers["eu-1"] = info;
-  state.live_servers["eu-2"] = std::nullopt;  // asked, no answer
+  state.server_list.live_servers["eu-1"] = info;
+  state.server_list.live_servers["eu-2"] = std::nullopt;  // asked, no answer
 
   const auto entries = build(state).body.servers;
   ASSERT_EQ(entries.size(), 3u);
@@ -99,7 +99,7 @@ TEST(BuildSnapshot, ServerEntriesShowHostsLiveAnswersAndPassports) {
 
 TEST(BuildSnapshot, RelaySettingShowsTheRelayHostOnlyWhenARelayIsConfigured) {
   CoordinatorState state;
-  state.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7", 2402)};
+  state.server_list.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7", 2402)};
   state.settings.ru_relay = true;
 
   const auto via_relay = build(state, kRelay).body.servers;
@@ -126,8 +126,8 @@ TEST(BuildSnapshot, RelayAvailabilityAndSupport) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.battleye_relay_managed = c.managed;
-    state.battleye_relay_active = c.managed;
+    state.network.battleye_relay_managed = c.managed;
+    state.network.battleye_relay_active = c.managed;
     const auto launcher = build(state, c.relay).body.launcher;
     SCOPED_TRACE(c.relay.value_or("(none)") + (c.managed ? " managed" : ""));
     EXPECT_EQ(launcher.ru_relay_available, c.available);
@@ -148,22 +148,22 @@ TEST(BuildSnapshot, LauncherFactsAndTheRequiredVersion) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.launcher_version = "0.1.5";
-    state.min_launcher_version = c.minimum;
+    state.updates.launcher_version = "0.1.5";
+    state.server_list.min_launcher_version = c.minimum;
     SCOPED_TRACE(c.minimum.value_or("(none)"));
     EXPECT_EQ(build(state).body.launcher.required, c.required);
   }
 
   CoordinatorState state;
-  state.update_checked_at = 1'767'225'600;
-  state.available_update = "0.1.6";
-  state.self_update = true;
-  state.update_installing = true;
-  state.update_checked = true;
-  state.update_check_failed = true;
-  state.update_checking = true;
-  state.update_install_failed = true;
-  state.vpn_bypass_state = core::VpnBypass::Blocked;
+  state.updates.update_checked_at = 1'767'225'600;
+  state.updates.available_update = "0.1.6";
+  state.updates.self_update = true;
+  state.updates.update_installing = true;
+  state.updates.update_checked = true;
+  state.updates.update_check_failed = true;
+  state.updates.update_checking = true;
+  state.updates.update_install_failed = true;
+  state.network.vpn_bypass_state = core::VpnBypass::Blocked;
   const auto launcher = build(state).body.launcher;
   EXPECT_EQ(launcher.checked_at, 1'767'225'600u);
   EXPECT_EQ(launcher.update, "0.1.6");
@@ -192,7 +192,7 @@ TEST(BuildSnapshot, ProfileNameFromTheSettingsElseFromTheServersFile) {
     CoordinatorState state;
     state.settings.profile_name = c.settings;
     state.settings.server_id = "gone";
-    state.servers_file_profile_name = c.servers_file;
+    state.server_list.servers_file_profile_name = c.servers_file;
     const auto settings = build(state).body.settings;
     EXPECT_EQ(settings.profile_name, c.shown);
     EXPECT_EQ(settings.server_id, "gone");  // publishing replaces it
@@ -218,10 +218,10 @@ TEST(BuildSnapshot, GameAndLaunchFlags) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.game_running = c.game_running;
-    state.window_focused = c.focused;
+    state.game.game_running = c.game_running;
+    state.game.window_focused = c.focused;
     if (c.launch) {
-      state.pending_launch = PendingLaunch{.server_id = "eu-1", .outcome = *c.launch};
+      state.game.pending_launch = PendingLaunch{.server_id = "eu-1", .outcome = *c.launch};
     }
     const auto body = build(state).body;
     EXPECT_EQ(body.game_running, c.game_running);
@@ -234,12 +234,12 @@ TEST(BuildSnapshot, SteamRestartWarningWhileAListIsPendingOrWarned) {
   const core::ModKeyList mods = {{"123", "m1"}};
   CoordinatorState state;
   EXPECT_FALSE(build(state).body.steam_restart_warning);
-  state.steam_restart_watch.pending = mods;
+  state.steam.steam_restart_watch.pending = mods;
   EXPECT_TRUE(build(state).body.steam_restart_warning);
-  state.steam_restart_watch.pending.reset();
-  state.steam_restart_watch.warned = core::RestartWarning{mods, 5s};
+  state.steam.steam_restart_watch.pending.reset();
+  state.steam.steam_restart_watch.warned = core::RestartWarning{mods, 5s};
   EXPECT_TRUE(build(state).body.steam_restart_warning);
-  state.steam_restarting = true;
+  state.steam.steam_restarting = true;
   EXPECT_TRUE(build(state).body.steam_restarting);
 }
 
@@ -267,7 +267,7 @@ TEST(BuildSnapshot, ModsJobItemPhases) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.mods_progress["1"] = {
+    state.mods.mods_progress["1"] = {
         .downloaded = c.downloaded, .total = c.total, .state_bits = c.bits, .failed = c.failed};
     const auto items = build(state).body.mods_job.items;
     ASSERT_EQ(items.size(), 1u);
@@ -281,7 +281,7 @@ TEST(BuildSnapshot, ModsJobItemPhases) {
 TEST(BuildSnapshot, ModsJobItemsStandInByteOrderOfTheirIds) {
   CoordinatorState state;
   for (const auto* id : {"9", "100", "10", "2"}) {
-    state.mods_progress[id] = {};
+    state.mods.mods_progress[id] = {};
   }
   std::vector<std::string> ids;
   for (const auto& item : build(state).body.mods_job.items) {
@@ -293,17 +293,17 @@ TEST(BuildSnapshot, ModsJobItemsStandInByteOrderOfTheirIds) {
 // A failing request for the readiness record's server, asked 10 s before `uptime` 60 s.
 CoordinatorState failing_request_state() {
   CoordinatorState state;
-  state.mods_server_id = "eu-1";
+  state.mods.mods_server_id = "eu-1";
   core::Readiness readiness;
   readiness.server_id = "eu-1";
   readiness.state = core::ReadinessState::SteamLoginRequired;
   readiness.passport = core::PassportState::Accepted{.revision = 3, .build = "1.28"};
-  state.readiness = readiness;
+  state.evaluation.readiness = readiness;
   state.settings.auto_download_mods = true;
-  state.mods_backoff.server_id = "eu-1";
-  state.mods_backoff.failures = 1;
-  state.mods_backoff.last = 50s;
-  state.mods_problem = core::ModsJobProblem{core::ModsJobProblem::SteamUnavailable{}};
+  state.mods.mods_backoff.server_id = "eu-1";
+  state.mods.mods_backoff.failures = 1;
+  state.mods.mods_backoff.last = 50s;
+  state.mods.mods_problem = core::ModsJobProblem{core::ModsJobProblem::SteamUnavailable{}};
   return state;
 }
 
@@ -316,55 +316,55 @@ TEST(BuildSnapshot, ModsJobHidesTheProblemWhileSteamIsStarting) {
   // Two minutes after the failure the request no longer covers the mods: the problem shows.
   job = build(state, kRelay, 170s).body.mods_job;
   EXPECT_FALSE(job.steam_starting);
-  EXPECT_EQ(job.problem, state.mods_problem);
+  EXPECT_EQ(job.problem, state.mods.mods_problem);
 }
 
 TEST(BuildSnapshot, ModsJobSupportAndRunning) {
   CoordinatorState state;
   EXPECT_FALSE(build(state).body.mods_job.supported);
-  state.steam_api_present = true;
+  state.evaluation.steam_api_present = true;
   EXPECT_TRUE(build(state).body.mods_job.supported);
-  state.mods_backoff.unsupported = true;
+  state.mods.mods_backoff.unsupported = true;
   EXPECT_FALSE(build(state).body.mods_job.supported);
-  state.mods_request.emplace();
-  state.mods_request->server_id = "eu-1";
+  state.mods.mods_request.emplace();
+  state.mods.mods_request->server_id = "eu-1";
   EXPECT_TRUE(build(state).body.mods_job.running);
 }
 
 TEST(BuildSnapshot, CopiesOfTheStateRecords) {
   CoordinatorState state;
-  state.config_error.emplace(core::ConfigError::NoServers{});
-  state.catalog_problem.emplace(core::DocumentError::Expired{});
-  state.catalog_outdated = true;
-  state.catalog_newer_format = true;
-  state.readiness.emplace().server_id = "eu-1";
-  state.launch_problem.emplace(core::Problem::BattleyeFailed{});
-  state.checkup.emplace().server_id = "eu-1";
-  state.last_link.emplace();
+  state.server_list.config_error.emplace(core::ConfigError::NoServers{});
+  state.server_list.catalog_problem.emplace(core::DocumentError::Expired{});
+  state.server_list.catalog_outdated = true;
+  state.server_list.catalog_newer_format = true;
+  state.evaluation.readiness.emplace().server_id = "eu-1";
+  state.game.launch_problem.emplace(core::Problem::BattleyeFailed{});
+  state.network.checkup.emplace().server_id = "eu-1";
+  state.network.last_link.emplace();
   const auto body = build(state).body;
-  EXPECT_EQ(body.config_error, state.config_error);
-  EXPECT_EQ(body.catalog_problem, state.catalog_problem);
+  EXPECT_EQ(body.config_error, state.server_list.config_error);
+  EXPECT_EQ(body.catalog_problem, state.server_list.catalog_problem);
   EXPECT_TRUE(body.catalog_outdated);
   EXPECT_TRUE(body.catalog_newer_format);
-  EXPECT_EQ(body.readiness, state.readiness);
-  EXPECT_EQ(body.launch_problem, state.launch_problem);
-  EXPECT_EQ(body.checkup, state.checkup);
-  EXPECT_EQ(body.last_link, state.last_link);
+  EXPECT_EQ(body.readiness, state.evaluation.readiness);
+  EXPECT_EQ(body.launch_problem, state.game.launch_problem);
+  EXPECT_EQ(body.checkup, state.network.checkup);
+  EXPECT_EQ(body.last_link, state.network.last_link);
 }
 
 TEST(BuildSnapshot, SignInAndTheAccountShown) {
   CoordinatorState state;
-  state.sign_in_key.sign_in_available = true;
-  state.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
-  state.steam_watch.emplace().id = "76561197960287930";
-  state.steam_watch->name = "local";
+  state.community.sign_in_key.sign_in_available = true;
+  state.community.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
+  state.steam.steam_watch.emplace().id = "76561197960287930";
+  state.steam.steam_watch->name = "local";
   auto body = build(state).body;
   EXPECT_TRUE(body.sign_in.available);
   EXPECT_EQ(body.sign_in.state, core::SignInState::SignedOut);
   EXPECT_EQ(body.sign_in.problem, core::SignInProblem::Denied);
   EXPECT_FALSE(body.steam_account);
 
-  state.sign_in_key.key = "key";
+  state.community.sign_in_key.key = "key";
   body = build(state).body;
   EXPECT_EQ(body.sign_in.state, core::SignInState::SignedIn);
   ASSERT_TRUE(body.steam_account);
@@ -397,15 +397,15 @@ core::FeedPost post(core::NewsSource source, std::string id, std::uint64_t date)
 
 TEST(BuildSnapshot, NewsNewestFirstSitePostsFirstOnEqualDates) {
   CoordinatorState state;
-  state.news.site.feed =
+  state.community.news.site.feed =
       feed({post(core::NewsSource::Site, "a", 200), post(core::NewsSource::Site, "b", 100),
             post(core::NewsSource::Site, "c", 100)});
-  state.news.steam.feed =
+  state.community.news.steam.feed =
       feed({post(core::NewsSource::Steam, "x", 300), post(core::NewsSource::Steam, "y", 100)});
-  state.news.steam.status.outdated = true;
-  state.news.steam.status.problem = core::FeedProblem::Unreachable;
-  state.news.read_marks.read = {"site:b", "steam:x"};
-  state.news_loading = true;
+  state.community.news.steam.status.outdated = true;
+  state.community.news.steam.status.problem = core::FeedProblem::Unreachable;
+  state.community.news.read_marks.read = {"site:b", "steam:x"};
+  state.community.news_loading = true;
 
   const auto news = build(state).body.news;
   std::vector<std::string> ids;
@@ -433,9 +433,9 @@ TEST(BuildSnapshot, NewsTextsFallBackToEnglishAndCoversShowOnlyWhenCached) {
   auto uncached = post(core::NewsSource::Site, "b", 90);
   uncached.cover = "https://kovra.test/b.png";
   auto steam = post(core::NewsSource::Steam, "s", 80);
-  state.news.site.feed = feed({site, uncached});
-  state.news.steam.feed = feed({steam});
-  state.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
+  state.community.news.site.feed = feed({site, uncached});
+  state.community.news.steam.feed = feed({steam});
+  state.community.news.cached_covers = {core::cover_cache_name("a", "https://kovra.test/a.png")};
 
   const auto posts = build(state).body.news.posts;
   ASSERT_EQ(posts.size(), 3u);
@@ -458,36 +458,37 @@ namespace {
 TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
   // A busy state: every list long, every optional held.
   CoordinatorState busy;
-  busy.launcher_version = "0.1.5";
-  busy.min_launcher_version = "0.2.0";
-  busy.available_update = "0.1.6";
+  busy.updates.launcher_version = "0.1.5";
+  busy.server_list.min_launcher_version = "0.2.0";
+  busy.updates.available_update = "0.1.6";
   busy.settings.profile_name = "Anna";
-  busy.config_error.emplace(core::ConfigError::NoServers{});
-  busy.catalog_problem.emplace(core::DocumentError::Expired{});
-  busy.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7"), server_at("eu-3")};
-  busy.live_servers["eu-1"] = core::A2sInfo{};
-  busy.readiness.emplace().server_id = "eu-1";
-  busy.readiness->mods = {core::ModEntry{}, core::ModEntry{}};
-  busy.launch_problem.emplace(core::Problem::BattleyeFailed{});
-  busy.mods_progress["1"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
-  busy.mods_progress["2"] = {};
-  busy.mods_problem.emplace(core::ModsJobProblem::Stalled{});
-  busy.mod_files_check.emplace();
-  busy.mod_files_check->server_id = "eu-1";
-  busy.mod_files_check->mod_id = "x";
-  busy.checkup.emplace().server_id = "eu-1";
-  busy.last_link.emplace();
-  busy.sign_in_key.key = "key";
-  busy.steam_watch.emplace().id = "76561197960287930";
-  busy.news.site.feed =
+  busy.server_list.config_error.emplace(core::ConfigError::NoServers{});
+  busy.server_list.catalog_problem.emplace(core::DocumentError::Expired{});
+  busy.server_list.servers = {server_at("eu-1"), server_at("eu-2", "2001:db8::7"),
+                              server_at("eu-3")};
+  busy.server_list.live_servers["eu-1"] = core::A2sInfo{};
+  busy.evaluation.readiness.emplace().server_id = "eu-1";
+  busy.evaluation.readiness->mods = {core::ModEntry{}, core::ModEntry{}};
+  busy.game.launch_problem.emplace(core::Problem::BattleyeFailed{});
+  busy.mods.mods_progress["1"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
+  busy.mods.mods_progress["2"] = {};
+  busy.mods.mods_problem.emplace(core::ModsJobProblem::Stalled{});
+  busy.mods.mod_files_check.emplace();
+  busy.mods.mod_files_check->server_id = "eu-1";
+  busy.mods.mod_files_check->mod_id = "x";
+  busy.network.checkup.emplace().server_id = "eu-1";
+  busy.network.last_link.emplace();
+  busy.community.sign_in_key.key = "key";
+  busy.steam.steam_watch.emplace().id = "76561197960287930";
+  busy.community.news.site.feed =
       feed({post(core::NewsSource::Site, "a", 2), post(core::NewsSource::Site, "b", 1)});
-  busy.news_loading = true;
+  busy.community.news_loading = true;
 
   // A quiet one: short lists, nothing held.
   CoordinatorState quiet;
-  quiet.launcher_version = "0.1.5";
-  quiet.servers = {server_at("eu-9")};
-  quiet.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
+  quiet.updates.launcher_version = "0.1.5";
+  quiet.server_list.servers = {server_at("eu-9")};
+  quiet.community.news.steam.feed = feed({post(core::NewsSource::Steam, "s", 5)});
 
   for (const auto* from : {&busy, &quiet}) {
     for (const auto* to : {&busy, &quiet}) {
@@ -510,7 +511,7 @@ TEST(BuildSnapshot, BuildingOverAnOlderRecordLeavesNothingOfIt) {
 
 TEST(BuildSnapshot, KeepingTheNewsLeavesTheRecordsList) {
   CoordinatorState state;
-  state.news.site.feed = feed({post(core::NewsSource::Site, "a", 2)});
+  state.community.news.site.feed = feed({post(core::NewsSource::Site, "a", 2)});
   auto record = build(state);
   CoordinatorState without_news;
   build_snapshot_into(record, without_news, kRelay, 0s, NewsPart::Keep);

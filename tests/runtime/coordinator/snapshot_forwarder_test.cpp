@@ -199,7 +199,7 @@ TEST(ForwarderOnACoordinator, EmitsWhatPublishingSends) {
   const auto first = current_snapshot(f.coordinator()).seq;
 
   publish_snapshot(f.coordinator());  // nothing changed
-  f.coordinator().with_state([](CoordinatorState& s) { s.game_running = true; });
+  f.coordinator().with_state([](CoordinatorState& s) { s.game.game_running = true; });
   publish_snapshot(f.coordinator());
   f.rt.drain();
   EXPECT_EQ(window->calls, (std::vector<std::string>{"emit " + std::to_string(first + 1)}));

@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/selection.h"
 #include "runtime/coordinator/snapshot_building.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -43,9 +44,10 @@ class Publishing : public ::testing::Test {
     f.config.data_base_url = "https://data.kovra.test/";
     f.create();
     change([](CoordinatorState& s) {
-      s.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
+      s.server_list.servers = {showcase_server("eu-1"), showcase_server("eu-2")};
       s.settings.server_id = "eu-1";
     });
+    follow();
     publish();
     take_wakes();
   }
@@ -55,14 +57,18 @@ class Publishing : public ::testing::Test {
     f.coordinator().with_state(std::forward<F>(f_));
   }
   void publish() { publish_snapshot(f.coordinator()); }
+  // What a change of the selection or the sign-in runs where it happens.
+  void follow() {
+    change([&](CoordinatorState& s) { follow_selection(f.coordinator(), s); });
+  }
   [[nodiscard]] core::Snapshot shown() const { return current_snapshot(f.coordinator()); }
   [[nodiscard]] std::uint64_t seq() const { return shown().seq; }
 
   // The weather and admission loops have worked on the selected server's documents.
   void targets_are_current() {
     change([&](CoordinatorState& s) {
-      s.weather_target = showcase_url(f.coordinator(), s);
-      s.admission_target = admission_url(f.coordinator(), s);
+      s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+      s.instance_docs.admission_target = admission_url(f.coordinator(), s);
     });
   }
 
@@ -102,11 +108,11 @@ TEST_F(Publishing, NothingChangedSendsNothingAndKeepsSeq) {
 
 TEST_F(Publishing, EachChangeSendsTheNextSeq) {
   const auto before = seq();
-  change([](CoordinatorState& s) { s.catalog_outdated = true; });
+  change([](CoordinatorState& s) { s.server_list.catalog_outdated = true; });
   publish();
   EXPECT_EQ(seq(), before + 1);
   EXPECT_TRUE(shown().body.catalog_outdated);
-  change([](CoordinatorState& s) { s.catalog_outdated = false; });
+  change([](CoordinatorState& s) { s.server_list.catalog_outdated = false; });
   publish();
   EXPECT_EQ(seq(), before + 2);
   const auto& sent = f.snapshots();
@@ -127,7 +133,7 @@ TEST_F(Publishing, ShownServerIsTheSelectedOneElseTheFirstElseNone) {
   EXPECT_EQ(shown().body.settings.server_id, "eu-1");
   change([](CoordinatorState& s) {
     s.settings.server_id = "eu-2";
-    s.servers.clear();
+    s.server_list.servers.clear();
   });
   publish();
   EXPECT_EQ(shown().body.settings.server_id, std::nullopt);
@@ -151,7 +157,7 @@ TEST_F(Publishing, WeatherIsShownWithinTenMinutesEitherWay) {
   const Case cases[] = {{0, true}, {600, true}, {601, false}, {-600, true}, {-601, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.age);
-    change([&](CoordinatorState& s) { s.weather_record = weather_at(ago(c.age)); });
+    change([&](CoordinatorState& s) { s.instance_docs.weather_record = weather_at(ago(c.age)); });
     publish();
     EXPECT_EQ(shown().body.weather.has_value(), c.shown);
   }
@@ -159,7 +165,8 @@ TEST_F(Publishing, WeatherIsShownWithinTenMinutesEitherWay) {
 
 TEST_F(Publishing, WeatherGrowingStaleIsAChangeOfItsOwn) {
   targets_are_current();
-  change([](CoordinatorState& s) { s.weather_record = weather_at(kPublishNow - 600); });
+  change(
+      [](CoordinatorState& s) { s.instance_docs.weather_record = weather_at(kPublishNow - 600); });
   publish();
   ASSERT_EQ(shown().body.weather, weather_at(kPublishNow - 600));
   const auto before = seq();
@@ -172,8 +179,8 @@ TEST_F(Publishing, WeatherGrowingStaleIsAChangeOfItsOwn) {
 TEST_F(Publishing, ReadingsOfAnotherServersDocumentsAreNotShown) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.weather_record = weather_at(kPublishNow);
-    s.status_record =
+    s.instance_docs.weather_record = weather_at(kPublishNow);
+    s.instance_docs.status_record =
         core::StatusReading{.next_restart_at = kPublishNow + 3600, .observed_at = kPublishNow};
     s.settings.server_id = "eu-2";
   });
@@ -187,10 +194,10 @@ TEST_F(Publishing, ReadingsOfAnotherServersDocumentsAreNotShown) {
   EXPECT_EQ(shown().body.next_restart_at, kPublishNow + 3600);
 
   // The same server's documents read with another key are not these documents either.
-  change([](CoordinatorState& s) { s.weather_target->showcase_key = "old key"; });
+  change([](CoordinatorState& s) { s.instance_docs.weather_target->showcase_key = "old key"; });
   publish();
   EXPECT_FALSE(shown().body.weather);
-  change([](CoordinatorState& s) { s.weather_target.reset(); });
+  change([](CoordinatorState& s) { s.instance_docs.weather_target.reset(); });
   publish();
   EXPECT_FALSE(shown().body.weather);
 }
@@ -213,7 +220,7 @@ TEST_F(Publishing, NextRestartWithinFifteenMinutesAndStillAhead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.age);
     change([&](CoordinatorState& s) {
-      s.status_record = core::StatusReading{
+      s.instance_docs.status_record = core::StatusReading{
           .next_restart_at = c.restart, .published_at = ago(c.age), .observed_at = ago(c.age)};
     });
     publish();
@@ -246,8 +253,9 @@ TEST_F(Publishing, QueueWithinNinetySecondsOfTheSelectedServer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.age);
-    change(
-        [&](CoordinatorState& s) { s.admission_record = admission_reading(ago(c.age), c.queue); });
+    change([&](CoordinatorState& s) {
+      s.instance_docs.admission_record = admission_reading(ago(c.age), c.queue);
+    });
     publish();
     EXPECT_EQ(shown().body.queue, c.shown);
   }
@@ -255,15 +263,16 @@ TEST_F(Publishing, QueueWithinNinetySecondsOfTheSelectedServer) {
 
 TEST_F(Publishing, QueueOfAnotherServerOrAClosedServerIsNotShown) {
   change([](CoordinatorState& s) {
-    s.admission_target = AdmissionTarget{"eu-2", "https://data.kovra.test/instances/eu-2/a"};
-    s.admission_record = admission_reading(kPublishNow, 4);
+    s.instance_docs.admission_target =
+        AdmissionTarget{"eu-2", "https://data.kovra.test/instances/eu-2/a"};
+    s.instance_docs.admission_record = admission_reading(kPublishNow, 4);
   });
   publish();
   EXPECT_FALSE(shown().body.queue);
 
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.admission_record->state =
+    s.instance_docs.admission_record->state =
         core::AdmissionReading::NotAccepting{core::Closed::Restart, kPublishNow};
   });
   publish();
@@ -273,9 +282,9 @@ TEST_F(Publishing, QueueOfAnotherServerOrAClosedServerIsNotShown) {
 TEST_F(Publishing, AClockBefore1970LeavesTheClockKeysOut) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.weather_record = weather_at(0);
-    s.status_record = core::StatusReading{.next_restart_at = 100, .observed_at = 0};
-    s.admission_record = admission_reading(0, 2);
+    s.instance_docs.weather_record = weather_at(0);
+    s.instance_docs.status_record = core::StatusReading{.next_restart_at = 100, .observed_at = 0};
+    s.instance_docs.admission_record = admission_reading(0, 2);
   });
   f.rt.wall.set_unix_seconds(10);
   publish();
@@ -291,98 +300,110 @@ TEST_F(Publishing, AClockBefore1970LeavesTheClockKeysOut) {
 
 TEST_F(Publishing, TargetChangesWakeTheirLoopsUnlessThePlayerPlaysInTheBackground) {
   // Nothing worked on yet: both loops have something new.
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
 
   targets_are_current();
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), Wakes{});
 
   change([](CoordinatorState& s) {
     s.settings.server_id = "eu-2";
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), Wakes{});
 
-  change([](CoordinatorState& s) { s.window_focused = true; });
+  change([](CoordinatorState& s) { s.game.window_focused = true; });
+  follow();
   publish();
   EXPECT_EQ(take_wakes(), (Wakes{.weather = true, .admission = true}));
 }
 
 TEST_F(Publishing, ANewSignInEmptiesThePlayedListAndWakesItsLoop) {
-  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.played_watch.set); });
+  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.community.played_watch.set); });
   change([&](CoordinatorState& s) {
-    s.sign_in_key.key = "key";
-    s.played_watch.loaded = true;
-    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.entries = {{.server = "eu-1", .seconds = 3600, .last_seen = kPublishNow}};
-    s.played_watch.last_fetch = f.rt.clock.now();
-    s.played_watch.failure_reported = true;
-    s.played_watch.refresh = false;
+    s.community.sign_in_key.key = "key";
+    s.community.played_watch.loaded = true;
+    s.community.played_watch.loaded_counter = s.community.sign_in_key.sign_in_counter;
+    s.community.played_watch.entries = {
+        {.server = "eu-1", .seconds = 3600, .last_seen = kPublishNow}};
+    s.community.played_watch.last_fetch = f.rt.clock.now();
+    s.community.played_watch.failure_reported = true;
+    s.community.played_watch.refresh = false;
   });
+  follow();
   publish();
   EXPECT_EQ(shown().body.played, (core::Played{3600, kPublishNow}));
   EXPECT_FALSE(take_wakes().played);
 
-  change([](CoordinatorState& s) { ++s.sign_in_key.sign_in_counter; });
+  change([](CoordinatorState& s) { ++s.community.sign_in_key.sign_in_counter; });
+  follow();
   publish();
   EXPECT_FALSE(shown().body.played);
   EXPECT_TRUE(take_wakes().played);
   f.state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.played_watch.loaded);
-    EXPECT_TRUE(s.played_watch.entries.empty());
-    EXPECT_FALSE(s.played_watch.failure_reported);
-    EXPECT_FALSE(s.played_watch.next_fetch);
+    EXPECT_FALSE(s.community.played_watch.loaded);
+    EXPECT_TRUE(s.community.played_watch.entries.empty());
+    EXPECT_FALSE(s.community.played_watch.failure_reported);
+    EXPECT_FALSE(s.community.played_watch.next_fetch);
     // The spacing of requests outlives the sign-in.
-    EXPECT_EQ(s.played_watch.last_fetch, f.rt.clock.now());
-    EXPECT_TRUE(s.played_watch.refresh);
-    EXPECT_EQ(s.played_watch.counter, s.sign_in_key.sign_in_counter);
-    EXPECT_EQ(s.played_watch.server_id, "eu-1");
+    EXPECT_EQ(s.community.played_watch.last_fetch, f.rt.clock.now());
+    EXPECT_TRUE(s.community.played_watch.refresh);
+    EXPECT_EQ(s.community.played_watch.counter, s.community.sign_in_key.sign_in_counter);
+    EXPECT_EQ(s.community.played_watch.server_id, "eu-1");
   });
 }
 
 TEST_F(Publishing, ANewSignInDuringAGameWakesNothing) {
   change([](CoordinatorState& s) {
-    s.game_running = true;
-    ++s.sign_in_key.sign_in_counter;
+    s.game.game_running = true;
+    ++s.community.sign_in_key.sign_in_counter;
   });
+  follow();
   publish();
   EXPECT_FALSE(take_wakes().played);
-  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.played_watch.refresh); });
+  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.community.played_watch.refresh); });
 }
 
 TEST_F(Publishing, AnotherServerKeepsThePlayedListButAsksForItAgain) {
   change([](CoordinatorState& s) {
-    s.sign_in_key.key = "key";
-    s.played_watch.loaded = true;
-    s.played_watch.loaded_counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.entries = {{.server = "eu-2", .seconds = 60, .last_seen = std::nullopt}};
-    s.played_watch.refresh = false;
+    s.community.sign_in_key.key = "key";
+    s.community.played_watch.loaded = true;
+    s.community.played_watch.loaded_counter = s.community.sign_in_key.sign_in_counter;
+    s.community.played_watch.entries = {
+        {.server = "eu-2", .seconds = 60, .last_seen = std::nullopt}};
+    s.community.played_watch.refresh = false;
   });
+  follow();
   publish();
   EXPECT_FALSE(shown().body.played);  // no entry for eu-1
 
   change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  follow();
   publish();
   EXPECT_EQ(shown().body.played, (core::Played{60, std::nullopt}));
   EXPECT_TRUE(take_wakes().played);
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.played_watch.refresh);
-    EXPECT_EQ(s.played_watch.server_id, "eu-2");
+    EXPECT_TRUE(s.community.played_watch.refresh);
+    EXPECT_EQ(s.community.played_watch.server_id, "eu-2");
   });
 }
 
 TEST_F(Publishing, PlayedAndStaffOnlyWhileSignedInWithListsOfThisSignIn) {
   change([](CoordinatorState& s) {
-    const auto counter = s.sign_in_key.sign_in_counter;
-    s.played_watch.loaded = true;
-    s.played_watch.loaded_counter = counter;
-    s.played_watch.entries = {{.server = "eu-1", .seconds = 5, .last_seen = std::nullopt}};
-    s.staff_watch.loaded = true;
-    s.staff_watch.counter = counter;
-    s.staff_watch.staff = core::StaffDocument{
+    const auto counter = s.community.sign_in_key.sign_in_counter;
+    s.community.played_watch.loaded = true;
+    s.community.played_watch.loaded_counter = counter;
+    s.community.played_watch.entries = {
+        {.server = "eu-1", .seconds = 5, .last_seen = std::nullopt}};
+    s.community.staff_watch.loaded = true;
+    s.community.staff_watch.counter = counter;
+    s.community.staff_watch.staff = core::StaffDocument{
         .entries = {{.id = "eu-1", .categories = {"admin"}, .actions = {"kick"}}},
         .superadmin = false};
   });
@@ -390,24 +411,25 @@ TEST_F(Publishing, PlayedAndStaffOnlyWhileSignedInWithListsOfThisSignIn) {
   EXPECT_FALSE(shown().body.played);  // signed out
   EXPECT_FALSE(shown().body.staff);
 
-  change([](CoordinatorState& s) { s.sign_in_key.key = "key"; });
+  change([](CoordinatorState& s) { s.community.sign_in_key.key = "key"; });
   publish();
   EXPECT_EQ(shown().body.played, (core::Played{5, std::nullopt}));
   EXPECT_EQ(shown().body.staff, (core::Staff{false, {"admin"}, {"kick"}}));
 
-  change([](CoordinatorState& s) { s.staff_watch.counter += 1; });
+  change([](CoordinatorState& s) { s.community.staff_watch.counter += 1; });
   publish();
   EXPECT_FALSE(shown().body.staff);
 }
 
 TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
   change([](CoordinatorState& s) {
-    s.mods_server_id = "eu-2";
-    s.mods_progress["123"] = {.downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
-    s.mods_problem = core::ModsJobProblem{core::ModsJobProblem::Stalled{}};
-    s.steam_api_present = true;
-    s.mods_request.emplace();
-    s.mods_request->server_id = "eu-2";
+    s.mods.mods_server_id = "eu-2";
+    s.mods.mods_progress["123"] = {
+        .downloaded = 1, .total = 2, .state_bits = 0x11, .failed = false};
+    s.mods.mods_problem = core::ModsJobProblem{core::ModsJobProblem::Stalled{}};
+    s.evaluation.steam_api_present = true;
+    s.mods.mods_request.emplace();
+    s.mods.mods_request->server_id = "eu-2";
   });
   publish();
   auto job = shown().body.mods_job;
@@ -417,11 +439,11 @@ TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
   EXPECT_TRUE(job.supported);
   EXPECT_TRUE(job.running);
 
-  change([](CoordinatorState& s) { s.mods_server_id.reset(); });
+  change([](CoordinatorState& s) { s.mods.mods_server_id.reset(); });
   publish();
   EXPECT_TRUE(shown().body.mods_job.items.empty());
 
-  change([](CoordinatorState& s) { s.mods_server_id = "eu-1"; });
+  change([](CoordinatorState& s) { s.mods.mods_server_id = "eu-1"; });
   publish();
   job = shown().body.mods_job;
   EXPECT_EQ(job.items.size(), 1u);
@@ -430,8 +452,8 @@ TEST_F(Publishing, ModsJobOfAnotherServerShowsNoItemsNoProblemAndNoStart) {
 
 TEST_F(Publishing, ModsJobOfNoServerWithNoServerSelectedIsShown) {
   change([](CoordinatorState& s) {
-    s.servers.clear();
-    s.mods_progress["123"] = {};
+    s.server_list.servers.clear();
+    s.mods.mods_progress["123"] = {};
   });
   publish();
   EXPECT_EQ(shown().body.mods_job.items.size(), 1u);
@@ -461,57 +483,57 @@ std::vector<std::string> shown_ids(const core::Snapshot& snapshot) {
 }
 
 TEST_F(Publishing, EveryChangeOfTheNewsStoreReachesTheScreen) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a", "b"}); });
+  change([](CoordinatorState& s) { s.community.news.site.feed = site_feed_of({"a", "b"}); });
   publish();
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b unread"}));
 
   auto before = seq();
-  change([](CoordinatorState& s) { s.news.read_marks.read.insert("site:b"); });
+  change([](CoordinatorState& s) { s.community.news.read_marks.read.insert("site:b"); });
   publish();
   EXPECT_EQ(seq(), before + 1);
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a unread", "site:b"}));
 
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"c"}); });
+  change([](CoordinatorState& s) { s.community.news.site.feed = site_feed_of({"c"}); });
   publish();
   EXPECT_EQ(seq(), before + 2);
   EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:c unread"}));
 
-  change([](CoordinatorState& s) { s.news_loading = true; });
+  change([](CoordinatorState& s) { s.community.news_loading = true; });
   publish();
   EXPECT_EQ(seq(), before + 3);
   EXPECT_TRUE(shown().body.news.loading);
 
-  change([](CoordinatorState& s) { s.news.site.status.outdated = true; });
+  change([](CoordinatorState& s) { s.community.news.site.status.outdated = true; });
   publish();
   EXPECT_EQ(seq(), before + 4);
   EXPECT_TRUE(shown().body.news.site.outdated);
 }
 
 TEST_F(Publishing, ANewsStoreThatChangedBackSendsNothing) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a"}); });
+  change([](CoordinatorState& s) { s.community.news.site.feed = site_feed_of({"a"}); });
   publish();
   const auto before = seq();
   // Set and cleared between two publishes: the rebuilt list equals the one sent.
   change([](CoordinatorState& s) {
-    s.news_loading = true;
-    s.news_loading = false;
-    ++s.news.generation;
+    s.community.news_loading = true;
+    s.community.news_loading = false;
+    ++s.community.news.generation;
   });
   publish();
   EXPECT_EQ(seq(), before);
   // Another copy of the same document is the same list.
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a"}); });
+  change([](CoordinatorState& s) { s.community.news.site.feed = site_feed_of({"a"}); });
   publish();
   EXPECT_EQ(seq(), before);
 }
 
 TEST_F(Publishing, TheSentNewsListOutlivesChangesOfOtherKeys) {
-  change([](CoordinatorState& s) { s.news.site.feed = site_feed_of({"a", "b"}); });
+  change([](CoordinatorState& s) { s.community.news.site.feed = site_feed_of({"a", "b"}); });
   publish();
-  change([](CoordinatorState& s) { s.news.read_marks.read.insert("site:a"); });
+  change([](CoordinatorState& s) { s.community.news.read_marks.read.insert("site:a"); });
   publish();
   for (int i = 0; i < 3; ++i) {
-    change([&](CoordinatorState& s) { s.catalog_outdated = i % 2 == 0; });
+    change([&](CoordinatorState& s) { s.server_list.catalog_outdated = i % 2 == 0; });
     publish();
     EXPECT_EQ(shown_ids(shown()), (std::vector<std::string>{"site:a", "site:b unread"}));
   }
@@ -534,7 +556,7 @@ TEST_F(Publishing, LosingFocusWithoutAGamePublishesNothing) {
   EXPECT_EQ(seq(), before);
   // A publish would have woken the weather loop for its first target.
   EXPECT_EQ(take_wakes(), (Wakes{.readiness = true}));
-  f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.window_focused); });
+  f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.game.window_focused); });
 }
 
 TEST_F(Publishing, GainingFocusAlwaysPublishes) {
@@ -549,7 +571,7 @@ TEST_F(Publishing, GainingFocusAlwaysPublishes) {
 }
 
 TEST_F(Publishing, FocusDuringAGameChangesRestingAndPublishes) {
-  change([](CoordinatorState& s) { s.game_running = true; });
+  change([](CoordinatorState& s) { s.game.game_running = true; });
   publish();
   const auto before = seq();
   set_window_focus(f.coordinator(), false);
@@ -568,35 +590,35 @@ TEST_F(Publishing, AnUnchangedFocusDoesNothing) {
 TEST_F(Publishing, GainingFocusDuringAGameReleasesHeldRounds) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
-    s.news_round_held = true;
-    s.weather_round_held = true;
+    s.game.game_running = true;
+    s.game.window_focused = false;
+    s.community.news_round_held = true;
+    s.instance_docs.weather_round_held = true;
   });
   set_window_focus(f.coordinator(), true);
   const auto wakes = take_wakes();
   EXPECT_TRUE(wakes.news);
   EXPECT_TRUE(wakes.weather);
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.news_round_held);
-    EXPECT_FALSE(s.weather_round_held);
+    EXPECT_FALSE(s.community.news_round_held);
+    EXPECT_FALSE(s.instance_docs.weather_round_held);
   });
 }
 
 TEST_F(Publishing, HeldRoundsStayHeldWhenNoGameRuns) {
   targets_are_current();
   change([](CoordinatorState& s) {
-    s.window_focused = false;
-    s.news_round_held = true;
-    s.weather_round_held = true;
+    s.game.window_focused = false;
+    s.community.news_round_held = true;
+    s.instance_docs.weather_round_held = true;
   });
   set_window_focus(f.coordinator(), true);
   const auto wakes = take_wakes();
   EXPECT_FALSE(wakes.news);
   EXPECT_FALSE(wakes.weather);
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.news_round_held);
-    EXPECT_TRUE(s.weather_round_held);
+    EXPECT_TRUE(s.community.news_round_held);
+    EXPECT_TRUE(s.instance_docs.weather_round_held);
   });
 }
 

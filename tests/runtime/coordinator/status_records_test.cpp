@@ -179,20 +179,20 @@ TEST(LookupServerStatus, WhenThePassportOfAReadinessRecordIsOutOfDate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CoordinatorState state;
-    state.servers = {listed("https://d/p.json", c.still_listed ? "key" : "new key")};
+    state.server_list.servers = {listed("https://d/p.json", c.still_listed ? "key" : "new key")};
     if (c.accepted_revision) {
-      state.revisions.passports["eu-1"] = *c.accepted_revision;
+      state.server_list.revisions.passports["eu-1"] = *c.accepted_revision;
     }
     auto entry = new_passport_status_entry("https://d/p.json", "key", 2, kNow);
     entry.newer_format = c.note;
-    state.passport_statuses.emplace("eu-1", entry);
+    state.server_list.passport_statuses.emplace("eu-1", entry);
     EXPECT_EQ(lookup_server_status(state, "eu-1", c.passport), c.out_of_date);
   }
 }
 
 TEST(LookupServerStatus, NoEntryIsNotOutOfDate) {
   CoordinatorState state;
-  state.servers = {listed("https://d/p.json", "key")};
+  state.server_list.servers = {listed("https://d/p.json", "key")};
   EXPECT_FALSE(lookup_server_status(state, "eu-1", accepted(4)));
 }
 
@@ -232,15 +232,15 @@ TEST(SettlePendingLaunch, AKnownOutcomeEndsTheLaunch) {
   };
   for (const auto& c : cases) {
     CoordinatorState state;
-    state.launch_problem = earlier;
+    state.game.launch_problem = earlier;
     if (c.outcome) {
-      state.pending_launch.emplace();
-      state.pending_launch->server_id = "eu-1";
-      state.pending_launch->outcome = *c.outcome;
+      state.game.pending_launch.emplace();
+      state.game.pending_launch->server_id = "eu-1";
+      state.game.pending_launch->outcome = *c.outcome;
     }
     settle_pending_launch(state);
-    EXPECT_EQ(state.pending_launch.has_value(), c.still_pending);
-    EXPECT_EQ(state.launch_problem, c.problem);
+    EXPECT_EQ(state.game.pending_launch.has_value(), c.still_pending);
+    EXPECT_EQ(state.game.launch_problem, c.problem);
   }
 }
 
@@ -278,15 +278,15 @@ TEST(ModCheckView, ShowsTheCheckOfAModOfTheReadinessServer) {
     SCOPED_TRACE(c.what);
     CoordinatorState state;
     if (c.readiness) {
-      state.readiness.emplace();
-      state.readiness->server_id = "eu-1";
-      state.readiness->mods = {mod("111", "v1"), mod("222", std::nullopt)};
+      state.evaluation.readiness.emplace();
+      state.evaluation.readiness->server_id = "eu-1";
+      state.evaluation.readiness->mods = {mod("111", "v1"), mod("222", std::nullopt)};
     }
-    state.mod_files_check = ModFilesCheck{.server_id = c.check_server,
-                                          .mod_id = c.check_mod,
-                                          .local_version = c.checked_version,
-                                          .faults = faults,
-                                          .phase = c.phase};
+    state.mods.mod_files_check = ModFilesCheck{.server_id = c.check_server,
+                                               .mod_id = c.check_mod,
+                                               .local_version = c.checked_version,
+                                               .faults = faults,
+                                               .phase = c.phase};
     const auto view = mod_check_view(state);
     ASSERT_EQ(view.has_value(), c.shown);
     if (view) {
@@ -299,59 +299,60 @@ TEST(ModCheckView, ShowsTheCheckOfAModOfTheReadinessServer) {
 TEST(NoteModsForRestart, AFailingRequestCoversTheReadinessServersMods) {
   const auto make = [] {
     CoordinatorState state;
-    state.mods_server_id = "eu-1";
-    state.readiness.emplace();
-    state.readiness->server_id = "eu-1";
-    state.readiness->state = core::ReadinessState::DayzUpdateRequired;
-    state.readiness->passport = accepted(3);
+    state.mods.mods_server_id = "eu-1";
+    state.evaluation.readiness.emplace();
+    state.evaluation.readiness->server_id = "eu-1";
+    state.evaluation.readiness->state = core::ReadinessState::DayzUpdateRequired;
+    state.evaluation.readiness->passport = accepted(3);
     state.settings.auto_download_mods = true;
-    state.mods_backoff.server_id = "eu-1";
-    state.mods_backoff.failures = 2;
-    state.mods_backoff.last = 100s;
+    state.mods.mods_backoff.server_id = "eu-1";
+    state.mods.mods_backoff.failures = 2;
+    state.mods.mods_backoff.last = 100s;
     return state;
   };
   EXPECT_TRUE(note_mods_for_restart(make(), 219s));
   EXPECT_FALSE(note_mods_for_restart(make(), 220s));  // the failure is 120 s old
 
   auto state = make();
-  state.mods_server_id = "eu-2";
+  state.mods.mods_server_id = "eu-2";
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
   state = make();
-  state.mods_server_id.reset();
+  state.mods.mods_server_id.reset();
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
   state = make();
   state.settings.auto_download_mods = false;
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
   state = make();
-  state.readiness->state = core::ReadinessState::ModsNotReady;  // no list of missing mods either
+  state.evaluation.readiness->state =
+      core::ReadinessState::ModsNotReady;  // no list of missing mods either
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
   state = make();
-  state.readiness->mods_incomplete = true;
+  state.evaluation.readiness->mods_incomplete = true;
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
   state = make();
-  state.mods_backoff.failures = 13;
+  state.mods.mods_backoff.failures = 13;
   EXPECT_FALSE(note_mods_for_restart(state, 150s));
 }
 
 TEST(NoteModsForRestart, AnAutomaticListIsCoveredWhenTheRequestAskedForEveryMod) {
   CoordinatorState state;
-  state.mods_server_id.emplace("eu-1");
-  state.readiness.emplace();
-  state.readiness->server_id = "eu-1";
-  state.readiness->state = core::ReadinessState::ModsNotReady;
-  state.readiness->passport = accepted(3);
+  state.mods.mods_server_id.emplace("eu-1");
+  state.evaluation.readiness.emplace();
+  state.evaluation.readiness->server_id = "eu-1";
+  state.evaluation.readiness->state = core::ReadinessState::ModsNotReady;
+  state.evaluation.readiness->passport = accepted(3);
   auto missing = mod("111", std::nullopt);
   missing.state = core::ModState::Missing;
   missing.server = "m1";
-  state.readiness->mods = {missing};
+  state.evaluation.readiness->mods = {missing};
   state.settings.auto_download_mods = true;
   state.settings.mods_consent = true;
-  state.mods_backoff.server_id = "eu-1";
-  state.mods_backoff.failures = 1;
-  state.mods_backoff.last = 0s;
-  state.mods_backoff.keys = {{"111", "m1"}};
+  state.mods.mods_backoff.server_id = "eu-1";
+  state.mods.mods_backoff.failures = 1;
+  state.mods.mods_backoff.last = 0s;
+  state.mods.mods_backoff.keys = {{"111", "m1"}};
   EXPECT_TRUE(note_mods_for_restart(state, 1000s));  // no time limit on a covered list
-  state.mods_backoff.keys = {{"222", "m2"}};
+  state.mods.mods_backoff.keys = {{"222", "m2"}};
   EXPECT_FALSE(note_mods_for_restart(state, 1000s));
 }
 

@@ -57,19 +57,21 @@ TEST(UpdateState, FailedCheckKeepsTheVersionFoundBefore) {
   EXPECT_EQ(record_update_check(c, failed("HTTP 500")), "HTTP 500");
 
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.available_update, "0.1.6");
-    EXPECT_EQ(s.update_checked_at, static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix));
-    EXPECT_FALSE(s.update_checked);
-    EXPECT_TRUE(s.update_check_failed);
+    EXPECT_EQ(s.updates.available_update, "0.1.6");
+    EXPECT_EQ(s.updates.update_checked_at,
+              static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix));
+    EXPECT_FALSE(s.updates.update_checked);
+    EXPECT_TRUE(s.updates.update_check_failed);
   });
 
   f.rt.wall.set_unix_seconds(CoordinatorFixture::kStartUnix + 90);
   (void)record_update_check(c, nothing_found());
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.available_update, std::nullopt);
-    EXPECT_EQ(s.update_checked_at, static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix + 90));
-    EXPECT_TRUE(s.update_checked);
-    EXPECT_FALSE(s.update_check_failed);
+    EXPECT_EQ(s.updates.available_update, std::nullopt);
+    EXPECT_EQ(s.updates.update_checked_at,
+              static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix + 90));
+    EXPECT_TRUE(s.updates.update_checked);
+    EXPECT_FALSE(s.updates.update_check_failed);
   });
 }
 
@@ -78,15 +80,15 @@ TEST(UpdateState, CheckForgetsTheAttemptOnlyWhileNothingInstalls) {
   f.create();
   auto& c = f.coordinator();
   f.state([](CoordinatorState& s) {
-    s.attempted_update = "0.1.6";
-    s.update_installing = true;
+    s.updates.attempted_update = "0.1.6";
+    s.updates.update_installing = true;
   });
   (void)record_update_check(c, found("0.1.6"));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.attempted_update, "0.1.6"); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.updates.attempted_update, "0.1.6"); });
 
-  f.state([](CoordinatorState& s) { s.update_installing = false; });
+  f.state([](CoordinatorState& s) { s.updates.update_installing = false; });
   (void)record_update_check(c, found("0.1.6"));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.attempted_update, std::nullopt); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.updates.attempted_update, std::nullopt); });
 }
 
 TEST(UpdateState, AutomaticCandidate) {
@@ -114,13 +116,13 @@ TEST(UpdateState, AutomaticCandidate) {
     SCOPED_TRACE(k.name);
     f.state([&](CoordinatorState& s) {
       s.settings.auto_update = k.auto_update;
-      s.pending_launch.reset();
+      s.game.pending_launch.reset();
       if (k.launch_pending) {
-        s.pending_launch.emplace();
+        s.game.pending_launch.emplace();
       }
-      s.update_installing = k.installing;
-      s.available_update = k.available;
-      s.attempted_update = k.attempted;
+      s.updates.update_installing = k.installing;
+      s.updates.available_update = k.available;
+      s.updates.attempted_update = k.attempted;
       EXPECT_EQ(auto_install_candidate(s), k.want);
     });
     EXPECT_EQ(auto_install_candidate_locked(f.coordinator()), k.want.has_value());

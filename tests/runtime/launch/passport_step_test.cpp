@@ -44,7 +44,7 @@ struct PassportBed {
     fx.f.write(fmt::format("{}/eu-1.json.sig", folder), signer.sign(text));
   }
   void record(std::uint64_t revision) {
-    fx.f.state([&](CoordinatorState& s) { s.revisions.passports["eu-1"] = revision; });
+    fx.f.state([&](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = revision; });
   }
   static PassportState accepted(std::uint64_t revision, bool outdated = false) {
     return PassportState::Accepted{revision, fmt::format("1.26.{}", revision), outdated};
@@ -70,7 +70,9 @@ struct PassportBed {
     return entry_;
   }
   void store_entry() {
-    fx.f.state([&](CoordinatorState& s) { s.passport_statuses.insert_or_assign("eu-1", entry_); });
+    fx.f.state([&](CoordinatorState& s) {
+      s.server_list.passport_statuses.insert_or_assign("eu-1", entry_);
+    });
   }
 
   struct Run {
@@ -113,7 +115,9 @@ TEST_F(PassportStepTest, HandPlacedPassportIsAcceptedKeptAndLoggedOnce) {
   EXPECT_EQ(run.step.accepted->mods.size(), 1u);
   EXPECT_EQ(run.jobs, 2u);
   EXPECT_TRUE(fx.f.exists("state/passports/eu-1.json"));
-  fx.f.state([](const CoordinatorState& s) { EXPECT_EQ(s.revisions.passports.at("eu-1"), 7u); });
+  fx.f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(s.server_list.revisions.passports.at("eu-1"), 7u);
+  });
   EXPECT_EQ(accepted_lines(), 1u);
 
   // The same passport again: nothing to record, nothing to say.
@@ -190,7 +194,8 @@ TEST_F(PassportStepTest, FailuresWithoutAPassportAddress) {
   const Case cases[] = {
       {"revisions unreadable at start",
        [](PassportBed& t) {
-         t.fx.f.state([](CoordinatorState& s) { s.revisions_unavailable = "disk gone"; });
+         t.fx.f.state(
+             [](CoordinatorState& s) { s.server_list.revisions_unavailable = "disk gone"; });
        },
        {},
        DocumentError::StateUnavailable{"disk gone"}},
@@ -286,8 +291,8 @@ TEST_F(PassportStepTest, FetchedPassportIsRecordedOnceAndTakenByOneEvaluation) {
   EXPECT_EQ(std::ranges::count(states, accepted(6)), 1) << "the other keeps the stored one";
   EXPECT_EQ(accepted_lines(), 1u);
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.revisions.passports.at("eu-1"), 7u);
-    EXPECT_FALSE(s.passport_statuses.at("eu-1").pending_result);
+    EXPECT_EQ(s.server_list.revisions.passports.at("eu-1"), 7u);
+    EXPECT_FALSE(s.server_list.passport_statuses.at("eu-1").pending_result);
   });
 }
 
@@ -316,11 +321,11 @@ TEST_F(PassportStepTest, ServerLeavingTheListWhileRecordingIsFetchedAgainSoon) {
   fx.f.rt.drain();
   fx.f.rt.pool.run(base + kReadJob);
   fx.f.rt.drain();
-  fx.f.state([](CoordinatorState& s) { s.servers.clear(); });
+  fx.f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
   fx.drive<PassportStep>({r}, base);
   EXPECT_EQ(r->value->state, rejected(DocumentError::StateUnavailable{"the server list changed"}));
   fx.f.state([&](const CoordinatorState& s) {
-    const auto& entry = s.passport_statuses.at("eu-1");
+    const auto& entry = s.server_list.passport_statuses.at("eu-1");
     EXPECT_TRUE(entry.stale);
     EXPECT_EQ(entry.next_check, fx.f.rt.clock.now() + 30s);
   });
@@ -387,8 +392,9 @@ TEST_F(PassportStepTest, FetchStartsWhenDueAndTheStaleEntryIsShownAsOutdated) {
   store_entry();
   const auto run = evaluate();
   EXPECT_EQ(run.step.state, accepted(7, true));
-  fx.f.state(
-      [](const CoordinatorState& s) { EXPECT_TRUE(s.passport_statuses.at("eu-1").fetch_running); });
+  fx.f.state([](const CoordinatorState& s) {
+    EXPECT_TRUE(s.server_list.passport_statuses.at("eu-1").fetch_running);
+  });
 }
 
 }  // namespace

@@ -123,16 +123,16 @@ TEST_F(Play, ReadyServerStartsTheGameAndLeavesTheLaunchPending) {
                                                         "-password=secret", mods}));
 
   state([&](const CoordinatorState& s) {
-    ASSERT_TRUE(s.pending_launch);
-    EXPECT_EQ(s.pending_launch->server_id, "eu-1");
-    ASSERT_TRUE(s.readiness);
-    EXPECT_EQ(s.readiness->state, ReadinessState::Launching);
-    EXPECT_EQ(s.readiness->notice, Problem{Problem::Launching{}});
-    EXPECT_FALSE(s.launch_problem);
+    ASSERT_TRUE(s.game.pending_launch);
+    EXPECT_EQ(s.game.pending_launch->server_id, "eu-1");
+    ASSERT_TRUE(s.evaluation.readiness);
+    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::Launching);
+    EXPECT_EQ(s.evaluation.readiness->notice, Problem{Problem::Launching{}});
+    EXPECT_FALSE(s.game.launch_problem);
     // The journal names the same launch as the pending one.
     const auto stored = platform::read_launch_intent(fx.f.data_dir());
     ASSERT_TRUE(stored && *stored);
-    EXPECT_EQ(**stored, (core::LaunchIntent{"eu-1", s.pending_launch->started_unix}));
+    EXPECT_EQ(**stored, (core::LaunchIntent{"eu-1", s.game.pending_launch->started_unix}));
   });
   EXPECT_TRUE(fx.f.logged("play: eu-1"));
   // The password is an argument of the game and stays out of the log.
@@ -149,16 +149,16 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
     Problem answer;
   };
   const std::vector<Row> rows = {
-      {"update installing", [](CoordinatorState& s) { s.update_installing = true; },
+      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; },
        Problem::LauncherUpdating{}},
       {"launch pending",
-       [](CoordinatorState& s) { s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        Problem::AlreadyLaunching{}},
-      {"game running", [](CoordinatorState& s) { s.game_running = true; }, Problem::Running{}},
+      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }, Problem::Running{}},
       {"pending beats running",
        [](CoordinatorState& s) {
-         s.game_running = true;
-         s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}};
+         s.game.game_running = true;
+         s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}};
        },
        Problem::AlreadyLaunching{}},
   };
@@ -166,9 +166,9 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.update_installing = false;
-      s.pending_launch.reset();
-      s.game_running = false;
+      s.updates.update_installing = false;
+      s.game.pending_launch.reset();
+      s.game.game_running = false;
       row.given(s);
     });
     const std::size_t jobs = fx.f.rt.pool.submitted();
@@ -187,10 +187,10 @@ TEST_F(Play, EmptyServerListAnswersNoServersAndStoresARecordWithoutServer) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Config{core::ConfigError::NoServers{}}});
   state([&](const CoordinatorState& s) {
-    ASSERT_TRUE(s.readiness);
-    EXPECT_EQ(s.readiness->server_id, "");
-    EXPECT_EQ(s.readiness->state, ReadinessState::ConfigError);
-    EXPECT_FALSE(s.pending_launch);
+    ASSERT_TRUE(s.evaluation.readiness);
+    EXPECT_EQ(s.evaluation.readiness->server_id, "");
+    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::ConfigError);
+    EXPECT_FALSE(s.game.pending_launch);
   });
   EXPECT_TRUE(spawned().empty());
 }
@@ -202,9 +202,9 @@ TEST_F(Play, NotReadyAnswersTheNoticeAndMarksNothing) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::SteamNotRunning{}});
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.pending_launch);
-    ASSERT_TRUE(s.readiness);
-    EXPECT_EQ(s.readiness->notice, Problem{Problem::SteamNotRunning{}});
+    EXPECT_FALSE(s.game.pending_launch);
+    ASSERT_TRUE(s.evaluation.readiness);
+    EXPECT_EQ(s.evaluation.readiness->notice, Problem{Problem::SteamNotRunning{}});
   });
   EXPECT_FALSE(journal());
   EXPECT_TRUE(spawned().empty());
@@ -220,10 +220,10 @@ TEST_F(Play, FailedStartAnswersActionFailedAndUndoesTheLaunch) {
   EXPECT_EQ(failed->action, core::Action::Launch);
   EXPECT_TRUE(fx.f.logged("play failed: " + failed->detail));
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.pending_launch);
-    EXPECT_FALSE(s.launch_problem);
-    ASSERT_TRUE(s.readiness);
-    EXPECT_EQ(s.readiness->state, ReadinessState::Ready);
+    EXPECT_FALSE(s.game.pending_launch);
+    EXPECT_FALSE(s.game.launch_problem);
+    ASSERT_TRUE(s.evaluation.readiness);
+    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::Ready);
   });
   EXPECT_FALSE(journal());
 }
@@ -234,8 +234,8 @@ TEST_F(Play, AntivirusBlockAnswersSuccessAndSetsTheLaunchProblem) {
   const Answer answer = play_once();
   ASSERT_TRUE(answer);
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.pending_launch);
-    EXPECT_EQ(s.launch_problem, Problem{Problem::AntivirusBlocked{}});
+    EXPECT_FALSE(s.game.pending_launch);
+    EXPECT_EQ(s.game.launch_problem, Problem{Problem::AntivirusBlocked{}});
   });
   bool logged = false;
   for (const auto& line : fx.f.log_lines()) {
@@ -264,14 +264,14 @@ TEST_F(Play, ServerListChangeAfterTheJournalAnswersChangedAndCleansUp) {
   const Answer answer = play_once([&] {
     if (!changed && journal()) {
       changed = true;
-      state([](CoordinatorState& s) { ++s.server_list_generation; });
+      state([](CoordinatorState& s) { ++s.server_list.server_list_generation; });
     }
   });
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.pending_launch);
-    EXPECT_FALSE(s.readiness);
+    EXPECT_FALSE(s.game.pending_launch);
+    EXPECT_FALSE(s.evaluation.readiness);
   });
   EXPECT_FALSE(journal());
   EXPECT_TRUE(spawned().empty());
@@ -279,8 +279,8 @@ TEST_F(Play, ServerListChangeAfterTheJournalAnswersChangedAndCleansUp) {
 
 TEST_F(Play, ListChangingUnderEveryEvaluationAnswersChanged) {
   fx.create();
-  const Answer answer =
-      play_once([&] { state([](CoordinatorState& s) { ++s.server_list_generation; }); });
+  const Answer answer = play_once(
+      [&] { state([](CoordinatorState& s) { ++s.server_list.server_list_generation; }); });
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
   EXPECT_TRUE(spawned().empty());
@@ -292,7 +292,7 @@ TEST_F(Play, ListChangingUnderTheFirstEvaluationOnlyIsEvaluatedAgainAndStarts) {
   bool changed = false;
   const Answer answer = play_once([&] {
     if (!std::exchange(changed, true)) {
-      state([](CoordinatorState& s) { ++s.server_list_generation; });
+      state([](CoordinatorState& s) { ++s.server_list.server_list_generation; });
     }
   });
   ASSERT_TRUE(answer) << core::log_form(answer.error());
@@ -313,20 +313,20 @@ TEST_F(Play, ListChangingUnderEvaluationsIsEvaluatedAtMostThreeTimes) {
     SCOPED_TRACE(row.changes);
     // Each evaluation records the game install it found: that marks the evaluations.
     state([](CoordinatorState& s) {
-      s.pending_launch.reset();
-      s.game_install.reset();
+      s.game.pending_launch.reset();
+      s.evaluation.game_install.reset();
     });
     ASSERT_TRUE(platform::save_launch_intent(fx.f.data_dir(), std::nullopt));
     const std::size_t spawns = spawned().size();
     int evaluations = 0;
     const Answer answer = play_once([&] {
       state([&](CoordinatorState& s) {
-        if (!s.game_install) {
+        if (!s.evaluation.game_install) {
           return;
         }
-        s.game_install.reset();
+        s.evaluation.game_install.reset();
         if (++evaluations <= row.changes) {
-          ++s.server_list_generation;
+          ++s.server_list.server_list_generation;
         }
       });
     });
@@ -352,10 +352,10 @@ TEST_F(Play, RunningWorkshopDownloadIsEndedBeforeTheGameStarts) {
       std::make_unique<test::ScriptedProcess>(child), std::make_unique<test::ScriptedInput>(child),
       std::map<std::string, std::string>{}, [](std::chrono::milliseconds) {});
   state([&](CoordinatorState& s) {
-    s.mods_request = ModsRequestRun{};
-    s.mods_request->server_id = "eu-1";
-    s.mods_request->mods = {core::ModKey{"1001", "71"}};
-    s.mods_request->helper = helper;
+    s.mods.mods_request = ModsRequestRun{};
+    s.mods.mods_request->server_id = "eu-1";
+    s.mods.mods_request->mods = {core::ModKey{"1001", "71"}};
+    s.mods.mods_request->helper = helper;
   });
   std::optional<bool> ended_at_start;
   fx.f.os.programs->on_spawn =
@@ -366,7 +366,7 @@ TEST_F(Play, RunningWorkshopDownloadIsEndedBeforeTheGameStarts) {
   const Answer answer = play_once();
   ASSERT_TRUE(answer) << core::log_form(answer.error());
   EXPECT_EQ(ended_at_start, true);
-  state([](const CoordinatorState& s) { EXPECT_FALSE(s.mods_request); });
+  state([](const CoordinatorState& s) { EXPECT_FALSE(s.mods.mods_request); });
   EXPECT_TRUE(fx.f.logged("asking Steam for mods: stopped"));
 }
 
@@ -375,15 +375,15 @@ TEST_F(Play, RouteStepRunsOnlyWithTheBypassOnAndNeverStopsTheLaunch) {
   const Answer off = play_once();
   ASSERT_TRUE(off);
   state([](CoordinatorState& s) {
-    EXPECT_FALSE(s.vpn_bypass_state);
-    s.pending_launch.reset();
+    EXPECT_FALSE(s.network.vpn_bypass_state);
+    s.game.pending_launch.reset();
     s.settings.vpn_bypass = true;
   });
   const Answer on = play_once();
   ASSERT_TRUE(on);
   EXPECT_EQ(spawned().size(), 2u);
   // Whatever the route step found on this system, it said so and the game started.
-  state([](const CoordinatorState& s) { EXPECT_TRUE(s.vpn_bypass_state); });
+  state([](const CoordinatorState& s) { EXPECT_TRUE(s.network.vpn_bypass_state); });
   bool logged = false;
   for (const auto& line : fx.f.log_lines()) {
     logged = logged || line.starts_with("vpn bypass: 127.0.0.1") ||
@@ -436,7 +436,7 @@ TEST_F(Play, AnswerTable) {
       {"start blocked by the antivirus", none, block, false, std::nullopt, false,
        ReadinessState::Ready, true, false, true},
       {"game running",
-       [](CoordinatorState& s) { s.game_running = true; },
+       [](CoordinatorState& s) { s.game.game_running = true; },
        {},
        false,
        Problem{Problem::Running{}},
@@ -446,7 +446,7 @@ TEST_F(Play, AnswerTable) {
        false,
        false},
       {"launch pending",
-       [](CoordinatorState& s) { s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        {},
        false,
        Problem{Problem::AlreadyLaunching{}},
@@ -456,7 +456,7 @@ TEST_F(Play, AnswerTable) {
        false,
        false},
       {"update installing",
-       [](CoordinatorState& s) { s.update_installing = true; },
+       [](CoordinatorState& s) { s.updates.update_installing = true; },
        {},
        false,
        Problem{Problem::LauncherUpdating{}},
@@ -470,11 +470,11 @@ TEST_F(Play, AnswerTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.pending_launch.reset();
-      s.game_running = false;
-      s.update_installing = false;
-      s.readiness.reset();
-      s.launch_problem.reset();
+      s.game.pending_launch.reset();
+      s.game.game_running = false;
+      s.updates.update_installing = false;
+      s.evaluation.readiness.reset();
+      s.game.launch_problem.reset();
       row.given(s);
     });
     ASSERT_TRUE(platform::save_launch_intent(fx.f.data_dir(), std::nullopt));
@@ -501,9 +501,11 @@ TEST_F(Play, AnswerTable) {
       EXPECT_TRUE(answer) << core::log_form(answer.error());
     }
     state([&](const CoordinatorState& s) {
-      EXPECT_EQ(s.pending_launch.has_value(), row.launching);
-      EXPECT_EQ(s.readiness ? std::optional(s.readiness->state) : std::nullopt, row.readiness);
-      EXPECT_EQ(s.launch_problem.has_value(), row.antivirus);
+      EXPECT_EQ(s.game.pending_launch.has_value(), row.launching);
+      EXPECT_EQ(
+          s.evaluation.readiness ? std::optional(s.evaluation.readiness->state) : std::nullopt,
+          row.readiness);
+      EXPECT_EQ(s.game.launch_problem.has_value(), row.antivirus);
     });
     EXPECT_EQ(journal(), row.journal);
     EXPECT_EQ(fx.f.coordinator().wake.pending(), row.wake);
@@ -517,7 +519,7 @@ TEST_F(Play, InstallStartedWhileWaitingForTheProcessLockAnswersChanged) {
   auto r = fx.f.rt.start(play(fx.f.shared()));
   fx.f.rt.drain();
   EXPECT_FALSE(r->done());
-  state([](CoordinatorState& s) { ++s.install_count; });
+  state([](CoordinatorState& s) { ++s.updates.install_count; });
   held->unlock();
   fx.f.rt.drain();
   ASSERT_TRUE(r->done());
@@ -557,7 +559,8 @@ TEST_F(Play, CalledOffWhileWaitingForALockStartsNothing) {
     EXPECT_FALSE(threw);
     EXPECT_EQ(*got, Answer(std::unexpected(Problem{Problem::Changed{}})));
     EXPECT_TRUE(fx.f.rt.pool.held().empty());
-    EXPECT_FALSE(state([](const CoordinatorState& s) { return s.pending_launch.has_value(); }));
+    EXPECT_FALSE(
+        state([](const CoordinatorState& s) { return s.game.pending_launch.has_value(); }));
     EXPECT_FALSE(journal());
     EXPECT_TRUE(spawned().empty());
     EXPECT_FALSE(fx.f.coordinator().wake.pending());
@@ -598,9 +601,9 @@ TEST_F(Play, ProfileNameOfTheServersFileGetsTheSameCheckAsATypedOne) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.in_file.value_or("(none)"));
     state([&](CoordinatorState& s) {
-      s.pending_launch.reset();
+      s.game.pending_launch.reset();
       s.settings.profile_name = row.typed;
-      s.servers_file_profile_name = row.in_file;
+      s.server_list.servers_file_profile_name = row.in_file;
     });
     ASSERT_TRUE(play_once());
     const auto args = spawned().back().args;
@@ -613,16 +616,16 @@ TEST_F(Play, ProfileNameOfTheServersFileGetsTheSameCheckAsATypedOne) {
 TEST_F(Play, CatalogRejectedForAnUnknownSchemaAnswersLauncherUpdateRequired) {
   fx.f.create();
   state([](CoordinatorState& s) {
-    s.config_error = core::ConfigError{core::ConfigError::CatalogRejected{
+    s.server_list.config_error = core::ConfigError{core::ConfigError::CatalogRejected{
         core::DocumentError{core::DocumentError::UnknownSchema{}}}};
   });
   const Answer answer = play_once();
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::LauncherUpdateRequired{}});
   state([](const CoordinatorState& s) {
-    ASSERT_TRUE(s.readiness);
-    EXPECT_EQ(s.readiness->server_id, "");
-    EXPECT_EQ(s.readiness->state, ReadinessState::LauncherUpdateRequired);
+    ASSERT_TRUE(s.evaluation.readiness);
+    EXPECT_EQ(s.evaluation.readiness->server_id, "");
+    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::LauncherUpdateRequired);
   });
 }
 
@@ -640,18 +643,18 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
   const std::vector<Row> rows = {
       {"another server selected",
        [](CoordinatorState& s) {
-         core::Server other = s.servers.front();
+         core::Server other = s.server_list.servers.front();
          other.id = "eu-2";
-         s.servers.push_back(other);
+         s.server_list.servers.push_back(other);
          s.settings.server_id = "eu-2";
-         ++s.server_list_generation;
+         ++s.server_list.server_list_generation;
        },
        Problem::Changed{}},
-      {"relay switched", [](CoordinatorState& s) { ++s.server_list_generation; },
+      {"relay switched", [](CoordinatorState& s) { ++s.server_list.server_list_generation; },
        Problem::Changed{}},
-      {"game started", [](CoordinatorState& s) { s.game_running = true; }, Problem::Running{}},
+      {"game started", [](CoordinatorState& s) { s.game.game_running = true; }, Problem::Running{}},
       {"launch marked",
-       [](CoordinatorState& s) { s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        Problem::AlreadyLaunching{}},
   };
   fx.create();
@@ -660,8 +663,8 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
     fx.list_server();
     state([](CoordinatorState& s) {
       s.settings.vpn_bypass = true;
-      s.game_running = false;
-      s.pending_launch.reset();
+      s.game.game_running = false;
+      s.game.pending_launch.reset();
     });
     (void)fx.f.coordinator().wake.try_consume();
     const std::size_t elevated = net.runs().size();
@@ -676,7 +679,9 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), row.answer);
     // The route the step added stays, as its status says.
-    state([](const CoordinatorState& s) { EXPECT_EQ(s.vpn_bypass_state, core::VpnBypass::Past); });
+    state([](const CoordinatorState& s) {
+      EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
+    });
     EXPECT_EQ(net.host_routes("127.0.0.1"), std::vector<std::string>{"12 via 192.168.1.1"});
     EXPECT_FALSE(journal());
     EXPECT_FALSE(fx.f.coordinator().wake.pending());
@@ -715,20 +720,20 @@ TEST_F(Play, NewerPassportBeforeTheMarkOrTheStartAnswersChanged) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
       s.settings.vpn_bypass = row.bypass;
-      s.revisions.passports.erase("eu-1");
+      s.server_list.revisions.passports.erase("eu-1");
     });
     (void)fx.f.coordinator().wake.try_consume();
     bool arrived = false;
     const Answer answer = play_once([&] {
       if (!arrived && row.at()) {
         arrived = true;
-        state([](CoordinatorState& s) { s.revisions.passports["eu-1"] = 8; });
+        state([](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = 8; });
       }
     });
     ASSERT_TRUE(arrived);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
-    state([](const CoordinatorState& s) { EXPECT_FALSE(s.pending_launch); });
+    state([](const CoordinatorState& s) { EXPECT_FALSE(s.game.pending_launch); });
     EXPECT_FALSE(journal());
     EXPECT_EQ(fx.f.coordinator().wake.pending(), row.marked);
   }

@@ -107,7 +107,7 @@ class ReadinessFixture {
   }
   void list_server() {
     f.state([this](runtime::CoordinatorState& s) {
-      s.servers = {server};
+      s.server_list.servers = {server};
       s.settings.server_id = server.id;
     });
   }

@@ -122,7 +122,7 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   server.port = 2302;
   server.query_port = game_server.port();
   coordinator->with_state([&](CoordinatorState& s) {
-    s.servers = {server};
+    s.server_list.servers = {server};
     s.settings.server_id = server.id;
   });
 

@@ -53,9 +53,9 @@ class SwitchingOff : public VpnBypassSetting {
     server.id = "eu-1";
     server.host = "198.51.100.20";
     f.state([&](CoordinatorState& s) {
-      s.servers = {server};
+      s.server_list.servers = {server};
       s.settings.vpn_bypass = true;
-      s.vpn_bypass_state = core::VpnBypass::Past;
+      s.network.vpn_bypass_state = core::VpnBypass::Past;
     });
     record({{ip("198.51.100.20"), kOurs}, {ip("198.51.100.30"), kOurs}});
   }
@@ -84,7 +84,7 @@ class SwitchingOff : public VpnBypassSetting {
     return f.state([](const CoordinatorState& s) { return s.settings.vpn_bypass; });
   }
   std::optional<core::VpnBypass> status() {
-    return f.state([](const CoordinatorState& s) { return s.vpn_bypass_state; });
+    return f.state([](const CoordinatorState& s) { return s.network.vpn_bypass_state; });
   }
 
   const core::Hop kOurs{12, ip("192.168.1.1")};
@@ -110,7 +110,7 @@ TEST_F(SwitchingOff, RecordedRoutesThatAreGoneAreDroppedWithoutAPrompt) {
   std::erase_if(*f.os.ip_helper->route_table, [](const platform::RouteEntry& e) {
     return e.prefix_len == 32 && e.if_index == 12;
   });
-  f.state([](CoordinatorState& s) { s.game_running = true; });
+  f.state([](CoordinatorState& s) { s.game.game_running = true; });
   ASSERT_TRUE(run(false));
   EXPECT_TRUE(net.runs().empty());
   EXPECT_TRUE(recorded().empty());
@@ -121,8 +121,8 @@ TEST_F(SwitchingOff, RecordedRoutesThatAreGoneAreDroppedWithoutAPrompt) {
 
 TEST_F(SwitchingOff, RefusedWhileTheGameRunsOrALaunchIsPending) {
   const std::vector<std::function<void(CoordinatorState&)>> busy = {
-      [](CoordinatorState& s) { s.game_running = true; },
-      [](CoordinatorState& s) { s.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+      [](CoordinatorState& s) { s.game.game_running = true; },
+      [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
   };
   for (const auto& given : busy) {
     f.state(given);
@@ -130,8 +130,8 @@ TEST_F(SwitchingOff, RefusedWhileTheGameRunsOrALaunchIsPending) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), Problem{Problem::Running{}});
     f.state([](CoordinatorState& s) {
-      s.game_running = false;
-      s.pending_launch.reset();
+      s.game.game_running = false;
+      s.game.pending_launch.reset();
     });
   }
   EXPECT_TRUE(net.runs().empty());
@@ -224,11 +224,11 @@ TEST(RouteRemovalFailure, NothingCountsAsDoneAndNoGameAsAFailure) {
 
 TEST_F(VpnBypassSetting, OnRecordsTheChoiceAndLeavesTheStatus) {
   f.create();
-  f.state([](CoordinatorState& s) { s.vpn_bypass_state = core::VpnBypass::Past; });
+  f.state([](CoordinatorState& s) { s.network.vpn_bypass_state = core::VpnBypass::Past; });
   ASSERT_TRUE(run(true));
   f.state([](const CoordinatorState& s) {
     EXPECT_TRUE(s.settings.vpn_bypass);
-    EXPECT_EQ(s.vpn_bypass_state, core::VpnBypass::Past);
+    EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
   });
   EXPECT_TRUE(f.logged("vpn bypass: on"));
   EXPECT_TRUE(f.os.programs->spawned().empty());
@@ -238,13 +238,13 @@ TEST_F(VpnBypassSetting, OffWithNothingHeldSavesAndClearsTheStatusEvenWhileTheGa
   f.create();
   f.state([](CoordinatorState& s) {
     s.settings.vpn_bypass = true;
-    s.game_running = true;
-    s.vpn_bypass_state = core::VpnBypass::Blocked;
+    s.game.game_running = true;
+    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
   });
   ASSERT_TRUE(run(false));
   f.state([](const CoordinatorState& s) {
     EXPECT_FALSE(s.settings.vpn_bypass);
-    EXPECT_FALSE(s.vpn_bypass_state);
+    EXPECT_FALSE(s.network.vpn_bypass_state);
   });
   EXPECT_TRUE(f.logged("vpn bypass: off"));
 }
@@ -253,13 +253,13 @@ TEST_F(VpnBypassSetting, FailedSaveAnswersSaveSettingsAndKeepsSettingAndStatus) 
   f.create();
   f.state([](CoordinatorState& s) {
     s.settings.vpn_bypass = true;
-    s.vpn_bypass_state = core::VpnBypass::Past;
+    s.network.vpn_bypass_state = core::VpnBypass::Past;
   });
   f.make_unreadable("settings.json");
   expect_failed(run(false), core::Action::SaveSettings);
   f.state([](const CoordinatorState& s) {
     EXPECT_TRUE(s.settings.vpn_bypass);
-    EXPECT_EQ(s.vpn_bypass_state, core::VpnBypass::Past);
+    EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
   });
   EXPECT_FALSE(f.logged("vpn bypass: off"));
 }

@@ -66,7 +66,7 @@ class RouteStep : public ::testing::Test {
   }
 
   std::optional<VpnBypass> status() {
-    return f.state([](const CoordinatorState& s) { return s.vpn_bypass_state; });
+    return f.state([](const CoordinatorState& s) { return s.network.vpn_bypass_state; });
   }
   std::vector<std::string> bypass_lines() {
     std::vector<std::string> out;
@@ -338,7 +338,8 @@ TEST(VpnBypassStatus, SameStatusTwiceIsLoggedTwiceAndSentOnce) {
   EXPECT_EQ(f.snapshots().back().body.launcher.vpn_bypass, VpnBypass::Blocked);
   EXPECT_EQ(f.new_log_lines(),
             (std::vector<std::string>{"vpn bypass: first", "vpn bypass: second, \"quoted\""}));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.vpn_bypass_state, VpnBypass::Blocked); });
+  f.state(
+      [](const CoordinatorState& s) { EXPECT_EQ(s.network.vpn_bypass_state, VpnBypass::Blocked); });
 }
 
 TEST(RouteCommands, ArgumentsAreBuiltFromTypedValuesOnly) {

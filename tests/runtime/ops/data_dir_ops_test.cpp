@@ -82,7 +82,7 @@ TEST(ReadMarks, WrittenAsTheyAreWhenTheJobRuns) {
   fx.rt.drain();
   // Marked after the write was asked for, before its job ran: the file has the newer marks.
   coordinator->with_state(
-      [](CoordinatorState& state) { state.news.read_marks.read.insert("site:7"); });
+      [](CoordinatorState& state) { state.community.news.read_marks.read.insert("site:7"); });
   fx.rt.pool.run_all();
   fx.rt.drain();
   ASSERT_TRUE(r->done());

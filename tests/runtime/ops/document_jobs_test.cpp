@@ -47,7 +47,7 @@ TEST_P(PassportCommitTest, CommitsOnlyForTheUnchangedServer) {
   const core::Server seen = listed_server();
   core::Server now = seen;
   c.edit(now);
-  coordinator->with_state([&](CoordinatorState& state) { state.servers = {now}; });
+  coordinator->with_state([&](CoordinatorState& state) { state.server_list.servers = {now}; });
 
   auto r = fx.rt.start(retry_commit_selected_passport(coordinator, commit_of(seen)));
   fx.rt.drain();

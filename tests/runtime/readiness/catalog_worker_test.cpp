@@ -1,7 +1,7 @@
 #include "runtime/readiness/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/runtime/coordinator/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -76,7 +76,7 @@ struct CatalogBed {
   };
   Flags flags() {
     return f.state([](const CoordinatorState& s) {
-      return Flags{s.catalog_outdated, s.catalog_newer_format};
+      return Flags{s.server_list.catalog_outdated, s.server_list.catalog_newer_format};
     });
   }
   std::vector<std::string> catalog_lines() {
@@ -91,7 +91,7 @@ struct CatalogBed {
   std::vector<std::string> server_ids() {
     return f.state([](const CoordinatorState& s) {
       std::vector<std::string> ids;
-      for (const auto& server : s.servers) {
+      for (const auto& server : s.server_list.servers) {
         ids.push_back(server.id);
       }
       return ids;
@@ -123,8 +123,8 @@ TEST(CatalogWorker, WithoutAnAddressTheLoopNeverRunsARound) {
   f.rt.advance(2h);
   EXPECT_EQ(c.rounds(LoopId::Catalog), 0u);
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.catalog_outdated);
-    EXPECT_FALSE(s.catalog_newer_format);
+    EXPECT_FALSE(s.server_list.catalog_outdated);
+    EXPECT_FALSE(s.server_list.catalog_newer_format);
   });
 }
 

@@ -27,12 +27,12 @@ const auto kT0 = async::Clock::time_point(1000h);
 // first, the settled launch finished right after.
 class Watch {
  public:
-  explicit Watch(PendingLaunch launch) { state.pending_launch = std::move(launch); }
+  explicit Watch(PendingLaunch launch) { state.game.pending_launch = std::move(launch); }
 
   // A round at `secs` seconds after the launch.
   LaunchWatchStep round(int secs, const ListedNames& processes) {
     if (processes) {
-      state.game_running = std::ranges::find(*processes, "DayZ_x64.exe") != processes->end();
+      state.game.game_running = std::ranges::find(*processes, "DayZ_x64.exe") != processes->end();
     }
     auto step = step_launch_watch(state, config, processes, t0 + std::chrono::seconds(secs));
     if (step.line || step.reappeared) {
@@ -79,8 +79,8 @@ TEST(LaunchWatch, AGameSeenForAMinuteHasStartedAndItsJournalGoes) {
   const auto step = w.round(70, kGame);
   EXPECT_EQ(step.line, "game started");
   EXPECT_EQ(step.journal_stamp, 1'767'225'600u);
-  EXPECT_FALSE(w.state.pending_launch);
-  EXPECT_EQ(w.state.launch_problem, std::nullopt);
+  EXPECT_FALSE(w.state.game.pending_launch);
+  EXPECT_EQ(w.state.game.launch_problem, std::nullopt);
 }
 
 TEST(LaunchWatch, Verdicts) {
@@ -152,61 +152,61 @@ TEST(LaunchWatch, Verdicts) {
     SCOPED_TRACE(c.name);
     Watch w(launched(kT0));
     if (c.restored) {
-      w.state.pending_launch = restored(w.t0);
+      w.state.game.pending_launch = restored(w.t0);
     }
     for (const auto& [from, to, names] : c.rounds) {
       w.rounds(from, to, names);
     }
     EXPECT_EQ(w.lines, (std::map<int, std::string>{{c.at, c.line}}));
-    EXPECT_EQ(w.state.launch_problem, c.problem);
-    EXPECT_FALSE(w.state.pending_launch);
+    EXPECT_EQ(w.state.game.launch_problem, c.problem);
+    EXPECT_FALSE(w.state.game.pending_launch);
   }
 }
 
 TEST(LaunchWatch, ASettledLaunchIsLeftAloneUntilItIsFinished) {
   Watch w(launched(kT0));
-  w.state.pending_launch->outcome = LaunchEndedClean{};
+  w.state.game.pending_launch->outcome = LaunchEndedClean{};
   EXPECT_EQ(w.round(50, kNothing), LaunchWatchStep{});
-  EXPECT_TRUE(w.state.pending_launch);
+  EXPECT_TRUE(w.state.game.pending_launch);
 }
 
 TEST(LaunchWatch, TheGameAfterAReportedFailureWithdrawsItAndIsWatchedWithoutJournal) {
   Watch w(launched(kT0));
   w.rounds(0, 45, kNothing);
-  ASSERT_EQ(w.state.launch_problem, Problem{Problem::LaunchTimedOut{}});
+  ASSERT_EQ(w.state.game.launch_problem, Problem{Problem::LaunchTimedOut{}});
   // Without a list nothing is known yet.
   EXPECT_FALSE(w.round(50, kNoList).reappeared);
 
   const auto step = w.round(60, kGame);
   EXPECT_TRUE(step.reappeared);
   EXPECT_EQ(step.line, std::nullopt);
-  EXPECT_EQ(w.state.launch_problem, std::nullopt);
-  ASSERT_TRUE(w.state.pending_launch);
-  EXPECT_FALSE(w.state.pending_launch->journaled);
+  EXPECT_EQ(w.state.game.launch_problem, std::nullopt);
+  ASSERT_TRUE(w.state.game.pending_launch);
+  EXPECT_FALSE(w.state.game.pending_launch->journaled);
 
   w.rounds(61, 79, kGame);
   const auto gone = w.round(80, kNothing);
   EXPECT_EQ(gone.line, "launch failed: GameExitedEarly { after_secs: 20 }");
   EXPECT_EQ(gone.journal_stamp, std::nullopt);
-  EXPECT_EQ(w.state.launch_problem, Problem{Problem::GameExitedEarly{20}});
+  EXPECT_EQ(w.state.game.launch_problem, Problem{Problem::GameExitedEarly{20}});
 }
 
 // The game seen while a launch is watched belongs to that launch, whatever failure is still shown:
 // the watched launch is not replaced by one without a journal.
 TEST(LaunchWatch, AFailureStillShownLeavesTheWatchedLaunchAndItsJournal) {
   Watch w(launched(kT0));
-  w.state.launch_problem = Problem{Problem::GameCrashed{std::nullopt}};
+  w.state.game.launch_problem = Problem{Problem::GameCrashed{std::nullopt}};
   const auto seen = w.round(10, kGame);
   EXPECT_FALSE(seen.reappeared);
-  ASSERT_TRUE(w.state.pending_launch);
-  EXPECT_TRUE(w.state.pending_launch->journaled);
-  EXPECT_EQ(w.state.pending_launch->first_seen, kT0 + 10s);
+  ASSERT_TRUE(w.state.game.pending_launch);
+  EXPECT_TRUE(w.state.game.pending_launch->journaled);
+  EXPECT_EQ(w.state.game.pending_launch->first_seen, kT0 + 10s);
 
   w.rounds(11, 69, kGame);
   const auto started = w.round(70, kGame);
   EXPECT_EQ(started.line, "game started");
   EXPECT_EQ(started.journal_stamp, 1'767'225'600u);
-  EXPECT_EQ(w.state.launch_problem, std::nullopt);
+  EXPECT_EQ(w.state.game.launch_problem, std::nullopt);
 }
 
 TEST(LaunchWatch, OnlyFailuresAreWithdrawn) {
@@ -220,11 +220,11 @@ TEST(LaunchWatch, OnlyFailuresAreWithdrawn) {
   EXPECT_FALSE(reports_failed_launch(Problem{Problem::Running{}}));
 
   CoordinatorState state;
-  state.game_running = true;
-  state.launch_problem = Problem{Problem::AlreadyLaunching{}};
+  state.game.game_running = true;
+  state.game.launch_problem = Problem{Problem::AlreadyLaunching{}};
   const auto step = step_launch_watch(state, default_durations(), kGame, {});
   EXPECT_FALSE(step.reappeared);
-  EXPECT_FALSE(state.pending_launch);
+  EXPECT_FALSE(state.game.pending_launch);
 }
 
 class JournalRemoval : public ::testing::Test {

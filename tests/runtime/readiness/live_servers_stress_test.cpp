@@ -65,7 +65,7 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
     server.query_port = game_server.port();
     servers.push_back(server);
   }
-  coordinator->with_state([&](CoordinatorState& s) { s.servers = servers; });
+  coordinator->with_state([&](CoordinatorState& s) { s.server_list.servers = servers; });
 
   constexpr int kTasks = 3;
   constexpr int kRounds = 5;
@@ -97,10 +97,10 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
   }
   ASSERT_EQ(ended.load(), kTasks);
   coordinator->with_state([&](const CoordinatorState& s) {
-    for (const auto& [id, info] : s.live_servers) {
+    for (const auto& [id, info] : s.server_list.live_servers) {
       EXPECT_TRUE(info) << id;
     }
-    EXPECT_LE(s.live_servers.size(), servers.size());
+    EXPECT_LE(s.server_list.live_servers.size(), servers.size());
   });
 }
 

@@ -1,7 +1,7 @@
 #include "runtime/readiness/live_servers_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/udp_game_server_fake.h"
 
@@ -35,10 +35,11 @@ class LiveServersRound : public ::testing::Test {
   }
 
   void set_servers(std::vector<core::Server> servers) {
-    f.coordinator().with_state([&](CoordinatorState& s) { s.servers = std::move(servers); });
+    f.coordinator().with_state(
+        [&](CoordinatorState& s) { s.server_list.servers = std::move(servers); });
   }
   std::map<std::string, std::optional<core::A2sInfo>> live() {
-    return f.state([](const CoordinatorState& s) { return s.live_servers; });
+    return f.state([](const CoordinatorState& s) { return s.server_list.live_servers; });
   }
   std::shared_ptr<test::Finished<bool>> start_round() {
     auto round = [](std::shared_ptr<Coordinator> c) -> asio::awaitable<bool> {
@@ -115,7 +116,7 @@ TEST_F(LiveServersRound, AServerThatFallsSilentLosesItsAnswer) {
 TEST_F(LiveServersRound, EmptyListStartsNoQueryAndStillPublishes) {
   set_servers({});
   // A change nobody published yet: the round's publish sends it.
-  f.coordinator().with_state([](CoordinatorState& s) { s.catalog_outdated = true; });
+  f.coordinator().with_state([](CoordinatorState& s) { s.server_list.catalog_outdated = true; });
   auto round = start_round();
   finish(round);
   EXPECT_EQ(f.rt.pool.submitted(), 0u);
@@ -125,10 +126,10 @@ TEST_F(LiveServersRound, EmptyListStartsNoQueryAndStillPublishes) {
 TEST_F(LiveServersRound, NothingIsAskedWhileTheGameRunsInTheBackground) {
   set_servers({entry("eu-1", "127.0.0.2", 27016)});
   f.coordinator().with_state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
-  f.coordinator().with_state([](CoordinatorState& s) { s.catalog_outdated = true; });
+  f.coordinator().with_state([](CoordinatorState& s) { s.server_list.catalog_outdated = true; });
   auto round = start_round();
   f.rt.drain();
   EXPECT_TRUE(round->done());
@@ -165,7 +166,7 @@ TEST_F(LiveServersRound, AServerEditedDuringTheRoundLosesOnlyItsAnswer) {
   set_servers({entry("eu-1", "127.0.0.1", up.port()), entry("eu-2", "127.0.0.1", up.port())});
   auto round = start_round();
   f.rt.drain();
-  f.coordinator().with_state([](CoordinatorState& s) { s.servers[0].port = 2402; });
+  f.coordinator().with_state([](CoordinatorState& s) { s.server_list.servers[0].port = 2402; });
   finish(round);
   const auto answers = live();
   EXPECT_EQ(answers.count("eu-1"), 0u);
@@ -177,12 +178,12 @@ TEST(LiveServersStore, AnswerGoesToTheFirstEntryEqualInEveryField) {
   CoordinatorState state;
   const auto a = entry("a", "192.0.2.1", 27016);
   auto b = entry("b", "192.0.2.1", 27016);
-  state.servers = {a, b};
+  state.server_list.servers = {a, b};
   core::A2sInfo info;
   info.name = "A";
   store_live_answers(state, false, {{a, info}, {entry("c", "192.0.2.1", 27016), info}});
-  ASSERT_EQ(state.live_servers.size(), 1u);
-  EXPECT_EQ(state.live_servers.at("a")->name, "A");
+  ASSERT_EQ(state.server_list.live_servers.size(), 1u);
+  EXPECT_EQ(state.server_list.live_servers.at("a")->name, "A");
 }
 
 TEST(LiveServersStore, QueryHostFollowsTheRelaySettingOnlyWithARelay) {

@@ -1,7 +1,7 @@
 #include "runtime/readiness/update_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 #include "tests/runtime/actions/scripted_updater.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -120,9 +120,9 @@ TEST_F(AutoUpdate, ChecksAtOnceThenAfterHalfAnHourOnFailureAndSixHoursOnAnAnswer
 
 TEST_F(AutoUpdate, ACheckTwelveSecondsAwayIsWaitedForExactly) {
   auto& c = *f.create();
-  c.with_state([&](CoordinatorState& s) { s.next_update_check = c.clock().now() + 12s; });
+  c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 12s; });
   EXPECT_EQ(auto_update_pause(c), 12s);
-  c.with_state([&](CoordinatorState& s) { s.next_update_check = c.clock().now() + 3h; });
+  c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 3h; });
   EXPECT_EQ(auto_update_pause(c), 30s);
 }
 
@@ -151,7 +151,7 @@ TEST_F(AutoUpdate, NothingHappensWhileTheGameRunsThenTheUpdateInstallsByItself) 
   // Tried once: the failed version waits for the next check.
   round();
   EXPECT_EQ(updater->installs_asked.size(), 1u);
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.update_install_failed; }));
+  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.updates.update_install_failed; }));
 }
 
 TEST_F(AutoUpdate, NoInstallWhileAutomaticUpdatesAreOffOrAfterAFailedListing) {
@@ -181,11 +181,11 @@ TEST_F(AutoUpdate, LaunchPendingWhileWaitingForTheProcessLockCallsTheInstallOffS
   // A pending launch takes the version out of the candidates, which is looked at first.
   held_lock_round([&] {
     f.coordinator().with_state(
-        [](CoordinatorState& s) { s.pending_launch = pending_eu1_launch(); });
+        [](CoordinatorState& s) { s.game.pending_launch = pending_eu1_launch(); });
   });
   EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"launcher update: 1.2.0 available"});
   EXPECT_TRUE(updater->installs_asked.empty());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.update_installing; }));
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.updates.update_installing; }));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ core::Readiness missing_mods() {
 asio::awaitable<void> ask_round(std::shared_ptr<Coordinator> coordinator, core::ModKeyList keys,
                                 std::atomic<int>* left) {
   coordinator->with_state(
-      [&](CoordinatorState& s) { core::start_mods_request(s.mods_backoff, "eu-1", keys); });
+      [&](CoordinatorState& s) { core::start_mods_request(s.mods.mods_backoff, "eu-1", keys); });
   auto asking = ask_steam_for_mods(coordinator, "eu-1", keys, false);
   const auto answer = co_await std::move(asking);
   (void)answer;
@@ -149,11 +149,11 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
       core::Server server;
       server.id = "eu-1";
       server.host = "203.0.113.5";
-      s.servers = {server};
+      s.server_list.servers = {server};
       s.settings.server_id = "eu-1";
-      s.steam_api_present = true;
-      s.game_install = core::GameInstall{};
-      s.readiness = missing_mods();
+      s.evaluation.steam_api_present = true;
+      s.evaluation.game_install = core::GameInstall{};
+      s.evaluation.readiness = missing_mods();
     });
 
     asio::io_context io;
@@ -197,8 +197,8 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
     }
 
     coordinator->with_state([](const CoordinatorState& s) {
-      EXPECT_FALSE(s.mods_request);
-      EXPECT_FALSE(s.mods_backoff.in_flight);
+      EXPECT_FALSE(s.mods.mods_request);
+      EXPECT_FALSE(s.mods.mods_backoff.in_flight);
     });
     EXPECT_GT(programs->scripts().size(), 1u) << "children were started";
     for (const auto& script : programs->scripts()) {

@@ -61,7 +61,7 @@ TEST(OpenSteamUrl, FailuresAreTheCallersActions) {
     {
       SteamTasksFixture t;
       t.create();
-      t.f.state([](CoordinatorState& s) { s.mod_removal_active = true; });
+      t.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
       auto opened = t.f.rt.start(open_steam_url(t.f.shared(), row.address, row.action));
       t.settle();
       EXPECT_EQ(*opened->value, std::unexpected(core::action_failed_from_str(

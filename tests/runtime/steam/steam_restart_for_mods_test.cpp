@@ -22,8 +22,8 @@ void allow_restart(SteamTasksFixture& t) {
   t.running({"explorer.exe"});
   t.f.state([](CoordinatorState& s) {
     s.settings.steam_restart_auto = true;
-    s.readiness = SteamTasksFixture::update_pending({"11", "22"});
-    s.steam_restart_watch.pending = kWaiting;
+    s.evaluation.readiness = SteamTasksFixture::update_pending({"11", "22"});
+    s.steam.steam_restart_watch.pending = kWaiting;
   });
 }
 
@@ -40,34 +40,36 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
   };
   const std::vector<CheckRow> rows = {
       {"setting off", in_state([](CoordinatorState& s) { s.settings.steam_restart_auto = false; })},
-      {"window in the background", in_state([](CoordinatorState& s) { s.window_focused = false; })},
+      {"window in the background",
+       in_state([](CoordinatorState& s) { s.game.window_focused = false; })},
       {"launch pending", in_state([](CoordinatorState& s) {
-         s.pending_launch = PendingLaunch{};
-         s.pending_launch->server_id = "eu-1";
+         s.game.pending_launch = PendingLaunch{};
+         s.game.pending_launch->server_id = "eu-1";
        })},
-      {"update installing", in_state([](CoordinatorState& s) { s.update_installing = true; })},
-      {"Steam restarting", in_state([](CoordinatorState& s) { s.steam_restarting = true; })},
+      {"update installing",
+       in_state([](CoordinatorState& s) { s.updates.update_installing = true; })},
+      {"Steam restarting", in_state([](CoordinatorState& s) { s.steam.steam_restarting = true; })},
       {"mods request running", in_state([](CoordinatorState& s) {
-         s.mods_request = ModsRequestRun{};
-         s.mods_request->server_id = "eu-1";
+         s.mods.mods_request = ModsRequestRun{};
+         s.mods.mods_request->server_id = "eu-1";
        })},
       {"download command under way",
-       in_state([](CoordinatorState& s) { s.mods_tasks_running = 1; })},
+       in_state([](CoordinatorState& s) { s.mods.mods_tasks_running = 1; })},
       {"a failing request still covers the mods", in_state([](CoordinatorState& s) {
          s.settings.auto_download_mods = true;
          s.settings.mods_consent = true;
-         s.readiness->passport =
+         s.evaluation.readiness->passport =
              core::PassportState{core::PassportState::Accepted{7, "1.28", false}};
-         s.mods_server_id = "eu-1";
-         s.mods_backoff.server_id = "eu-1";
-         s.mods_backoff.keys = kWaiting;
-         s.mods_backoff.failures = 1;
+         s.mods.mods_server_id = "eu-1";
+         s.mods.mods_backoff.server_id = "eu-1";
+         s.mods.mods_backoff.keys = kWaiting;
+         s.mods.mods_backoff.failures = 1;
        })},
       {"one more mod waits", in_state([](CoordinatorState& s) {
-         s.readiness = SteamTasksFixture::update_pending({"11", "22", "33"});
+         s.evaluation.readiness = SteamTasksFixture::update_pending({"11", "22", "33"});
        })},
       {"another version waits",
-       in_state([](CoordinatorState& s) { s.readiness->mods[1].server = "3"; })},
+       in_state([](CoordinatorState& s) { s.evaluation.readiness->mods[1].server = "3"; })},
       {"another server selected", in_state(SteamTasksFixture::select_another_server)},
       {"the game runs", [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_x64.exe"}); }},
       {"its anti-cheat starter runs",
@@ -75,10 +77,10 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
       {"no process list", [](SteamTasksFixture& t) { t.no_process_list(); }},
       {"an empty process list", [](SteamTasksFixture& t) { t.running({}); }},
       {"the player declined",
-       in_state([](CoordinatorState& s) { s.steam_restart_watch.pending.reset(); }), kWaiting,
+       in_state([](CoordinatorState& s) { s.steam.steam_restart_watch.pending.reset(); }), kWaiting,
        false},
       {"warned about other mods", in_state([](CoordinatorState& s) {
-         s.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+         s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
        }),
        kWaiting, false},
   };
@@ -89,7 +91,7 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     allow_restart(t);
     row.change(t);
     const auto pending_before =
-        t.f.state([](const CoordinatorState& s) { return s.steam_restart_watch.pending; });
+        t.f.state([](const CoordinatorState& s) { return s.steam.steam_restart_watch.pending; });
     auto task = t.start(restart_steam_for_mods(t.f.shared(), row.restart_list));
     t.settle();
     ASSERT_TRUE(task->done());
@@ -99,16 +101,16 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     EXPECT_TRUE(t.f.os.programs->spawned().empty()) << "Steam left alone";
     t.f.state([&](const CoordinatorState& s) {
       if (row.warning_matched) {
-        EXPECT_FALSE(s.steam_restart_watch.pending);
+        EXPECT_FALSE(s.steam.steam_restart_watch.pending);
       } else {
-        EXPECT_EQ(s.steam_restart_watch.pending, pending_before);
+        EXPECT_EQ(s.steam.steam_restart_watch.pending, pending_before);
       }
-      EXPECT_EQ(s.steam_restarting, row.name == std::string("Steam restarting"));
+      EXPECT_EQ(s.steam.steam_restarting, row.name == std::string("Steam restarting"));
     });
     EXPECT_EQ(t.f.last_snapshot().body.steam_restart_warning,
               t.f.state([](const CoordinatorState& s) {
-                return s.steam_restart_watch.pending.has_value() ||
-                       s.steam_restart_watch.warned.has_value();
+                return s.steam.steam_restart_watch.pending.has_value() ||
+                       s.steam.steam_restart_watch.warned.has_value();
               }));
   }
 }

@@ -37,7 +37,7 @@ class SteamTasksFixture {
       server.name = "EU 1";
       server.host = "203.0.113.5";
       server.port = 2302;
-      s.servers = {server};
+      s.server_list.servers = {server};
       s.settings.server_id = "eu-1";
     });
     logged_at_creation_ = f.log_lines().size();
@@ -112,9 +112,9 @@ class SteamTasksFixture {
 
   // Lists "eu-2" beside "eu-1" and selects it.
   static void select_another_server(runtime::CoordinatorState& s) {
-    core::Server other = s.servers.front();
+    core::Server other = s.server_list.servers.front();
     other.id = "eu-2";
-    s.servers.push_back(other);
+    s.server_list.servers.push_back(other);
     s.settings.server_id = "eu-2";
   }
 

@@ -1,4 +1,4 @@
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 
 #include "runtime/async/waits.h"
 #include "runtime/community/admission_worker.h"
@@ -61,12 +61,13 @@ asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, LoopId id, Rou
 
 bool admission_closed(const CoordinatorState& state) {
   const auto* server = effective_server(state);
-  if (server == nullptr || !state.admission_target || !state.admission_record ||
-      state.admission_target->instance_id != server->id) {
+  if (server == nullptr || !state.instance_docs.admission_target ||
+      !state.instance_docs.admission_record ||
+      state.instance_docs.admission_target->instance_id != server->id) {
     return false;
   }
   return std::holds_alternative<core::AdmissionReading::NotAccepting>(
-      state.admission_record->state);
+      state.instance_docs.admission_record->state);
 }
 
 }  // namespace
@@ -224,28 +225,6 @@ asio::awaitable<void> run_coordinator(std::shared_ptr<Coordinator> c) {
   loops.push_back(played_signin_loop(c));
   auto all = async::join_all(std::move(loops));
   co_await std::move(all);
-}
-
-void request_news_refresh(Coordinator& coordinator, bool force) {
-  const auto now = coordinator.clock().now();
-  coordinator.with_state([&](const CoordinatorState& state) {
-    if (!force && state.news_loaded_at &&
-        now - *state.news_loaded_at < coordinator.config.news_refresh_min_interval) {
-      return;
-    }
-    if (!state.news_loading) {
-      coordinator.wake_news.signal();
-    }
-  });
-}
-
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (showcase_url(coordinator, state) != state.weather_target) {
-    coordinator.wake_weather.signal();
-  }
 }
 
 }  // namespace kovra::runtime

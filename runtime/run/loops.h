@@ -1,20 +1,16 @@
 #pragma once
 
-// The coordinator run: nine background loops side by side until the cancel signal. Each loop runs
-// its round, then waits for the first of the cancel signal (it ends), its period and, for seven of
-// them, its own wake signal.
+// The coordinator run, above everything else of the runtime: nine background loops side by side
+// until the cancel signal. Each loop runs its round, then waits for the first of the cancel signal
+// (it ends), its period and, for seven of them, its own wake signal.
 
-#include "runtime/async/cancel_signal.h"
 #include "runtime/async/clock.h"
-#include "runtime/async/waits.h"
 #include "runtime/coordinator/coordinator_config.h"
 
 #include <asio/awaitable.hpp>
 
 #include <memory>
 #include <optional>
-#include <tuple>
-#include <utility>
 
 namespace kovra::runtime {
 
@@ -59,48 +55,7 @@ asio::awaitable<std::optional<async::Clock::time_point>> played_signin_round(
                                         const CoordinatorState& state);
 [[nodiscard]] Duration admission_period(const Coordinator& coordinator,
                                         const CoordinatorState& state);
-// The automatic update loop looks at least this often.
-inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
 // The played-time loop's wait when nothing is due.
 inline constexpr auto kPlayedIdlePeriod = std::chrono::seconds(3600);
-
-// A document and its signature (the same address and ".sig"), fetched side by side: both outcomes.
-template <class Document, class Signature>
-asio::awaitable<std::pair<Document, Signature>> fetch_with_signature(
-    asio::awaitable<Document> document, asio::awaitable<Signature> signature) {
-  auto both = async::join_pair(std::move(document), std::move(signature));
-  auto outcomes = co_await std::move(both);
-  co_return outcomes;
-}
-
-// The two news feeds ("news" and "steam-news"), fetched side by side: both outcomes.
-template <class Site, class Steam>
-asio::awaitable<std::pair<Site, Steam>> fetch_news_pair(asio::awaitable<Site> site,
-                                                        asio::awaitable<Steam> steam) {
-  auto both = async::join_pair(std::move(site), std::move(steam));
-  auto outcomes = co_await std::move(both);
-  co_return outcomes;
-}
-
-// The six probes of the connection checkup side by side, or none when the cancel signal comes
-// first (the probes are then abandoned; each owns what it uses).
-template <class... Probe>
-asio::awaitable<std::optional<std::tuple<Probe...>>> checkup_join(
-    async::CancelSignal cancel, asio::awaitable<Probe>... probes) {
-  static_assert(sizeof...(Probe) == 6, "the checkup has six probes");
-  auto all = async::join_all(std::move(probes)...);
-  auto raced = async::until_cancelled(std::move(cancel), std::move(all));
-  auto results = co_await std::move(raced);
-  co_return results;
-}
-
-// The body of the `refresh_news` command: wakes the news loop unless a load runs or, without
-// `force`, the last load is younger than the minimum interval.
-void request_news_refresh(Coordinator& coordinator, bool force);
-
-// Wakes the weather loop when the selected server's showcase documents are not the ones it last
-// worked on; nothing while the game runs with the window in the background. The caller holds the
-// state lock.
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state);
 
 }  // namespace kovra::runtime

@@ -1,6 +1,9 @@
-#include "runtime/coordinator/loops.h"
+#include "runtime/run/loops.h"
 
+#include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"
@@ -140,8 +143,8 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
   CoordinatorFixture f;
   auto& c = *f.create();
   f.state([](CoordinatorState& s) {
-    s.game_running = true;
-    s.window_focused = false;
+    s.game.game_running = true;
+    s.game.window_focused = false;
   });
   f.start_run();
   settle(f);
@@ -152,7 +155,7 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
 
   // The window gains focus: the focus change wakes the loop and the short period returns.
   f.rt.advance(4s);
-  f.state([](CoordinatorState& s) { s.window_focused = true; });
+  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
   c.wake.signal();
   settle(f);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
@@ -185,15 +188,15 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
       s.settings.server_id = "eu-1";
-      s.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
+      s.instance_docs.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
       core::AdmissionReading reading;
       if (row.closed) {
         reading.state = core::AdmissionReading::NotAccepting{};
       }
-      s.admission_record = reading;
+      s.instance_docs.admission_record = reading;
       // The round rests while the player plays in the background, so the record set here stays.
-      s.game_running = true;
-      s.window_focused = false;
+      s.game.game_running = true;
+      s.game.window_focused = false;
     });
     f.start_run();
     settle(f);
@@ -266,9 +269,9 @@ TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
     f.rt.clock.advance(1h);
     f.state([&](CoordinatorState& s) {
       if (row.loaded_ago) {
-        s.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
+        s.community.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
       }
-      s.news_loading = row.loading;
+      s.community.news_loading = row.loading;
     });
     request_news_refresh(c, row.force);
     EXPECT_EQ(c.wake_news.pending(), row.wakes);
@@ -302,10 +305,10 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     f.config.data_base_url = base;
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.servers = {test::listed_server("eu-1", row.showcase_key)};
-      s.weather_target = row.stored;
-      s.game_running = row.resting;
-      s.window_focused = !row.resting;
+      s.server_list.servers = {test::listed_server("eu-1", row.showcase_key)};
+      s.instance_docs.weather_target = row.stored;
+      s.game.game_running = row.resting;
+      s.game.window_focused = !row.resting;
       check_weather_target(c, s);
     });
     EXPECT_EQ(c.wake_weather.pending(), row.wakes);
