@@ -58,28 +58,15 @@ struct Reading {
   std::map<pid_t, std::pair<std::string, std::uint64_t>> threads;
 };
 
-// The name, the parent and the processor ticks of a process or thread from its "stat" file; the
-// name may hold spaces, so it is read up to the last ")".
+// The name, the parent and the processor ticks of a process or thread from its "stat" file.
 std::optional<std::pair<pid_t, Reading>> read_stat(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string stat;
-  if (!std::getline(in, stat))
-    return std::nullopt;
-  const auto open = stat.find('(');
-  const auto close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open)
-    return std::nullopt;
-  std::istringstream rest(stat.substr(close + 2));
-  std::vector<std::string> fields;
-  for (std::string f; rest >> f;)
-    fields.push_back(f);
-  // After the name: state, ppid, … utime is the 14th field of the line, stime the 15th.
-  if (fields.size() < 13)
+  const auto stat = bench::read_process_stat(file);
+  if (!stat)
     return std::nullopt;
   Reading r;
-  r.name = stat.substr(open + 1, close - open - 1);
-  r.cpu_ticks = std::stoull(fields[11]) + std::stoull(fields[12]);
-  return std::pair{static_cast<pid_t>(std::stol(fields[1])), r};
+  r.name = stat->name;
+  r.cpu_ticks = stat->ticks;
+  return std::pair{stat->parent, r};
 }
 
 // A "Name:   value kB" line of a /proc file.
@@ -91,7 +78,6 @@ std::uint64_t kib_value(const std::string& file, const std::string& name) {
   return 0;
 }
 
-// The launcher and every process below it, by process id.
 std::map<pid_t, Reading> read_tree(pid_t root) {
   std::map<pid_t, std::pair<pid_t, Reading>> all;
   std::error_code ec;

@@ -7,8 +7,8 @@
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/compiled_config.h"
-#include "runtime/run/loops.h"
 #include "runtime/coordinator/snapshot_forwarder.h"
+#include "runtime/run/loops.h"
 
 #include <fmt/format.h>
 
