@@ -192,30 +192,30 @@ int main() {
               core ? ("pinned to processor " + std::to_string(*core)).c_str() : "not pinned");
   std::printf("machine before: %s\n", bench::machine_load().c_str());
 
-  std::vector<RunFigures> fresh;
-  for (long i = 0; i < runs; ++i) {
-    const bench::LauncherFolders folders;
-    auto f = run_once(program, folders, core, false, limit);
+  // One start over `folders`, printed and kept; false when it failed.
+  const auto start = [&](const bench::LauncherFolders& folders, bool on_warm, long i,
+                         std::vector<RunFigures>& into) {
+    auto f = run_once(program, folders, core, on_warm, limit);
     if (!f)
-      return 1;
-    std::printf("  fresh data folder, start %ld:\n", i + 1);
+      return false;
+    std::printf("  %s data folder, start %ld:\n", on_warm ? "warm" : "fresh", i + 1);
     print_run(*f);
-    fresh.push_back(std::move(*f));
-  }
+    into.push_back(std::move(*f));
+    return true;
+  };
+  std::vector<RunFigures> fresh;
+  for (long i = 0; i < runs; ++i)
+    if (!start(bench::LauncherFolders{}, false, i, fresh))
+      return 1;
   std::vector<RunFigures> warmed;
   if (warm) {
     const bench::LauncherFolders folders;
     // The first start leaves the folder as a player's first start does.
     if (!run_once(program, folders, core, true, limit))
       return 1;
-    for (long i = 0; i < runs; ++i) {
-      auto f = run_once(program, folders, core, true, limit);
-      if (!f)
+    for (long i = 0; i < runs; ++i)
+      if (!start(folders, true, i, warmed))
         return 1;
-      std::printf("  warm data folder, start %ld:\n", i + 1);
-      print_run(*f);
-      warmed.push_back(std::move(*f));
-    }
   }
   print_summary("fresh data folder", fresh);
   if (!warmed.empty())
