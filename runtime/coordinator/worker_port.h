@@ -1,0 +1,73 @@
+#pragma once
+
+// A worker's part of the coordinator. A worker (a loop's round, an operation it awaits) takes a
+// port instead of the whole coordinator: the facilities every worker uses, and behind the state
+// lock only the areas of the state its work reads or writes, named by an `Areas` record of
+// references, for example
+//
+//   struct WeatherAreas {
+//     InstanceDocsState& instance_docs;
+//     const GameState& game;
+//     static WeatherAreas of(CoordinatorState& s) { return {s.instance_docs, s.game}; }
+//   };
+//
+// A port of a group adds what only that group uses (a wake signal, an action lock) on top of
+// `WorkerPort<Areas>`. Holding a port keeps the coordinator alive, as a worker's coroutine must.
+
+#include "platform/system/context.h"
+#include "runtime/async/async_env.h"
+#include "runtime/async/cancel_signal.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/coordinator_state.h"
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace kovra::runtime {
+
+void publish_snapshot(Coordinator& coordinator);
+
+template <class Areas>
+class WorkerPort {
+ public:
+  // Implicit: whoever starts a worker holds the coordinator; the worker sees only its part.
+  WorkerPort(std::shared_ptr<Coordinator> coordinator)  // NOLINT(google-explicit-constructor)
+      : coordinator_(std::move(coordinator)) {}
+
+  [[nodiscard]] const CoordinatorConfig& config() const { return coordinator_->config; }
+  [[nodiscard]] const platform::PlatformContext& context() const { return coordinator_->context(); }
+  [[nodiscard]] const std::shared_ptr<const platform::PlatformContext>& platform() const {
+    return coordinator_->platform;
+  }
+  [[nodiscard]] const async::AsyncEnv& env() const { return coordinator_->env; }
+  [[nodiscard]] async::Clock& clock() const { return coordinator_->clock(); }
+  [[nodiscard]] const platform::WallClock& wall() const { return coordinator_->wall(); }
+  [[nodiscard]] const async::CancelSignal& cancel() const { return coordinator_->cancel; }
+  void log_line(std::string_view line) const { coordinator_->log_line(line); }
+
+  // Runs `f` on the port's areas with the state lock held, under the rules of
+  // Coordinator::with_state: plain code, values out.
+  template <class F>
+  decltype(auto) with_areas(F&& f) const {
+    return coordinator_->with_state([&](CoordinatorState& state) {
+      Areas areas = Areas::of(state);
+      return std::forward<F>(f)(areas);
+    });
+  }
+
+  // Builds the snapshot from the state and sends it when it changed.
+  void publish() const { publish_snapshot(*coordinator_); }
+
+ protected:
+  // For the group's own additions, in their implementation files.
+  [[nodiscard]] Coordinator& coordinator() const { return *coordinator_; }
+  [[nodiscard]] const std::shared_ptr<Coordinator>& shared() const { return coordinator_; }
+
+ private:
+  std::shared_ptr<Coordinator> coordinator_;
+};
+
+}  // namespace kovra::runtime
