@@ -20,6 +20,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_config.h"
 #include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <memory>
 #include <string_view>
@@ -27,8 +28,6 @@
 #include <utility>
 
 namespace kovra::runtime {
-
-void publish_snapshot(Coordinator& coordinator);
 
 template <class Areas>
 class WorkerPort {
