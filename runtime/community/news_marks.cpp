@@ -4,6 +4,7 @@
 
 #include "core/community/news_covers.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/coordinator_state.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"

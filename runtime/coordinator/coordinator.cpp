@@ -1,9 +1,11 @@
 #include "runtime/coordinator/coordinator.h"
 
+#include "core/community/news_covers.h"
+#include "runtime/coordinator/passport_checks.h"
 #include "runtime/coordinator/server_list_loading.h"
-#include "runtime/launch/passport_checks.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kovra::runtime {
 
@@ -72,6 +74,20 @@ void clear_news_store(NewsStore& store) {
   store.site = {};
   store.steam = {};
   ++store.generation;
+}
+
+std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
+                                                 const NewsStore& news) {
+  std::set<std::string> known;
+  for (const KeptFeed* kept : {&news.site, &news.steam}) {
+    if (kept->feed) {
+      for (const auto& post : kept->feed->posts) {
+        known.insert(core::news_post_key(post));
+      }
+    }
+  }
+  std::erase_if(keys, [&](const std::string& key) { return !known.contains(key); });
+  return keys;
 }
 
 }  // namespace kovra::runtime

@@ -23,11 +23,11 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/instance_documents.h"
 #include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/readiness_memory.h"
 #include "runtime/coordinator/readiness_state.h"
 #include "runtime/coordinator/sign_in_state.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"
-#include "runtime/launch/readiness_memory.h"
 
 #include <cstdint>
 #include <map>
@@ -81,6 +81,9 @@ struct NewsStore {
 [[nodiscard]] NewsStore new_news_store(core::ReadState read_marks);
 // Forgets both feeds and their statuses and raises the generation; the read marks stay.
 void clear_news_store(NewsStore& store);
+// The keys that name a post of the kept feeds ("site:" or "steam:" and the post's id), in order.
+[[nodiscard]] std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
+                                                               const NewsStore& news);
 
 // The game run the readiness round opened at its first sight of the game. Tasks started for a run
 // stop writing to the state once the counter has moved past their number.

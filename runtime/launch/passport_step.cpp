@@ -1,11 +1,12 @@
 #include "runtime/launch/passport_step.h"
 
-#include "runtime/launch/passport_checks.h"
+#include "runtime/coordinator/passport_checks.h"
 #include "runtime/launch/passport_fetch_start.h"
 
 #include "core/catalog/pointer.h"
 #include "platform/storage/data_dir.h"
 #include "runtime/coordinator/catalog_commit.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/readiness_state.h"
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/steam_reads.h"

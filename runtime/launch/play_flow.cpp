@@ -4,6 +4,7 @@
 #include "core/records/state_files.h"
 #include "core/snapshot/readiness.h"
 #include "platform/storage/files.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/readiness_state.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"

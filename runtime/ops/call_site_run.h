@@ -6,6 +6,7 @@
 
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
+#include "runtime/async/mutex.h"
 #include "runtime/ops/call_sites.h"
 #include "runtime/ops/retry.h"
 
@@ -20,6 +21,9 @@
 namespace kovra::runtime {
 
 using ContextRef = std::shared_ptr<const platform::PlatformContext>;
+// A file lock that a job on the pool takes: it lives as long as the job, which may outlast the
+// call that gave up waiting for it. Its holder's lock, shared with the holder's lifetime.
+using LockRef = std::shared_ptr<async::Mutex>;
 
 // What a blocking job of the platform gives.
 template <class Job>

@@ -1,9 +1,7 @@
 #include "runtime/ops/data_dir_ops.h"
 
-#include "core/community/news_covers.h"
 #include "platform/storage/stored_records.h"
 #include "platform/system/machine_handle.h"
-#include "runtime/coordinator/coordinator.h"
 
 #include <fmt/format.h>
 
@@ -24,9 +22,10 @@ asio::awaitable<OpResult<Done>> run_write(async::AsyncEnv env, const CallSite& s
 
 }  // namespace
 
-Done clear_launch_journal_job(Coordinator& coordinator, std::uint64_t started_unix) {
-  const async::MutexLock lock(coordinator.launch_journal_lock);
-  const auto& data_dir = coordinator.context().data_dir();
+Done clear_launch_journal_job(async::Mutex& journal_lock, const PlatformContext& ctx,
+                              std::uint64_t started_unix) {
+  const async::MutexLock lock(journal_lock);
+  const auto& data_dir = ctx.data_dir();
   const auto journal = platform::read_launch_intent(data_dir);
   // Another launch's journal stays; a missing one, one that does not read and this launch's go.
   if (journal && *journal && (*journal)->started_unix != started_unix) {
@@ -35,39 +34,38 @@ Done clear_launch_journal_job(Coordinator& coordinator, std::uint64_t started_un
   return with_error_text(platform::save_launch_intent(data_dir, std::nullopt));
 }
 
-Done write_launch_journal_job(Coordinator& coordinator, const core::LaunchIntent& intent) {
-  const async::MutexLock lock(coordinator.launch_journal_lock);
-  return with_error_text(platform::save_launch_intent(coordinator.context().data_dir(), intent));
+Done write_launch_journal_job(async::Mutex& journal_lock, const PlatformContext& ctx,
+                              const core::LaunchIntent& intent) {
+  const async::MutexLock lock(journal_lock);
+  return with_error_text(platform::save_launch_intent(ctx.data_dir(), intent));
 }
 
-asio::awaitable<OpResult<Done>> retry_clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<OpResult<Done>> retry_clear_launch_journal(async::AsyncEnv env, ContextRef ctx,
+                                                           LockRef journal_lock,
                                                            std::uint64_t started_unix) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
   return run_site(env, sites::clear_launch_journal, std::move(ctx),
-                  [coordinator = std::move(coordinator),
-                   started_unix](const PlatformContext&) -> std::expected<Done, std::string> {
-                    return clear_launch_journal_job(*coordinator, started_unix);
+                  [journal_lock = std::move(journal_lock),
+                   started_unix](const PlatformContext& c) -> std::expected<Done, std::string> {
+                    return clear_launch_journal_job(*journal_lock, c, started_unix);
                   });
 }
 
-asio::awaitable<OpResult<Done>> retry_write_launch_journal(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<OpResult<Done>> retry_write_launch_journal(async::AsyncEnv env, ContextRef ctx,
+                                                           LockRef journal_lock,
                                                            core::LaunchIntent intent) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
   return run_site(env, sites::write_launch_journal, std::move(ctx),
-                  [coordinator = std::move(coordinator), intent = std::move(intent)](
-                      const PlatformContext&) -> std::expected<Done, std::string> {
-                    return write_launch_journal_job(*coordinator, intent);
+                  [journal_lock = std::move(journal_lock), intent = std::move(intent)](
+                      const PlatformContext& c) -> std::expected<Done, std::string> {
+                    return write_launch_journal_job(*journal_lock, c, intent);
                   });
 }
 
-void log_journal_failure(const Coordinator& coordinator, const CallSite& site,
+void log_journal_failure(const PlatformContext& ctx, const CallSite& site,
                          const OpResult<Done>& done) {
   if (!done) {
-    coordinator.log_line(no_value_words(site, done.error()));
+    ctx.log_line(no_value_words(site, done.error()));
   } else if (!*done) {
-    coordinator.log_line(fmt::format("launch journal not written: {}", done->error()));
+    ctx.log_line(fmt::format("launch journal not written: {}", done->error()));
   }
 }
 
@@ -106,23 +104,20 @@ asio::awaitable<OpResult<Done>> retry_prune_news_covers(async::AsyncEnv env, Con
                    });
 }
 
-Done write_news_read_state_job(Coordinator& coordinator) {
-  const async::MutexLock lock(coordinator.read_marks_lock);
+Done write_news_read_state_job(async::Mutex& marks_lock, const ReadMarksCopy& marks,
+                               const PlatformContext& ctx, const platform::WallClock& wall) {
+  const async::MutexLock lock(marks_lock);
   // Copied here, in the job's turn: the file ends with marks at least as new as any earlier write.
-  const core::ReadState marks = coordinator.with_state(
-      [](const CoordinatorState& state) { return state.community.news.read_marks; });
-  return with_error_text(
-      platform::write_news_read_state(coordinator.context(), marks, coordinator.wall()));
+  return with_error_text(platform::write_news_read_state(ctx, marks(), wall));
 }
 
-asio::awaitable<OpResult<Done>> retry_write_news_read_state(
-    std::shared_ptr<Coordinator> coordinator) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
+asio::awaitable<OpResult<Done>> retry_write_news_read_state(async::AsyncEnv env, ContextRef ctx,
+                                                            LockRef marks_lock,
+                                                            ReadMarksCopy marks) {
   return run_site(env, sites::write_news_read_state, std::move(ctx),
-                  [coordinator = std::move(coordinator)](
-                      const PlatformContext&) -> std::expected<Done, std::string> {
-                    return write_news_read_state_job(*coordinator);
+                  [marks_lock = std::move(marks_lock), marks = std::move(marks),
+                   &wall = env.wall](const PlatformContext& c) -> std::expected<Done, std::string> {
+                    return write_news_read_state_job(*marks_lock, marks, c, wall);
                   });
 }
 
@@ -182,20 +177,6 @@ std::set<std::string> filter_news_files(std::vector<std::string> names, const Pl
     }
   }
   return found;
-}
-
-std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
-                                                 const NewsStore& news) {
-  std::set<std::string> known;
-  for (const KeptFeed* kept : {&news.site, &news.steam}) {
-    if (kept->feed) {
-      for (const auto& post : kept->feed->posts) {
-        known.insert(core::news_post_key(post));
-      }
-    }
-  }
-  std::erase_if(keys, [&](const std::string& key) { return !known.contains(key); });
-  return keys;
 }
 
 std::vector<std::pair<std::string, std::string>> keep_pairs_not_in_set(

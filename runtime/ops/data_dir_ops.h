@@ -12,6 +12,7 @@
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,25 +22,27 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
-struct NewsStore;
-
 // A write or removal: done, or the platform's text.
 using Done = std::expected<void, std::string>;
 
-// The journal jobs, under the coordinator's journal lock.
+// The journal jobs, under the journal lock, taken alone with no other lock held.
 // Removes the journal unless it records another launch (another `started_unix`); a journal that
 // does not read is removed.
-[[nodiscard]] Done clear_launch_journal_job(Coordinator& coordinator, std::uint64_t started_unix);
-[[nodiscard]] Done write_launch_journal_job(Coordinator& coordinator,
+[[nodiscard]] Done clear_launch_journal_job(async::Mutex& journal_lock,
+                                            const platform::PlatformContext& ctx,
+                                            std::uint64_t started_unix);
+[[nodiscard]] Done write_launch_journal_job(async::Mutex& journal_lock,
+                                            const platform::PlatformContext& ctx,
                                             const core::LaunchIntent& intent);
 
 [[nodiscard]] asio::awaitable<OpResult<Done>> retry_clear_launch_journal(
-    std::shared_ptr<Coordinator> coordinator, std::uint64_t started_unix);
-[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_launch_journal(
-    std::shared_ptr<Coordinator> coordinator, core::LaunchIntent intent);
+    async::AsyncEnv env, ContextRef ctx, LockRef journal_lock, std::uint64_t started_unix);
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_launch_journal(async::AsyncEnv env,
+                                                                         ContextRef ctx,
+                                                                         LockRef journal_lock,
+                                                                         core::LaunchIntent intent);
 // Logs why a journal write or removal through `site` did not happen, if it did not.
-void log_journal_failure(const Coordinator& coordinator, const CallSite& site,
+void log_journal_failure(const platform::PlatformContext& ctx, const CallSite& site,
                          const OpResult<Done>& done);
 
 // The cover's bytes, or none (name refused, missing, unreadable or over 3 MiB).
@@ -54,10 +57,17 @@ retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource sour
                                                                      std::string bytes);
 [[nodiscard]] asio::awaitable<OpResult<Done>> retry_prune_news_covers(
     async::AsyncEnv env, ContextRef ctx, std::vector<std::string> kept);
-// Writes the read marks as they are in the state when the job's turn comes.
-[[nodiscard]] Done write_news_read_state_job(Coordinator& coordinator);
-[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_read_state(
-    std::shared_ptr<Coordinator> coordinator);
+// The read marks as they are now, copied out of the state under the state lock.
+using ReadMarksCopy = std::function<core::ReadState()>;
+// Writes the read marks as they are in the state when the job's turn comes, under the read marks'
+// lock (taken before the state lock).
+[[nodiscard]] Done write_news_read_state_job(async::Mutex& marks_lock, const ReadMarksCopy& marks,
+                                             const platform::PlatformContext& ctx,
+                                             const platform::WallClock& wall);
+[[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_read_state(async::AsyncEnv env,
+                                                                          ContextRef ctx,
+                                                                          LockRef marks_lock,
+                                                                          ReadMarksCopy marks);
 // Writes the feed's bytes, or removes its file for none.
 [[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_cache(
     async::AsyncEnv env, ContextRef ctx, core::NewsSource source, std::optional<std::string> bytes);
@@ -80,9 +90,6 @@ retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource sour
 [[nodiscard]] std::set<std::string> filter_news_files(std::vector<std::string> names,
                                                       const platform::PlatformContext& ctx,
                                                       std::set<std::string> found);
-// The keys that name a post of the kept feeds ("site:" or "steam:" and the post's id), in order.
-[[nodiscard]] std::vector<std::string> keep_existing_post_keys(std::vector<std::string> keys,
-                                                               const NewsStore& news);
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> keep_pairs_not_in_set(
     std::vector<std::pair<std::string, std::string>> pairs, const std::set<std::string>& names);
 // "name: value" for each pair, in order.

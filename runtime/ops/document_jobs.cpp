@@ -13,25 +13,4 @@ bool server_unchanged(const std::vector<core::Server>& servers, const PassportCo
   });
 }
 
-asio::awaitable<OpResult<std::expected<void, core::DocumentError>>> retry_commit_selected_passport(
-    std::shared_ptr<Coordinator> coordinator, PassportCommit commit) {
-  auto job = [coordinator](const PassportCommit& c, const platform::PlatformContext& ctx) {
-    return commit_passport_revision_job(*coordinator, c.server_id, c.revision, c.store, ctx,
-                                        c.document);
-  };
-  return retry_commit_selected_passport(std::move(coordinator), std::move(commit), std::move(job));
-}
-
-asio::awaitable<OpResult<CatalogStoreResult>> retry_store_catalog(
-    std::shared_ptr<Coordinator> coordinator, platform::SignedFile download) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
-  // The job owns the downloaded bytes and its reference to the coordinator until it ends.
-  auto job = [coordinator = std::move(coordinator),
-              download = std::move(download)](const platform::PlatformContext& c) {
-    return store_catalog_job(*coordinator, c, download);
-  };
-  return retry_store_catalog(env, std::move(ctx), std::move(job));
-}
-
 }  // namespace kovra::runtime

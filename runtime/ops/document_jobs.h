@@ -3,19 +3,18 @@
 // The catalog store and the passport commit under the read policy, each one job on the pool. Their
 // work (judging and writing the catalog, committing a passport revision) belongs to the
 // coordinator's catalog code and is handed in as the job; these operations add the deadline and,
-// for the passport, the look at the server list that must come first.
+// for the passport, the documents lock and the look at the server list that must come first.
 
 #include "core/records/user_config.h"
 #include "core/snapshot/errors.h"
 #include "platform/storage/data_dir.h"
-#include "runtime/coordinator/catalog_commit.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/call_site_run.h"
 
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,27 +42,27 @@ struct PassportCommit {
 [[nodiscard]] bool server_unchanged(const std::vector<core::Server>& servers,
                                     const PassportCommit& commit);
 
-// The passport commit: under the documents lock, looks for the unchanged server under the state
-// lock, then runs `commit_job(commit, ctx)` (which takes the revisions lock itself); the server
-// list changed gives STATE_UNAVAILABLE "the server list changed" and nothing is written. The value,
-// or none when the job ended abnormally or the 10 s passed first.
+// Whether the server list, read under its holder's state lock, still holds the server as the
+// commit saw it (server_unchanged over the list).
+using ServerListLook = std::function<bool(const PassportCommit&)>;
+
+// The passport commit: under the documents lock, asks `unchanged` about the server, then runs
+// `commit_job(commit, ctx)` (which takes the revisions lock itself); the server list changed gives
+// STATE_UNAVAILABLE "the server list changed" and nothing is written. The value, or none when the
+// job ended abnormally or the 10 s passed first.
 template <class CommitJob>
 [[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
-retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit,
+retry_commit_selected_passport(async::AsyncEnv env, ContextRef ctx, LockRef documents_lock,
+                               ServerListLook unchanged, PassportCommit commit,
                                CommitJob commit_job) {
   using Value = std::expected<void, core::DocumentError>;
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
   return run_site(
       env, sites::commit_selected_passport, std::move(ctx),
-      [coordinator = std::move(coordinator), commit = std::move(commit),
-       commit_job = std::move(commit_job)](
+      [documents_lock = std::move(documents_lock), unchanged = std::move(unchanged),
+       commit = std::move(commit), commit_job = std::move(commit_job)](
           const platform::PlatformContext& c) mutable -> std::expected<Value, std::string> {
-        const async::MutexLock documents(coordinator->documents_lock);
-        const bool unchanged = coordinator->with_state([&](const CoordinatorState& state) {
-          return server_unchanged(state.server_list.servers, commit);
-        });
-        if (!unchanged) {
+        const async::MutexLock documents(*documents_lock);
+        if (!unchanged(commit)) {
           return Value(std::unexpect,
                        core::DocumentError::StateUnavailable{std::string(kServerListChanged)});
         }
@@ -83,11 +82,5 @@ template <class StoreJob>
                   [store_job = std::move(store_job)](const platform::PlatformContext& c) mutable
                       -> std::expected<Value, std::string> { return store_job(c); });
 }
-
-// The coordinator's forms, with its catalog code's jobs.
-[[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
-retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit);
-[[nodiscard]] asio::awaitable<OpResult<CatalogStoreResult>> retry_store_catalog(
-    std::shared_ptr<Coordinator> coordinator, platform::SignedFile download);
 
 }  // namespace kovra::runtime

@@ -1,8 +1,5 @@
 #include "runtime/ops/program_starts.h"
 
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/status_records.h"
-
 namespace kovra::runtime {
 
 namespace fs = std::filesystem;
@@ -69,24 +66,6 @@ asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(async::Asyn
   };
   return retry_with_policy(env.clock, *sites::start_game.policy, async::new_cancel_signal(),
                            std::move(attempt));
-}
-
-LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator) {
-  return [coordinator = std::move(coordinator)](const GameStartRequest& request) {
-    return coordinator->with_state([&](const CoordinatorState& state) {
-      // The server list changed, or a newer passport of the server was accepted meanwhile.
-      return state.server_list.server_list_generation == request.generation &&
-             !lookup_server_status(state, request.server_id, request.passport);
-    });
-  };
-}
-
-asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
-    std::shared_ptr<Coordinator> coordinator, GameStartRequest request) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
-  return retry_start_game(env, std::move(ctx), std::move(request),
-                          launch_check_of(std::move(coordinator)));
 }
 
 asio::awaitable<ActionOutcome> retry_shutdown_steam(async::AsyncEnv env, ContextRef ctx,

@@ -20,8 +20,6 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
-
 // Ok with no value; Failed with the platform's text; TimedOut; Cancelled.
 using ActionOutcome = RetryOutcome<std::monostate, std::string>;
 
@@ -45,7 +43,7 @@ struct GameStartError {
 // The text, after "antivirus: " when the system refused the file as infected.
 [[nodiscard]] std::string display_text(const GameStartError& error);
 
-// Run on the pool thread just before the start, under the coordinator's state lock: true while
+// Run on the pool thread just before the start (it may take its holder's state lock): true while
 // the launch still holds.
 using LaunchCheck = std::move_only_function<bool(const GameStartRequest&)>;
 
@@ -56,12 +54,6 @@ using LaunchCheck = std::move_only_function<bool(const GameStartRequest&)>;
 
 [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
     async::AsyncEnv env, ContextRef ctx, GameStartRequest request, LaunchCheck check);
-
-// The coordinator's check: the server list has not changed since the launch was prepared and the
-// passport it was prepared with is still the accepted one.
-[[nodiscard]] LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator);
-[[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
-    std::shared_ptr<Coordinator> coordinator, GameStartRequest request);
 
 [[nodiscard]] asio::awaitable<ActionOutcome> retry_shutdown_steam(async::AsyncEnv env,
                                                                   ContextRef ctx,

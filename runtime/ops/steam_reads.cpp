@@ -5,7 +5,6 @@
 #include "platform/storage/files.h"
 #include "platform/system/machine_handle.h"
 #include "platform/system/steam_handle.h"
-#include "runtime/coordinator/coordinator.h"
 
 namespace kovra::runtime {
 
@@ -120,10 +119,10 @@ asio::awaitable<OpResult<core::ModFilesScan>> retry_scan_mod_files(async::AsyncE
                   });
 }
 
-PassportPair read_passports_job(Coordinator& coordinator, const std::string& server_id,
-                                bool has_passport_url) {
-  const auto& data_dir = coordinator.context().data_dir();
-  const async::MutexLock lock(coordinator.documents_lock);
+PassportPair read_passports_job(async::Mutex& documents_lock, const PlatformContext& ctx,
+                                const std::string& server_id, bool has_passport_url) {
+  const auto& data_dir = ctx.data_dir();
+  const async::MutexLock lock(documents_lock);
   PassportPair pair{PassportRead(std::nullopt), PassportRead(std::nullopt)};
   // A server the catalog lists with a passport address never takes a hand-placed passport.
   if (!has_passport_url) {
@@ -133,15 +132,15 @@ PassportPair read_passports_job(Coordinator& coordinator, const std::string& ser
   return pair;
 }
 
-asio::awaitable<OpResult<PassportPair>> retry_read_passports(
-    std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url) {
-  const auto env = coordinator->env;
-  auto ctx = coordinator->platform;
+asio::awaitable<OpResult<PassportPair>> retry_read_passports(async::AsyncEnv env, ContextRef ctx,
+                                                             LockRef documents_lock,
+                                                             std::string server_id,
+                                                             bool has_passport_url) {
   return run_site(
       env, sites::read_passports, std::move(ctx),
-      [coordinator = std::move(coordinator), server_id = std::move(server_id),
-       has_passport_url](const PlatformContext&) -> std::expected<PassportPair, std::string> {
-        return read_passports_job(*coordinator, server_id, has_passport_url);
+      [documents_lock = std::move(documents_lock), server_id = std::move(server_id),
+       has_passport_url](const PlatformContext& c) -> std::expected<PassportPair, std::string> {
+        return read_passports_job(*documents_lock, c, server_id, has_passport_url);
       });
 }
 

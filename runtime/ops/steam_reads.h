@@ -21,8 +21,6 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
-
 using ProcessNames = std::optional<std::vector<std::string>>;
 using SteamDir = std::optional<std::filesystem::path>;
 
@@ -119,12 +117,16 @@ struct PassportPair {
   PassportRead hand_placed;  // "passports/<id>.json"; absent for a server with a passport address
   PassportRead stored;       // "state/passports/<id>.json"
 };
-// Both reads under one holding of the coordinator's documents lock, so that a server-list load,
-// a catalog store or a passport commit happens wholly before or after the pair.
-[[nodiscard]] PassportPair read_passports_job(Coordinator& coordinator,
+// Both reads under one holding of the documents lock, so that a server-list load, a catalog
+// store or a passport commit happens wholly before or after the pair.
+[[nodiscard]] PassportPair read_passports_job(async::Mutex& documents_lock,
+                                              const platform::PlatformContext& ctx,
                                               const std::string& server_id, bool has_passport_url);
-[[nodiscard]] asio::awaitable<OpResult<PassportPair>> retry_read_passports(
-    std::shared_ptr<Coordinator> coordinator, std::string server_id, bool has_passport_url);
+[[nodiscard]] asio::awaitable<OpResult<PassportPair>> retry_read_passports(async::AsyncEnv env,
+                                                                           ContextRef ctx,
+                                                                           LockRef documents_lock,
+                                                                           std::string server_id,
+                                                                           bool has_passport_url);
 
 // The map count of the readiness evaluation. No system the launcher runs on tells it, so the
 // answer is always "unknown" and the play gate's low-map-count problem never arises; rather than

@@ -1,10 +1,10 @@
 #include "runtime/readiness/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/round_joins.h"
 #include "runtime/coordinator/snapshot_publishing.h"
-#include "runtime/ops/document_jobs.h"
 
 #include <fmt/format.h>
 

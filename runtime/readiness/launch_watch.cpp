@@ -4,6 +4,7 @@
 #include "core/steam/steam_logs.h"
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/ops/data_dir_ops.h"
 
 #include <fmt/format.h>

@@ -114,6 +114,24 @@ TEST(CoordinatorState, NewsStoreKeepsReadMarksWhenCleared) {
   EXPECT_EQ(store.read_marks, marks);
 }
 
+TEST(ListSteps, PostKeysOfKeptFeedsOnly) {
+  NewsStore news = new_news_store({});
+  const auto post = [](std::string id, core::NewsSource source) {
+    core::FeedPost p;
+    p.id = std::move(id);
+    p.source = source;
+    return p;
+  };
+  core::NewsFeed site;
+  site.posts.push_back(post("7", core::NewsSource::Site));
+  core::NewsFeed steam;
+  steam.posts.push_back(post("9", core::NewsSource::Steam));
+  news.site.feed = site;
+  news.steam.feed = steam;
+  EXPECT_EQ(keep_existing_post_keys({"steam:9", "site:8", "site:7", "steam:7"}, news),
+            (std::vector<std::string>{"steam:9", "site:7"}));
+}
+
 }  // namespace
 }  // namespace kovra::runtime
 

@@ -1,9 +1,8 @@
 #include "runtime/launch/passport_step.h"
 
-#include "runtime/launch/passport_checks.h"
-
 #include "core/snapshot/errors_json.h"
 #include "core/snapshot/readiness_json.h"
+#include "runtime/coordinator/passport_checks.h"
 #include "tests/runtime/launch/readiness_fixture.h"
 
 #include <fmt/format.h>

@@ -1,5 +1,6 @@
 #include "runtime/ops/call_sites.h"
 
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/data_dir_ops.h"
@@ -200,7 +201,8 @@ std::vector<SiteCase> site_cases() {
            })),
       read("retry_commit_selected_passport", op([](Bed& b) {
              return retry_commit_selected_passport(
-                 b.coordinator(), PassportCommit{},
+                 b.env(), b.ctx, std::make_shared<async::Mutex>(),
+                 [](const PassportCommit& c) { return server_unchanged({}, c); }, PassportCommit{},
                  [](const PassportCommit&, const platform::PlatformContext&) {
                    return std::expected<void, core::DocumentError>();
                  });

@@ -23,7 +23,8 @@ TEST(LaunchJournalStress, ClearsOfOneLaunchNeverRemoveTheNextLaunchsJournal) {
   for (std::uint64_t round = 0; round < 50; ++round) {
     const std::uint64_t ended = 2 * round + 1;
     const std::uint64_t next = ended + 1;
-    ASSERT_TRUE(write_launch_journal_job(*coordinator, {"eu-1", ended}));
+    ASSERT_TRUE(write_launch_journal_job(coordinator->launch_journal_lock, coordinator->context(),
+                                         {"eu-1", ended}));
     // The ended launch's clears run one after another for as long as the next launch's write
     // runs, so that one of them straddles the moment the new journal appears.
     std::latch start(2);
@@ -33,12 +34,16 @@ TEST(LaunchJournalStress, ClearsOfOneLaunchNeverRemoveTheNextLaunchsJournal) {
     std::thread clearer([&] {
       start.arrive_and_wait();
       do {
-        clears_failed += clear_launch_journal_job(*coordinator, ended) ? 0 : 1;
+        clears_failed += clear_launch_journal_job(coordinator->launch_journal_lock,
+                                                  coordinator->context(), ended)
+                             ? 0
+                             : 1;
       } while (!written.load());
     });
     std::thread writer([&] {
       start.arrive_and_wait();
-      wrote = write_launch_journal_job(*coordinator, {"eu-1", next});
+      wrote = write_launch_journal_job(coordinator->launch_journal_lock, coordinator->context(),
+                                       {"eu-1", next});
       written.store(true);
     });
     clearer.join();

@@ -1,7 +1,7 @@
 #include "runtime/ops/data_dir_ops.h"
 
-#include "core/community/news_feed.h"
 #include "platform/storage/stored_records.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>
@@ -120,24 +120,6 @@ TEST(NewsCovers, CachedFilterKeepsOnlyCachedNames) {
   ASSERT_TRUE(r->done());
   ASSERT_TRUE(r->value->has_value());
   EXPECT_EQ(**r->value, (std::set<std::string>{"post-0123456789abcdef"}));
-}
-
-TEST(ListSteps, PostKeysOfKeptFeedsOnly) {
-  NewsStore news = new_news_store({});
-  const auto post = [](std::string id, core::NewsSource source) {
-    core::FeedPost p;
-    p.id = std::move(id);
-    p.source = source;
-    return p;
-  };
-  core::NewsFeed site;
-  site.posts.push_back(post("7", core::NewsSource::Site));
-  core::NewsFeed steam;
-  steam.posts.push_back(post("9", core::NewsSource::Steam));
-  news.site.feed = site;
-  news.steam.feed = steam;
-  EXPECT_EQ(keep_existing_post_keys({"steam:9", "site:8", "site:7", "steam:7"}, news),
-            (std::vector<std::string>{"steam:9", "site:7"}));
 }
 
 TEST(ListSteps, PairsNotInTheSetKeepTheirOrderAndDuplicates) {

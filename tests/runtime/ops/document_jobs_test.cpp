@@ -1,5 +1,6 @@
 #include "runtime/ops/document_jobs.h"
 
+#include "runtime/coordinator/coordinator_ops.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>

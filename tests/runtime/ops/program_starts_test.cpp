@@ -1,5 +1,6 @@
 #include "runtime/ops/program_starts.h"
 
+#include "runtime/coordinator/coordinator_ops.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>

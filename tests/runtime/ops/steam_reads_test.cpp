@@ -1,6 +1,7 @@
 #include "runtime/ops/steam_reads.h"
 
 #include "platform/storage/files.h"
+#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/ops/diagnostics_facts.h"
 #include "tests/runtime/ops/ops_fixture.h"
 #include "tests/support/code_points.h"

@@ -1,4 +1,4 @@
-#include "runtime/launch/passport_checks.h"
+#include "runtime/coordinator/passport_checks.h"
 
 #include "runtime/coordinator/catalog_commit.h"
 
