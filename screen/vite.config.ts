@@ -23,10 +23,9 @@ export default defineConfig({
       checked_voice_origin(process.env.KOVRA_VOICE_ORIGIN || DEFAULT_VOICE_ORIGIN).https,
     ),
   },
-  // The page's script holds every text of its six languages. Written as ASCII (other characters as
-  // escapes), the web view keeps the script's text in one byte a character instead of two: the
-  // Linux web view receives the page in 8-KiB pieces and copies the inline script's text whole at
-  // each one, so the page reached its first message about a second sooner on one core.
+  // The page's code holds every text of its six languages. Written as ASCII (other characters as
+  // escapes), the web view keeps it in one byte a character instead of two, both as the document's
+  // text and as the script the boot script makes of it (scripts/page_code.mjs).
   esbuild: { charset: 'ascii' },
   build: {
     target: 'es2022',

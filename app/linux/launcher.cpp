@@ -90,7 +90,7 @@ void on_activate(GApplication*, gpointer data) {
   l.shell = GtkShell::create(
       l.app, {.data_dir = *data_dir,
               .page = embedded_page(),
-              .policy = served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin),
+              .policy = served_page_policy(kLinuxPageSite, kPageScriptHashes, kVoiceOrigin),
               .tray_icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / kAppId});
   auto setup = setup_app(l.shell, *data_dir, [&l] { quit(l); });
   if (!setup)

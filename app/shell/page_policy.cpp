@@ -6,7 +6,7 @@
 
 namespace kovra::app {
 
-std::string served_page_policy(const PageSite& site, std::string_view script_hash,
+std::string served_page_policy(const PageSite& site, std::string_view script_hashes,
                                std::string_view voice_origin) {
   std::string_view host = voice_origin;
   host.remove_prefix(std::min(host.size(), std::string_view("https://").size()));
@@ -15,7 +15,7 @@ std::string served_page_policy(const PageSite& site, std::string_view script_has
       "img-src 'self' data: blob: {3}; font-src 'self' data:; "
       "media-src 'self' blob: mediastream:; connect-src 'self' blob: {1} wss://{2}; "
       "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
-      script_hash, voice_origin, host, site.cover_source);
+      script_hashes, voice_origin, host, site.cover_source);
 }
 
 bool is_app_page(std::string_view uri, std::string_view origin) {

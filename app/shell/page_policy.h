@@ -8,9 +8,10 @@
 namespace kovra::app {
 
 // The content policy served with the page on `site`. It names the same sources as the page's own
-// policy but for the covers of the other system, with the page script's hash in place of any
-// inline script and no framing by other pages.
-[[nodiscard]] std::string served_page_policy(const PageSite& site, std::string_view script_hash,
+// policy but for the covers of the other system, with the page scripts' hash sources
+// (`script_hashes`, separated by spaces) in place of any inline script and no framing by other
+// pages.
+[[nodiscard]] std::string served_page_policy(const PageSite& site, std::string_view script_hashes,
                                              std::string_view voice_origin);
 
 // Whether an address is on the page's own origin: the origin, then "/" and a path. Commands,

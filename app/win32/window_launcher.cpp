@@ -100,7 +100,7 @@ int run_window_launcher(const InstalledWebView& web_view) {
       .web_host = web_view.factory,
       .user_data_folder = *profile,
       .page = embedded_page(),
-      .policy = served_page_policy(kWindowsPageSite, kPageScriptHash, kVoiceOrigin),
+      .policy = served_page_policy(kWindowsPageSite, kPageScriptHashes, kVoiceOrigin),
       .page_script = page_interface_script({.transport = PageTransport::WebView2,
                                             .origin = kWindowsPageSite.origin,
                                             .cover_base = kWindowsPageSite.cover_base,

@@ -5,7 +5,7 @@ import { createHash } from 'node:crypto';
 const INLINE_SCRIPT = /<script\b([^>]*)>([\s\S]*?)<\/script\s*>/gi;
 
 // The text of the page's one inline module script. A page with any other script (one more inline
-// script, or one loaded from a file) is refused: only one script can carry the hash.
+// script, or one loaded from a file) is refused: only the scripts the build knows carry a hash.
 /** @param {string} html */
 export function inline_module_script(html) {
   const scripts = [...html.matchAll(INLINE_SCRIPT)];
@@ -44,12 +44,19 @@ export function checked_voice_origin(origin) {
   return { https: origin, wss: `wss://${origin.slice('https://'.length)}` };
 }
 
-/** @param {string} hash @param {string} voice_origin */
-export function meta_policy(hash, voice_origin) {
+// The hash sources of the page's inline scripts, as the policies list them.
+/** @param {string[]} hashes */
+function hash_sources(hashes) {
+  if (hashes.length === 0) throw new Error('the page has no script hash');
+  return hashes.join(' ');
+}
+
+/** @param {string[]} hashes @param {string} voice_origin */
+export function meta_policy(hashes, voice_origin) {
   const voice = checked_voice_origin(voice_origin);
   return [
     "default-src 'self' data: blob:",
-    `script-src 'self' ${hash}`,
+    `script-src 'self' ${hash_sources(hashes)}`,
     "style-src 'self' 'unsafe-inline'",
     // The covers: WebKit's scheme on Linux, WebView2's served host on Windows. The launcher's
     // policy of each system names only its own.
@@ -75,8 +82,8 @@ export function with_meta_policy(html, policy) {
   return html.slice(0, at) + tag + html.slice(at);
 }
 
-/** @param {string} hash @param {string} voice_origin */
-export function cpp_header(hash, voice_origin) {
+/** @param {string[]} hashes @param {string} voice_origin */
+export function cpp_header(hashes, voice_origin) {
   checked_voice_origin(voice_origin);
   return `#pragma once
 
@@ -86,8 +93,8 @@ export function cpp_header(hash, voice_origin) {
 
 namespace kovra::app {
 
-// The hash source of the embedded page's one inline script.
-inline constexpr std::string_view kPageScriptHash = "${hash}";
+// The hash sources of the embedded page's scripts: its boot script and the code that one runs.
+inline constexpr std::string_view kPageScriptHashes = "${hash_sources(hashes)}";
 // The voice service the page talks to.
 inline constexpr std::string_view kVoiceOrigin = "${voice_origin}";
 

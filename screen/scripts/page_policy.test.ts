@@ -2,6 +2,7 @@ import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import {
   checked_voice_origin,
+  cpp_header,
   first_non_ascii,
   inline_module_script,
   meta_policy,
@@ -49,9 +50,9 @@ describe('script_hash', () => {
 });
 
 describe('meta_policy', () => {
-  const policy = meta_policy("'sha256-AAAA'", 'https://voice.example.net');
-  it('allows the hashed script and no inline script besides', () => {
-    expect(policy).toContain("script-src 'self' 'sha256-AAAA'");
+  const policy = meta_policy(["'sha256-AAAA'", "'sha256-BBBB'"], 'https://voice.example.net');
+  it('allows the hashed scripts and no inline script besides', () => {
+    expect(policy).toContain("script-src 'self' 'sha256-AAAA' 'sha256-BBBB';");
     expect(policy.split('; ').find((d) => d.startsWith('script-src'))).not.toContain('unsafe');
   });
   it('closes objects, the base address and form targets', () => {
@@ -74,6 +75,18 @@ describe('checked_voice_origin', () => {
   );
   it('keeps a port', () => {
     expect(checked_voice_origin('https://v.example:8443').wss).toBe('wss://v.example:8443');
+  });
+});
+
+describe('cpp_header', () => {
+  it('gives the launcher the same hash sources as the page\'s policy', () => {
+    const hashes = ["'sha256-AAAA'", "'sha256-BBBB'"];
+    const sources = /script-src 'self' ([^;]*)/.exec(meta_policy(hashes, 'https://voice.example.net'))?.[1];
+    expect(cpp_header(hashes, 'https://voice.example.net')).toContain(`kPageScriptHashes = "${sources}";`);
+  });
+  it('refuses a page without a script hash', () => {
+    expect(() => cpp_header([], 'https://voice.example.net')).toThrow();
+    expect(() => meta_policy([], 'https://voice.example.net')).toThrow();
   });
 });
 

@@ -129,12 +129,12 @@ class ShellTest : public ::testing::Test {
             bool serve_policy = true) {
     page_ = std::string(page);
     shell_ = GtkShell::create(
-        nullptr,
-        {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
-         .page = page_,
-         .policy =
-             serve_policy ? served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin) : "",
-         .tray_icon_folder = std::nullopt});
+        nullptr, {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
+                  .page = page_,
+                  .policy = serve_policy ? served_page_policy(kLinuxPageSite, kPageScriptHashes,
+                                                              kVoiceOrigin)
+                                         : "",
+                  .tray_icon_folder = std::nullopt});
     g_signal_connect(
         shell_->view(), "load-changed",
         G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -398,8 +398,8 @@ TEST(ServedPolicy, NamesThePageScriptHashAndThePagePolicySources) {
   ASSERT_NE(from, std::string::npos);
   const auto start = from + mark.size();
   auto page_policy = directives(page.substr(start, page.find('"', start) - start));
-  auto served = directives(served_page_policy(kLinuxPageSite, kPageScriptHash, kVoiceOrigin));
-  EXPECT_NE(std::ranges::find(served, "script-src 'self' " + std::string(kPageScriptHash)),
+  auto served = directives(served_page_policy(kLinuxPageSite, kPageScriptHashes, kVoiceOrigin));
+  EXPECT_NE(std::ranges::find(served, "script-src 'self' " + std::string(kPageScriptHashes)),
             served.end());
   // Both apply: the served one narrows the default sources and forbids framing, and otherwise
   // names exactly what the page's own names.
