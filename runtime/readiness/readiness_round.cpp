@@ -11,7 +11,6 @@
 
 #include <asio/this_coro.hpp>
 
-#include <string_view>
 #include <utility>
 #include <variant>
 
