@@ -1,10 +1,13 @@
 #include "runtime/coordinator/selection.h"
 
+#include "platform/steam/steam_client.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kovra::runtime {
 
@@ -42,6 +45,39 @@ void follow_selection(Coordinator& coordinator, CoordinatorState& state) {
     server_id = server->id;
   }
   follow_played_target(coordinator, state, server_id);
+}
+
+GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
+                          const std::optional<std::vector<std::string>>& processes,
+                          std::uint64_t unix_now) {
+  GameRunStep step;
+  if (!processes) {
+    return step;
+  }
+  const bool game = platform::is_game_process(*processes);
+  const bool gone = !game && state.game.game_running;
+  if (game && !state.game.game_running) {
+    state.game.game_run_counter += 1;
+    state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
+    step.first_sight = state.game.game_run_counter;
+    state.game.game_running = true;
+    follow_selection(coordinator, state);
+  } else if (gone) {
+    step.ended = std::exchange(state.game.game_run, std::nullopt);
+    release_held_rounds(coordinator, state);
+    // The time played has grown: the played-time loop fetches it now.
+    state.community.played_watch.refresh = true;
+    state.game.process_list_seen = true;
+    coordinator.wake_played.signal();
+    state.game.game_running = false;
+    follow_selection(coordinator, state);
+  }
+  if (!gone && !state.game.process_list_seen) {
+    state.game.process_list_seen = true;
+    coordinator.wake_played.signal();
+  }
+  state.steam.steam_running = platform::is_steam_process(*processes);
+  return step;
 }
 
 }  // namespace kovra::runtime

@@ -5,10 +5,16 @@
 // which documents the weather and admission loops read and which played list is kept. Whoever
 // changes one of those calls follow_selection in the same section of the state lock.
 
+#include "runtime/coordinator/coordinator_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace kovra::runtime {
 
 class Coordinator;
-struct CoordinatorState;
 
 // Wakes the weather and admission loops when the selected server's documents are not the ones they
 // last worked on (nothing while the game runs with the window in the background), and keeps the
@@ -16,5 +22,19 @@ struct CoordinatorState;
 // fetched with the old key, and either change asks the played-time loop for a fresh one. The caller
 // holds the state lock.
 void follow_selection(Coordinator& coordinator, CoordinatorState& state);
+
+// What the readiness round's process list changed about the game run.
+struct GameRunStep {
+  std::optional<std::uint64_t> first_sight;  // the game was first seen: the new run's number
+  std::optional<GameRun> ended;              // the game has gone: the run taken out
+};
+
+// The game run, `game_running`, `steam_running` and the flags the other loops wait for, from the
+// readiness round's process list (none: a round without a list changes nothing), with the
+// selection's followers when the game comes or goes. Gives the wake signals it owes directly. The
+// caller holds the state lock.
+[[nodiscard]] GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
+                                        const std::optional<std::vector<std::string>>& processes,
+                                        std::uint64_t unix_now);
 
 }  // namespace kovra::runtime

@@ -99,23 +99,28 @@ bool passport_entry_listed(const std::vector<core::Server>& servers, std::string
 
 bool lookup_server_status(const CoordinatorState& state, std::string_view server_id,
                           const core::PassportState& passport) {
+  return lookup_server_status(state.server_list, server_id, passport);
+}
+
+bool lookup_server_status(const ServerListState& server_list, std::string_view server_id,
+                          const core::PassportState& passport) {
   const auto* accepted = std::get_if<core::PassportState::Accepted>(&passport.value);
   if (accepted == nullptr) {
     return false;
   }
-  const auto& passports = state.server_list.revisions.passports;
+  const auto& passports = server_list.revisions.passports;
   const auto known = passports.find(std::string(server_id));
   if (known != passports.end() && accepted->revision < known->second) {
     return true;
   }
-  const auto entry = state.server_list.passport_statuses.find(std::string(server_id));
-  if (entry == state.server_list.passport_statuses.end() || !entry->second.newer_format) {
+  const auto entry = server_list.passport_statuses.find(std::string(server_id));
+  if (entry == server_list.passport_statuses.end() || !entry->second.newer_format) {
     return false;
   }
   if (known != passports.end() && entry->second.newer_format->second < known->second) {
     return false;
   }
-  return passport_entry_listed(state.server_list.servers, server_id, entry->second);
+  return passport_entry_listed(server_list.servers, server_id, entry->second);
 }
 
 std::optional<NewerFormatNote> current_newer_format_note(const std::optional<NewerFormatNote>& note,
@@ -141,16 +146,20 @@ core::Readiness new_readiness_record(std::string server_id, core::ReadinessState
 }
 
 void settle_pending_launch(CoordinatorState& state) {
-  if (!state.game.pending_launch ||
-      std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome)) {
+  settle_pending_launch(state.game);
+}
+
+void settle_pending_launch(GameState& game) {
+  if (!game.pending_launch ||
+      std::holds_alternative<LaunchOutcomeUnknown>(game.pending_launch->outcome)) {
     return;
   }
-  auto outcome = std::move(state.game.pending_launch->outcome);
-  state.game.pending_launch.reset();
+  auto outcome = std::move(game.pending_launch->outcome);
+  game.pending_launch.reset();
   if (auto* problem = std::get_if<core::Problem>(&outcome)) {
-    state.game.launch_problem = std::move(*problem);
+    game.launch_problem = std::move(*problem);
   } else {
-    state.game.launch_problem.reset();
+    game.launch_problem.reset();
   }
 }
 

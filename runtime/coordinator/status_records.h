@@ -24,6 +24,8 @@
 namespace kovra::runtime {
 
 struct CoordinatorState;
+struct GameState;
+struct ServerListState;
 
 // Why a document fetch (a server's passport or the catalog) gave no usable new document.
 struct PassportFetchStatus {
@@ -139,6 +141,9 @@ void postpone_passport_check(PassportStatusEntry& entry, async::Clock::time_poin
 // revision above it, or a newer-format note of a server still listed with the same passport.
 [[nodiscard]] bool lookup_server_status(const CoordinatorState& state, std::string_view server_id,
                                         const core::PassportState& passport);
+[[nodiscard]] bool lookup_server_status(const ServerListState& server_list,
+                                        std::string_view server_id,
+                                        const core::PassportState& passport);
 
 // The note, unless an accepted revision is known and the note's revision lies below it.
 [[nodiscard]] std::optional<NewerFormatNote> current_newer_format_note(
@@ -179,6 +184,7 @@ struct PendingLaunch {
 // A launch whose outcome is known ends here: a clean end clears the launch problem, a problem
 // replaces it. A launch still under way is left alone.
 void settle_pending_launch(CoordinatorState& state);
+void settle_pending_launch(GameState& game);
 
 struct ModFilesCheck {
   std::string server_id;

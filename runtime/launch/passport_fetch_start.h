@@ -4,20 +4,18 @@
 // it, and its outcome reaches a later evaluation through the server's fetch entry.
 
 #include "core/records/user_config.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/evaluation_port.h"
 
 #include <asio/any_io_executor.hpp>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace kovra::runtime {
 
-void start_passport_fetch(const std::shared_ptr<Coordinator>& coordinator,
-                          const asio::any_io_executor& ex, core::Server server,
-                          std::string passport_url, std::string passport_key,
+void start_passport_fetch(const PassportPort& port, const asio::any_io_executor& ex,
+                          core::Server server, std::string passport_url, std::string passport_key,
                           std::optional<std::uint64_t> accepted_revision, bool stored_accepted,
                           std::uint64_t fetch_serial);
 

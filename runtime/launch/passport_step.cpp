@@ -1,13 +1,11 @@
 #include "runtime/launch/passport_step.h"
 
-#include "runtime/coordinator/passport_checks.h"
-#include "runtime/launch/passport_fetch_start.h"
-
 #include "core/catalog/pointer.h"
 #include "platform/storage/data_dir.h"
 #include "runtime/coordinator/catalog_commit.h"
 #include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/readiness_state.h"
+#include "runtime/launch/passport_fetch_start.h"
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/steam_reads.h"
 
@@ -40,16 +38,15 @@ core::PassportContext check_context(const core::Server& server,
 }
 
 // The fetch state of a server with a passport address; a fetch that is due starts here.
-PassportStatusView check_passport_status(const std::shared_ptr<Coordinator>& coordinator,
-                                         const asio::any_io_executor& ex,
+PassportStatusView check_passport_status(const PassportPort& port, const asio::any_io_executor& ex,
                                          const core::Server& server,
                                          std::optional<std::uint64_t> recorded,
                                          bool stored_acceptable) {
-  PassportCheck check = check_server_passport(*coordinator, server, *server.passport_url,
-                                              *server.passport_key, recorded, stored_acceptable);
+  PassportCheck check = port.check_passport(server, *server.passport_url, *server.passport_key,
+                                            recorded, stored_acceptable);
   if (check.fetch) {
     PassportFetchRequest& fetch = *check.fetch;
-    start_passport_fetch(coordinator, ex, std::move(fetch.server), std::move(fetch.passport_url),
+    start_passport_fetch(port, ex, std::move(fetch.server), std::move(fetch.passport_url),
                          std::move(fetch.passport_key), fetch.accepted_revision,
                          fetch.stored_accepted, fetch.fetch_serial);
   }
@@ -62,8 +59,7 @@ bool differs(const std::optional<SignedFile>& stored, const SignedFile& candidat
 
 }  // namespace
 
-asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coordinator,
-                                                core::Server server) {
+asio::awaitable<PassportStep> evaluate_passport(PassportPort port, core::Server server) {
   if (!server.passport_key) {
     co_return PassportStep{core::PassportState{core::PassportState::None{}}, std::nullopt};
   }
@@ -71,19 +67,19 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     std::optional<std::uint64_t> revision;
     std::optional<std::string> unavailable;
   };
-  const Recorded recorded = coordinator->with_state([&](const CoordinatorState& state) {
-    const auto found = state.server_list.revisions.passports.find(server.id);
-    return Recorded{found == state.server_list.revisions.passports.end()
-                        ? std::nullopt
-                        : std::optional(found->second),
-                    state.server_list.revisions_unavailable};
+  const Recorded recorded = port.with_areas([&](const PassportAreas& areas) {
+    const auto& list = areas.server_list;
+    const auto found = list.revisions.passports.find(server.id);
+    return Recorded{
+        found == list.revisions.passports.end() ? std::nullopt : std::optional(found->second),
+        list.revisions_unavailable};
   });
   if (recorded.unavailable) {
     co_return rejected(DocumentError::StateUnavailable{*recorded.unavailable});
   }
 
   const bool has_url = server.passport_url.has_value();
-  auto reading = retry_read_passports(coordinator, server.id, has_url);
+  auto reading = port.read_passports(server.id, has_url);
   OpResult<PassportPair> pair = co_await std::move(reading);
   if (!pair) {
     co_return rejected(DocumentError::Missing{});
@@ -100,11 +96,10 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     fresh = *pair->hand_placed;
   } else {
     const bool stored_acceptable =
-        pair->stored && *pair->stored &&
-        coordinator->passport_checks->accept(**pair->stored, context).has_value();
+        pair->stored && *pair->stored && port.accept_passport(**pair->stored, context).has_value();
     const auto ex = co_await asio::this_coro::executor;
     PassportStatusView view =
-        check_passport_status(coordinator, ex, server, recorded.revision, stored_acceptable);
+        check_passport_status(port, ex, server, recorded.revision, stored_acceptable);
     const auto note = current_newer_format_note(view.newer_format, recorded.revision.has_value(),
                                                 recorded.revision.value_or(0));
     // A note below the recorded revision is history: a readable passport replaced it since.
@@ -136,7 +131,7 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
     co_return rejected(outdated ? DocumentError{DocumentError::NotFetched{}}
                                 : DocumentError{DocumentError::Missing{}});
   }
-  auto accepted = coordinator->passport_checks->accept(*candidate, context);
+  auto accepted = port.accept_passport(*candidate, context);
   if (!accepted) {
     co_return rejected(std::move(accepted.error()));
   }
@@ -150,12 +145,12 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
                           .revision = accepted->revision,
                           .store = changed,
                           .document = *candidate};
-    auto committing = retry_commit_selected_passport(coordinator, std::move(commit));
+    auto committing = port.commit_passport(std::move(commit));
     OpResult<std::expected<void, DocumentError>> kept = co_await std::move(committing);
     if (!kept || !*kept) {
       if (has_url && fresh) {
-        postpone_server_passport_check(*coordinator, server.id, *server.passport_url,
-                                       *server.passport_key, server.min_passport_revision);
+        port.postpone_passport_check(server.id, *server.passport_url, *server.passport_key,
+                                     server.min_passport_revision);
       }
       if (!kept) {
         co_return rejected(DocumentError::StateUnavailable{std::move(kept.error().text)});
@@ -163,7 +158,7 @@ asio::awaitable<PassportStep> evaluate_passport(std::shared_ptr<Coordinator> coo
       co_return rejected(std::move(kept->error()));
     }
     if (changed) {
-      coordinator->log_line(
+      port.log_line(
           fmt::format("passport {}: accepted revision {}", server.id, accepted->revision));
     }
   }

@@ -7,11 +7,10 @@
 #include "core/catalog/passport.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/readiness.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/evaluation_port.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 
 namespace kovra::runtime {
@@ -23,7 +22,7 @@ struct PassportStep {
 
 // Logs "passport {id}: accepted revision {n}" when a changed passport was kept. May start the
 // server's passport fetch; a fetched document is handed to one evaluation only.
-[[nodiscard]] asio::awaitable<PassportStep> evaluate_passport(
-    std::shared_ptr<Coordinator> coordinator, core::Server server);
+[[nodiscard]] asio::awaitable<PassportStep> evaluate_passport(PassportPort port,
+                                                              core::Server server);
 
 }  // namespace kovra::runtime

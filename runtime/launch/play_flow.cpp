@@ -6,13 +6,11 @@
 #include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/readiness_state.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/coordinator/status_records.h"
 #include "runtime/launch/readiness_evaluation.h"
 #include "runtime/launch/vpn_route.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/program_starts.h"
-#include "runtime/steam/mods_request.h"
 
 #include <fmt/format.h>
 
@@ -47,21 +45,21 @@ struct Evaluated {
   std::uint64_t generation = 0;
 };
 
-EvaluationInput copy_input(const CoordinatorState& state) {
+EvaluationInput copy_input(const PlayAreas& areas) {
   EvaluationInput in;
-  if (const core::Server* server = effective_server(state)) {
+  if (const core::Server* server = effective_server(areas.server_list, areas.settings)) {
     in.server = *server;
   }
-  if (state.settings.profile_name) {
-    in.profile_name = state.settings.profile_name;
-  } else if (state.server_list.servers_file_profile_name) {
+  if (areas.settings.profile_name) {
+    in.profile_name = areas.settings.profile_name;
+  } else if (areas.server_list.servers_file_profile_name) {
     // A hand-edited file gets the same check as a typed name; a failing one is not used.
-    if (auto checked = core::check_profile_name(*state.server_list.servers_file_profile_name)) {
+    if (auto checked = core::check_profile_name(*areas.server_list.servers_file_profile_name)) {
       in.profile_name = std::move(*checked);
     }
   }
-  in.generation = state.server_list.server_list_generation;
-  in.list_error = state.server_list.config_error;
+  in.generation = areas.server_list.server_list_generation;
+  in.list_error = areas.server_list.config_error;
   return in;
 }
 
@@ -80,13 +78,13 @@ core::Readiness record_without_server(const std::optional<core::ConfigError>& er
   return new_readiness_record("", ReadinessState::ConfigError, Problem::Config{*error});
 }
 
-bool evaluation_out_of_date(const CoordinatorState& state, const Evaluated& e) {
-  return state.server_list.server_list_generation != e.generation ||
-         lookup_server_status(state, e.record.server_id, e.record.passport);
+bool evaluation_out_of_date(const PlayAreas& areas, const Evaluated& e) {
+  return areas.server_list.server_list_generation != e.generation ||
+         lookup_server_status(areas.server_list, e.record.server_id, e.record.passport);
 }
 
-asio::awaitable<Evaluated> evaluate_once(std::shared_ptr<Coordinator> c) {
-  EvaluationInput in = c->with_state([](const CoordinatorState& s) { return copy_input(s); });
+asio::awaitable<Evaluated> evaluate_once(PlayPort port) {
+  EvaluationInput in = port.with_areas([](const PlayAreas& areas) { return copy_input(areas); });
   Evaluated out;
   out.generation = in.generation;
   if (!in.server) {
@@ -94,7 +92,7 @@ asio::awaitable<Evaluated> evaluate_once(std::shared_ptr<Coordinator> c) {
     co_return out;
   }
   auto fresh = new_readiness_record(in.server->id, ReadinessState::Booting, Problem::Ready{});
-  auto evaluating = evaluate_readiness(c, std::move(in.profile_name), std::nullopt,
+  auto evaluating = evaluate_readiness(port.evaluation(), std::move(in.profile_name), std::nullopt,
                                        std::move(*in.server), std::move(fresh));
   ReadinessEvaluation evaluated = co_await std::move(evaluating);
   out.record = std::move(evaluated.readiness);
@@ -112,12 +110,12 @@ asio::awaitable<Evaluated> evaluate_once(std::shared_ptr<Coordinator> c) {
 }
 
 // Evaluates until one evaluation was made under the server list it ends with, at most three times.
-asio::awaitable<Evaluated> evaluate_current(std::shared_ptr<Coordinator> c) {
+asio::awaitable<Evaluated> evaluate_current(PlayPort port) {
   for (int attempt = 1;; ++attempt) {
-    auto evaluating = evaluate_once(c);
+    auto evaluating = evaluate_once(port);
     Evaluated e = co_await std::move(evaluating);
     const bool stale =
-        c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
+        port.with_areas([&](const PlayAreas& areas) { return evaluation_out_of_date(areas, e); });
     if (!stale || attempt >= kMaxEvaluations) {
       co_return e;
     }
@@ -130,33 +128,32 @@ struct RouteTarget {
   std::uint16_t query_port = 0;
 };
 
-std::optional<RouteTarget> route_target(const CoordinatorState& state,
-                                        const CoordinatorConfig& config) {
-  if (!state.settings.vpn_bypass) {
+std::optional<RouteTarget> route_target(const PlayAreas& areas, const CoordinatorConfig& config) {
+  if (!areas.settings.vpn_bypass) {
     return std::nullopt;
   }
-  const core::Server* server = effective_server(state);
+  const core::Server* server = effective_server(areas.server_list, areas.settings);
   if (server == nullptr) {
     return std::nullopt;
   }
-  if (state.settings.ru_relay && config.relay_address) {
+  if (areas.settings.ru_relay && config.relay_address) {
     return RouteTarget{*config.relay_address, server->query_port};
   }
   return RouteTarget{server->host, server->query_port};
 }
 
 // The launch mark's checks, in their order; none when the launch may be marked.
-std::optional<Problem> mark_refusal(const CoordinatorState& state, const Evaluated& e) {
-  const core::Server* server = effective_server(state);
-  if (server == nullptr || state.server_list.server_list_generation != e.generation ||
+std::optional<Problem> mark_refusal(const PlayAreas& areas, const Evaluated& e) {
+  const core::Server* server = effective_server(areas.server_list, areas.settings);
+  if (server == nullptr || areas.server_list.server_list_generation != e.generation ||
       server->id != e.record.server_id ||
-      lookup_server_status(state, e.record.server_id, e.record.passport)) {
+      lookup_server_status(areas.server_list, e.record.server_id, e.record.passport)) {
     return Problem::Changed{};
   }
-  if (state.game.game_running) {
+  if (areas.game.game_running) {
     return Problem::Running{};
   }
-  if (state.game.pending_launch) {
+  if (areas.game.pending_launch) {
     return Problem::AlreadyLaunching{};
   }
   return std::nullopt;
@@ -169,13 +166,13 @@ struct StartResult {
   std::string text;
 };
 
-asio::awaitable<StartResult> start_game(std::shared_ptr<Coordinator> c, const Evaluated& e) {
+asio::awaitable<StartResult> start_game(PlayPort port, const Evaluated& e) {
   auto launch = game_launch_of(*e.plan);
   if (!launch) {
     co_return StartResult{StartEnd::Failed, std::move(launch.error())};
   }
   GameStartRequest request{std::move(*launch), e.record.server_id, e.record.passport, e.generation};
-  auto starting = retry_start_game(c, std::move(request));
+  auto starting = port.start_game(std::move(request));
   const auto outcome = co_await std::move(starting);
   switch (outcome.status()) {
     case RetryStatus::Ok:
@@ -192,46 +189,47 @@ asio::awaitable<StartResult> start_game(std::shared_ptr<Coordinator> c, const Ev
 }
 
 // From the launch mark on: the mods request, the journal, the start and what it leaves behind.
-asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Evaluated& e,
+asio::awaitable<Answer> launch_marked(PlayPort port, const Evaluated& e,
                                       std::uint64_t started_unix) {
-  auto stopping = stop_mods_request(c);
+  auto stopping = port.stop_mods_request();
   co_await std::move(stopping);
 
-  auto writing =
-      retry_write_launch_journal(c, core::LaunchIntent{e.record.server_id, started_unix});
+  const LaunchJournalPort journal = port.journal();
+  auto writing = journal.write_journal(core::LaunchIntent{e.record.server_id, started_unix});
   const OpResult<Done> written = co_await std::move(writing);
-  log_journal_failure(*c, sites::write_launch_journal, written);
+  journal.log_journal_failure(sites::write_launch_journal, written);
 
   const bool stale =
-      c->with_state([&](const CoordinatorState& s) { return evaluation_out_of_date(s, e); });
+      port.with_areas([&](const PlayAreas& areas) { return evaluation_out_of_date(areas, e); });
   StartResult result{StartEnd::Changed, {}};
   if (!stale) {
-    auto starting = start_game(c, e);
+    auto starting = start_game(port, e);
     result = co_await std::move(starting);
   }
 
   if (result.end == StartEnd::Started) {
     co_return Answer{};
   }
-  c->with_state([&](CoordinatorState& s) {
-    s.game.pending_launch.reset();
+  port.with_areas([&](const PlayAreas& areas) {
+    areas.game.pending_launch.reset();
+    auto& readiness = areas.evaluation.readiness;
     if (result.end == StartEnd::Changed) {
-      s.evaluation.readiness.reset();
+      readiness.reset();
       return;
     }
     if (result.end == StartEnd::Blocked) {
-      s.game.launch_problem = Problem::AntivirusBlocked{};
+      areas.game.launch_problem = Problem::AntivirusBlocked{};
     }
-    if (s.evaluation.readiness && s.evaluation.readiness->state == ReadinessState::Launching) {
-      s.evaluation.readiness->state = ReadinessState::Ready;
-      s.evaluation.readiness->notice = Problem::Ready{};
+    if (readiness && readiness->state == ReadinessState::Launching) {
+      readiness->state = ReadinessState::Ready;
+      readiness->notice = Problem::Ready{};
     }
   });
-  publish_snapshot(*c);
+  port.publish();
   if (result.end != StartEnd::Changed) {
-    c->log_line(fmt::format("play failed: {}", result.text));
+    port.log_line(fmt::format("play failed: {}", result.text));
   }
-  auto clearing = clear_launch_journal(c, started_unix);
+  auto clearing = clear_launch_journal(journal, started_unix);
   co_await std::move(clearing);
   switch (result.end) {
     case StartEnd::Changed:
@@ -248,15 +246,15 @@ asio::awaitable<Answer> launch_marked(std::shared_ptr<Coordinator> c, const Eval
 }
 
 // Everything the flow does while it holds the process lock.
-asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_t install_count) {
-  const auto refusal = c->with_state([&](const CoordinatorState& s) -> std::optional<Problem> {
-    if (s.updates.install_count != install_count) {
+asio::awaitable<Answer> play_locked(PlayPort port, std::uint64_t install_count) {
+  const auto refusal = port.with_areas([&](const PlayAreas& areas) -> std::optional<Problem> {
+    if (areas.updates.install_count != install_count) {
       return Problem::Changed{};
     }
-    if (s.game.pending_launch) {
+    if (areas.game.pending_launch) {
       return Problem::AlreadyLaunching{};
     }
-    if (s.game.game_running) {
+    if (areas.game.game_running) {
       return Problem::Running{};
     }
     return std::nullopt;
@@ -265,57 +263,58 @@ asio::awaitable<Answer> play_locked(std::shared_ptr<Coordinator> c, std::uint64_
     co_return std::unexpected(*refusal);
   }
 
-  auto evaluating = evaluate_current(c);
+  auto evaluating = evaluate_current(port);
   const Evaluated e = co_await std::move(evaluating);
-  (void)log_readiness(*c, e.generation, e.record);
+  (void)port.log_readiness(e.generation, e.record);
   if (!e.plan) {
     co_return std::unexpected(e.record.notice);
   }
-  const bool changed = c->with_state([&](const CoordinatorState& s) {
-    return s.server_list.server_list_generation != e.generation;
+  const bool changed = port.with_areas([&](const PlayAreas& areas) {
+    return areas.server_list.server_list_generation != e.generation;
   });
   if (changed) {
     co_return std::unexpected(Problem{Problem::Changed{}});
   }
 
   {
-    auto locking = c->vpn_lock.lock();
+    auto locking = port.vpn().lock_routes();
     const std::optional<async::AsyncMutex::Guard> vpn_guard = co_await std::move(locking);
     if (!vpn_guard) {
       // The flow itself was called off while it waited: nothing is marked or started.
       co_return std::unexpected(Problem{Problem::Changed{}});
     }
     const auto target =
-        c->with_state([&](const CoordinatorState& s) { return route_target(s, c->config); });
+        port.with_areas([&](const PlayAreas& areas) { return route_target(areas, port.config()); });
     if (target) {
-      auto routing = vpn_route_step(c, target->host, target->query_port);
+      auto routing = vpn_route_step(port.vpn(), target->host, target->query_port);
       co_await std::move(routing);
     }
   }
 
-  const std::uint64_t started_unix = c->wall().unix_now();
-  const auto not_marked = c->with_state([&](CoordinatorState& s) -> std::optional<Problem> {
-    if (auto refused = mark_refusal(s, e)) {
+  const std::uint64_t started_unix = port.wall().unix_now();
+  const auto not_marked = port.with_areas([&](const PlayAreas& areas) -> std::optional<Problem> {
+    if (auto refused = mark_refusal(areas, e)) {
       return refused;
     }
-    s.game.pending_launch = PendingLaunch{e.record.server_id, c->clock().now(), started_unix, {}};
-    s.game.launch_problem.reset();
-    if (s.evaluation.readiness) {
-      s.evaluation.readiness->state = ReadinessState::Launching;
-      s.evaluation.readiness->notice = Problem::Launching{};
+    areas.game.pending_launch =
+        PendingLaunch{e.record.server_id, port.clock().now(), started_unix, {}};
+    areas.game.launch_problem.reset();
+    if (auto& readiness = areas.evaluation.readiness) {
+      readiness->state = ReadinessState::Launching;
+      readiness->notice = Problem::Launching{};
     }
     return std::nullopt;
   });
   if (not_marked) {
     co_return std::unexpected(*not_marked);
   }
-  publish_snapshot(*c);
-  c->log_line(fmt::format("play: {}", e.record.server_id));
+  port.publish();
+  port.log_line(fmt::format("play: {}", e.record.server_id));
 
-  auto launching = launch_marked(c, e, started_unix);
+  auto launching = launch_marked(port, e, started_unix);
   Answer answer = co_await std::move(launching);
   // Whatever the start did, the readiness round looks at once.
-  c->wake.signal();
+  port.wake_readiness();
   co_return answer;
 }
 
@@ -338,33 +337,33 @@ std::expected<platform::GameLaunch, std::string> game_launch_of(const LaunchPlan
   return launch;
 }
 
-asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<void> clear_launch_journal(LaunchJournalPort port,
                                            std::optional<std::uint64_t> started_unix) {
   if (!started_unix) {
     co_return;
   }
-  auto clearing = retry_clear_launch_journal(coordinator, *started_unix);
+  auto clearing = port.clear_journal(*started_unix);
   const OpResult<Done> done = co_await std::move(clearing);
-  log_journal_failure(*coordinator, sites::clear_launch_journal, done);
+  port.log_journal_failure(sites::clear_launch_journal, done);
 }
 
-asio::awaitable<Answer> play(std::shared_ptr<Coordinator> coordinator) {
+asio::awaitable<Answer> play(PlayPort port) {
   const auto install_count =
-      coordinator->with_state([](const CoordinatorState& s) -> std::optional<std::uint64_t> {
-        if (s.updates.update_installing) {
+      port.with_areas([](const PlayAreas& areas) -> std::optional<std::uint64_t> {
+        if (areas.updates.update_installing) {
           return std::nullopt;
         }
-        return s.updates.install_count;
+        return areas.updates.install_count;
       });
   if (!install_count) {
     co_return std::unexpected(Problem{Problem::LauncherUpdating{}});
   }
-  auto locking = coordinator->process_lock.lock();
+  auto locking = port.lock_process();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
     co_return std::unexpected(Problem{Problem::Changed{}});
   }
-  auto playing = play_locked(std::move(coordinator), *install_count);
+  auto playing = play_locked(std::move(port), *install_count);
   co_return co_await std::move(playing);
 }
 

@@ -7,25 +7,23 @@
 
 #include "core/snapshot/problem.h"
 #include "platform/system/steam_handle.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/play_port.h"
 #include "runtime/launch/readiness_evaluation.h"
 
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace kovra::runtime {
 
-[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> play(
-    std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> play(PlayPort port);
 
 // Removes the journal of the launch marked at `started_unix` unless it records another launch;
 // without a launch it does nothing. Failures are logged, never returned.
-[[nodiscard]] asio::awaitable<void> clear_launch_journal(std::shared_ptr<Coordinator> coordinator,
+[[nodiscard]] asio::awaitable<void> clear_launch_journal(LaunchJournalPort port,
                                                          std::optional<std::uint64_t> started_unix);
 
 // The game start of a plan. "-mod=" joins the folders with ';', so a folder holding one cannot be

@@ -33,37 +33,37 @@ ReadinessBlocked blocked(ReadinessState state, core::Problem problem) {
   return ReadinessBlocked{state, std::move(problem)};
 }
 
-bool launch_pending(const CoordinatorState& state) {
-  return state.game.pending_launch &&
-         std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome);
+bool launch_pending(const GameState& game) {
+  return game.pending_launch &&
+         std::holds_alternative<LaunchOutcomeUnknown>(game.pending_launch->outcome);
 }
 
-std::optional<std::string> required_version(const CoordinatorState& state) {
-  return core::version_if_newer(state.updates.launcher_version,
-                                state.server_list.min_launcher_version);
+std::optional<std::string> required_version(const EvaluationAreas& areas) {
+  return core::version_if_newer(areas.updates.launcher_version,
+                                areas.server_list.min_launcher_version);
 }
 
 // The relay's address when the player routes through it and this build has one.
-std::string measured_host(Coordinator& coordinator, const core::Server& server) {
-  const auto& relay = coordinator.config.relay_address;
+std::string measured_host(const EvaluationPort& port, const core::Server& server) {
+  const auto& relay = port.config().relay_address;
   const bool via_relay =
-      coordinator.with_state([](const CoordinatorState& state) { return state.settings.ru_relay; });
+      port.with_areas([](const EvaluationAreas& areas) { return areas.settings.ru_relay; });
   return via_relay && relay ? *relay : server.host;
 }
 
-std::optional<core::AdmissionReading> fresh_admission(const CoordinatorState& state,
+std::optional<core::AdmissionReading> fresh_admission(const InstanceDocsState& docs,
                                                       const std::string& server_id,
                                                       std::optional<std::uint64_t> now) {
-  if (!now || !state.instance_docs.admission_record || !state.instance_docs.admission_target ||
-      state.instance_docs.admission_target->instance_id != server_id) {
+  if (!now || !docs.admission_record || !docs.admission_target ||
+      docs.admission_target->instance_id != server_id) {
     return std::nullopt;
   }
-  const std::uint64_t observed = state.instance_docs.admission_record->observed_at;
+  const std::uint64_t observed = docs.admission_record->observed_at;
   const std::uint64_t apart = observed > *now ? observed - *now : *now - observed;
   if (apart > kAdmissionFreshSecs) {
     return std::nullopt;
   }
-  return state.instance_docs.admission_record;
+  return docs.admission_record;
 }
 
 struct ServerFacts {
@@ -101,31 +101,30 @@ std::uint64_t grace_seconds(std::uint32_t minutes) {
 // The Workshop details for the ids: the cache when it holds these ids and is still good, else one
 // request, claimed in the same section that found the cache stale so that a second evaluation
 // meanwhile does not ask again.
-asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
-    std::shared_ptr<Coordinator> coordinator, std::vector<std::string> ids) {
-  Coordinator& c = *coordinator;
+asio::awaitable<platform::WorkshopDetailsMap> workshop_details(EvaluationPort port,
+                                                               std::vector<std::string> ids) {
   if (ids.empty()) {
     co_return platform::WorkshopDetailsMap{};
   }
-  const auto now = c.clock().now();
-  std::optional<platform::WorkshopDetailsMap> cached =
-      c.with_state([&](CoordinatorState& state) -> std::optional<platform::WorkshopDetailsMap> {
-        auto& cache = state.evaluation.workshop_details_cache;
+  const auto now = port.clock().now();
+  std::optional<platform::WorkshopDetailsMap> cached = port.with_areas(
+      [&](const EvaluationAreas& areas) -> std::optional<platform::WorkshopDetailsMap> {
+        auto& cache = areas.evaluation.workshop_details_cache;
         if (cache.ids == ids && cache.valid_until && *cache.valid_until > now) {
           return cache.details;
         }
         cache.ids = ids;
-        cache.valid_until = async::saturating_add(now, c.config.workshop_details_retry);
+        cache.valid_until = async::saturating_add(now, port.config().workshop_details_retry);
         return std::nullopt;
       });
   if (cached) {
     co_return std::move(*cached);
   }
-  auto fetching = retry_fetch_workshop_details(c.env, c.platform, c.cancel, ids);
+  auto fetching = retry_fetch_workshop_details(port.env(), port.platform(), port.cancel(), ids);
   RetryOutcome<platform::WorkshopDetailsMap, std::string> fetched = co_await std::move(fetching);
-  const auto after = c.clock().now();
-  co_return c.with_state([&](CoordinatorState& state) {
-    auto& cache = state.evaluation.workshop_details_cache;
+  const auto after = port.clock().now();
+  co_return port.with_areas([&](const EvaluationAreas& areas) {
+    auto& cache = areas.evaluation.workshop_details_cache;
     if (!fetched.is_ok()) {
       return cache.details;
     }
@@ -133,17 +132,18 @@ asio::awaitable<platform::WorkshopDetailsMap> workshop_details(
     // Another evaluation may have claimed the cache for other ids meanwhile; it keeps its claim.
     if (cache.ids == ids) {
       cache.details = fetched.value();
-      cache.valid_until = async::saturating_add(after, c.config.workshop_details_ttl);
+      cache.valid_until = async::saturating_add(after, port.config().workshop_details_ttl);
     }
     return std::move(fetched.value());
   });
 }
 
 // While a mod is not ready its details are asked again within the shorter time.
-void shorten_details_validity(Coordinator& c) {
-  const auto limit = async::saturating_add(c.clock().now(), c.config.workshop_details_ttl_unready);
-  c.with_state([&](CoordinatorState& state) {
-    auto& until = state.evaluation.workshop_details_cache.valid_until;
+void shorten_details_validity(const EvaluationPort& port) {
+  const auto limit =
+      async::saturating_add(port.clock().now(), port.config().workshop_details_ttl_unready);
+  port.with_areas([&](const EvaluationAreas& areas) {
+    auto& until = areas.evaluation.workshop_details_cache.valid_until;
     if (until && *until > limit) {
       until = limit;
     }
@@ -157,12 +157,12 @@ struct ProcessFacts {
 
 // The launcher's required version, unless the game runs or a launch is under way: the gate then
 // shows that first.
-std::optional<std::string> launcher_below_minimum(Coordinator& c) {
-  return c.with_state([](const CoordinatorState& state) -> std::optional<std::string> {
-    if (state.game.game_running || launch_pending(state)) {
+std::optional<std::string> launcher_below_minimum(const EvaluationPort& port) {
+  return port.with_areas([](const EvaluationAreas& areas) -> std::optional<std::string> {
+    if (areas.game.game_running || launch_pending(areas.game)) {
       return std::nullopt;
     }
-    return required_version(state);
+    return required_version(areas);
   });
 }
 
@@ -172,17 +172,15 @@ struct GameFound {
 };
 
 // Steam's folder, the game in it and Steam's client library beside it.
-asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(
-    std::shared_ptr<Coordinator> coordinator) {
-  Coordinator& c = *coordinator;
-  const async::AsyncEnv env = c.env;
-  const ContextRef ctx = c.platform;
+asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(EvaluationPort port) {
+  const async::AsyncEnv env = port.env();
+  const ContextRef ctx = port.platform();
 
   auto steam_probe = retry_find_steam_dir_in_readiness(env, ctx);
   OpResult<SteamDir> steam_found = co_await std::move(steam_probe);
   const bool steam_not_found = !steam_found || !*steam_found;
-  c.with_state(
-      [&](CoordinatorState& state) { state.evaluation.steam_not_found = steam_not_found; });
+  port.with_areas(
+      [&](const EvaluationAreas& areas) { areas.evaluation.steam_not_found = steam_not_found; });
   if (steam_not_found) {
     co_return std::unexpected(
         blocked(ReadinessState::SteamNotFound, core::Problem::SteamNotFound{}));
@@ -198,52 +196,52 @@ asio::awaitable<std::expected<GameFound, ReadinessBlocked>> find_game(
 
   auto library_probe = retry_check_steam_api_dll(env, ctx, steam_dir);
   const OpResult<bool> library = co_await std::move(library_probe);
-  c.with_state([&](CoordinatorState& state) {
-    state.evaluation.game_install = install;
-    state.evaluation.steam_api_present = library.value_or(false);
+  port.with_areas([&](const EvaluationAreas& areas) {
+    areas.evaluation.game_install = install;
+    areas.evaluation.steam_api_present = library.value_or(false);
   });
   co_return GameFound{steam_dir, install};
 }
 
 // The server's answer to its query, kept for the next rounds; a stored answer of the same server
 // stands in when it is silent.
-asio::awaitable<ServerFacts> query_server(std::shared_ptr<Coordinator> coordinator,
-                                          core::Server server) {
-  Coordinator& c = *coordinator;
-  const std::string host = measured_host(c, server);
-  auto query = retry_query_server_rules(c.env, c.platform, c.cancel, host, server.query_port);
+asio::awaitable<ServerFacts> query_server(EvaluationPort port, core::Server server) {
+  const std::string host = measured_host(port, server);
+  auto query =
+      retry_query_server_rules(port.env(), port.platform(), port.cancel(), host, server.query_port);
   RetryOutcome<platform::ServerModList, std::string> queried = co_await std::move(query);
   std::optional<platform::ServerModList> fresh;
   if (queried.is_ok()) {
     fresh = std::move(queried.value());
   }
   const ServerAnswerKey answer_key{server.id, host, server.query_port};
-  const std::optional<std::uint64_t> unix_now = c.wall().unix_seconds();
+  const std::optional<std::uint64_t> unix_now = port.wall().unix_seconds();
   const std::optional<std::string> unreadable = unreadable_reply_line(server, queried);
-  ServerFacts facts = c.with_state([&](CoordinatorState& state) {
+  ServerFacts facts = port.with_areas([&](const EvaluationAreas& areas) {
     ServerFacts out;
-    if (unreadable && state.evaluation.unreadable_reply_logged != unreadable) {
-      state.evaluation.unreadable_reply_logged = unreadable;
+    EvaluationState& evaluation = areas.evaluation;
+    if (unreadable && evaluation.unreadable_reply_logged != unreadable) {
+      evaluation.unreadable_reply_logged = unreadable;
       out.log_line = unreadable;
     }
     if (fresh) {
-      state.evaluation.unreadable_reply_logged.reset();
-      state.evaluation.server_answers.insert_or_assign(answer_key, *fresh);
-      if (std::ranges::find(state.server_list.servers, server) != state.server_list.servers.end()) {
-        state.server_list.live_servers.insert_or_assign(server.id, fresh->info);
+      evaluation.unreadable_reply_logged.reset();
+      evaluation.server_answers.insert_or_assign(answer_key, *fresh);
+      if (std::ranges::find(areas.server_list.servers, server) != areas.server_list.servers.end()) {
+        areas.server_list.live_servers.insert_or_assign(server.id, fresh->info);
       }
       out.answer = fresh;
-    } else if (const auto stored = state.evaluation.server_answers.find(answer_key);
-               stored != state.evaluation.server_answers.end()) {
+    } else if (const auto stored = evaluation.server_answers.find(answer_key);
+               stored != evaluation.server_answers.end()) {
       out.answer = stored->second;
     }
-    out.silent_secs = repeat_elapsed(state.evaluation.readiness_repeat, server.id,
-                                     fresh.has_value(), unix_now.value_or(0));
-    out.admission = fresh_admission(state, server.id, unix_now);
+    out.silent_secs = repeat_elapsed(evaluation.readiness_repeat, server.id, fresh.has_value(),
+                                     unix_now.value_or(0));
+    out.admission = fresh_admission(areas.instance_docs, server.id, unix_now);
     return out;
   });
   if (facts.log_line) {
-    c.log_line(*facts.log_line);
+    port.log_line(*facts.log_line);
   }
   facts.live = fresh ? std::optional(fresh->info) : std::nullopt;
   facts.unix_now = unix_now;
@@ -291,34 +289,31 @@ struct ModRows {
 };
 
 // What Steam has installed of the mods and what the Workshop offers of them: one row per mod.
-asio::awaitable<ModRows> mod_rows(std::shared_ptr<Coordinator> coordinator,
-                                  core::GameInstall install, ServerMods mods, core::Server server,
-                                  std::uint64_t unix_now) {
-  Coordinator& c = *coordinator;
+asio::awaitable<ModRows> mod_rows(EvaluationPort port, core::GameInstall install, ServerMods mods,
+                                  core::Server server, std::uint64_t unix_now) {
   const std::vector<std::string> ids = mod_ids(mods.list);
-  auto scan = retry_scan_workshop_items(c.env, c.platform, install, ids);
+  auto scan = retry_scan_workshop_items(port.env(), port.platform(), install, ids);
   OpResult<std::vector<platform::InstalledItem>> scanned = co_await std::move(scan);
   ModRows out;
   out.installed = scanned ? std::move(*scanned) : std::vector<platform::InstalledItem>{};
 
-  auto details_run = workshop_details(coordinator, ids);
+  auto details_run = workshop_details(port, ids);
   const platform::WorkshopDetailsMap details = co_await std::move(details_run);
 
   out.rows = join_server_rows(mods.list, out.installed, details, unix_now,
                               grace_seconds(server.update_grace_minutes), mods.names);
   if (std::ranges::any_of(
           out.rows, [](const core::ModEntry& row) { return row.state != core::ModState::Ready; })) {
-    shorten_details_validity(c);
+    shorten_details_validity(port);
   }
   co_return out;
 }
 
 // Whether Steam and the game run, from the caller's listing, a fresh one, or else as last known.
-asio::awaitable<ProcessFacts> running_processes(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<ProcessFacts> running_processes(EvaluationPort port,
                                                 std::optional<std::vector<std::string>> processes) {
-  Coordinator& c = *coordinator;
   if (!processes) {
-    auto listing = retry_list_running_processes_in_readiness(c.env, c.platform);
+    auto listing = retry_list_running_processes_in_readiness(port.env(), port.platform());
     OpResult<ProcessNames> listed = co_await std::move(listing);
     if (listed && *listed) {
       processes = std::move(**listed);
@@ -328,15 +323,15 @@ asio::awaitable<ProcessFacts> running_processes(std::shared_ptr<Coordinator> coo
   if (processes) {
     running.steam_running = platform::is_steam_process(*processes);
     running.game_running = platform::is_game_process(*processes);
-    c.with_state([&](CoordinatorState& state) {
-      state.steam.steam_running = running.steam_running;
+    port.with_areas([&](const EvaluationAreas& areas) {
+      areas.steam.steam_running = running.steam_running;
       if (!running.steam_running) {
-        core::reset_mods_request_backoff(state.mods.mods_backoff);
+        core::reset_mods_request_backoff(areas.mods.mods_backoff);
       }
     });
   } else {
-    running = c.with_state([](const CoordinatorState& state) {
-      return ProcessFacts{state.steam.steam_running, state.game.game_running};
+    running = port.with_areas([](const EvaluationAreas& areas) {
+      return ProcessFacts{areas.steam.steam_running, areas.game.game_running};
     });
   }
   co_return running;
@@ -345,15 +340,15 @@ asio::awaitable<ProcessFacts> running_processes(std::shared_ptr<Coordinator> coo
 // Steam's sign-in, debounced; nothing when the evaluation was given up meanwhile. The phase lock
 // keeps a Steam start or close that the launcher records from falling between the reading and its
 // debounce.
-asio::awaitable<std::optional<core::SettledSignIn>> steam_sign_in(
-    std::shared_ptr<Coordinator> coordinator, std::filesystem::path steam_dir, bool steam_running) {
-  Coordinator& c = *coordinator;
-  auto locking = c.steam_phase_lock.lock();
+asio::awaitable<std::optional<core::SettledSignIn>> steam_sign_in(EvaluationPort port,
+                                                                  std::filesystem::path steam_dir,
+                                                                  bool steam_running) {
+  auto locking = port.lock_steam_phase();
   std::optional<async::AsyncMutex::Guard> phase = co_await std::move(locking);
   if (!phase) {
     co_return core::SettledSignIn::Unknown;
   }
-  auto sign_in_probe = retry_steam_sign_in_state(c.env, c.platform, steam_dir);
+  auto sign_in_probe = retry_steam_sign_in_state(port.env(), port.platform(), steam_dir);
   OpResult<core::SteamSignInState> reading = co_await std::move(sign_in_probe);
   const auto outside = co_await asio::this_coro::cancellation_state;
   // An evaluation given up by its caller leaves the debounce as it was.
@@ -362,9 +357,9 @@ asio::awaitable<std::optional<core::SettledSignIn>> steam_sign_in(
   }
   const core::SteamSignInState seen =
       reading ? std::move(*reading) : core::SteamSignInState{core::SteamSignInState::Unknown{}};
-  const auto now = c.clock().now();
-  co_return c.with_state([&](CoordinatorState& state) {
-    return core::debounce_steam_sign_in(state.steam.steam_sign_in, seen, steam_running, now);
+  const auto now = port.clock().now();
+  co_return port.with_areas([&](const EvaluationAreas& areas) {
+    return core::debounce_steam_sign_in(areas.steam.steam_sign_in, seen, steam_running, now);
   });
 }
 
@@ -399,27 +394,26 @@ std::vector<LaunchMod> collect_launch_mods(const std::vector<core::ModKey>& mods
 }
 
 asio::awaitable<ReadinessEvaluation> evaluate_readiness(
-    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
+    EvaluationPort port, std::optional<std::string> profile_name,
     std::optional<std::vector<std::string>> processes, core::Server server,
     core::Readiness readiness) {
-  Coordinator& c = *coordinator;
-  const async::AsyncEnv env = c.env;
-  const ContextRef ctx = c.platform;
+  const async::AsyncEnv env = port.env();
+  const ContextRef ctx = port.platform();
 
   // 1. The passport.
-  auto passport_run = evaluate_passport(coordinator, server);
+  auto passport_run = evaluate_passport(port.passport(), server);
   PassportStep passport = co_await std::move(passport_run);
   readiness.passport = passport.state;
 
   // 2. The launcher's own version.
-  if (const std::optional<std::string> below = launcher_below_minimum(c)) {
+  if (const std::optional<std::string> below = launcher_below_minimum(port)) {
     co_return ReadinessEvaluation{std::move(readiness),
                                   blocked(ReadinessState::LauncherUpdateRequired,
                                           core::Problem::LauncherBelowMinimum{*below})};
   }
 
   // 3, 4 and 5. Steam's folder, the game and Steam's client library.
-  auto finding = find_game(coordinator);
+  auto finding = find_game(port);
   std::expected<GameFound, ReadinessBlocked> game = co_await std::move(finding);
   if (!game) {
     co_return ReadinessEvaluation{std::move(readiness), std::move(game.error())};
@@ -427,7 +421,7 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   const core::GameInstall install = game->install;
 
   // 6. The server's answer.
-  auto querying = query_server(coordinator, server);
+  auto querying = query_server(port, server);
   const ServerFacts facts = co_await std::move(querying);
   readiness.server = facts.live;
   ServerMods mods = server_mods(passport, facts);
@@ -437,11 +431,10 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
 
   // 7 to 10. What Steam has installed of the mods, what the Workshop offers of them, one row per
   // mod; and the processes.
-  auto rows_run =
-      mod_rows(coordinator, install, std::move(mods), server, facts.unix_now.value_or(0));
+  auto rows_run = mod_rows(port, install, std::move(mods), server, facts.unix_now.value_or(0));
   ModRows rows = co_await std::move(rows_run);
   readiness.mods = std::move(rows.rows);
-  auto processes_run = running_processes(coordinator, std::move(processes));
+  auto processes_run = running_processes(port, std::move(processes));
   const ProcessFacts running = co_await std::move(processes_run);
 
   // 11. The game's version.
@@ -454,7 +447,7 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   const std::optional<std::uint64_t> map_count = co_await std::move(map_probe);
 
   // 13. Steam's sign-in.
-  auto sign_in_run = steam_sign_in(coordinator, game->steam_dir, running.steam_running);
+  auto sign_in_run = steam_sign_in(port, game->steam_dir, running.steam_running);
   const std::optional<core::SettledSignIn> sign_in = co_await std::move(sign_in_run);
   if (!sign_in) {
     co_return ReadinessEvaluation{std::move(readiness),
@@ -466,8 +459,9 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   const OpResult<bool> battleye = co_await std::move(battleye_probe);
 
   // 15. The decision.
-  const bool pending = c.with_state(launch_pending);
-  const std::optional<std::string> required = c.with_state(required_version);
+  const bool pending =
+      port.with_areas([](const EvaluationAreas& areas) { return launch_pending(areas.game); });
+  const std::optional<std::string> required = port.with_areas(required_version);
   readiness.client_version = client_version;
   readiness.steam_login_unchecked = *sign_in == core::SettledSignIn::Unknown;
   readiness.version_unchecked =
@@ -489,7 +483,7 @@ asio::awaitable<ReadinessEvaluation> evaluate_readiness(
   }
 
   core::Server target = server;
-  target.host = measured_host(c, server);
+  target.host = measured_host(port, server);
   LaunchPlan plan{.game = install,
                   .mods = collect_launch_mods(mod_list, rows.installed),
                   .arguments = core::game_launch_arguments(target, profile_name)};

@@ -12,11 +12,10 @@
 #include "core/snapshot/problem.h"
 #include "core/snapshot/readiness.h"
 #include "platform/steam/workshop_items.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/evaluation_port.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -58,7 +57,7 @@ struct ReadinessEvaluation {
 // steam_login_unchecked set (after an early stop only what was reached), never state and notice.
 // The evaluation owns the record: a caller may give it up and end while it still runs.
 [[nodiscard]] asio::awaitable<ReadinessEvaluation> evaluate_readiness(
-    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> profile_name,
+    EvaluationPort port, std::optional<std::string> profile_name,
     std::optional<std::vector<std::string>> processes, core::Server server,
     core::Readiness readiness);
 

@@ -6,11 +6,10 @@
 
 #include "core/snapshot/internal_states.h"
 #include "runtime/actions/command_frame.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/launch/vpn_port.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,7 +19,6 @@ namespace kovra::runtime {
 // Nothing counts as done; a missing game cannot stop a route change, so it reads as a failure.
 [[nodiscard]] std::optional<std::string> route_removal_failure(const core::AdminOutcome& outcome);
 
-[[nodiscard]] asio::awaitable<ActionResult> set_vpn_bypass(std::shared_ptr<Coordinator> coordinator,
-                                                           bool on);
+[[nodiscard]] asio::awaitable<ActionResult> set_vpn_bypass(VpnPort port, bool on);
 
 }  // namespace kovra::runtime

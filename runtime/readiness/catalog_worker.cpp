@@ -1,10 +1,7 @@
 #include "runtime/readiness/catalog_worker.h"
 
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/round_joins.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <fmt/format.h>
 
@@ -37,18 +34,18 @@ std::expected<platform::SignedFile, CatalogRoundResult> downloaded_pair(
   return platform::SignedFile{std::move(**body), std::move(**signature)};
 }
 
-asio::awaitable<CatalogRoundResult> fetch_and_store(std::shared_ptr<Coordinator> c) {
-  const std::string& catalog_url = *c->config.catalog_url;
+asio::awaitable<CatalogRoundResult> fetch_and_store(CatalogPort port) {
+  const std::string& catalog_url = *port.config().catalog_url;
   const std::string signature_url = fmt::format("{}.sig", catalog_url);
-  auto body = fetch_document(*c, catalog_url, kCatalogBodyLimit);
-  auto signature = fetch_document(*c, signature_url, kSignatureBodyLimit);
+  auto body = port.fetch_document(catalog_url, kCatalogBodyLimit);
+  auto signature = port.fetch_document(signature_url, kSignatureBodyLimit);
   auto both = fetch_with_signature(std::move(body), std::move(signature));
   auto fetched = co_await std::move(both);
   auto download = downloaded_pair(std::move(fetched.first), std::move(fetched.second));
   if (!download) {
     co_return std::move(download.error());
   }
-  auto storing = retry_store_catalog(c, std::move(*download));
+  auto storing = port.store_catalog(std::move(*download));
   OpResult<CatalogStoreResult> stored = co_await std::move(storing);
   if (!stored) {
     co_return catalog_fetch_failed(std::move(stored.error().text));
@@ -66,9 +63,9 @@ bool catalog_round_good(const CatalogRoundResult& result) {
   return !std::holds_alternative<PassportFetchStatus>(result);
 }
 
-bool apply_catalog_flags(CoordinatorState& state, const CatalogRoundResult& result) {
+bool apply_catalog_flags(ServerListState& server_list, const CatalogRoundResult& result) {
   const bool good = catalog_round_good(result);
-  bool newer = state.server_list.catalog_newer_format;
+  bool newer = server_list.catalog_newer_format;
   if (good) {
     newer = false;
   } else if (std::holds_alternative<PassportFetchStatus::NewerFormat>(
@@ -76,9 +73,9 @@ bool apply_catalog_flags(CoordinatorState& state, const CatalogRoundResult& resu
     newer = true;
   }
   const bool changed =
-      good == state.server_list.catalog_outdated || newer != state.server_list.catalog_newer_format;
-  state.server_list.catalog_outdated = !good;
-  state.server_list.catalog_newer_format = newer;
+      good == server_list.catalog_outdated || newer != server_list.catalog_newer_format;
+  server_list.catalog_outdated = !good;
+  server_list.catalog_newer_format = newer;
   return changed;
 }
 
@@ -95,22 +92,22 @@ std::optional<std::string> catalog_round_line(const CatalogRoundResult& result, 
   return std::string("catalog: up to date with the CDN");
 }
 
-asio::awaitable<bool> run_catalog_round(std::shared_ptr<Coordinator> coordinator) {
-  auto fetching = fetch_and_store(coordinator);
+asio::awaitable<bool> run_catalog_round(CatalogPort port) {
+  auto fetching = fetch_and_store(port);
   const CatalogRoundResult result = co_await std::move(fetching);
   const bool good = catalog_round_good(result);
-  const bool changed = coordinator->with_state(
-      [&](CoordinatorState& state) { return apply_catalog_flags(state, result); });
+  const bool changed = port.with_areas(
+      [&](const CatalogAreas& areas) { return apply_catalog_flags(areas.server_list, result); });
   if (auto line = catalog_round_line(result, changed)) {
-    coordinator->log_line(*line);
+    port.log_line(*line);
   }
   if (std::holds_alternative<CatalogStored>(result)) {
     // The list is rebuilt from the kept file; a failed reload is the next readiness round's.
-    co_await await_blocking_job(coordinator);
+    co_await port.reload_server_list();
   }
   if (changed || good) {
-    publish_snapshot(*coordinator);
-    coordinator->wake.signal();
+    port.publish();
+    port.wake_readiness();
   }
   co_return good;
 }

@@ -5,19 +5,18 @@
 // when the list may have changed.
 
 #include "runtime/coordinator/catalog_commit.h"
+#include "runtime/readiness/loop_ports.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace kovra::runtime {
 
-class Coordinator;
 struct CoordinatorConfig;
-struct CoordinatorState;
+struct ServerListState;
 
 // Without a catalog address or a trusted key the loop never runs a round.
 [[nodiscard]] bool catalog_worker_enabled(const CoordinatorConfig& config);
@@ -30,7 +29,8 @@ using CatalogRoundResult = CatalogStoreResult;
 
 // Applies a round's result to the two flags (the caller holds the state lock): whether either flag
 // changed.
-[[nodiscard]] bool apply_catalog_flags(CoordinatorState& state, const CatalogRoundResult& result);
+[[nodiscard]] bool apply_catalog_flags(ServerListState& server_list,
+                                       const CatalogRoundResult& result);
 
 // The line a round logs: none when nothing is worth telling.
 [[nodiscard]] std::optional<std::string> catalog_round_line(const CatalogRoundResult& result,
@@ -39,6 +39,6 @@ using CatalogRoundResult = CatalogStoreResult;
 // One round: fetch both documents, judge and keep, store the flags, log, reload the list after a
 // new revision, publish and wake the readiness loop when something changed or the round was good.
 // Whether the round was good (the next one comes after the long pause).
-[[nodiscard]] asio::awaitable<bool> run_catalog_round(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<bool> run_catalog_round(CatalogPort port);
 
 }  // namespace kovra::runtime

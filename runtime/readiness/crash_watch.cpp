@@ -3,8 +3,6 @@
 #include "core/json/log_form.h"
 #include "core/snapshot/errors_json.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>
@@ -36,10 +34,10 @@ std::string record_text(const std::optional<core::CrashRecord>& record) {
 }
 
 asio::awaitable<std::optional<std::vector<core::CrashRecord>>> recent_crashes(
-    const std::shared_ptr<Coordinator>& c, std::uint64_t started_unix) {
-  const auto now = c->wall().unix_now();
+    const CrashWatchPort& port, std::uint64_t started_unix) {
+  const auto now = port.wall().unix_now();
   const std::uint64_t span = now > started_unix ? now - started_unix : 0;
-  auto job = run_app_crashes_job(c->env, c->platform, span);
+  auto job = run_app_crashes_job(port.env(), port.platform(), span);
   auto records = co_await std::move(job);
   if (!records) {
     co_return std::nullopt;
@@ -50,20 +48,20 @@ asio::awaitable<std::optional<std::vector<core::CrashRecord>>> recent_crashes(
 enum class StoreStep : std::uint8_t { Stored, Left, Wait };
 
 // One try at recording the crash of run `run` as the launch problem.
-StoreStep store_crash(Coordinator& c, std::uint64_t run,
+StoreStep store_crash(const CrashWatchPort& port, std::uint64_t run,
                       const std::optional<core::CrashCause>& cause) {
-  return c.with_state([&](CoordinatorState& state) {
-    if (state.game.game_run_counter != run || state.game.game_running) {
+  return port.with_areas([&](const CrashWatchAreas& areas) {
+    GameState& game = areas.game;
+    if (game.game_run_counter != run || game.game_running) {
       return StoreStep::Left;
     }
-    if (state.game.pending_launch) {
+    if (game.pending_launch) {
       return StoreStep::Wait;
     }
-    if (state.game.launch_problem &&
-        !state.game.launch_problem->is<core::Problem::GameExitedEarly>()) {
+    if (game.launch_problem && !game.launch_problem->is<core::Problem::GameExitedEarly>()) {
       return StoreStep::Left;
     }
-    state.game.launch_problem = core::Problem{core::Problem::GameCrashed{cause}};
+    game.launch_problem = core::Problem{core::Problem::GameCrashed{cause}};
     return StoreStep::Stored;
   });
 }
@@ -77,14 +75,13 @@ std::string crash_line(const std::optional<std::string>& dump,
                      record_text(record), core::log_form(cause));
 }
 
-asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(
-    std::shared_ptr<Coordinator> coordinator) {
-  const bool known = coordinator->with_state(
-      [](const CoordinatorState& s) { return s.evaluation.game_install.has_value(); });
+asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(CrashWatchPort port) {
+  const bool known = port.with_areas(
+      [](const CrashWatchAreas& areas) { return areas.evaluation.game_install.has_value(); });
   if (!known) {
     co_return std::nullopt;
   }
-  auto job = run_crash_dumps_job(coordinator->env, coordinator->platform);
+  auto job = run_crash_dumps_job(port.env(), port.platform());
   auto dumps = co_await std::move(job);
   if (!dumps) {
     co_return std::nullopt;
@@ -92,14 +89,14 @@ asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(
   co_return std::move(*dumps);
 }
 
-asio::awaitable<void> note_game_dumps(std::shared_ptr<Coordinator> coordinator, std::uint64_t run) {
-  auto ids_job = run_game_process_ids_job(coordinator->env, coordinator->platform);
+asio::awaitable<void> note_game_dumps(CrashWatchPort port, std::uint64_t run) {
+  auto ids_job = run_game_process_ids_job(port.env(), port.platform());
   auto ids = co_await std::move(ids_job);
   std::optional<std::vector<std::uint32_t>> process_ids;
   if (ids && *ids && !(*ids)->empty()) {
     process_ids = std::move(**ids);
   }
-  auto listing = list_game_dumps(coordinator);
+  auto listing = list_game_dumps(port);
   auto dumps = co_await std::move(listing);
   std::optional<std::vector<std::string>> names;
   if (dumps) {
@@ -108,31 +105,31 @@ asio::awaitable<void> note_game_dumps(std::shared_ptr<Coordinator> coordinator, 
       names->push_back(std::move(dump.name));
     }
   }
-  coordinator->with_state([&](CoordinatorState& state) {
-    if (state.game.game_run && state.game.game_run->run == run) {
-      state.game.game_run->dumps_before = std::move(names);
-      state.game.game_run->process_ids = std::move(process_ids);
+  port.with_areas([&](const CrashWatchAreas& areas) {
+    auto& game_run = areas.game.game_run;
+    if (game_run && game_run->run == run) {
+      game_run->dumps_before = std::move(names);
+      game_run->process_ids = std::move(process_ids);
     }
   });
 }
 
-asio::awaitable<void> watch_game_crash(std::shared_ptr<Coordinator> coordinator, GameRun run) {
-  auto& c = *coordinator;
+asio::awaitable<void> watch_game_crash(CrashWatchPort port, GameRun run) {
   std::optional<std::string> dump;
   std::optional<core::CrashRecord> record;
   for (const auto pause : kLookPauses) {
-    auto wait = async::sleep_or_cancel(c.clock(), c.cancel, pause);
+    auto wait = async::sleep_or_cancel(port.clock(), port.cancel(), pause);
     const auto waited = co_await std::move(wait);
     if (waited == async::WaitResult::Cancelled) {
       co_return;
     }
-    auto listing = list_game_dumps(coordinator);
+    auto listing = list_game_dumps(port);
     auto dumps = co_await std::move(listing);
     if (dumps) {
       dump = core::new_crash_dump(run.dumps_before, *dumps, run.started_unix);
     }
     if (run.process_ids) {
-      auto query = recent_crashes(coordinator, run.started_unix);
+      auto query = recent_crashes(port, run.started_unix);
       auto records = co_await std::move(query);
       // A query that failed says nothing: a record an earlier look found stays, as a dump does.
       if (records) {
@@ -147,18 +144,18 @@ asio::awaitable<void> watch_game_crash(std::shared_ptr<Coordinator> coordinator,
     co_return;
   }
   const auto cause = record ? core::crash_cause(*record) : std::nullopt;
-  c.log_line(crash_line(dump, record, cause));
+  port.log_line(crash_line(dump, record, cause));
   for (int attempt = 0; attempt < kStoreTries; ++attempt) {
     if (attempt > 0) {
-      auto wait = async::sleep_or_cancel(c.clock(), c.cancel, kStorePause);
+      auto wait = async::sleep_or_cancel(port.clock(), port.cancel(), kStorePause);
       const auto waited = co_await std::move(wait);
       if (waited == async::WaitResult::Cancelled) {
         co_return;
       }
     }
-    const auto step = store_crash(c, run.run, cause);
+    const auto step = store_crash(port, run.run, cause);
     if (step == StoreStep::Stored) {
-      publish_snapshot(c);
+      port.publish();
     }
     if (step != StoreStep::Wait) {
       co_return;

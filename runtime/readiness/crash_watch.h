@@ -7,31 +7,27 @@
 
 #include "core/diagnostics/crash.h"
 #include "core/snapshot/errors.h"
-#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/readiness/readiness_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kovra::runtime {
 
-class Coordinator;
-
 // The game's crash dumps; none without a known game install, or when they could not be listed.
-asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(
-    std::shared_ptr<Coordinator> coordinator);
+asio::awaitable<std::optional<std::vector<core::CrashDump>>> list_game_dumps(CrashWatchPort port);
 
 // At a run's start: notes the game's process ids and the dumps already there into run `run`, if
 // it is still the current one.
-asio::awaitable<void> note_game_dumps(std::shared_ptr<Coordinator> coordinator, std::uint64_t run);
+asio::awaitable<void> note_game_dumps(CrashWatchPort port, std::uint64_t run);
 
 // At a run's end: looks twice for what the run left, logs a crash and records it as the launch
 // problem. The cancel signal ends it without a trace.
-asio::awaitable<void> watch_game_crash(std::shared_ptr<Coordinator> coordinator, GameRun run);
+asio::awaitable<void> watch_game_crash(CrashWatchPort port, GameRun run);
 
 // "game crashed: dump …, Windows record …, cause …".
 [[nodiscard]] std::string crash_line(const std::optional<std::string>& dump,

@@ -3,9 +3,9 @@
 #include "core/json/log_form.h"
 #include "core/steam/steam_logs.h"
 #include "platform/steam/steam_client.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/ops/data_dir_ops.h"
+#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/launch/play_flow.h"
 
 #include <fmt/format.h>
 
@@ -72,28 +72,34 @@ bool reports_failed_launch(const core::Problem& problem) {
 LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConfig& config,
                                   const std::optional<std::vector<std::string>>& processes,
                                   async::Clock::time_point now) {
+  return step_launch_watch(state.game, config, processes, now);
+}
+
+LaunchWatchStep step_launch_watch(GameState& game, const CoordinatorConfig& config,
+                                  const std::optional<std::vector<std::string>>& processes,
+                                  async::Clock::time_point now) {
   LaunchWatchStep step;
-  if (processes && state.game.game_running && state.game.launch_problem &&
-      reports_failed_launch(*state.game.launch_problem) && !state.game.pending_launch) {
-    state.game.launch_problem.reset();
+  if (processes && game.game_running && game.launch_problem &&
+      reports_failed_launch(*game.launch_problem) && !game.pending_launch) {
+    game.launch_problem.reset();
     // A game started by hand has no journal and no server of the launcher's choosing.
     PendingLaunch launch;
     launch.started = now;
     launch.first_seen = now;
     launch.last_seen = now;
     launch.journaled = false;
-    state.game.pending_launch = std::move(launch);
+    game.pending_launch = std::move(launch);
     step.reappeared = true;
     return step;
   }
-  if (!state.game.pending_launch ||
-      !std::holds_alternative<LaunchOutcomeUnknown>(state.game.pending_launch->outcome)) {
+  if (!game.pending_launch ||
+      !std::holds_alternative<LaunchOutcomeUnknown>(game.pending_launch->outcome)) {
     return step;
   }
-  auto& launch = *state.game.pending_launch;
+  auto& launch = *game.pending_launch;
   bool battleye_now = false;
   if (processes) {
-    if (state.game.game_running) {
+    if (game.game_running) {
       if (!launch.first_seen) {
         launch.first_seen = launch.first_sight_from_launch ? launch.started : now;
       }
@@ -114,8 +120,8 @@ LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConf
       .launcher_running = battleye_now,
   };
   const auto verdict =
-      processes ? core::judge_launch_seen(facts, state.game.game_running,
-                                          config.launch_watch_interval, config.launch_settle_time)
+      processes ? core::judge_launch_seen(facts, game.game_running, config.launch_watch_interval,
+                                          config.launch_settle_time)
                 : core::judge_launch_unseen(facts, config.launch_watch_interval,
                                             config.launch_settle_time);
   step.line = apply_verdict(launch, verdict);
@@ -125,18 +131,13 @@ LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConf
   return step;
 }
 
-asio::awaitable<void> finish_launch_watch_step(std::shared_ptr<Coordinator> coordinator,
-                                               LaunchWatchStep step) {
+asio::awaitable<void> finish_launch_watch_step(LaunchJournalPort port, LaunchWatchStep step) {
   if (!step.line) {
     co_return;
   }
-  coordinator->log_line(*step.line);
-  if (!step.journal_stamp) {
-    co_return;
-  }
-  auto removal = retry_clear_launch_journal(coordinator, *step.journal_stamp);
-  const OpResult<Done> removed = co_await std::move(removal);
-  log_journal_failure(*coordinator, sites::clear_launch_journal, removed);
+  port.log_line(*step.line);
+  auto removal = clear_launch_journal(std::move(port), step.journal_stamp);
+  co_await std::move(removal);
 }
 
 }  // namespace kovra::runtime

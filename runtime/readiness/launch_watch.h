@@ -6,11 +6,11 @@
 
 #include "core/snapshot/problem.h"
 #include "runtime/async/clock.h"
+#include "runtime/launch/play_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +18,9 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
 struct CoordinatorConfig;
 struct CoordinatorState;
+struct GameState;
 
 inline constexpr std::string_view kGameReappearedLine =
     "game appeared after the launch was reported failed";
@@ -43,11 +43,13 @@ struct LaunchWatchStep {
 // The step under the state lock, right after the round has set `game_running`. `processes` is
 // the round's list, none when it has none.
 [[nodiscard]] LaunchWatchStep step_launch_watch(
+    GameState& game, const CoordinatorConfig& config,
+    const std::optional<std::vector<std::string>>& processes, async::Clock::time_point now);
+[[nodiscard]] LaunchWatchStep step_launch_watch(
     CoordinatorState& state, const CoordinatorConfig& config,
     const std::optional<std::vector<std::string>>& processes, async::Clock::time_point now);
 
 // After the round's watchers: logs the settled outcome's line and removes its journal.
-asio::awaitable<void> finish_launch_watch_step(std::shared_ptr<Coordinator> coordinator,
-                                               LaunchWatchStep step);
+asio::awaitable<void> finish_launch_watch_step(LaunchJournalPort port, LaunchWatchStep step);
 
 }  // namespace kovra::runtime

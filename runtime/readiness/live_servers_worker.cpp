@@ -2,9 +2,7 @@
 
 #include "runtime/async/mutex.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/server_list_loading.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <algorithm>
 #include <utility>
@@ -40,30 +38,36 @@ std::string live_query_host(const core::Server& server, bool ru_relay,
   return ru_relay && relay_address ? *relay_address : server.host;
 }
 
-void store_live_answers(CoordinatorState& state, bool round_ru_relay,
+void store_live_answers(const LiveServersAreas& areas, bool round_ru_relay,
                         std::vector<LiveServerAnswer> answers) {
   // Answers from the other address would be shown against the wrong one.
-  if (state.settings.ru_relay != round_ru_relay) {
+  if (areas.settings.ru_relay != round_ru_relay) {
     return;
   }
+  auto& servers = areas.server_list.servers;
   for (auto& answer : answers) {
     const auto listed = std::find_if(
-        state.server_list.servers.begin(), state.server_list.servers.end(),
+        servers.begin(), servers.end(),
         [&](const core::Server& server) { return server_entry_eq(server, answer.entry); });
-    if (listed != state.server_list.servers.end()) {
-      state.server_list.live_servers.insert_or_assign(listed->id, std::move(answer.info));
+    if (listed != servers.end()) {
+      areas.server_list.live_servers.insert_or_assign(listed->id, std::move(answer.info));
     }
   }
 }
 
-asio::awaitable<void> run_live_servers_round(std::shared_ptr<Coordinator> coordinator) {
+void store_live_answers(CoordinatorState& state, bool round_ru_relay,
+                        std::vector<LiveServerAnswer> answers) {
+  store_live_answers(LiveServersAreas::of(state), round_ru_relay, std::move(answers));
+}
+
+asio::awaitable<void> run_live_servers_round(LiveServersPort port) {
   const bool skipped =
-      coordinator->with_state([](const CoordinatorState& state) { return resting(state); });
+      port.with_areas([](const LiveServersAreas& areas) { return resting(areas.game); });
   if (skipped) {
     co_return;
   }
-  RoundInput input = coordinator->with_state([](const CoordinatorState& state) {
-    return RoundInput{state.server_list.servers, state.settings.ru_relay};
+  RoundInput input = port.with_areas([](const LiveServersAreas& areas) {
+    return RoundInput{areas.server_list.servers, areas.settings.ru_relay};
   });
 
   auto limiter = std::make_shared<async::CountingSemaphore>(kLiveQueryPermits);
@@ -71,9 +75,9 @@ asio::awaitable<void> run_live_servers_round(std::shared_ptr<Coordinator> coordi
   std::vector<asio::awaitable<void>> jobs;
   jobs.reserve(input.servers.size());
   for (const auto& server : input.servers) {
-    auto host = live_query_host(server, input.ru_relay, coordinator->config.relay_address);
-    auto query = query_live_server(coordinator->env, coordinator->platform, coordinator->cancel,
-                                   limiter, server, std::move(host));
+    auto host = live_query_host(server, input.ru_relay, port.config().relay_address);
+    auto query = query_live_server(port.env(), port.platform(), port.cancel(), limiter, server,
+                                   std::move(host));
     jobs.push_back(take_answer(std::move(query), answers));
   }
   auto all = async::join_all(std::move(jobs));
@@ -84,10 +88,10 @@ asio::awaitable<void> run_live_servers_round(std::shared_ptr<Coordinator> coordi
     async::MutexLock lock(answers->mutex);
     taken = std::move(answers->taken);
   }
-  coordinator->with_state([&](CoordinatorState& state) {
-    store_live_answers(state, input.ru_relay, std::move(taken));
+  port.with_areas([&](const LiveServersAreas& areas) {
+    store_live_answers(areas, input.ru_relay, std::move(taken));
   });
-  publish_snapshot(*coordinator);
+  port.publish();
 }
 
 }  // namespace kovra::runtime

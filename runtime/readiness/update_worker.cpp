@@ -1,9 +1,7 @@
 #include "runtime/readiness/update_worker.h"
 
-#include "runtime/actions/update_commands.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/update_state.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,22 +10,22 @@ namespace kovra::runtime {
 
 namespace {
 
-bool check_due(const CoordinatorState& state, async::Clock::time_point now) {
-  return !state.updates.next_update_check || *state.updates.next_update_check <= now;
+bool check_due(const UpdatesState& updates, async::Clock::time_point now) {
+  return !updates.next_update_check || *updates.next_update_check <= now;
 }
 
 // Reasons that only postpone the install (no candidate, the game running, no process list) are
 // silent: the next round tries again.
-asio::awaitable<void> automatic_install(std::shared_ptr<Coordinator> c) {
-  if (!auto_install_candidate_locked(*c)) {
+asio::awaitable<void> automatic_install(AutoUpdatePort port) {
+  if (!port.auto_install_candidate()) {
     co_return;
   }
-  auto listing = list_running_programs(*c);
+  auto listing = list_running_programs(port.env(), port.platform());
   const std::expected<bool, core::Problem> running = co_await std::move(listing);
   if (!running || *running) {
     co_return;
   }
-  auto installing = install_launcher_update(std::move(c), true);
+  auto installing = port.install_launcher_update(true);
   const ActionResult ended = co_await std::move(installing);
   (void)ended;  // the install keeps its outcome in the state and the log
 }
@@ -42,19 +40,19 @@ async::Clock::duration auto_update_wait(async::Clock::time_point now,
   return std::min<async::Clock::duration>(kAutoUpdateLookPeriod, *next_check - now);
 }
 
-asio::awaitable<void> run_auto_update_round(std::shared_ptr<Coordinator> coordinator) {
-  if (!coordinator->config.updater) {
+asio::awaitable<void> run_auto_update_round(AutoUpdatePort port) {
+  if (!port.config().updater) {
     co_return;
   }
-  const auto now = coordinator->clock().now();
+  const auto now = port.clock().now();
   const bool due =
-      coordinator->with_state([&](const CoordinatorState& state) { return check_due(state, now); });
+      port.with_areas([&](const AutoUpdateAreas& areas) { return check_due(areas.updates, now); });
   if (due) {
-    auto checking = check_launcher_update(coordinator);
+    auto checking = port.check_launcher_update();
     const auto ended = co_await std::move(checking);
     (void)ended;  // recorded in the state; a cancelled check leaves the next one due
   }
-  auto installing = automatic_install(std::move(coordinator));
+  auto installing = automatic_install(std::move(port));
   co_await std::move(installing);
 }
 

@@ -4,10 +4,10 @@
 // player allows it and nothing stands in the way, install it without asking.
 
 #include "runtime/async/clock.h"
+#include "runtime/readiness/loop_ports.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 
 namespace kovra::runtime {
@@ -24,7 +24,7 @@ inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
 
 // One round: the check when it is due, then the automatic install when there is a candidate and
 // the game does not run. Nothing happens in a build without an updater.
-[[nodiscard]] asio::awaitable<void> run_auto_update_round(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> run_auto_update_round(AutoUpdatePort port);
 
 // The wait after a round, read from the state.
 [[nodiscard]] async::Clock::duration auto_update_pause(const Coordinator& coordinator);

@@ -1,0 +1,68 @@
+#pragma once
+
+// The ports of the play flow and of the launch journal it writes.
+
+#include "core/records/state_files.h"
+#include "core/snapshot/readiness.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/coordinator/worker_port.h"
+#include "runtime/launch/evaluation_port.h"
+#include "runtime/launch/vpn_port.h"
+#include "runtime/ops/call_site_run.h"
+#include "runtime/ops/data_dir_ops.h"
+#include "runtime/ops/program_starts.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace kovra::runtime {
+
+// The launch journal is a file of its own: its work reads and writes no area of the state.
+struct LaunchJournalAreas {
+  static LaunchJournalAreas of(CoordinatorState& /*state*/) { return {}; }
+};
+
+class LaunchJournalPort : public WorkerPort<LaunchJournalAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  [[nodiscard]] asio::awaitable<OpResult<Done>> write_journal(core::LaunchIntent intent) const;
+  [[nodiscard]] asio::awaitable<OpResult<Done>> clear_journal(std::uint64_t started_unix) const;
+  // Logs why a journal write or removal through `site` did not happen, if it did not.
+  void log_journal_failure(const CallSite& site, const OpResult<Done>& done) const;
+};
+
+struct PlayAreas {
+  const core::Settings& settings;
+  const ServerListState& server_list;
+  GameState& game;
+  EvaluationState& evaluation;
+  const UpdatesState& updates;
+  static PlayAreas of(CoordinatorState& s) {
+    return {s.settings, s.server_list, s.game, s.evaluation, s.updates};
+  }
+};
+
+class PlayPort : public WorkerPort<PlayAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  [[nodiscard]] EvaluationPort evaluation() const { return shared(); }
+  [[nodiscard]] VpnPort vpn() const { return shared(); }
+  [[nodiscard]] LaunchJournalPort journal() const { return shared(); }
+
+  // The process lock: one launch, install or Steam action on the game's processes at a time.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_process() const;
+  void wake_readiness() const;
+  // Stores the evaluation's record unless it is out of date, and logs it (log_readiness).
+  bool log_readiness(std::uint64_t generation, core::Readiness record) const;
+  // Ends the running mods request, if any (stop_mods_request).
+  [[nodiscard]] asio::awaitable<void> stop_mods_request() const;
+  // Starts the game while the launch is still the one prepared (retry_start_game).
+  [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> start_game(
+      GameStartRequest request) const;
+};
+
+}  // namespace kovra::runtime

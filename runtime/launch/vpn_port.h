@@ -1,0 +1,41 @@
+#pragma once
+
+// The port of the route past the VPN and of its setting: the bypass status they keep, the game's
+// state a switch-off waits out, the route lock, the administrator flag of an elevated change and
+// the settings' save.
+
+#include "core/snapshot/internal_states.h"
+#include "platform/system/admin_actions.h"
+#include "runtime/actions/command_frame.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/blocking_pool.h"
+#include "runtime/coordinator/worker_port.h"
+
+#include <asio/awaitable.hpp>
+
+#include <optional>
+
+namespace kovra::runtime {
+
+struct VpnAreas {
+  NetworkState& network;
+  const GameState& game;
+  static VpnAreas of(CoordinatorState& s) { return {s.network, s.game}; }
+};
+
+class VpnPort : public WorkerPort<VpnAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  // The route lock, which also guards the file of the routes this launcher added.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_routes() const;
+
+  // Lets go of the administrator flag after one elevated run (release_admin_flag).
+  void release_admin_flag(AdminActionGuard guard,
+                          const async::JobResult<platform::AdminResult>& job) const;
+
+  // Changes the settings and stores them, as the settings commands do (save_settings_change).
+  [[nodiscard]] asio::awaitable<ActionResult> save_settings(SettingsChange change) const;
+};
+
+}  // namespace kovra::runtime
