@@ -46,20 +46,29 @@ bool admin_action_running() {
 }
 
 const core::Server* effective_server(const CoordinatorState& state) {
-  if (state.server_list.servers.empty()) {
+  return effective_server(state.server_list, state.settings);
+}
+
+const core::Server* effective_server(const ServerListState& server_list,
+                                     const core::Settings& settings) {
+  if (server_list.servers.empty()) {
     return nullptr;
   }
-  if (const auto& id = state.settings.server_id) {
-    const auto it = std::ranges::find(state.server_list.servers, *id, &core::Server::id);
-    if (it != state.server_list.servers.end()) {
+  if (const auto& id = settings.server_id) {
+    const auto it = std::ranges::find(server_list.servers, *id, &core::Server::id);
+    if (it != server_list.servers.end()) {
       return &*it;
     }
   }
-  return &state.server_list.servers.front();
+  return &server_list.servers.front();
 }
 
 bool resting(const CoordinatorState& state) {
-  return state.game.game_running && !state.game.window_focused;
+  return resting(state.game);
+}
+
+bool resting(const GameState& game) {
+  return game.game_running && !game.window_focused;
 }
 
 NewsStore new_news_store(core::ReadState read_marks) {

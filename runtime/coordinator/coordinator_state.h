@@ -241,8 +241,11 @@ struct CoordinatorState {
 
 // The entry whose id the settings choose, else the first entry, else none.
 [[nodiscard]] const core::Server* effective_server(const CoordinatorState& state);
+[[nodiscard]] const core::Server* effective_server(const ServerListState& server_list,
+                                                   const core::Settings& settings);
 
 // The loops hold back while the player plays with the window in the background.
 [[nodiscard]] bool resting(const CoordinatorState& state);
+[[nodiscard]] bool resting(const GameState& game);
 
 }  // namespace kovra::runtime
