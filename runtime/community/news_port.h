@@ -30,9 +30,12 @@ struct NewsAreas {
 
   static NewsAreas of(CoordinatorState& s) {
     auto& community = s.community;
-    return {
-        community.news, community.news_loading, community.news_loaded_at, community.news_round_held,
-        s.game,         s.server_list};
+    return {.news = community.news,
+            .news_loading = community.news_loading,
+            .news_loaded_at = community.news_loaded_at,
+            .news_round_held = community.news_round_held,
+            .game = s.game,
+            .server_list = s.server_list};
   }
 };
 
