@@ -3,7 +3,6 @@
 #include "core/catalog/instance_documents.h"
 #include "core/json/log_form.h"
 #include "core/snapshot/problem_json.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
 #include "runtime/coordinator/programs_and_documents.h"
 
@@ -52,14 +51,16 @@ std::string admission_state_text(const core::AdmissionReading& admission) {
 
 // Stores what the round took while the target is still the round's; the line to log when it
 // changed.
-std::optional<std::string> keep_admission(const Coordinator& c, CoordinatorState& s,
+std::optional<std::string> keep_admission(const CoordinatorConfig& config, InstanceDocsAreas& a,
                                           const AdmissionTarget& target, AdmissionOutcome outcome) {
+  auto& docs = a.instance_docs;
   // The selection may have moved on while the document was fetched: the publish that saw it woke
   // the loop, and the next round starts from nothing.
-  if (s.instance_docs.admission_target != target || admission_url(c, s) != target) {
+  if (docs.admission_target != target ||
+      admission_url(config, a.server_list, a.settings) != target) {
     return std::nullopt;
   }
-  auto& held = s.instance_docs.admission_record;
+  auto& held = docs.admission_record;
   if (outcome.admission && (!held || held->observed_at <= outcome.admission->observed_at)) {
     held = std::move(outcome.admission);
   }
@@ -73,40 +74,40 @@ std::optional<std::string> keep_admission(const Coordinator& c, CoordinatorState
     line = fmt::format("admission: {} {}", target.instance_id, admission_state_text(*held));
   }
   // Without any line the last one stays remembered.
-  if (!line || line == s.instance_docs.admission_line) {
+  if (!line || line == docs.admission_line) {
     return std::nullopt;
   }
-  s.instance_docs.admission_line = line;
+  docs.admission_line = line;
   return line;
 }
 
 }  // namespace
 
-asio::awaitable<void> admission_once(std::shared_ptr<Coordinator> coordinator) {
-  auto target = coordinator->with_state([&](CoordinatorState& s) -> std::optional<AdmissionTarget> {
-    if (resting(s)) {
+asio::awaitable<void> admission_once(InstanceDocsPort port) {
+  const auto& config = port.config();
+  auto target = port.with_areas([&](InstanceDocsAreas& a) -> std::optional<AdmissionTarget> {
+    if (resting(a.game)) {
       return std::nullopt;  // the player plays: nothing fetched, kept or logged
     }
-    auto now_target = admission_url(*coordinator, s);
-    if (now_target != s.instance_docs.admission_target) {
-      s.instance_docs.admission_record.reset();
-      s.instance_docs.admission_target = now_target;
+    auto now_target = admission_url(config, a.server_list, a.settings);
+    if (now_target != a.instance_docs.admission_target) {
+      a.instance_docs.admission_record.reset();
+      a.instance_docs.admission_target = now_target;
     }
     return now_target;
   });
   if (!target) {
     co_return;
   }
-  auto fetching = fetch_document(*coordinator, target->admission_url, kAdmissionBodyLimit);
+  auto fetching = port.fetch_document(target->admission_url, kAdmissionBodyLimit);
   const auto got = co_await std::move(fetching);
   auto outcome = read_admission(got, *target);
-  auto line = coordinator->with_state([&](CoordinatorState& s) {
-    return keep_admission(*coordinator, s, *target, std::move(outcome));
-  });
+  auto line = port.with_areas(
+      [&](InstanceDocsAreas& a) { return keep_admission(config, a, *target, std::move(outcome)); });
   if (line) {
-    coordinator->log_line(*line);
+    port.log_line(*line);
     // The readiness round turns a closed server into its notice and publishes.
-    coordinator->wake.signal();
+    port.wake_readiness();
   }
 }
 

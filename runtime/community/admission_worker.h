@@ -4,14 +4,12 @@
 // data host's "admission.json". It never publishes: a changed line wakes the readiness loop, whose
 // round evaluates and publishes.
 
-#include <asio/awaitable.hpp>
+#include "runtime/community/instance_docs_port.h"
 
-#include <memory>
+#include <asio/awaitable.hpp>
 
 namespace kovra::runtime {
 
-class Coordinator;
-
-[[nodiscard]] asio::awaitable<void> admission_once(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> admission_once(InstanceDocsPort port);
 
 }  // namespace kovra::runtime

@@ -13,11 +13,8 @@
 #include "core/network/link_stats.h"
 #include "core/snapshot/checkup_json.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
 #include "runtime/coordinator/readiness_state.h"
 #include "runtime/coordinator/round_joins.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
 
@@ -51,33 +48,32 @@ struct CheckupStart {
   PcProbeInput pc;
 };
 
-CheckupStart begin_checkup(Coordinator& c, CoordinatorState& state,
+CheckupStart begin_checkup(const CoordinatorConfig& config, ConnectionAreas& a,
                            std::optional<std::uint64_t> now) {
   CheckupStart start;
-  if (state.network.checkup && state.network.checkup->phase == core::CheckupPhase::Running) {
+  if (a.network.checkup && a.network.checkup->phase == core::CheckupPhase::Running) {
     start.already_running = true;
     return start;
   }
-  if (const core::Server* server = effective_server(state)) {
+  if (const core::Server* server = effective_server(a.server_list, a.settings)) {
     start.server_id = server->id;
     start.query_port = server->query_port;
-    start.host =
-        state.settings.ru_relay && c.config.relay_address ? *c.config.relay_address : server->host;
-    start.pc.mods = checkup_mods_to_check(state, server->id);
+    start.host = a.settings.ru_relay && config.relay_address ? *config.relay_address : server->host;
+    start.pc.mods = checkup_mods_to_check(a.evaluation, server->id);
   }
-  start.admission = checkup_admission(state, start.server_id, now);
+  start.admission = checkup_admission(a.instance_docs, start.server_id, now);
   start.pc.battleye_failed =
-      state.game.launch_problem && state.game.launch_problem->is<core::Problem::BattleyeFailed>();
-  start.pc.install = state.evaluation.game_install;
-  if (state.game.game_run) {
-    start.pc.game_started_unix = state.game.game_run->started_unix;
+      a.game.launch_problem && a.game.launch_problem->is<core::Problem::BattleyeFailed>();
+  start.pc.install = a.evaluation.game_install;
+  if (a.game.game_run) {
+    start.pc.game_started_unix = a.game.game_run->started_unix;
   }
-  state.network.checkup = core::Checkup{.phase = core::CheckupPhase::Running,
-                                        .server_id = start.server_id,
-                                        .findings = {},
-                                        .link = std::nullopt,
-                                        .vpn_checked = false,
-                                        .at = 0};
+  a.network.checkup = core::Checkup{.phase = core::CheckupPhase::Running,
+                                    .server_id = start.server_id,
+                                    .findings = {},
+                                    .link = std::nullopt,
+                                    .vpn_checked = false,
+                                    .at = 0};
   return start;
 }
 
@@ -152,9 +148,14 @@ asio::awaitable<core::HttpProbe> http_probe(ContextRef ctx, std::string url,
 
 std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
                                                     const std::string& server_id) {
+  return checkup_mods_to_check(state.evaluation, server_id);
+}
+
+std::vector<core::DamagedMod> checkup_mods_to_check(const EvaluationState& evaluation,
+                                                    const std::string& server_id) {
   std::vector<core::DamagedMod> mods;
-  if (state.evaluation.readiness && state.evaluation.readiness->server_id == server_id) {
-    for (auto& [id, name] : collect_checkup_rows(state.evaluation.readiness->mods)) {
+  if (evaluation.readiness && evaluation.readiness->server_id == server_id) {
+    for (auto& [id, name] : collect_checkup_rows(evaluation.readiness->mods)) {
       mods.push_back(core::DamagedMod{std::move(id), std::move(name)});
     }
   }
@@ -178,56 +179,60 @@ std::vector<std::string> checkup_host_names(const std::optional<std::string>& da
 core::ServerAdmission checkup_admission(const CoordinatorState& state,
                                         const std::optional<std::string>& server_id,
                                         std::optional<std::uint64_t> now) {
-  if (!now || !server_id || !state.instance_docs.admission_target ||
-      !state.instance_docs.admission_record ||
-      state.instance_docs.admission_target->instance_id != *server_id) {
+  return checkup_admission(state.instance_docs, server_id, now);
+}
+
+core::ServerAdmission checkup_admission(const InstanceDocsState& docs,
+                                        const std::optional<std::string>& server_id,
+                                        std::optional<std::uint64_t> now) {
+  if (!now || !server_id || !docs.admission_target || !docs.admission_record ||
+      docs.admission_target->instance_id != *server_id) {
     return core::ServerAdmission::Unknown;
   }
-  const std::uint64_t at = state.instance_docs.admission_record->observed_at;
+  const std::uint64_t at = docs.admission_record->observed_at;
   const std::uint64_t apart = at > *now ? at - *now : *now - at;
   if (apart > kAdmissionFreshSecs) {
     return core::ServerAdmission::Unknown;
   }
-  return std::holds_alternative<core::AdmissionReading::NotAccepting>(
-             state.instance_docs.admission_record->state)
+  return std::holds_alternative<core::AdmissionReading::NotAccepting>(docs.admission_record->state)
              ? core::ServerAdmission::Closed
              : core::ServerAdmission::Open;
 }
 
-asio::awaitable<std::expected<void, core::Problem>> run_checkup(
-    std::shared_ptr<Coordinator> coordinator) {
-  Coordinator& c = *coordinator;
-  const std::optional<std::uint64_t> started_unix = c.wall().unix_seconds();
+asio::awaitable<std::expected<void, core::Problem>> run_checkup(ConnectionPort port) {
+  const CoordinatorConfig& config = port.config();
+  const std::optional<std::uint64_t> started_unix = port.wall().unix_seconds();
   CheckupStart start =
-      c.with_state([&](CoordinatorState& state) { return begin_checkup(c, state, started_unix); });
+      port.with_areas([&](ConnectionAreas& a) { return begin_checkup(config, a, started_unix); });
   if (start.already_running) {
     co_return std::expected<void, core::Problem>{};
   }
-  publish_snapshot(c);
+  port.publish();
 
   const std::optional<std::string> data_host_url =
-      c.config.catalog_url ? c.config.catalog_url : c.config.data_base_url;
+      config.catalog_url ? config.catalog_url : config.data_base_url;
   std::vector<std::string> names = checkup_host_names(data_host_url, start.host);
-  std::string steam_url = c.config.steam_web_api_url;
+  std::string steam_url = config.steam_web_api_url;
   while (!steam_url.empty() && steam_url.back() == '/') {
     steam_url.pop_back();
   }
   steam_url += kSteamApiProbePath;
 
-  ContextRef ctx = c.platform;
-  auto cdn = cdn_probe(ctx, data_host_url, c.cancel);
-  auto steam = http_probe(ctx, std::move(steam_url), c.cancel);
-  auto route = run_route_probe_job(c.env, ctx, start.host, start.query_port);
-  auto adapters = run_adapter_probe_job(c.env, ctx, start.host);
-  auto pc = run_pc_probe_job(c.env, ctx, start.pc);
-  auto hosts = run_hosts_probe_job(c.env, ctx, std::move(names));
-  auto joined = checkup_join(c.cancel, std::move(cdn), std::move(steam), std::move(route),
+  ContextRef ctx = port.platform();
+  auto cdn = cdn_probe(ctx, data_host_url, port.cancel());
+  auto steam = http_probe(ctx, std::move(steam_url), port.cancel());
+  auto route = run_route_probe_job(port.env(), ctx, start.host, start.query_port);
+  auto adapters = run_adapter_probe_job(port.env(), ctx, start.host);
+  auto pc = run_pc_probe_job(port.env(), ctx, start.pc);
+  auto hosts = run_hosts_probe_job(port.env(), ctx, std::move(names));
+  auto joined = checkup_join(port.cancel(), std::move(cdn), std::move(steam), std::move(route),
                              std::move(adapters), std::move(pc), std::move(hosts));
-  auto raced = async::run_or_cancel(c.clock(), c.cancel, kCheckupProbeLimit, std::move(joined));
+  auto raced =
+      async::run_or_cancel(port.clock(), port.cancel(), kCheckupProbeLimit, std::move(joined));
   auto outcome = co_await std::move(raced);
   if (!outcome.has_value() || !outcome.get()) {
-    c.with_state([](CoordinatorState& state) { state.network.checkup.reset(); });
-    publish_snapshot(c);
+    port.with_areas([](ConnectionAreas& a) { a.network.checkup.reset(); });
+    port.publish();
     co_return std::unexpected(
         core::Problem{core::Problem::ActionFailed{core::Action::CheckConnection, "timed out"}});
   }
@@ -264,26 +269,26 @@ asio::awaitable<std::expected<void, core::Problem>> run_checkup(
   input.steam = steam_result;
   input.server_admission = start.admission;
 
-  const std::string line = c.with_state([&](CoordinatorState& state) {
+  const std::string line = port.with_areas([&](ConnectionAreas& a) {
     if (hosts_text) {
-      const RelayState relay = relay_state_from_hosts(hosts_text, c.config.relay_address);
-      state.network.battleye_relay_active = relay.active;
-      state.network.battleye_relay_managed = relay.managed;
+      const RelayState relay = relay_state_from_hosts(hosts_text, config.relay_address);
+      a.network.battleye_relay_active = relay.active;
+      a.network.battleye_relay_managed = relay.managed;
     }
-    input.now = c.wall().unix_now();
+    input.now = port.wall().unix_now();
     std::vector<core::Finding> findings = core::evaluate_checkup(input);
     std::optional<core::LinkStats> link = core::link_stats_from_pings(input.query_round_trips);
-    std::string text = checkup_log_line(input, findings, system, state.network.last_link);
-    state.network.checkup = core::Checkup{.phase = core::CheckupPhase::Done,
-                                          .server_id = start.server_id,
-                                          .findings = std::move(findings),
-                                          .link = std::move(link),
-                                          .vpn_checked = input.adapters.has_value(),
-                                          .at = input.now};
+    std::string text = checkup_log_line(input, findings, system, a.network.last_link);
+    a.network.checkup = core::Checkup{.phase = core::CheckupPhase::Done,
+                                      .server_id = start.server_id,
+                                      .findings = std::move(findings),
+                                      .link = std::move(link),
+                                      .vpn_checked = input.adapters.has_value(),
+                                      .at = input.now};
     return text;
   });
-  publish_snapshot(c);
-  c.log_line(line);
+  port.publish();
+  port.log_line(line);
   co_return std::expected<void, core::Problem>{};
 }
 

@@ -4,7 +4,6 @@
 // on the computer stands in the game's way, measured once and kept as the state's Checkup.
 
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +15,10 @@
 #include "core/snapshot/problem.h"
 #include "platform/net/http.h"
 #include "runtime/async/cancel_signal.h"
+#include "runtime/community/connection_port.h"
 #include "runtime/ops/call_site_run.h"
 
 namespace kovra::runtime {
-
-class Coordinator;
-struct CoordinatorState;
 
 // The six well-known names whose hosts-file entries the checkup reports: Steam's web, community,
 // content, static-content and server domains, then the anti-cheat service's.
@@ -56,17 +53,21 @@ inline constexpr auto kCheckupProbeLimit = std::chrono::seconds(60);
 // nor downloading, and only while that record is `server_id`'s.
 [[nodiscard]] std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
                                                                   const std::string& server_id);
+[[nodiscard]] std::vector<core::DamagedMod> checkup_mods_to_check(const EvaluationState& evaluation,
+                                                                  const std::string& server_id);
 
 // The admission figure of the checkup: 1 open, 0 closed, 2 when the kept record is not the
 // chosen server's or lies more than 90 s from `now`.
 [[nodiscard]] core::ServerAdmission checkup_admission(const CoordinatorState& state,
                                                       const std::optional<std::string>& server_id,
                                                       std::optional<std::uint64_t> now);
+[[nodiscard]] core::ServerAdmission checkup_admission(const InstanceDocsState& docs,
+                                                      const std::optional<std::string>& server_id,
+                                                      std::optional<std::uint64_t> now);
 
 // The body of `check_connection`: success once the checkup is stored (or at once while one
 // runs), else ACTION_FAILED {CHECK_CONNECTION, "timed out"} when the probes ran out of time or
 // the coordinator stopped.
-[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> run_checkup(
-    std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> run_checkup(ConnectionPort port);
 
 }  // namespace kovra::runtime

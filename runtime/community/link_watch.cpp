@@ -5,9 +5,6 @@
 #include "core/json/log_form.h"
 #include "core/snapshot/checkup_json.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
 namespace kovra::runtime {
@@ -55,32 +52,31 @@ std::string link_summary_text(const core::LinkSummary& summary) {
 
 namespace {
 
-bool run_goes_on(const CoordinatorState& state, std::uint64_t run) {
-  return state.game.game_run_counter == run && state.game.game_run.has_value();
+bool run_goes_on(const GameState& game, std::uint64_t run) {
+  return game.game_run_counter == run && game.game_run.has_value();
 }
 
 }  // namespace
 
-asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::uint64_t run) {
-  Coordinator& c = *coordinator;
-  const bool cleared = c.with_state([&](CoordinatorState& state) {
-    if (state.game.game_run_counter != run) {
+asio::awaitable<void> watch_link(ConnectionPort port, std::uint64_t run) {
+  const bool cleared = port.with_areas([&](ConnectionAreas& a) {
+    if (a.game.game_run_counter != run) {
       return false;
     }
-    state.network.last_link.reset();
+    a.network.last_link.reset();
     return true;
   });
   if (cleared) {
-    publish_snapshot(c);
+    port.publish();
   }
+  const auto& relay = port.config().relay_address;
   const std::optional<std::string> host =
-      c.with_state([&](const CoordinatorState& state) -> std::optional<std::string> {
-        const core::Server* server = effective_server(state);
+      port.with_areas([&](const ConnectionAreas& a) -> std::optional<std::string> {
+        const core::Server* server = effective_server(a.server_list, a.settings);
         if (server == nullptr) {
           return std::nullopt;
         }
-        return state.settings.ru_relay && c.config.relay_address ? *c.config.relay_address
-                                                                 : server->host;
+        return a.settings.ru_relay && relay ? *relay : server->host;
       });
   if (!host) {
     co_return;
@@ -89,29 +85,29 @@ asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::
   LinkHistory history;
   for (std::uint64_t passes = 0;; ++passes) {
     const bool goes_on =
-        c.with_state([&](const CoordinatorState& state) { return run_goes_on(state, run); });
+        port.with_areas([&](const ConnectionAreas& a) { return run_goes_on(a.game, run); });
     if (!goes_on) {
       break;
     }
     if (passes % kLinkLookupEvery == 0) {
-      auto lookup = run_link_interface_job(c.env, c.platform, *host);
+      auto lookup = run_link_interface_job(port.env(), port.platform(), *host);
       auto found = co_await std::move(lookup);
       if (found) {
-        if (auto line = history.adopt(std::move(*found), c.wall().unix_now())) {
-          c.log_line(*line);
+        if (auto line = history.adopt(std::move(*found), port.wall().unix_now())) {
+          port.log_line(*line);
         }
       }
     }
     std::optional<core::LinkSample> sample;
     if (history.adapter()) {
-      auto read = run_link_sample_job(c.env, c.platform, *history.adapter());
+      auto read = run_link_sample_job(port.env(), port.platform(), *history.adapter());
       auto counters = co_await std::move(read);
       if (counters) {
         sample = std::move(*counters);
       }
     }
-    history.push(std::move(sample), c.wall().unix_now());
-    auto pause = async::sleep_or_cancel(c.clock(), c.cancel, kLinkSamplePeriod);
+    history.push(std::move(sample), port.wall().unix_now());
+    auto pause = async::sleep_or_cancel(port.clock(), port.cancel(), kLinkSamplePeriod);
     const auto waited = co_await std::move(pause);
     if (waited == async::WaitResult::Cancelled) {
       co_return;
@@ -119,22 +115,22 @@ asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::
   }
 
   if (!history.adapter()) {
-    c.log_line("link during the game: the adapter to the server is unknown");
+    port.log_line("link during the game: the adapter to the server is unknown");
   }
   const auto summary = history.summary();
   if (!summary) {
     co_return;
   }
-  c.log_line("link during the game: " + link_summary_text(*summary));
-  const bool stored = c.with_state([&](CoordinatorState& state) {
-    if (state.game.game_run_counter != run) {
+  port.log_line("link during the game: " + link_summary_text(*summary));
+  const bool stored = port.with_areas([&](ConnectionAreas& a) {
+    if (a.game.game_run_counter != run) {
       return false;
     }
-    state.network.last_link = summary;
+    a.network.last_link = summary;
     return true;
   });
   if (stored) {
-    publish_snapshot(c);
+    port.publish();
   }
 }
 

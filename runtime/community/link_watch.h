@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,10 +14,9 @@
 
 #include "core/network/link_summary.h"
 #include "core/snapshot/checkup.h"
+#include "runtime/community/connection_port.h"
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 // One sample every 5 s for a day.
 inline constexpr std::size_t kLinkHistoryCap = 17'280;
@@ -53,6 +51,6 @@ class LinkHistory {
 
 // Follows the game run `run` until it ends (or a newer one starts), then stores its summary as the
 // state's last_link while no newer run has begun. The cancel signal ends it without a trace.
-asio::awaitable<void> watch_link(std::shared_ptr<Coordinator> coordinator, std::uint64_t run);
+asio::awaitable<void> watch_link(ConnectionPort port, std::uint64_t run);
 
 }  // namespace kovra::runtime

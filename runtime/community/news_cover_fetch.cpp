@@ -8,11 +8,6 @@
 
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"
 
 namespace kovra::runtime {
@@ -21,12 +16,11 @@ namespace {
 
 // One cover task of a batch: its name, nothing for a task that failed (a fault is logged). It
 // returns what it found rather than writing into its caller, which it might outlive.
-asio::awaitable<std::optional<std::string>> fetch_one(core::WantedCover want,
-                                                      std::shared_ptr<Coordinator> coordinator) {
-  const auto log = fault_log(*coordinator);
+asio::awaitable<std::optional<std::string>> fetch_one(core::WantedCover want, NewsPort port) {
+  const auto log = port.fault_log();
   const std::string task = fmt::format("news: cover {}", want.name);
   try {
-    auto fetching = fetch_cover(std::move(want.url), std::move(want.name), std::move(coordinator));
+    auto fetching = fetch_cover(std::move(want.url), std::move(want.name), std::move(port));
     std::optional<std::string> name = co_await std::move(fetching);
     co_return name;
   } catch (const std::exception&) {
@@ -35,48 +29,45 @@ asio::awaitable<std::optional<std::string>> fetch_one(core::WantedCover want,
   co_return std::nullopt;
 }
 
-bool same_generation(Coordinator& coordinator, std::uint64_t generation) {
-  return coordinator.with_state(
-      [&](const CoordinatorState& state) { return state.community.news.generation == generation; });
+bool same_generation(const NewsPort& port, std::uint64_t generation) {
+  return port.with_areas([&](const NewsAreas& a) { return a.news.generation == generation; });
 }
 
 }  // namespace
 
 asio::awaitable<std::optional<std::string>> fetch_cover(std::string link, std::string name,
-                                                        std::shared_ptr<Coordinator> coordinator) {
-  const auto route = core::cover_fetch_route(link, coordinator->config.cover_origins_admitted);
+                                                        NewsPort port) {
+  const auto route = core::cover_fetch_route(link, port.config().cover_origins_admitted);
   if (route == core::CoverFetchRoute::Refused) {
-    coordinator->log_line(fmt::format("news: cover {} not downloaded: address refused", name));
+    port.log_line(fmt::format("news: cover {} not downloaded: address refused", name));
     co_return std::nullopt;
   }
-  auto fetching = fetch_document(*coordinator, link, kCoverFetchLimit,
-                                 route == core::CoverFetchRoute::PublicOnly);
+  auto fetching =
+      port.fetch_document(link, kCoverFetchLimit, route == core::CoverFetchRoute::PublicOnly);
   auto fetched = co_await std::move(fetching);
   if (!fetched) {
-    coordinator->log_line(fmt::format("news: cover {} not downloaded: {}", name, fetched.error()));
+    port.log_line(fmt::format("news: cover {} not downloaded: {}", name, fetched.error()));
     co_return std::nullopt;
   }
   if (!*fetched) {
-    coordinator->log_line(fmt::format("news: cover {} not found", name));
+    port.log_line(fmt::format("news: cover {} not found", name));
     co_return std::nullopt;
   }
   if (!core::image_mime_type(**fetched)) {
-    coordinator->log_line(fmt::format("news: cover {} is not an image", name));
+    port.log_line(fmt::format("news: cover {} is not an image", name));
     co_return std::nullopt;
   }
-  auto writing =
-      retry_write_news_cover(coordinator->env, coordinator->platform, name, std::move(**fetched));
+  auto writing = retry_write_news_cover(port.env(), port.platform(), name, std::move(**fetched));
   const OpResult<Done> written = co_await std::move(writing);
   if (written && *written) {
     co_return name;
   }
   // The write's own text may hold the data folder's path; the name says enough.
-  coordinator->log_line(fmt::format("news: cover {} not kept", name));
+  port.log_line(fmt::format("news: cover {} not kept", name));
   co_return std::nullopt;
 }
 
-asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
-                                     std::vector<core::WantedCover> wants,
+asio::awaitable<bool> run_cover_step(NewsPort port, std::vector<core::WantedCover> wants,
                                      std::set<std::string> cached, std::uint64_t generation) {
   std::vector<std::string> to_look;
   for (const auto& want : wants) {
@@ -86,8 +77,7 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
   }
   std::set<std::string> found;
   if (!to_look.empty()) {
-    auto looking =
-        retry_filter_cached_covers_2(coordinator->env, coordinator->platform, std::move(to_look));
+    auto looking = retry_filter_cached_covers_2(port.env(), port.platform(), std::move(to_look));
     auto looked = co_await std::move(looking);
     if (looked) {
       found = std::move(*looked);
@@ -103,24 +93,24 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
     }
   }
   if (!found.empty()) {
-    coordinator->with_state([&](CoordinatorState& state) {
-      if (state.community.news.generation == generation) {
-        state.community.news.cached_covers = present;
+    port.with_areas([&](NewsAreas& a) {
+      if (a.news.generation == generation) {
+        a.news.cached_covers = present;
       }
     });
-    publish_snapshot(*coordinator);
+    port.publish();
   }
 
   bool any_added = false;
   for (std::size_t first = 0; first < missing.size(); first += kCoverBatch) {
-    if (!same_generation(*coordinator, generation)) {
+    if (!same_generation(port, generation)) {
       co_return false;
     }
     const std::size_t count = std::min(kCoverBatch, missing.size() - first);
     std::vector<asio::awaitable<std::optional<std::string>>> batch;
     batch.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      batch.push_back(fetch_one(std::move(missing[first + i]), coordinator));
+      batch.push_back(fetch_one(std::move(missing[first + i]), port));
     }
     auto fetching = async::join_each(std::move(batch));
     std::vector<std::optional<std::string>> results = co_await std::move(fetching);
@@ -132,17 +122,17 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
     }
     if (added) {
       any_added = true;
-      const bool held = coordinator->with_state([&](CoordinatorState& state) {
-        if (state.community.news.generation != generation) {
+      const bool held = port.with_areas([&](NewsAreas& a) {
+        if (a.news.generation != generation) {
           return false;
         }
-        state.community.news.cached_covers = present;
+        a.news.cached_covers = present;
         return true;
       });
       if (!held) {
         co_return false;
       }
-      publish_snapshot(*coordinator);
+      port.publish();
     }
   }
 
@@ -150,16 +140,16 @@ asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
     bool held = false;
     bool changed = false;
   };
-  const auto ending = coordinator->with_state([&](CoordinatorState& state) {
-    if (state.community.news.generation != generation) {
+  const auto ending = port.with_areas([&](NewsAreas& a) {
+    if (a.news.generation != generation) {
       return Ending{};
     }
-    const bool changed = state.community.news.cached_covers != present;
-    state.community.news.cached_covers = std::move(present);
+    const bool changed = a.news.cached_covers != present;
+    a.news.cached_covers = std::move(present);
     return Ending{true, changed};
   });
   if (ending.changed && !any_added) {
-    publish_snapshot(*coordinator);
+    port.publish();
   }
   co_return ending.held;
 }

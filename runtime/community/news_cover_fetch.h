@@ -4,7 +4,6 @@
 // round, which fetches the missing covers four at a time.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,10 +12,9 @@
 #include <asio/awaitable.hpp>
 
 #include "core/community/news_covers.h"
+#include "runtime/community/news_port.h"
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 // The largest cover fetched, in bytes.
 inline constexpr std::uint64_t kCoverFetchLimit = 3145728;
@@ -26,13 +24,12 @@ inline constexpr std::size_t kCoverBatch = 4;
 // Fetches `link` and keeps it under `name` when it is a JPEG, PNG, GIF or WebP picture: the name
 // when the cover is now on disk, else none. Its log lines name the file, never the link.
 asio::awaitable<std::optional<std::string>> fetch_cover(std::string link, std::string name,
-                                                        std::shared_ptr<Coordinator> coordinator);
+                                                        NewsPort port);
 
 // The cover step of a round: looks up which wanted covers are on disk, fetches the missing ones
 // in batches and records the covers present while the news generation stays `generation`.
 // True when it ran to its end under that generation (only then may the round prune).
-asio::awaitable<bool> run_cover_step(std::shared_ptr<Coordinator> coordinator,
-                                     std::vector<core::WantedCover> wants,
+asio::awaitable<bool> run_cover_step(NewsPort port, std::vector<core::WantedCover> wants,
                                      std::set<std::string> cached, std::uint64_t generation);
 
 }  // namespace kovra::runtime

@@ -3,11 +3,6 @@
 #include <optional>
 
 #include "core/community/news_covers.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/snapshot_publishing.h"
-#include "runtime/ops/data_dir_ops.h"
 
 namespace kovra::runtime {
 
@@ -34,13 +29,12 @@ const core::FeedPost* find_news_post(const NewsStore& store, std::string_view ke
   return find_in(store.steam, key);
 }
 
-asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
-                                      std::vector<std::string> keys) {
-  const bool added = coordinator->with_state([&](CoordinatorState& state) {
+asio::awaitable<void> mark_posts_read(NewsPort port, std::vector<std::string> keys) {
+  const bool added = port.with_areas([&](NewsAreas& a) {
     bool any = false;
     for (auto& key : keys) {
-      if (find_news_post(state.community.news, key) != nullptr) {
-        any = state.community.news.read_marks.read.insert(std::move(key)).second || any;
+      if (find_news_post(a.news, key) != nullptr) {
+        any = a.news.read_marks.read.insert(std::move(key)).second || any;
       }
     }
     return any;
@@ -49,15 +43,15 @@ asio::awaitable<void> mark_posts_read(std::shared_ptr<Coordinator> coordinator,
     co_return;
   }
   // The posts show as read before the save begins.
-  publish_snapshot(*coordinator);
-  co_await save_read_marks(std::move(coordinator));
+  port.publish();
+  co_await save_read_marks(std::move(port));
 }
 
-asio::awaitable<void> save_read_marks(std::shared_ptr<Coordinator> coordinator) {
-  auto save = retry_write_news_read_state(coordinator);
+asio::awaitable<void> save_read_marks(NewsPort port) {
+  auto save = port.write_read_marks();
   const OpResult<Done> saved = co_await std::move(save);
   if (saved && !*saved) {
-    coordinator->log_line("news: read marks not saved: " + saved->error());
+    port.log_line("news: read marks not saved: " + saved->error());
   }
 }
 

@@ -15,11 +15,8 @@
 #include "core/snapshot/community_json.h"
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/community/news_marks.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
 #include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/round_joins.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/data_dir_ops.h"
 
 namespace kovra::runtime {
@@ -29,9 +26,6 @@ namespace {
 constexpr std::array kSources = {core::NewsSource::Site, core::NewsSource::Steam};
 
 KeptFeed& slot(NewsStore& store, core::NewsSource source) {
-  return source == core::NewsSource::Site ? store.site : store.steam;
-}
-const KeptFeed& slot(const NewsStore& store, core::NewsSource source) {
   return source == core::NewsSource::Site ? store.site : store.steam;
 }
 
@@ -68,12 +62,12 @@ struct FeedOutcome {
   std::optional<std::string> bytes;
 };
 
-FeedOutcome outcome_of(Coordinator& c, core::NewsSource source,
+FeedOutcome outcome_of(const NewsPort& port, core::NewsSource source,
                        std::expected<OptionalDocument, std::string> fetched,
                        const std::string& key) {
   const auto name = feed_file_name(source);
   if (!fetched) {
-    c.log_line(fmt::format("news: {} not read: {}", name, fetched.error()));
+    port.log_line(fmt::format("news: {} not read: {}", name, fetched.error()));
     return {core::FeedProblem::Unreachable, {}, std::nullopt};
   }
   if (!*fetched) {
@@ -81,15 +75,15 @@ FeedOutcome outcome_of(Coordinator& c, core::NewsSource source,
   }
   auto read = core::read_news_document(source, **fetched, key);
   if (!read) {
-    c.log_line(fmt::format("news: {} rejected: {}", name, core::log_form(read.error())));
+    port.log_line(fmt::format("news: {} rejected: {}", name, core::log_form(read.error())));
     return {read.error(), {}, std::nullopt};
   }
-  if (const auto dropped = core::drop_posts_off_domain(read->posts, c.config.site_url);
+  if (const auto dropped = core::drop_posts_off_domain(read->posts, port.config().site_url);
       dropped > 0) {
-    c.log_line(fmt::format("news: {} post(s) not on the site's domain, left out", dropped));
+    port.log_line(fmt::format("news: {} post(s) not on the site's domain, left out", dropped));
   }
   if (read->refused_images > 0) {
-    c.log_line(
+    port.log_line(
         fmt::format("news: {}: {} covers not on Steam's image host", name, read->refused_images));
   }
   return {std::nullopt, std::move(*read), std::move(**fetched)};
@@ -127,38 +121,34 @@ struct RoundStart {
 
 }  // namespace
 
-asio::awaitable<void> load_news_feed(std::shared_ptr<Coordinator> coordinator,
-                                     core::NewsSource source,
+asio::awaitable<void> load_news_feed(NewsPort port, core::NewsSource source,
                                      std::expected<OptionalDocument, std::string> fetched,
                                      std::string showcase_key, std::uint64_t generation) {
-  auto outcome = outcome_of(*coordinator, source, std::move(fetched), showcase_key);
+  auto outcome = outcome_of(port, source, std::move(fetched), showcase_key);
   bool marks_changed = false;
-  const bool taken = coordinator->with_state([&](CoordinatorState& state) {
-    return state.community.news.generation == generation &&
-           apply_outcome(state.community.news, source, outcome, marks_changed);
+  const bool taken = port.with_areas([&](NewsAreas& a) {
+    return a.news.generation == generation && apply_outcome(a.news, source, outcome, marks_changed);
   });
   if (taken) {
-    auto writing =
-        retry_write_news_cache(coordinator->env, coordinator->platform, source, outcome.bytes);
+    auto writing = retry_write_news_cache(port.env(), port.platform(), source, outcome.bytes);
     const OpResult<Done> written = co_await std::move(writing);
     if (written && !*written) {
-      coordinator->log_line(
-          fmt::format("news: {} not kept: {}", feed_file_name(source), written->error()));
+      port.log_line(fmt::format("news: {} not kept: {}", feed_file_name(source), written->error()));
     }
   }
   if (marks_changed) {
-    co_await save_read_marks(coordinator);
+    co_await save_read_marks(port);
   }
 }
 
-asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordinator) {
-  auto locking = coordinator->news_lock.lock();
+asio::awaitable<void> take_kept_news_copies(NewsPort port) {
+  auto locking = port.lock_news();
   auto guard = co_await std::move(locking);
   if (!guard) {
     co_return;
   }
-  const auto noted = coordinator->with_state([](const CoordinatorState& state) {
-    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
+  const auto noted = port.with_areas([](const NewsAreas& a) {
+    return RoundStart{a.server_list.catalog_showcase_key, a.news.generation};
   });
   if (!noted.key) {
     co_return;
@@ -166,13 +156,12 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
   bool taken = false;
   bool marks_changed = false;
   for (const auto source : kSources) {
-    const bool absent = coordinator->with_state([&](const CoordinatorState& state) {
-      return !slot(state.community.news, source).feed.has_value();
-    });
+    const bool absent =
+        port.with_areas([&](const NewsAreas& a) { return !slot(a.news, source).feed.has_value(); });
     if (!absent) {
       continue;
     }
-    auto reading = retry_read_news_cache(coordinator->env, coordinator->platform, source);
+    auto reading = retry_read_news_cache(port.env(), port.platform(), source);
     const auto read = co_await std::move(reading);
     if (!read || !*read || !**read) {
       continue;
@@ -181,72 +170,71 @@ asio::awaitable<void> take_kept_news_copies(std::shared_ptr<Coordinator> coordin
     if (!feed) {
       continue;
     }
-    (void)core::drop_posts_off_domain(feed->posts, coordinator->config.site_url);
-    coordinator->with_state([&](CoordinatorState& state) {
-      if (state.community.news.generation != noted.generation) {
+    (void)core::drop_posts_off_domain(feed->posts, port.config().site_url);
+    port.with_areas([&](NewsAreas& a) {
+      if (a.news.generation != noted.generation) {
         return;
       }
-      auto& kept = slot(state.community.news, source);
-      marks_changed = core::sync_read_marks(state.community.news.read_marks, source, feed->posts) ||
-                      marks_changed;
+      auto& kept = slot(a.news, source);
+      marks_changed =
+          core::sync_read_marks(a.news.read_marks, source, feed->posts) || marks_changed;
       kept.feed = std::move(*feed);
       kept.status.outdated = true;
       taken = true;
     });
   }
   if (taken) {
-    const auto names = coordinator->with_state([&](const CoordinatorState& state) {
-      return state.community.news.generation == noted.generation
-                 ? names_of(news_cover_wants(state.community.news))
-                 : std::vector<std::string>{};
+    const auto names = port.with_areas([&](const NewsAreas& a) {
+      return a.news.generation == noted.generation ? names_of(news_cover_wants(a.news))
+                                                   : std::vector<std::string>{};
     });
     if (!names.empty()) {
-      auto looking = retry_filter_cached_covers(coordinator->env, coordinator->platform, names);
+      auto looking = retry_filter_cached_covers(port.env(), port.platform(), names);
       const auto found = co_await std::move(looking);
       if (found) {
-        coordinator->with_state([&](CoordinatorState& state) {
-          if (state.community.news.generation == noted.generation) {
-            state.community.news.cached_covers.insert(found->begin(), found->end());
+        port.with_areas([&](NewsAreas& a) {
+          if (a.news.generation == noted.generation) {
+            a.news.cached_covers.insert(found->begin(), found->end());
           }
         });
       }
     }
-    publish_snapshot(*coordinator);
+    port.publish();
   }
   if (marks_changed) {
-    co_await save_read_marks(coordinator);
+    co_await save_read_marks(port);
   }
 }
 
-bool hold_back_news_round(Coordinator& coordinator) {
-  return coordinator.with_state([](CoordinatorState& state) {
-    if (!resting(state)) {
+bool hold_back_news_round(const NewsPort& port) {
+  return port.with_areas([](NewsAreas& a) {
+    if (!resting(a.game)) {
       return false;
     }
-    state.community.news_round_held = true;
+    a.news_round_held = true;
     return true;
   });
 }
 
-asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator) {
-  auto locking = coordinator->news_lock.lock();
+asio::awaitable<void> news_feeds_round(NewsPort port) {
+  auto locking = port.lock_news();
   auto guard = co_await std::move(locking);
   if (!guard) {
     co_return;
   }
-  const auto now = coordinator->clock().now();
-  const auto start = coordinator->with_state([&](CoordinatorState& state) {
-    state.community.news_loaded_at = now;
-    state.community.news_loading = true;
-    state.community.news_round_held = false;
-    return RoundStart{state.server_list.catalog_showcase_key, state.community.news.generation};
+  const auto now = port.clock().now();
+  const auto start = port.with_areas([&](NewsAreas& a) {
+    a.news_loaded_at = now;
+    a.news_loading = true;
+    a.news_round_held = false;
+    return RoundStart{a.server_list.catalog_showcase_key, a.news.generation};
   });
-  publish_snapshot(*coordinator);
-  const auto& base = coordinator->config.data_base_url;
+  port.publish();
+  const auto& base = port.config().data_base_url;
   if (!start.key || !base) {
-    coordinator->with_state([](CoordinatorState& state) {
+    port.with_areas([](NewsAreas& a) {
       for (const auto source : kSources) {
-        auto& kept = slot(state.community.news, source);
+        auto& kept = slot(a.news, source);
         kept.status.problem = core::FeedProblem::NoKey;
         kept.status.outdated = kept.feed.has_value();
       }
@@ -254,14 +242,14 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
   } else {
     const std::string site_address = *base + "news.json";
     const std::string steam_address = *base + "steam-news.json";
-    auto site = fetch_document(*coordinator, site_address, kNewsFeedBodyLimit);
-    auto steam = fetch_document(*coordinator, steam_address, kNewsFeedBodyLimit);
+    auto site = port.fetch_document(site_address, kNewsFeedBodyLimit);
+    auto steam = port.fetch_document(steam_address, kNewsFeedBodyLimit);
     auto both = fetch_news_pair(std::move(site), std::move(steam));
     auto fetched = co_await std::move(both);
-    co_await load_news_feed(coordinator, core::NewsSource::Site, std::move(fetched.first),
-                            *start.key, start.generation);
-    co_await load_news_feed(coordinator, core::NewsSource::Steam, std::move(fetched.second),
-                            *start.key, start.generation);
+    co_await load_news_feed(port, core::NewsSource::Site, std::move(fetched.first), *start.key,
+                            start.generation);
+    co_await load_news_feed(port, core::NewsSource::Steam, std::move(fetched.second), *start.key,
+                            start.generation);
 
     struct CoverStart {
       std::vector<core::WantedCover> wants;
@@ -269,13 +257,12 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
       std::set<std::string> cached;
       std::uint64_t generation = 0;
     };
-    auto covers = coordinator->with_state([](const CoordinatorState& state) {
+    auto covers = port.with_areas([](const NewsAreas& a) {
       const auto settled = [](const KeptFeed& kept) {
         return kept.feed.has_value() || !kept.status.problem.has_value();
       };
-      return CoverStart{news_cover_wants(state.community.news),
-                        settled(state.community.news.site) && settled(state.community.news.steam),
-                        state.community.news.cached_covers, state.community.news.generation};
+      return CoverStart{news_cover_wants(a.news), settled(a.news.site) && settled(a.news.steam),
+                        a.news.cached_covers, a.news.generation};
     });
     // Feeds reset since the round began are not this round's to judge: pruning by their (absent)
     // wants would delete every cover the next kept copies still show.
@@ -284,26 +271,25 @@ asio::awaitable<void> news_feeds_round(std::shared_ptr<Coordinator> coordinator)
       covers.wants.clear();
     }
     auto names = names_of(covers.wants);
-    auto stepping = run_cover_step(coordinator, std::move(covers.wants), std::move(covers.cached),
-                                   covers.generation);
+    auto stepping =
+        run_cover_step(port, std::move(covers.wants), std::move(covers.cached), covers.generation);
     const bool held = co_await std::move(stepping);
     if (covers.prune_allowed && held) {
-      auto pruning =
-          retry_prune_news_covers(coordinator->env, coordinator->platform, std::move(names));
+      auto pruning = retry_prune_news_covers(port.env(), port.platform(), std::move(names));
       const auto pruned = co_await std::move(pruning);
       (void)pruned;  // a failed prune leaves the files for the next round
     }
   }
-  coordinator->with_state([](CoordinatorState& state) { state.community.news_loading = false; });
-  publish_snapshot(*coordinator);
+  port.with_areas([](NewsAreas& a) { a.news_loading = false; });
+  port.publish();
 }
 
-asio::awaitable<void> news_turn(std::shared_ptr<Coordinator> coordinator) {
-  co_await take_kept_news_copies(coordinator);
-  if (hold_back_news_round(*coordinator)) {
+asio::awaitable<void> news_turn(NewsPort port) {
+  co_await take_kept_news_copies(port);
+  if (hold_back_news_round(port)) {
     co_return;
   }
-  co_await news_feeds_round(std::move(coordinator));
+  co_await news_feeds_round(std::move(port));
 }
 
 }  // namespace kovra::runtime

@@ -2,8 +2,6 @@
 
 #include "core/catalog/instance_documents.h"
 #include "runtime/community/site_requests.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <fmt/format.h>
 
@@ -24,13 +22,13 @@ struct PlayedDecision {
   std::optional<CurrentSigninKey> fetch;
 };
 
-PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) {
-  auto& watch = s.community.played_watch;
+PlayedDecision decide(const CoordinatorConfig& config, AccountAreas& a, TimePoint now) {
+  auto& watch = a.played_watch;
   // Nothing is asked while the player plays, nor before anyone knows whether the game runs.
-  if (s.game.game_running || s.game.pending_launch || !s.game.process_list_seen) {
+  if (a.game.game_running || a.game.pending_launch || !a.game.process_list_seen) {
     return {};
   }
-  auto key = current_signin_key(s.community.sign_in_key);
+  auto key = current_signin_key(a.sign_in_key);
   if (!key) {
     watch.refresh = false;
     watch.next_fetch.reset();
@@ -40,8 +38,8 @@ PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) 
   if (!wanted) {
     return {.wait_until = watch.next_fetch, .fetch = std::nullopt};
   }
-  if (watch.last_fetch && *watch.last_fetch + c.config.played_min_interval > now) {
-    return {.wait_until = *watch.last_fetch + c.config.played_min_interval, .fetch = std::nullopt};
+  if (watch.last_fetch && *watch.last_fetch + config.played_min_interval > now) {
+    return {.wait_until = *watch.last_fetch + config.played_min_interval, .fetch = std::nullopt};
   }
   watch.refresh = false;
   watch.next_fetch.reset();
@@ -49,27 +47,27 @@ PlayedDecision decide(const Coordinator& c, CoordinatorState& s, TimePoint now) 
   return {.wait_until = std::nullopt, .fetch = std::move(key)};
 }
 
-void played_failed(Coordinator& c, std::uint64_t generation, const std::string& text) {
+void played_failed(const AccountPort& port, std::uint64_t generation, const std::string& text) {
   report_site_failure(
-      c, c.config.played_period,
-      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
-        if (s.community.sign_in_key.sign_in_counter != generation) {
+      port, port.config().played_period,
+      [&](AccountAreas& a) -> std::optional<SiteJobRecord> {
+        if (a.sign_in_key.sign_in_counter != generation) {
           return std::nullopt;
         }
-        auto& watch = s.community.played_watch;
+        auto& watch = a.played_watch;
         watch.entries.clear();
         return SiteJobRecord{&watch.next_fetch, &watch.failure_reported, true};
       },
       fmt::format("time in the game: the site did not answer ({}); asking again later", text));
 }
 
-void played_fetched(Coordinator& c, std::uint64_t generation,
+void played_fetched(const AccountPort& port, std::uint64_t generation,
                     std::vector<core::PlayedEntry> entries) {
-  const bool stored = c.with_state([&](CoordinatorState& s) {
-    if (s.community.sign_in_key.sign_in_counter != generation) {
+  const bool stored = port.with_areas([&](AccountAreas& a) {
+    if (a.sign_in_key.sign_in_counter != generation) {
       return false;
     }
-    auto& watch = s.community.played_watch;
+    auto& watch = a.played_watch;
     watch.loaded = true;
     watch.loaded_counter = generation;
     watch.entries = std::move(entries);
@@ -77,34 +75,33 @@ void played_fetched(Coordinator& c, std::uint64_t generation,
     return true;
   });
   if (stored) {
-    publish_snapshot(c);
+    port.publish();
   }
 }
 
 }  // namespace
 
-asio::awaitable<std::optional<TimePoint>> played_round(std::shared_ptr<Coordinator> coordinator) {
-  const auto& site = coordinator->config.site_url;
+asio::awaitable<std::optional<TimePoint>> played_round(AccountPort port) {
+  const auto& site = port.config().site_url;
   if (!site) {
     co_return std::nullopt;
   }
-  const auto now = coordinator->clock().now();
-  auto decision =
-      coordinator->with_state([&](CoordinatorState& s) { return decide(*coordinator, s, now); });
+  const auto now = port.clock().now();
+  auto decision = port.with_areas([&](AccountAreas& a) { return decide(port.config(), a, now); });
   if (!decision.fetch) {
     co_return decision.wait_until;
   }
   const auto generation = decision.fetch->counter;
-  auto asking = read_site_document(
-      coordinator, core::played_api_path(*site), std::move(*decision.fetch), kPlayedAnswerLimit,
-      &core::read_played_answer,
-      [&](const std::string& why) { played_failed(*coordinator, generation, why); });
+  auto asking =
+      read_site_document(port, core::played_api_path(*site), std::move(*decision.fetch),
+                         kPlayedAnswerLimit, &core::read_played_answer,
+                         [&](const std::string& why) { played_failed(port, generation, why); });
   std::optional<std::vector<core::PlayedEntry>> entries = co_await std::move(asking);
   if (entries) {
-    played_fetched(*coordinator, generation, std::move(*entries));
+    played_fetched(port, generation, std::move(*entries));
   }
   // The next round comes at once and works out the real wait.
-  co_return coordinator->clock().now();
+  co_return port.clock().now();
 }
 
 }  // namespace kovra::runtime

@@ -5,22 +5,20 @@
 // still accepts the sign-in key.
 
 #include "runtime/async/clock.h"
+#include "runtime/community/account_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 inline constexpr std::uint64_t kPlayedAnswerLimit = 65536;
 
 // One round: when the next round should come; none for the idle look.
 [[nodiscard]] asio::awaitable<std::optional<async::Clock::time_point>> played_round(
-    std::shared_ptr<Coordinator> coordinator);
+    AccountPort port);
 
 }  // namespace kovra::runtime

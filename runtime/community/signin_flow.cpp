@@ -6,10 +6,6 @@
 #include "runtime/async/spawn.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/community/staff_refresh.h"
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>
@@ -62,12 +58,12 @@ asio::awaitable<void> stop_on_cancel(async::CancelSignal cancel, async::Latch do
 }
 
 // The result page, written once on the pool; the connection closes with it.
-asio::awaitable<void> answer_browser(std::shared_ptr<Coordinator> coordinator,
-                                     Connection connection, bool success, core::Language language) {
+asio::awaitable<void> answer_browser(AccountPort port, Connection connection, bool success,
+                                     core::Language language) {
   auto write = [connection = std::move(connection), success, language] {
     platform::answer_sign_in_browser(std::move(*connection), success, language);
   };
-  auto answering = async::run_job(coordinator->pool(), std::move(write));
+  auto answering = async::run_job(port.env().pool, std::move(write));
   const auto answered = co_await std::move(answering);
   (void)answered;  // write errors change nothing: the outcome is in the snapshot
 }
@@ -83,12 +79,12 @@ struct BrowserWait {
 
 // Owns what it uses of the attempt (the listener moves in), as every step of the flow does: a step
 // given up by a race may still run after its caller has ended.
-asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<BrowserWait> wait_for_browser(AccountPort port,
                                               std::unique_ptr<platform::LoopbackListener> listener,
                                               std::string state,
                                               std::shared_ptr<SigninAttempt> attempt,
                                               platform::CallbackLimits limits) {
-  const auto deadline = wait_deadline(coordinator->config.signin_browser_wait);
+  const auto deadline = wait_deadline(port.config().signin_browser_wait);
   std::shared_ptr<const std::atomic<bool>> stop(attempt, &attempt->closed);
   SignInCallbackJob job{
       .listener = std::move(listener),
@@ -99,9 +95,9 @@ asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coord
       .limits = limits};
   const async::Latch done;
   const auto ex = co_await asio::this_coro::executor;
-  async::spawn(ex, stop_on_cancel(coordinator->cancel, done, std::move(attempt)),
-               "steam sign-in: shutdown watch", fault_log(*coordinator));
-  auto serving = run_sign_in_callback_job(coordinator->env, std::move(job));
+  async::spawn(ex, stop_on_cancel(port.cancel(), done, std::move(attempt)),
+               "steam sign-in: shutdown watch", port.fault_log());
+  auto serving = run_sign_in_callback_job(port.env(), std::move(job));
   auto served = co_await std::move(serving);
   done.set();
   if (!served) {
@@ -120,15 +116,14 @@ asio::awaitable<BrowserWait> wait_for_browser(std::shared_ptr<Coordinator> coord
 
 // The code for a key: the key, or the failure text ("HTTP {}" when an answer held no key).
 asio::awaitable<std::expected<core::SigninKey, std::string>> exchange_code(
-    std::shared_ptr<Coordinator> coordinator, std::string site_url, std::string code_verifier,
-    std::string code) {
+    AccountPort port, std::string site_url, std::string code_verifier, std::string code) {
   SiteRequest request{.address = core::signin_token_path(site_url),
                       .key = std::nullopt,
                       .body = core::token_request_body(code, code_verifier),
                       .limit = kTokenAnswerLimit,
                       .post = true,
                       .deadline = kTokenExchangeDeadline};
-  auto asking = site_request(coordinator, std::move(request));
+  auto asking = site_request(std::move(port), std::move(request));
   auto answer = co_await std::move(asking);
   if (!answer) {
     co_return std::unexpected(std::move(answer.error()));
@@ -149,94 +144,91 @@ struct KeyOwner {
 };
 
 // Steps 6 to 8: the key kept in the file and the record while the attempt is still current.
-asio::awaitable<void> keep_key(std::shared_ptr<Coordinator> coordinator, KeyOwner owner,
-                               Connection connection, std::string key) {
+asio::awaitable<void> keep_key(AccountPort port, KeyOwner owner, Connection connection,
+                               std::string key) {
   const auto ex = co_await asio::this_coro::executor;
-  auto locking = coordinator->signin_lock.lock();
+  auto locking = port.lock_signin();
   auto guard = co_await std::move(locking);
-  const bool current = guard.has_value() && signin_attempt_running(*coordinator, owner.attempt_id);
+  const bool current = guard.has_value() && port.attempt_running(owner.attempt_id);
   if (!current) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
+    auto answering = answer_browser(port, std::move(connection), false, owner.language);
     co_await std::move(answering);
     // A key not kept is ended on the site, so that no live key is left without a holder.
-    spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
+    port.spawn_site_logout(ex, std::move(key), owner.site_url);
     co_return;
   }
 
-  auto storing = store_signin_key(coordinator, key);
+  auto storing = store_signin_key(port, key);
   const auto stored = co_await std::move(storing);
   if (!stored) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
+    auto answering = answer_browser(port, std::move(connection), false, owner.language);
     co_await std::move(answering);
-    coordinator->log_line(fmt::format("steam sign-in: key not saved: {}", stored.error()));
-    end_signin_attempt(*coordinator, owner.attempt_id, core::SignInProblem::Failed);
+    port.log_line(fmt::format("steam sign-in: key not saved: {}", stored.error()));
+    port.end_attempt(owner.attempt_id, core::SignInProblem::Failed);
     // A key not kept is ended on the site, so that no live key is left without a holder.
-    spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
+    port.spawn_site_logout(ex, std::move(key), owner.site_url);
     co_return;
   }
 
-  const auto now = coordinator->clock().now();
-  const bool committed = coordinator->with_state([&](CoordinatorState& s) {
-    auto& record = s.community.sign_in_key;
+  const auto now = port.clock().now();
+  const bool committed = port.change_sign_in([&](SignInRecord& record) {
     if (!record.attempt || record.attempt_id != owner.attempt_id) {
       return false;
     }
     close_pending_handle(record);
     record.sign_in_problem.reset();
     set_signin_key(record, key, now);
-    follow_selection(*coordinator, s);
     return true;
   });
 
   if (committed) {
     guard.reset();
-    auto answering = answer_browser(coordinator, std::move(connection), true, owner.language);
+    auto answering = answer_browser(port, std::move(connection), true, owner.language);
     co_await std::move(answering);
-    coordinator->log_line("steam sign-in: signed in");
-    publish_snapshot(*coordinator);
-    spawn_staff_refresh(coordinator, ex);
-    auto confirming = confirm_account(coordinator);
+    port.log_line("steam sign-in: signed in");
+    port.publish();
+    spawn_staff_refresh(port, ex);
+    auto confirming = confirm_account(port);
     co_await std::move(confirming);
     co_return;
   }
 
   // Stopped while the file was written: the file goes back to what the record holds now.
-  auto held = coordinator->with_state(
-      [](const CoordinatorState& s) { return clone_optional_text(s.community.sign_in_key.key); });
-  auto restoring = store_signin_key(coordinator, std::move(held));
+  auto held =
+      port.with_areas([](const AccountAreas& a) { return clone_optional_text(a.sign_in_key.key); });
+  auto restoring = store_signin_key(port, std::move(held));
   const auto restored = co_await std::move(restoring);
   if (!restored) {
-    coordinator->log_line(
-        fmt::format("steam sign-in: key file not restored: {}", restored.error()));
+    port.log_line(fmt::format("steam sign-in: key file not restored: {}", restored.error()));
   }
   guard.reset();
-  auto answering = answer_browser(coordinator, std::move(connection), false, owner.language);
+  auto answering = answer_browser(port, std::move(connection), false, owner.language);
   co_await std::move(answering);
   // A key not kept is ended on the site, so that no live key is left without a holder.
-  spawn_site_logout(coordinator, ex, std::move(key), owner.site_url);
+  port.spawn_site_logout(ex, std::move(key), owner.site_url);
 }
 
 }  // namespace
 
 asio::awaitable<void> signin_flow(SignInAttempt attempt) {
-  auto coordinator = attempt.coordinator;
+  const AccountPort port = attempt.coordinator;
   const auto id = attempt.attempt_id;
 
-  auto waiting = wait_for_browser(coordinator, std::move(attempt.listener), attempt.state,
-                                  attempt.stop, attempt.limits);
+  auto waiting = wait_for_browser(port, std::move(attempt.listener), attempt.state, attempt.stop,
+                                  attempt.limits);
   auto wait = co_await std::move(waiting);
   switch (wait.kind) {
     case BrowserWait::Kind::Stopped:
       co_return;
     case BrowserWait::Kind::TimedOut:
-      coordinator->log_line(kNotBackInTimeLine);
-      end_signin_attempt(*coordinator, id, std::nullopt);
+      port.log_line(kNotBackInTimeLine);
+      port.end_attempt(id, std::nullopt);
       co_return;
     case BrowserWait::Kind::Failed:
-      coordinator->log_line(fmt::format("steam sign-in: port failed: {}", wait.error));
-      end_signin_attempt(*coordinator, id, core::SignInProblem::Failed);
+      port.log_line(fmt::format("steam sign-in: port failed: {}", wait.error));
+      port.end_attempt(id, core::SignInProblem::Failed);
       co_return;
     case BrowserWait::Kind::Came:
       break;
@@ -244,43 +236,39 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
 
   auto code = core::parse_callback_query(wait.connection->query(), attempt.state);
   if (!code) {
-    auto answering =
-        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+    auto answering = answer_browser(port, std::move(wait.connection), false, attempt.language);
     co_await std::move(answering);
-    coordinator->log_line(fmt::format("steam sign-in: failed, {}", refusal_text(code.error())));
-    end_signin_attempt(*coordinator, id,
-                       code.error() == core::CallbackRefusal::Denied ? core::SignInProblem::Denied
-                                                                     : core::SignInProblem::Failed);
+    port.log_line(fmt::format("steam sign-in: failed, {}", refusal_text(code.error())));
+    port.end_attempt(id, code.error() == core::CallbackRefusal::Denied
+                             ? core::SignInProblem::Denied
+                             : core::SignInProblem::Failed);
     co_return;
   }
 
-  if (!signin_attempt_running(*coordinator, id)) {
-    auto answering =
-        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+  if (!port.attempt_running(id)) {
+    auto answering = answer_browser(port, std::move(wait.connection), false, attempt.language);
     co_await std::move(answering);
-    coordinator->log_line(kAlreadyStoppedLine);
+    port.log_line(kAlreadyStoppedLine);
     co_return;
   }
 
-  auto exchanging =
-      exchange_code(coordinator, attempt.site_url, attempt.code_verifier, std::move(*code));
+  auto exchanging = exchange_code(port, attempt.site_url, attempt.code_verifier, std::move(*code));
   auto key = co_await std::move(exchanging);
   if (!key) {
-    auto answering =
-        answer_browser(coordinator, std::move(wait.connection), false, attempt.language);
+    auto answering = answer_browser(port, std::move(wait.connection), false, attempt.language);
     co_await std::move(answering);
-    coordinator->log_line(fmt::format("steam sign-in: code not exchanged: {}", key.error()));
-    end_signin_attempt(*coordinator, id, core::SignInProblem::Failed);
+    port.log_line(fmt::format("steam sign-in: code not exchanged: {}", key.error()));
+    port.end_attempt(id, core::SignInProblem::Failed);
     co_return;
   }
 
   KeyOwner owner{attempt.attempt_id, attempt.language, attempt.site_url};
-  auto keeping = keep_key(coordinator, std::move(owner), std::move(wait.connection), key->text());
+  auto keeping = keep_key(port, std::move(owner), std::move(wait.connection), key->text());
   co_await std::move(keeping);
 }
 
 void spawn_signin_flow(const asio::any_io_executor& ex, SignInAttempt attempt) {
-  auto log = fault_log(*attempt.coordinator);
+  auto log = attempt.coordinator.fault_log();
   async::spawn(ex, signin_flow(std::move(attempt)), "steam sign-in", std::move(log));
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/records/settings.h"
 #include "platform/net/signin_callback.h"
+#include "runtime/community/account_port.h"
 #include "runtime/coordinator/signin_attempts.h"
 
 #include <asio/any_io_executor.hpp>
@@ -21,8 +22,6 @@
 #include <string>
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 // Answer limit and deadline of the code exchange.
 inline constexpr std::uint64_t kTokenAnswerLimit = 16384;
@@ -40,7 +39,8 @@ struct SignInAttempt {
   std::shared_ptr<SigninAttempt> stop;
   // Bound on 127.0.0.1 by the command; closed by the flow when the browser wait ends.
   std::unique_ptr<platform::LoopbackListener> listener;
-  std::shared_ptr<Coordinator> coordinator;
+  // The coordinator, as the sign-in sees it.
+  AccountPort coordinator;
   // The callback server's own bounds (tests shorten its times).
   platform::CallbackLimits limits;
 };

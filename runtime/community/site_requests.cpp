@@ -4,11 +4,6 @@
 #include "core/community/signin.h"
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
 
@@ -41,16 +36,15 @@ std::expected<SiteAnswer, std::string> site_answer_of(platform::HttpOutcome outc
 // The avatar as a data address: the cached pair when the address is the one fetched before, else a
 // fresh fetch. Any failure is simply no avatar.
 asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
-    std::shared_ptr<Coordinator> c, std::optional<std::string> address) {
+    AccountPort port, std::optional<std::string> address) {
   if (!address) {
     co_return std::nullopt;
   }
-  auto cached =
-      c->with_state([](const CoordinatorState& s) { return s.community.sign_in_key.account; });
+  auto cached = port.with_areas([](const AccountAreas& a) { return a.sign_in_key.account; });
   if (cached && cached->first == *address) {
     co_return cached;
   }
-  auto fetching = fetch_document(*c, *address, kAvatarLimit);
+  auto fetching = port.fetch_document(*address, kAvatarLimit);
   const auto fetched = co_await std::move(fetching);
   if (!fetched || !*fetched) {
     co_return std::nullopt;
@@ -62,11 +56,11 @@ asio::awaitable<std::optional<std::pair<std::string, std::string>>> find_avatar(
   co_return std::pair<std::string, std::string>{*address, std::move(*data)};
 }
 
-void confirmation_failed(Coordinator& c, std::uint64_t generation) {
+void confirmation_failed(const AccountPort& port, std::uint64_t generation) {
   report_site_failure(
-      c, c.config.site_refresh_retry,
-      [&](CoordinatorState& s) -> std::optional<SiteJobRecord> {
-        auto& record = s.community.sign_in_key;
+      port, port.config().site_refresh_retry,
+      [&](AccountAreas& a) -> std::optional<SiteJobRecord> {
+        auto& record = a.sign_in_key;
         if (record.sign_in_counter != generation) {
           return std::nullopt;
         }
@@ -78,23 +72,23 @@ void confirmation_failed(Coordinator& c, std::uint64_t generation) {
       "steam sign-in: the site did not confirm the account; asking again later");
 }
 
-asio::awaitable<void> signin_confirm_task(std::shared_ptr<Coordinator> coordinator) {
-  co_await confirm_account(std::move(coordinator));
+asio::awaitable<void> signin_confirm_task(AccountPort port) {
+  co_await confirm_account(std::move(port));
 }
 
 }  // namespace
 
-void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
-                         const std::function<std::optional<SiteJobRecord>(CoordinatorState&)>& drop,
+void report_site_failure(const AccountPort& port, async::Clock::duration retry,
+                         const std::function<std::optional<SiteJobRecord>(AccountAreas&)>& drop,
                          std::string_view line) {
   struct Failure {
     bool applied = false;
     bool shown = false;
     bool reported_before = false;
   };
-  const auto retry_at = coordinator.clock().now() + retry;
-  const auto failure = coordinator.with_state([&](CoordinatorState& s) {
-    const auto record = drop(s);
+  const auto retry_at = port.clock().now() + retry;
+  const auto failure = port.with_areas([&](AccountAreas& a) {
+    const auto record = drop(a);
     if (!record) {
       return Failure{};
     }
@@ -105,16 +99,16 @@ void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
     return;
   }
   if (failure.shown) {
-    publish_snapshot(coordinator);
+    port.publish();
   }
   if (!failure.reported_before) {
-    coordinator.log_line(line);
+    port.log_line(line);
   }
 }
 
-asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
-    std::shared_ptr<Coordinator> coordinator, SiteRequest request) {
-  const auto& client = coordinator->context().http();
+asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(AccountPort port,
+                                                                     SiteRequest request) {
+  const auto& client = port.context().http();
   if (!client) {
     co_return std::unexpected(client.error());
   }
@@ -123,10 +117,10 @@ asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
                              .key = std::move(request.key),
                              .body = std::move(request.body),
                              .limit = request.limit};
-  auto send = http_request(*client, std::move(http), coordinator->cancel);
+  auto send = http_request(*client, std::move(http), port.cancel());
   // The clock holds a deadline that would overflow at its largest instant: no deadline.
-  auto raced = co_await async::run_or_cancel(coordinator->clock(), coordinator->cancel,
-                                             request.deadline, std::move(send));
+  auto raced =
+      co_await async::run_or_cancel(port.clock(), port.cancel(), request.deadline, std::move(send));
   switch (raced.kind()) {
     case async::Raced<platform::HttpOutcome>::Kind::Value:
       co_return site_answer_of(std::move(raced.get()));
@@ -139,15 +133,15 @@ asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
 }
 
 asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
-    std::shared_ptr<Coordinator> coordinator, std::string address, std::string key,
-    std::uint64_t limit, std::function<void(const std::string&)> failed) {
+    AccountPort port, std::string address, std::string key, std::uint64_t limit,
+    std::function<void(const std::string&)> failed) {
   SiteRequest request{.address = std::move(address),
                       .key = std::move(key),
                       .body = std::nullopt,
                       .limit = limit,
                       .post = false,
                       .deadline = kSiteRequestDeadline};
-  auto asking = site_request(std::move(coordinator), std::move(request));
+  auto asking = site_request(std::move(port), std::move(request));
   auto answer = co_await std::move(asking);
   if (!answer) {
     failed(answer.error());
@@ -156,9 +150,9 @@ asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
   co_return std::move(*answer);
 }
 
-asio::awaitable<std::expected<void, std::string>> store_signin_key(
-    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> key) {
-  auto job = run_store_signin_key_job(coordinator->env, coordinator->platform, std::move(key));
+asio::awaitable<std::expected<void, std::string>> store_signin_key(AccountPort port,
+                                                                   std::optional<std::string> key) {
+  auto job = run_store_signin_key_job(port.env(), port.platform(), std::move(key));
   auto outcome = co_await std::move(job);
   if (!outcome) {
     co_return std::unexpected(std::move(outcome.error()));
@@ -166,70 +160,67 @@ asio::awaitable<std::expected<void, std::string>> store_signin_key(
   co_return std::move(*outcome);
 }
 
-asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator,
-                                        std::uint64_t generation) {
-  auto locking = coordinator->signin_lock.lock();
+asio::awaitable<void> drop_rejected_key(AccountPort port, std::uint64_t generation) {
+  auto locking = port.lock_signin();
   auto guard = co_await std::move(locking);
   if (!guard) {
     co_return;
   }
-  const auto now = coordinator->clock().now();
-  const bool dropped = coordinator->with_state([&](CoordinatorState& s) {
-    if (s.community.sign_in_key.sign_in_counter != generation) {
+  const auto now = port.clock().now();
+  const bool dropped = port.change_sign_in([&](SignInRecord& record) {
+    if (record.sign_in_counter != generation) {
       return false;
     }
-    set_signin_key(s.community.sign_in_key, std::nullopt, now);
-    follow_selection(*coordinator, s);
+    set_signin_key(record, std::nullopt, now);
     return true;
   });
   if (!dropped) {
     co_return;
   }
-  coordinator->log_line(kKeyRejectedLine);
-  publish_snapshot(*coordinator);
-  auto removing = store_signin_key(coordinator, std::nullopt);
+  port.log_line(kKeyRejectedLine);
+  port.publish();
+  auto removing = store_signin_key(port, std::nullopt);
   const auto removed = co_await std::move(removing);
   if (!removed) {
-    coordinator->log_line(fmt::format("steam sign-in: key file not removed: {}", removed.error()));
+    port.log_line(fmt::format("steam sign-in: key file not removed: {}", removed.error()));
   }
 }
 
-asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) {
-  const auto& site = coordinator->config.site_url;
+asio::awaitable<void> confirm_account(AccountPort port) {
+  const auto& site = port.config().site_url;
   if (!site) {
     co_return;
   }
-  const auto now = coordinator->clock().now();
-  auto claimed =
-      coordinator->with_state([&](CoordinatorState& s) -> std::optional<CurrentSigninKey> {
-        auto& record = s.community.sign_in_key;
-        if (!record.key || !record.confirm_due || *record.confirm_due > now) {
-          return std::nullopt;
-        }
-        record.confirm_due.reset();  // a second pass finds nothing due while this one runs
-        return current_signin_key(record);
-      });
+  const auto now = port.clock().now();
+  auto claimed = port.with_areas([&](AccountAreas& a) -> std::optional<CurrentSigninKey> {
+    auto& record = a.sign_in_key;
+    if (!record.key || !record.confirm_due || *record.confirm_due > now) {
+      return std::nullopt;
+    }
+    record.confirm_due.reset();  // a second pass finds nothing due while this one runs
+    return current_signin_key(record);
+  });
   if (!claimed) {
     co_return;
   }
   const auto generation = claimed->counter;
-  auto asking = read_site_document(
-      coordinator, core::auth_me_path(*site), std::move(*claimed), kSiteSmallAnswerLimit,
-      &core::read_signin_answer,
-      [&](const std::string&) { confirmation_failed(*coordinator, generation); });
+  auto asking =
+      read_site_document(port, core::auth_me_path(*site), std::move(*claimed),
+                         kSiteSmallAnswerLimit, &core::read_signin_answer,
+                         [&](const std::string&) { confirmation_failed(port, generation); });
   const std::optional<core::SiteAccount> account = co_await std::move(asking);
   if (!account) {
     co_return;
   }
-  auto finding = find_avatar(coordinator, account->avatar);
+  auto finding = find_avatar(port, account->avatar);
   auto avatar = co_await std::move(finding);
-  const auto done = coordinator->clock().now();
+  const auto done = port.clock().now();
   struct Stored {
     bool applied = false;
     bool had_account = false;
   };
-  const auto stored = coordinator->with_state([&](CoordinatorState& s) {
-    auto& record = s.community.sign_in_key;
+  const auto stored = port.with_areas([&](AccountAreas& a) {
+    auto& record = a.sign_in_key;
     if (record.sign_in_counter != generation) {
       return Stored{};
     }
@@ -237,22 +228,21 @@ asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator) 
     record.site_account = *account;
     record.account = std::move(avatar);
     record.confirm_failure_reported = false;
-    record.confirm_due = done + coordinator->config.site_refresh_period;
+    record.confirm_due = done + port.config().site_refresh_period;
     return Stored{true, had};
   });
   if (!stored.applied) {
     co_return;
   }
   if (!stored.had_account) {
-    coordinator->log_line("steam sign-in: account confirmed by the site");
+    port.log_line("steam sign-in: account confirmed by the site");
   }
-  publish_snapshot(*coordinator);
+  port.publish();
 }
 
-void spawn_signin_confirm(const std::shared_ptr<Coordinator>& coordinator,
-                          const asio::any_io_executor& ex) {
-  async::spawn(ex, signin_confirm_task(coordinator), "steam sign-in: account confirmation",
-               fault_log(*coordinator));
+void spawn_signin_confirm(const AccountPort& port, const asio::any_io_executor& ex) {
+  async::spawn(ex, signin_confirm_task(port), "steam sign-in: account confirmation",
+               port.fault_log());
 }
 
 }  // namespace kovra::runtime

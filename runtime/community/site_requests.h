@@ -4,6 +4,7 @@
 // key file, the account confirmation and the sign-out when the site rejects the key.
 
 #include "runtime/async/clock.h"
+#include "runtime/community/account_port.h"
 #include "runtime/coordinator/sign_in_state.h"
 
 #include <fmt/format.h>
@@ -15,16 +16,12 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace kovra::runtime {
-
-class Coordinator;
-struct CoordinatorState;
 
 // Limits and deadline of the site's requests: small answers for the key and the account, larger
 // ones for the lists.
@@ -59,30 +56,29 @@ struct SiteJobRecord {
 // still belongs to the key generation the request was sent with, and drops what the record showed;
 // the next try comes `retry` from now. Then the snapshot is published when something shown was
 // dropped, and `line` is logged for the first failure of a run only.
-void report_site_failure(Coordinator& coordinator, async::Clock::duration retry,
-                         const std::function<std::optional<SiteJobRecord>(CoordinatorState&)>& drop,
+void report_site_failure(const AccountPort& port, async::Clock::duration retry,
+                         const std::function<std::optional<SiteJobRecord>(AccountAreas&)>& drop,
                          std::string_view line);
 
 // The answer, or why none came: "timed out" past the deadline, "cancelled" on the coordinator's
 // cancel signal, else the HTTP layer's text.
 [[nodiscard]] asio::awaitable<std::expected<SiteAnswer, std::string>> site_request(
-    std::shared_ptr<Coordinator> coordinator, SiteRequest request);
+    AccountPort port, SiteRequest request);
 
 // A GET of the site with the key as bearer, under the site's deadline. When no answer came,
 // `failed` is given why and the result is none.
 [[nodiscard]] asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
-    std::shared_ptr<Coordinator> coordinator, std::string address, std::string key,
-    std::uint64_t limit, std::function<void(const std::string&)> failed);
+    AccountPort port, std::string address, std::string key, std::uint64_t limit,
+    std::function<void(const std::string&)> failed);
 
 // Writes "signin.key", or removes it without a key (a missing file is no error). The error's
 // display text when it fails.
 [[nodiscard]] asio::awaitable<std::expected<void, std::string>> store_signin_key(
-    std::shared_ptr<Coordinator> coordinator, std::optional<std::string> key);
+    AccountPort port, std::optional<std::string> key);
 
 // The site no longer accepts the key sent under `generation`: signs out and removes the key file,
 // unless the key changed meanwhile.
-[[nodiscard]] asio::awaitable<void> drop_rejected_key(std::shared_ptr<Coordinator> coordinator,
-                                                      std::uint64_t generation);
+[[nodiscard]] asio::awaitable<void> drop_rejected_key(AccountPort port, std::uint64_t generation);
 
 // The document a site answer reads as, beside the key's refusal and a failure.
 template <class Answer>
@@ -94,13 +90,12 @@ using SiteDocument = std::variant_alternative_t<0, decltype(Answer::value)>;
 // dropped unless it changed meanwhile (drop_rejected_key).
 template <class Answer>
 [[nodiscard]] asio::awaitable<std::optional<SiteDocument<Answer>>> read_site_document(
-    std::shared_ptr<Coordinator> coordinator, std::string address, CurrentSigninKey key,
-    std::uint64_t limit, Answer (*read)(std::uint16_t, std::string_view),
+    AccountPort port, std::string address, CurrentSigninKey key, std::uint64_t limit,
+    Answer (*read)(std::uint16_t, std::string_view),
     std::function<void(const std::string&)> failed) {
   // Every site document reads as itself, the key's refusal (status 401) or a failure.
   static_assert(std::variant_size_v<decltype(Answer::value)> == 3);
-  auto asking =
-      authorized_site_get(coordinator, std::move(address), std::move(key.key), limit, failed);
+  auto asking = authorized_site_get(port, std::move(address), std::move(key.key), limit, failed);
   const std::optional<SiteAnswer> answer = co_await std::move(asking);
   if (!answer) {
     co_return std::nullopt;
@@ -110,7 +105,7 @@ template <class Answer>
     co_return std::move(*document);
   }
   if (read_answer.value.index() == 1) {
-    auto dropping = drop_rejected_key(coordinator, key.counter);
+    auto dropping = drop_rejected_key(port, key.counter);
     co_await std::move(dropping);
     co_return std::nullopt;
   }
@@ -119,10 +114,9 @@ template <class Answer>
 }
 
 // One confirmation pass: asks the site which account the key belongs to, when due.
-[[nodiscard]] asio::awaitable<void> confirm_account(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> confirm_account(AccountPort port);
 
 // Starts one confirmation pass as a task of its own.
-void spawn_signin_confirm(const std::shared_ptr<Coordinator>& coordinator,
-                          const asio::any_io_executor& ex);
+void spawn_signin_confirm(const AccountPort& port, const asio::any_io_executor& ex);
 
 }  // namespace kovra::runtime

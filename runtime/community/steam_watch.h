@@ -3,14 +3,12 @@
 // The Steam watcher's round: the account Steam on this computer is signed in with, and the clock
 // of the account confirmation and the staff refresh.
 
-#include <asio/awaitable.hpp>
+#include "runtime/community/account_port.h"
 
-#include <memory>
+#include <asio/awaitable.hpp>
 
 namespace kovra::runtime {
 
-class Coordinator;
-
-[[nodiscard]] asio::awaitable<void> steam_watch_once(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> steam_watch_once(AccountPort port);
 
 }  // namespace kovra::runtime

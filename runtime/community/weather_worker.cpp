@@ -3,11 +3,8 @@
 #include "core/catalog/instance_documents.h"
 #include "core/json/log_form.h"
 #include "core/snapshot/community_json.h"
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/instance_documents.h"
 #include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/snapshot_publishing.h"
 
 #include <fmt/format.h>
 
@@ -99,100 +96,105 @@ std::optional<std::string> document_line(std::string_view what, const ShowcaseTa
 
 // Stores the weather unless the held one is newer; the line to log, if any. The target is still
 // the round's.
-std::optional<std::string> keep_weather(CoordinatorState& s, const ShowcaseTarget& target,
+std::optional<std::string> keep_weather(InstanceDocsState& docs, const ShowcaseTarget& target,
                                         DocumentOutcome<WeatherTaken> outcome) {
   if (auto& taken = outcome.value) {
     // A document without a stamp always replaces; a stamped one only when not older.
-    if (!s.instance_docs.weather_published || taken->published == 0 ||
-        taken->published >= *s.instance_docs.weather_published) {
-      s.instance_docs.weather_record = taken->weather;
-      s.instance_docs.weather_published = taken->published;
+    if (!docs.weather_published || taken->published == 0 ||
+        taken->published >= *docs.weather_published) {
+      docs.weather_record = taken->weather;
+      docs.weather_published = taken->published;
     }
   }
-  return note_line(s.instance_docs.weather_line, document_line("weather", target, outcome.message));
+  return note_line(docs.weather_line, document_line("weather", target, outcome.message));
 }
 
-std::optional<std::string> keep_status(CoordinatorState& s, const ShowcaseTarget& target,
+std::optional<std::string> keep_status(InstanceDocsState& docs, const ShowcaseTarget& target,
                                        DocumentOutcome<core::StatusReading> outcome) {
   if (outcome.forget) {
-    s.instance_docs.status_record.reset();
+    docs.status_record.reset();
   } else if (auto& reading = outcome.value) {
-    if (!s.instance_docs.status_record ||
-        reading->published_at >= s.instance_docs.status_record->published_at) {
-      s.instance_docs.status_record = std::move(*reading);
+    if (!docs.status_record || reading->published_at >= docs.status_record->published_at) {
+      docs.status_record = std::move(*reading);
     }
   }
-  return note_line(s.instance_docs.status_line, document_line("status", target, outcome.message));
+  return note_line(docs.status_line, document_line("status", target, outcome.message));
+}
+
+std::optional<ShowcaseTarget> selected_target(const CoordinatorConfig& config,
+                                              const InstanceDocsAreas& a) {
+  return showcase_url(config, a.server_list, a.settings);
 }
 
 // The round's target is still the one stored and the one the selection names now: a round whose
 // server was deselected meanwhile keeps nothing (the publish that saw the change woke the loop).
-bool still_target(const Coordinator& c, const CoordinatorState& s, const ShowcaseTarget& target) {
-  return s.instance_docs.weather_target == target && showcase_url(c, s) == target;
+bool still_target(const CoordinatorConfig& config, const InstanceDocsAreas& a,
+                  const ShowcaseTarget& target) {
+  return a.instance_docs.weather_target == target && selected_target(config, a) == target;
 }
 
 // Step one: the round's target, unless the round is held back or there is none.
-std::optional<ShowcaseTarget> take_target(Coordinator& c, CoordinatorState& s) {
-  if (resting(s)) {
-    s.instance_docs.weather_round_held = true;
+std::optional<ShowcaseTarget> take_target(const CoordinatorConfig& config, InstanceDocsAreas& a) {
+  auto& docs = a.instance_docs;
+  if (resting(a.game)) {
+    docs.weather_round_held = true;
     return std::nullopt;
   }
-  s.instance_docs.weather_round_held = false;
-  auto target = showcase_url(c, s);
-  if (target != s.instance_docs.weather_target) {
-    s.instance_docs.weather_record.reset();
-    s.instance_docs.weather_published.reset();
-    s.instance_docs.status_record.reset();
-    s.instance_docs.weather_target = target;
+  docs.weather_round_held = false;
+  auto target = selected_target(config, a);
+  if (target != docs.weather_target) {
+    docs.weather_record.reset();
+    docs.weather_published.reset();
+    docs.status_record.reset();
+    docs.weather_target = target;
   }
   return target;
 }
 
 }  // namespace
 
-asio::awaitable<void> weather_once(std::shared_ptr<Coordinator> coordinator) {
-  auto target =
-      coordinator->with_state([&](CoordinatorState& s) { return take_target(*coordinator, s); });
-  publish_snapshot(*coordinator);
+asio::awaitable<void> weather_once(InstanceDocsPort port) {
+  const auto& config = port.config();
+  auto target = port.with_areas([&](InstanceDocsAreas& a) { return take_target(config, a); });
+  port.publish();
   if (!target) {
     co_return;
   }
 
-  auto fetching_world = fetch_document(*coordinator, target->world_url, kInstanceStatusBodyLimit);
+  auto fetching_world = port.fetch_document(target->world_url, kInstanceStatusBodyLimit);
   const auto world = co_await std::move(fetching_world);
   auto world_outcome = read_world(world, *target);
   struct Kept {
     bool current = false;
     std::optional<std::string> line;
   };
-  const auto weather = coordinator->with_state([&](CoordinatorState& s) {
-    if (!still_target(*coordinator, s, *target)) {
+  const auto weather = port.with_areas([&](InstanceDocsAreas& a) {
+    if (!still_target(config, a, *target)) {
       return Kept{};
     }
-    return Kept{true, keep_weather(s, *target, std::move(world_outcome))};
+    return Kept{true, keep_weather(a.instance_docs, *target, std::move(world_outcome))};
   });
   if (!weather.current) {
     co_return;
   }
   if (weather.line) {
-    log_owned_line(*coordinator, *weather.line);
+    port.log_line(*weather.line);
   }
 
-  auto fetching_status = fetch_document(*coordinator, target->status_url, kInstanceStatusBodyLimit);
+  auto fetching_status = port.fetch_document(target->status_url, kInstanceStatusBodyLimit);
   const auto status = co_await std::move(fetching_status);
   auto status_outcome = read_status(status, *target);
   // A target that moved on meanwhile keeps nothing of this round.
-  auto status_line =
-      coordinator->with_state([&](CoordinatorState& s) -> std::optional<std::string> {
-        if (!still_target(*coordinator, s, *target)) {
-          return std::nullopt;
-        }
-        return keep_status(s, *target, std::move(status_outcome));
-      });
+  auto status_line = port.with_areas([&](InstanceDocsAreas& a) -> std::optional<std::string> {
+    if (!still_target(config, a, *target)) {
+      return std::nullopt;
+    }
+    return keep_status(a.instance_docs, *target, std::move(status_outcome));
+  });
   if (status_line) {
-    log_owned_line(*coordinator, std::move(*status_line));
+    port.log_line(*status_line);
   }
-  publish_snapshot(*coordinator);
+  port.publish();
 }
 
 }  // namespace kovra::runtime

@@ -3,14 +3,12 @@
 // The weather loop's round: the selected server's weather ("world.json") and next restart
 // ("status.json") from the data host, each logged once per change of what went wrong.
 
-#include <asio/awaitable.hpp>
+#include "runtime/community/instance_docs_port.h"
 
-#include <memory>
+#include <asio/awaitable.hpp>
 
 namespace kovra::runtime {
 
-class Coordinator;
-
-[[nodiscard]] asio::awaitable<void> weather_once(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> weather_once(InstanceDocsPort port);
 
 }  // namespace kovra::runtime

@@ -7,14 +7,31 @@
 
 namespace kovra::runtime {
 
+namespace {
+
+// The selected server, while the data host's address is known.
+const core::Server* instance_documents_server(const CoordinatorConfig& config,
+                                              const ServerListState& server_list,
+                                              const core::Settings& settings) {
+  return config.data_base_url ? effective_server(server_list, settings) : nullptr;
+}
+
+}  // namespace
+
 std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
                                            const CoordinatorState& state) {
-  const auto& base = coordinator.config.data_base_url;
-  const auto* server = effective_server(state);
-  if (!base || server == nullptr) {
+  return showcase_url(coordinator.config, state.server_list, state.settings);
+}
+
+std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
+                                           const ServerListState& server_list,
+                                           const core::Settings& settings) {
+  const auto* server = instance_documents_server(config, server_list, settings);
+  if (server == nullptr) {
     return std::nullopt;
   }
-  auto key = server->showcase_key ? server->showcase_key : state.server_list.catalog_showcase_key;
+  const auto& base = *config.data_base_url;
+  auto key = server->showcase_key ? server->showcase_key : server_list.catalog_showcase_key;
   if (!key) {
     return std::nullopt;
   }
@@ -25,15 +42,20 @@ std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
   }
   return ShowcaseTarget{.instance_id = server->id,
                         .showcase_key = std::move(*key),
-                        .world_url = fmt::format("{}{}", *base, *world),
-                        .status_url = fmt::format("{}{}", *base, *status)};
+                        .world_url = fmt::format("{}{}", base, *world),
+                        .status_url = fmt::format("{}{}", base, *status)};
 }
 
 std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                                              const CoordinatorState& state) {
-  const auto& base = coordinator.config.data_base_url;
-  const auto* server = effective_server(state);
-  if (!base || server == nullptr) {
+  return admission_url(coordinator.config, state.server_list, state.settings);
+}
+
+std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
+                                             const ServerListState& server_list,
+                                             const core::Settings& settings) {
+  const auto* server = instance_documents_server(config, server_list, settings);
+  if (server == nullptr) {
     return std::nullopt;
   }
   auto path = core::instance_document_path(server->id, "admission.json");
@@ -41,7 +63,7 @@ std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
     return std::nullopt;
   }
   return AdmissionTarget{.instance_id = server->id,
-                         .admission_url = fmt::format("{}{}", *base, *path)};
+                         .admission_url = fmt::format("{}{}", *config.data_base_url, *path)};
 }
 
 void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {

@@ -6,10 +6,16 @@
 #include <optional>
 #include <string>
 
+namespace kovra::core {
+struct Settings;
+}  // namespace kovra::core
+
 namespace kovra::runtime {
 
 class Coordinator;
+struct CoordinatorConfig;
 struct CoordinatorState;
+struct ServerListState;
 
 struct ShowcaseTarget {
   std::string instance_id;
@@ -30,6 +36,13 @@ struct AdmissionTarget {
                                                          const CoordinatorState& state);
 [[nodiscard]] std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                                                            const CoordinatorState& state);
+// The same from the parts of the state they read.
+[[nodiscard]] std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
+                                                         const ServerListState& server_list,
+                                                         const core::Settings& settings);
+[[nodiscard]] std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
+                                                           const ServerListState& server_list,
+                                                           const core::Settings& settings);
 // Wake the weather, respectively the admission loop when the selected server's documents are not
 // the ones it last worked on; nothing while the game runs with the window in the background. The
 // caller holds the state lock.

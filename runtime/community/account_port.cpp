@@ -1,0 +1,50 @@
+#include "runtime/community/account_port.h"
+
+#include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/selection.h"
+#include "runtime/coordinator/signin_attempts.h"
+
+#include <utility>
+
+namespace kovra::runtime {
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> AccountPort::fetch_document(
+    std::string_view address, std::uint64_t limit) const {
+  return runtime::fetch_document(coordinator(), address, limit);
+}
+
+asio::awaitable<std::optional<async::AsyncMutex::Guard>> AccountPort::lock_signin() const {
+  return coordinator().signin_lock.lock();
+}
+
+bool AccountPort::change_sign_in(const std::function<bool(SignInRecord&)>& change) const {
+  Coordinator& c = coordinator();
+  return c.with_state([&](CoordinatorState& s) {
+    if (!change(s.community.sign_in_key)) {
+      return false;
+    }
+    follow_selection(c, s);
+    return true;
+  });
+}
+
+bool AccountPort::attempt_running(std::uint64_t attempt_id) const {
+  return signin_attempt_running(coordinator(), attempt_id);
+}
+
+void AccountPort::end_attempt(std::uint64_t attempt_id,
+                              std::optional<core::SignInProblem> problem) const {
+  end_signin_attempt(coordinator(), attempt_id, problem);
+}
+
+void AccountPort::spawn_site_logout(const asio::any_io_executor& ex, std::string key,
+                                    std::string_view site_base) const {
+  runtime::spawn_site_logout(shared(), ex, std::move(key), site_base);
+}
+
+async::FaultLog AccountPort::fault_log() const {
+  return runtime::fault_log(coordinator());
+}
+
+}  // namespace kovra::runtime

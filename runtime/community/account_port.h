@@ -1,0 +1,68 @@
+#pragma once
+
+// The signed-in account's part of the coordinator, for the sign-in flow and the jobs that use the
+// community site's key (the account confirmation, the played time, the staff list) and for the
+// Steam watcher, which reads the account Steam is signed in with and starts those jobs.
+
+#include "core/snapshot/community.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/spawn.h"
+#include "runtime/coordinator/worker_port.h"
+#include "runtime/ops/network_reads.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::runtime {
+
+struct AccountAreas {
+  SignInRecord& sign_in_key;
+  PlayedWatch& played_watch;
+  StaffWatch& staff_watch;
+  SteamState& steam;      // the account Steam on this computer is signed in with
+  const GameState& game;  // the played time is asked only while nobody plays
+
+  static AccountAreas of(CoordinatorState& s) {
+    return {s.community.sign_in_key, s.community.played_watch, s.community.staff_watch, s.steam,
+            s.game};
+  }
+};
+
+class AccountPort : public WorkerPort<AccountAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+  // No coordinator yet: a record that is filled in before its flow starts.
+  AccountPort() : WorkerPort(nullptr) {}
+
+  // One document (the avatar) under the coordinator's cancel signal.
+  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+      std::string_view address, std::uint64_t limit) const;
+
+  // The sign-in's action lock; none when the wait was cancelled.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_signin() const;
+
+  // Runs `change` on the sign-in record under the state lock; when it changed the key (it returns
+  // true), what follows the sign-in follows in the same section: the weather and admission
+  // targets and the played-time watch. Whether it changed the key.
+  bool change_sign_in(const std::function<bool(SignInRecord&)>& change) const;
+
+  // The sign-in attempt with this id is still the current one and not closed.
+  [[nodiscard]] bool attempt_running(std::uint64_t attempt_id) const;
+  // Ends the attempt with this id with its problem and publishes, unless a newer one runs.
+  void end_attempt(std::uint64_t attempt_id, std::optional<core::SignInProblem> problem) const;
+  // Ends `key` on the site, as a task of its own on `ex`.
+  void spawn_site_logout(const asio::any_io_executor& ex, std::string key,
+                         std::string_view site_base) const;
+
+  // The coordinator's log, for the faults of the tasks the account's jobs spawn.
+  [[nodiscard]] async::FaultLog fault_log() const;
+};
+
+}  // namespace kovra::runtime

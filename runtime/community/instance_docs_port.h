@@ -1,0 +1,40 @@
+#pragma once
+
+// The weather and admission loops' part of the coordinator: the selected server's instance
+// documents they keep, and what they read to find that server.
+
+#include "runtime/coordinator/worker_port.h"
+#include "runtime/ops/network_reads.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace kovra::runtime {
+
+struct InstanceDocsAreas {
+  InstanceDocsState& instance_docs;
+  const GameState& game;  // whether the loops rest
+  const core::Settings& settings;
+  const ServerListState& server_list;
+
+  static InstanceDocsAreas of(CoordinatorState& s) {
+    return {s.instance_docs, s.game, s.settings, s.server_list};
+  }
+};
+
+class InstanceDocsPort : public WorkerPort<InstanceDocsAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  // One document from the data host under the coordinator's cancel signal.
+  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+      std::string_view address, std::uint64_t limit) const;
+  // The readiness round turns what the loop found into its notice and publishes.
+  void wake_readiness() const;
+};
+
+}  // namespace kovra::runtime

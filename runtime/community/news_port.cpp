@@ -1,0 +1,26 @@
+#include "runtime/community/news_port.h"
+
+#include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/coordinator_ops.h"
+#include "runtime/coordinator/programs_and_documents.h"
+
+namespace kovra::runtime {
+
+asio::awaitable<std::optional<async::AsyncMutex::Guard>> NewsPort::lock_news() const {
+  return coordinator().news_lock.lock();
+}
+
+asio::awaitable<std::expected<OptionalDocument, std::string>> NewsPort::fetch_document(
+    std::string_view address, std::uint64_t limit, bool public_address_only) const {
+  return runtime::fetch_document(coordinator(), address, limit, public_address_only);
+}
+
+asio::awaitable<OpResult<Done>> NewsPort::write_read_marks() const {
+  return retry_write_news_read_state(shared());
+}
+
+async::FaultLog NewsPort::fault_log() const {
+  return runtime::fault_log(coordinator());
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,60 @@
+#pragma once
+
+// The news loop's part of the coordinator, also taken by the marking of posts as read: the news
+// store, the loop's own flags, and what it reads to decide whether and with which key it runs.
+
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/spawn.h"
+#include "runtime/coordinator/worker_port.h"
+#include "runtime/ops/data_dir_ops.h"
+#include "runtime/ops/network_reads.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::runtime {
+
+struct NewsAreas {
+  NewsStore& news;
+  bool& news_loading;
+  std::optional<async::Clock::time_point>& news_loaded_at;
+  bool& news_round_held;
+  const GameState& game;               // whether the round rests
+  const ServerListState& server_list;  // the catalog's showcase key
+
+  static NewsAreas of(CoordinatorState& s) {
+    auto& community = s.community;
+    return {.news = community.news,
+            .news_loading = community.news_loading,
+            .news_loaded_at = community.news_loaded_at,
+            .news_round_held = community.news_round_held,
+            .game = s.game,
+            .server_list = s.server_list};
+  }
+};
+
+class NewsPort : public WorkerPort<NewsAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  // The news's action lock; none when the wait was cancelled.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_news() const;
+
+  // One document (a feed, a cover) under the coordinator's cancel signal.
+  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+      std::string_view address, std::uint64_t limit, bool public_address_only = false) const;
+
+  // Writes the read marks as they are when the write's turn comes.
+  [[nodiscard]] asio::awaitable<OpResult<Done>> write_read_marks() const;
+
+  // The coordinator's log, for the faults of the tasks the news spawns.
+  [[nodiscard]] async::FaultLog fault_log() const;
+};
+
+}  // namespace kovra::runtime
