@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,8 +59,11 @@ std::optional<std::string> read_proc_file(int at, const char* name, char stop) {
 // run through a compatibility layer is its Windows path, else the kernel's short name. `proc` is
 // the open /proc folder.
 std::optional<std::string> process_image(int proc, std::uint32_t pid) {
+  // "<pid>/" and the file's name by hand: a formatted print cost about as much as the reads.
   char path[32];
-  std::snprintf(path, sizeof path, "%" PRIu32 "/cmdline", pid);
+  char* const file = std::to_chars(path, path + 10, pid).ptr;
+  *file = '/';
+  std::memcpy(file + 1, "cmdline", sizeof "cmdline");
   if (auto cmdline = read_proc_file(proc, path, '\0')) {
     const std::string_view first = std::string_view(*cmdline).substr(0, cmdline->find('\0'));
     const std::size_t slash = first.find_last_of("/\\");
@@ -69,7 +71,7 @@ std::optional<std::string> process_image(int proc, std::uint32_t pid) {
     if (!name.empty())
       return std::string(name);
   }
-  std::snprintf(path, sizeof path, "%" PRIu32 "/comm", pid);
+  std::memcpy(file + 1, "comm", sizeof "comm");
   if (auto comm = read_proc_file(proc, path, '\n')) {
     while (!comm->empty() && comm->back() == '\n')
       comm->pop_back();
