@@ -1,6 +1,8 @@
-// One look at the running processes as the launcher's rounds take it (readiness, the Steam watch):
+// One look at the running processes as the launcher's readiness rounds take it every few seconds:
 // the list of the system's processes with their names, the names kept from the walk before. The
-// figure times the walk at rest; how often the rounds take one decides what it costs an hour.
+// first figure times the walk at rest; how often the rounds take one decides what it costs an
+// hour. The second times a first walk, which reads every process's name (as later walks do for
+// the processes that are young).
 //
 //   taskset -c 3 build/bench/process_walk_bench --benchmark_repetitions=5
 
@@ -30,5 +32,19 @@ void BM_ProcessWalk(benchmark::State& state) {
   state.counters["processes"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_ProcessWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_ProcessWalkReadingEveryName(benchmark::State& state) {
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto os = kovra::platform::system_os_services_with_hosts_file("/etc/hosts");
+    state.ResumeTiming();
+    auto processes = os->processes->snapshot();
+    listed = processes ? processes->size() : 0;
+    benchmark::DoNotOptimize(processes);
+  }
+  state.counters["processes"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_ProcessWalkReadingEveryName)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -51,8 +51,10 @@ class ProcessWalk {
     std::string image;
     Clock::time_point first_seen;
     Clock::time_point read_at;
+    std::uint64_t walk = 0;  // the last walk that listed it
   };
   std::unordered_map<std::uint32_t, Known> known_;
+  std::uint64_t walks_ = 0;
 };
 
 }  // namespace kovra::platform

@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
@@ -26,8 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_small_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The file `name` in the folder `at`, read up to and including the first `stop` byte (the rest is
+// never asked of the kernel: a command line's first argument costs one read, not the whole line),
+// else to its end, and at most a little past 64 KiB; none when it cannot be opened.
+std::optional<std::string> read_proc_file(int at, const char* name, char stop) {
+  const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return std::nullopt;
   std::string out;
@@ -38,8 +46,9 @@ std::optional<std::string> read_small_file(const fs::path& path) {
       continue;
     if (got <= 0)
       break;
-    out.append(buffer, static_cast<std::size_t>(got));
-    if (out.size() > 65536)
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    out.append(piece);
+    if (piece.find(stop) != std::string_view::npos || out.size() > 65536)
       break;
   }
   ::close(fd);
@@ -47,16 +56,23 @@ std::optional<std::string> read_small_file(const fs::path& path) {
 }
 
 // The name a process runs under: the file name of its first argument, which for a Windows program
-// run through a compatibility layer is its Windows path, else the kernel's short name.
-std::optional<std::string> process_image(const fs::path& proc_dir) {
-  if (auto cmdline = read_small_file(proc_dir / "cmdline")) {
-    const std::string first = cmdline->substr(0, cmdline->find('\0'));
+// run through a compatibility layer is its Windows path, else the kernel's short name. `proc` is
+// the open /proc folder.
+std::optional<std::string> process_image(int proc, std::uint32_t pid) {
+  // "<pid>/" and the file's name by hand: a formatted print cost about as much as the reads.
+  char path[32];
+  char* const file = std::to_chars(path, path + 10, pid).ptr;
+  *file = '/';
+  std::memcpy(file + 1, "cmdline", sizeof "cmdline");
+  if (auto cmdline = read_proc_file(proc, path, '\0')) {
+    const std::string_view first = std::string_view(*cmdline).substr(0, cmdline->find('\0'));
     const std::size_t slash = first.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? first : first.substr(slash + 1);
     if (!name.empty())
-      return name;
+      return std::string(name);
   }
-  if (auto comm = read_small_file(proc_dir / "comm")) {
+  std::memcpy(file + 1, "comm", sizeof "comm");
+  if (auto comm = read_proc_file(proc, path, '\n')) {
     while (!comm->empty() && comm->back() == '\n')
       comm->pop_back();
     if (!comm->empty())
@@ -65,25 +81,38 @@ std::optional<std::string> process_image(const fs::path& proc_dir) {
   return std::nullopt;
 }
 
-// The processes in /proc with the inode number of each one's folder there, which the kernel gives
-// anew when an id is reused by another process.
-std::optional<std::vector<ListedProcess>> list_proc() {
-  DIR* folder = ::opendir("/proc");
-  if (folder == nullptr)
+// A folder name in /proc that is a process id: digits only, within 32 bits.
+std::optional<std::uint32_t> process_id(const char* name) {
+  if (*name == '\0')
     return std::nullopt;
-  std::vector<ListedProcess> out;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string_view name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
-      continue;
-    const unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
+  std::uint64_t pid = 0;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9')
+      return std::nullopt;
+    pid = pid * 10 + static_cast<std::uint64_t>(*name - '0');
     if (pid > UINT32_MAX)
-      continue;
-    out.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint64_t>(entry->d_ino)});
+      return std::nullopt;
   }
-  ::closedir(folder);
-  return out;
+  return static_cast<std::uint32_t>(pid);
 }
+
+// The processes in the open /proc folder with the inode number of each one's folder there, which
+// the kernel gives anew when an id is reused by another process; `out` keeps its room between
+// walks.
+void list_proc(DIR* proc, std::vector<ListedProcess>& out) {
+  out.clear();
+  while (const dirent* entry = ::readdir(proc)) {
+    // The system's own entries come first and are not folders named by digits.
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+      continue;
+    if (const auto pid = process_id(entry->d_name))
+      out.push_back({*pid, static_cast<std::uint64_t>(entry->d_ino)});
+  }
+}
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
 class LinuxProcesses final : public Processes {
  public:
@@ -92,14 +121,16 @@ class LinuxProcesses final : public Processes {
   }
 
   std::optional<std::vector<ProcessEntry>> snapshot() const override {
-    const auto listed = list_proc();
-    if (!listed)
+    const std::unique_ptr<DIR, CloseFolder> proc(::opendir("/proc"));
+    if (!proc)
       return std::nullopt;
     std::lock_guard lock(mutex_);
-    // A process that ends during the walk simply drops out.
-    return walk_.walk(*listed, ProcessWalk::Clock::now(), [](std::uint32_t pid) {
-      return process_image(fs::path("/proc") / std::to_string(pid));
-    });
+    list_proc(proc.get(), listed_);
+    // A process that ends during the walk simply drops out. The names are read through the folder
+    // already open.
+    return walk_.walk(
+        listed_, ProcessWalk::Clock::now(),
+        [at = ::dirfd(proc.get())](std::uint32_t pid) { return process_image(at, pid); });
   }
 
   // No window list of that kind here.
@@ -107,6 +138,7 @@ class LinuxProcesses final : public Processes {
 
  private:
   mutable std::mutex mutex_;
+  mutable std::vector<ListedProcess> listed_;
   mutable ProcessWalk walk_;
 };
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,17 @@ namespace {
 
 const OsServices& os() {
   return *system_os_services();
+}
+
+// The name a walk of `services` lists the process `pid` under.
+std::string image_of(const OsServices& services, pid_t pid) {
+  auto snapshot = services.processes->snapshot();
+  if (!snapshot)
+    return "no list";
+  for (const auto& entry : *snapshot)
+    if (entry.pid == static_cast<std::uint32_t>(pid))
+      return entry.image;
+  return "not listed";
 }
 
 TEST(LinuxOsServices, ListsThisProcessByItsImageName) {
@@ -49,15 +62,7 @@ TEST(LinuxOsServices, AProcessIsListedUnderTheNameItTakesByExec) {
   }
   ::close(go[0]);
   ::close(gone[1]);
-  const auto image_of_child = [&]() -> std::string {
-    auto snapshot = services->processes->snapshot();
-    if (!snapshot)
-      return "no list";
-    for (const auto& entry : *snapshot)
-      if (entry.pid == static_cast<std::uint32_t>(child))
-        return entry.image;
-    return "not listed";
-  };
+  const auto image_of_child = [&] { return image_of(*services, child); };
 
   EXPECT_EQ(image_of_child(), "kovra_platform_tests");
   ASSERT_EQ(::write(go[1], "x", 1), 1);
@@ -70,6 +75,45 @@ TEST(LinuxOsServices, AProcessIsListedUnderTheNameItTakesByExec) {
   ::waitpid(child, nullptr, 0);
   ::close(go[1]);
   ::close(gone[0]);
+}
+
+// The name is the file name of the first argument, read to its end however long it is (past the
+// reads' buffer, and with a Windows path's backslash); a process without a command line (a zombie,
+// as a kernel thread) is listed under the kernel's short name.
+TEST(LinuxOsServices, AProcessIsListedByItsFirstArgumentElseByItsShortName) {
+  const auto services = system_os_services();
+  const std::string first = "C:\\" + std::string(5000, 'd') + "\\DayZ_x64.exe";
+  int gone[2];
+  ASSERT_EQ(::pipe2(gone, O_CLOEXEC), 0);
+  const pid_t runs = ::fork();
+  ASSERT_GE(runs, 0);
+  if (runs == 0) {
+    ::execl("/bin/sleep", first.c_str(), "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(gone[1]);
+  char c = 0;
+  EXPECT_EQ(::read(gone[0], &c, 1), 0);  // the end closes on exec
+  ::close(gone[0]);
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0)
+    ::_exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT), 0);
+  std::string short_name;
+  {
+    std::ifstream comm("/proc/thread-self/comm");
+    std::getline(comm, short_name);
+  }
+
+  EXPECT_EQ(image_of(*services, runs), "DayZ_x64.exe");
+  EXPECT_EQ(image_of(*services, ended), short_name);
+
+  ::kill(runs, SIGKILL);
+  ::waitpid(runs, nullptr, 0);
+  ::waitpid(ended, nullptr, 0);
+  EXPECT_EQ(image_of(*services, ended), "not listed");
 }
 
 TEST(LinuxOsServices, MissingFacilitiesAnswerAsMissing) {
