@@ -9,11 +9,6 @@
 
 namespace kovra::runtime {
 
-asio::awaitable<std::expected<OptionalDocument, std::string>> AccountPort::fetch_document(
-    std::string_view address, std::uint64_t limit) const {
-  return runtime::fetch_document(coordinator(), address, limit);
-}
-
 asio::awaitable<std::optional<async::AsyncMutex::Guard>> AccountPort::lock_signin() const {
   return coordinator().signin_lock.lock();
 }
@@ -41,10 +36,6 @@ void AccountPort::end_attempt(std::uint64_t attempt_id,
 void AccountPort::spawn_site_logout(const asio::any_io_executor& ex, std::string key,
                                     std::string_view site_base) const {
   runtime::spawn_site_logout(shared(), ex, std::move(key), site_base);
-}
-
-async::FaultLog AccountPort::fault_log() const {
-  return runtime::fault_log(coordinator());
 }
 
 }  // namespace kovra::runtime

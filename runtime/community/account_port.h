@@ -41,10 +41,6 @@ class AccountPort : public WorkerPort<AccountAreas> {
   // No coordinator yet: a record that is filled in before its flow starts.
   AccountPort() : WorkerPort(nullptr) {}
 
-  // One document (the avatar) under the coordinator's cancel signal.
-  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-      std::string_view address, std::uint64_t limit) const;
-
   // The sign-in's action lock; none when the wait was cancelled.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_signin() const;
 
@@ -60,9 +56,6 @@ class AccountPort : public WorkerPort<AccountAreas> {
   // Ends `key` on the site, as a task of its own on `ex`.
   void spawn_site_logout(const asio::any_io_executor& ex, std::string key,
                          std::string_view site_base) const;
-
-  // The coordinator's log, for the faults of the tasks the account's jobs spawn.
-  [[nodiscard]] async::FaultLog fault_log() const;
 };
 
 }  // namespace kovra::runtime

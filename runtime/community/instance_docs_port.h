@@ -29,12 +29,6 @@ struct InstanceDocsAreas {
 class InstanceDocsPort : public WorkerPort<InstanceDocsAreas> {
  public:
   using WorkerPort::WorkerPort;
-
-  // One document from the data host under the coordinator's cancel signal.
-  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-      std::string_view address, std::uint64_t limit) const;
-  // The readiness round turns what the loop found into its notice and publishes.
-  void wake_readiness() const;
 };
 
 }  // namespace kovra::runtime

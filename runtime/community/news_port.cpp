@@ -10,17 +10,8 @@ asio::awaitable<std::optional<async::AsyncMutex::Guard>> NewsPort::lock_news() c
   return coordinator().news_lock.lock();
 }
 
-asio::awaitable<std::expected<OptionalDocument, std::string>> NewsPort::fetch_document(
-    std::string_view address, std::uint64_t limit, bool public_address_only) const {
-  return runtime::fetch_document(coordinator(), address, limit, public_address_only);
-}
-
 asio::awaitable<OpResult<Done>> NewsPort::write_read_marks() const {
   return retry_write_news_read_state(shared());
-}
-
-async::FaultLog NewsPort::fault_log() const {
-  return runtime::fault_log(coordinator());
 }
 
 }  // namespace kovra::runtime

@@ -46,15 +46,8 @@ class NewsPort : public WorkerPort<NewsAreas> {
   // The news's action lock; none when the wait was cancelled.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_news() const;
 
-  // One document (a feed, a cover) under the coordinator's cancel signal.
-  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-      std::string_view address, std::uint64_t limit, bool public_address_only = false) const;
-
   // Writes the read marks as they are when the write's turn comes.
   [[nodiscard]] asio::awaitable<OpResult<Done>> write_read_marks() const;
-
-  // The coordinator's log, for the faults of the tasks the news spawns.
-  [[nodiscard]] async::FaultLog fault_log() const;
 };
 
 }  // namespace kovra::runtime

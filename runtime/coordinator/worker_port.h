@@ -17,12 +17,18 @@
 #include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/cancel_signal.h"
+#include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_config.h"
 #include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/programs_and_documents.h"
 #include "runtime/coordinator/snapshot_publishing.h"
 
+#include <cstdint>
+#include <expected>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -59,6 +65,19 @@ class WorkerPort {
 
   // Builds the snapshot from the state and sends it when it changed.
   void publish() const { publish_snapshot(*coordinator_); }
+
+  // One document from the data host under the document policy and the coordinator's cancel
+  // signal (fetch_document).
+  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
+      std::string_view address, std::uint64_t limit, bool public_address_only = false) const {
+    return runtime::fetch_document(*coordinator_, address, limit, public_address_only);
+  }
+
+  // Asks the readiness loop for a round now.
+  void wake_readiness() const { coordinator_->wake.signal(); }
+
+  // The coordinator's log, for the faults of the tasks a worker spawns.
+  [[nodiscard]] async::FaultLog fault_log() const { return runtime::fault_log(*coordinator_); }
 
  protected:
   // For the group's own additions, in their implementation files.

@@ -57,7 +57,7 @@ void PassportPort::spawn(const asio::any_io_executor& ex, asio::awaitable<void> 
                          std::string name, std::function<void(const PassportAreas&)> undo) const {
   std::weak_ptr<Coordinator> weak = shared();
   async::spawn(
-      ex, std::move(task), std::move(name), fault_log(coordinator()),
+      ex, std::move(task), std::move(name), fault_log(),
       [weak = std::move(weak), undo = std::move(undo)] {
         const auto coordinator = weak.lock();
         if (!coordinator) {

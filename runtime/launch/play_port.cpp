@@ -26,10 +26,6 @@ asio::awaitable<std::optional<async::AsyncMutex::Guard>> PlayPort::lock_process(
   return coordinator().process_lock.lock();
 }
 
-void PlayPort::wake_readiness() const {
-  coordinator().wake.signal();
-}
-
 bool PlayPort::log_readiness(std::uint64_t generation, core::Readiness record) const {
   return runtime::log_readiness(coordinator(), generation, std::move(record));
 }

@@ -55,7 +55,6 @@ class PlayPort : public WorkerPort<PlayAreas> {
 
   // The process lock: one launch, install or Steam action on the game's processes at a time.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_process() const;
-  void wake_readiness() const;
   // Stores the evaluation's record unless it is out of date, and logs it (log_readiness).
   bool log_readiness(std::uint64_t generation, core::Readiness record) const;
   // Ends the running mods request, if any (stop_mods_request).

@@ -10,11 +10,6 @@
 
 namespace kovra::runtime {
 
-asio::awaitable<std::expected<OptionalDocument, std::string>> CatalogPort::fetch_document(
-    std::string_view address, std::uint64_t limit) const {
-  return runtime::fetch_document(coordinator(), address, limit);
-}
-
 asio::awaitable<OpResult<CatalogStoreResult>> CatalogPort::store_catalog(
     platform::SignedFile download) const {
   return retry_store_catalog(shared(), std::move(download));
@@ -22,10 +17,6 @@ asio::awaitable<OpResult<CatalogStoreResult>> CatalogPort::store_catalog(
 
 asio::awaitable<void> CatalogPort::reload_server_list() const {
   return await_blocking_job(shared());
-}
-
-void CatalogPort::wake_readiness() const {
-  coordinator().wake.signal();
 }
 
 bool AutoUpdatePort::auto_install_candidate() const {

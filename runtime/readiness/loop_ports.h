@@ -28,15 +28,11 @@ class CatalogPort : public WorkerPort<CatalogAreas> {
  public:
   using WorkerPort::WorkerPort;
 
-  // One document from the data host under the document policy (fetch_document).
-  [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
-      std::string_view address, std::uint64_t limit) const;
   // Judges the downloaded catalog and keeps it when it is newer (retry_store_catalog).
   [[nodiscard]] asio::awaitable<OpResult<CatalogStoreResult>> store_catalog(
       platform::SignedFile download) const;
   // Reloads the server list on the blocking pool (await_blocking_job).
   [[nodiscard]] asio::awaitable<void> reload_server_list() const;
-  void wake_readiness() const;
 };
 
 // The live-servers round stores its answers by the listed servers and the relay setting, and

@@ -28,7 +28,7 @@ std::pair<GameRunStep, LaunchWatchStep> ReadinessRoundPort::step_processes(
 
 void ReadinessRoundPort::start_task(const asio::any_io_executor& ex, asio::awaitable<void> task,
                                     std::string_view name) const {
-  async::spawn(ex, std::move(task), std::string(name), fault_log(coordinator()));
+  async::spawn(ex, std::move(task), std::string(name), fault_log());
 }
 
 asio::awaitable<void> ReadinessRoundPort::watch_link(std::uint64_t run) const {
