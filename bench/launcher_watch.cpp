@@ -24,12 +24,15 @@ constexpr auto kSampleEvery = 10ms;
 // Looking for new processes reads every process of the system; in between only the tree's own.
 constexpr int kWalkEverySamples = 10;
 
+// A process's start is counted in ticks of the clock since boot; the boot's own time in /proc/stat
+// is cut to whole seconds, which would put every start up to a second early.
 std::int64_t boot_unix_ns() {
-  std::ifstream in("/proc/stat");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("btime "))
-      return std::stoll(line.substr(6)) * 1'000'000'000LL;
-  return 0;
+  timespec real{};
+  timespec since_boot{};
+  ::clock_gettime(CLOCK_REALTIME, &real);
+  ::clock_gettime(CLOCK_BOOTTIME, &since_boot);
+  return (static_cast<std::int64_t>(real.tv_sec) - since_boot.tv_sec) * 1'000'000'000LL +
+         (real.tv_nsec - since_boot.tv_nsec);
 }
 
 std::string text_of(const std::filesystem::path& file) {

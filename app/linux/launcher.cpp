@@ -92,11 +92,13 @@ void on_activate(GApplication*, gpointer data) {
               .page = embedded_page(),
               .policy = served_page_policy(kLinuxPageSite, kPageScriptHashes, kVoiceOrigin),
               .tray_icon_folder = std::filesystem::path(g_get_user_runtime_dir()) / kAppId});
+  // The page is asked for before the launcher's own setup, which then runs while the web process
+  // starts. Commands come from the page only, and none is handled before this function returns and
+  // the window's loop runs: setup is complete before the first one.
+  l.shell->load_page();
   auto setup = setup_app(l.shell, *data_dir, [&l] { quit(l); });
   if (!setup)
     return fail(l, setup.error());
-  // Commands come from the page only, so setup is complete before the first one.
-  l.shell->load_page();
 }
 
 void add_actions(Launcher& l) {
@@ -131,6 +133,11 @@ int run_launcher(const char* program) {
   // when the system runs short; the one page here keeps caches sized for one document and next to
   // nothing to give. Set before any thread or web view exists: the web view reads it as it starts.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+  // The web view's own allocator guards its heaps with locks whose waiters yield the processor in
+  // a loop: on one busy core a waiting thread of this process kept the holder off it for up to a
+  // second while the page loaded. Set before the web view's first allocation, this process and its
+  // web processes (they inherit it) use the C library's allocator, as the web view does when asked.
+  g_setenv("Malloc", "1", FALSE);
   // The launcher reads no arguments: a second start's are dropped as well.
   char* argv[] = {const_cast<char*>(program), nullptr};
   char** argvp = argv;
