@@ -133,11 +133,6 @@ int run_launcher(const char* program) {
   // when the system runs short; the one page here keeps caches sized for one document and next to
   // nothing to give. Set before any thread or web view exists: the web view reads it as it starts.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
-  // The web view's own allocator guards its heaps with locks whose waiters yield the processor in
-  // a loop: on one busy core a waiting thread of this process kept the holder off it for up to a
-  // second while the page loaded. Set before the web view's first allocation, this process and its
-  // web processes (they inherit it) use the C library's allocator, as the web view does when asked.
-  g_setenv("Malloc", "1", FALSE);
   // The launcher reads no arguments: a second start's are dropped as well.
   char* argv[] = {const_cast<char*>(program), nullptr};
   char** argvp = argv;
