@@ -100,6 +100,39 @@ describe('camera', () => {
     expect(toMap(drifted, p.x, p.y)).toEqual({ x: TARGET.px, y: TARGET.py });
   });
 
+  it.each([1600, 1920, 1280, 1366])('on whole pixels of a %s-pixel window the drift steps across only with a step down', (width) => {
+    const pixel = 1600 / width;
+    let last = camera(12, 12, false, pixel);
+    let steps = 0;
+    let down = 0;
+    let across = 0;
+    // Two minutes after the entry's end, at the rest rate, from the fastest drift on.
+    for (let frame = 1; frame <= 120 * 24; frame += 1) {
+      const t = 12 + frame / 24;
+      const cam = camera(t, 12, false, pixel);
+      const free = camera(t, 12, false);
+      for (const [c, centre] of [
+        [cam.cx, 800],
+        [cam.cy, 450],
+      ] as const) {
+        const offset = (centre - c) / pixel;
+        expect(Math.abs(offset - Math.round(offset))).toBeLessThan(1e-6);
+      }
+      expect(Math.abs(cam.cx - free.cx)).toBeLessThanOrEqual(0.6 * pixel);
+      expect(Math.abs(cam.cy - free.cy)).toBeLessThanOrEqual(0.5 * pixel + 1e-9);
+      if (cam.cx !== last.cx || cam.cy !== last.cy) steps += 1;
+      if (cam.cy !== last.cy) down += 1;
+      if (cam.cx !== last.cx) {
+        across += 1;
+        expect(cam.cy).not.toBe(last.cy);
+      }
+      last = cam;
+    }
+    // It moved both ways, and no more often than it moves down.
+    expect(across).toBeGreaterThan(0);
+    expect(steps).toBe(down);
+  });
+
   it.each([
     [1600, 900, 900],
     [1280, 720, 900],

@@ -80,11 +80,14 @@ export function designHeight(width: number, height: number): number {
 // window: the map under it then moves a pixel at a time, with no frames in between.
 export function camera(t: number, E: number, still: boolean, pixel = 0): Camera {
   const d = still ? 0 : Math.sin((t - E) / 60);
-  const cx = HOME_CAMERA.cx + 25 * d;
-  const cy = HOME_CAMERA.cy + 150 * d;
-  if (!(pixel > 0)) return { cx, cy, s: 1 };
+  const at = (d: number) => ({ cx: HOME_CAMERA.cx + 25 * d, cy: HOME_CAMERA.cy + 150 * d });
+  if (!(pixel > 0)) return { ...at(d), s: 1 };
+  // On whole pixels each step repaints the whole view: the drift is taken where its vertical
+  // position (six times the faster of the two) lands on a pixel, so that a step across moves with
+  // a step down rather than as a repaint of its own.
   const snap = (c: number, centre: number) => centre - Math.round((centre - c) / pixel) * pixel;
-  return { cx: snap(cx, DESIGN_CENTRE.x), cy: snap(cy, DESIGN_CENTRE.y), s: 1 };
+  const cy = snap(at(d).cy, DESIGN_CENTRE.y);
+  return { cx: snap(at((cy - HOME_CAMERA.cy) / 150).cx, DESIGN_CENTRE.x), cy, s: 1 };
 }
 
 export function toDesign(cam: Camera, px: number, py: number): Point {
