@@ -2,17 +2,18 @@
 // as a user starts it (its own X server, session bus and data folders, no data host), pinned to one
 // core as the start-up bench pins it (KOVRA_CORE), watched from the moment its home view has
 // painted (the page's own mark): each 10-s span of the first two minutes (KOVRA_EARLY_SECONDS), so
-// that what the start leaves running shows beside the rest, then at rest visible, unmapped (what
-// hiding it to the tray or minimising it does to the window) over two spans in a row, visible
-// again, and on another workspace (the bench playing a window manager that keeps the window
-// mapped) over two spans. Out of sight the launcher should spend under 0.5 % of a core. For
-// each process of the launcher's tree (kovra, the web view's web and network processes) the rest
-// figures give the processor time as a share of one core, the resident memory and the proportional
-// share of it (shared pages split between the processes that map them), and the sums over the tree;
-// below each process, the processor share of its threads by name, which tells its parts apart (the
-// window's loop, the coordinator's workers, WebKit's own). Xvfb has no GPU, so the web view renders
-// in software; what the X server itself spends drawing is given beside the tree. Run by hand; it
-// asserts nothing.
+// that what the start leaves running shows beside the rest (KOVRA_SPAN_SECONDS shortens the spans,
+// to tell the entry's seconds from what follows; the goals are for 10-s spans), then at rest
+// visible, unmapped (what hiding it to the tray or minimising it does to the window) over two spans
+// in a row, visible again, and on another workspace (the bench playing a window manager that keeps
+// the window mapped) over two spans. Out of sight the launcher should spend under 0.5 % of a core.
+// For each process of the launcher's tree (kovra, the web view's web and network processes) the
+// rest figures give the processor time as a share of one core, the resident memory and the
+// proportional share of it (shared pages split between the processes that map them), and the sums
+// over the tree; below each process, the processor share of its threads by name, which tells its
+// parts apart (the window's loop, the coordinator's workers, WebKit's own). Xvfb has no GPU, so the
+// web view renders in software; what the X server itself spends drawing is given beside the tree.
+// Run by hand; it asserts nothing.
 //
 //   build/bench/window_idle_cost
 //   KOVRA_IDLE_SECONDS=30 KOVRA_EARLY_SECONDS=120 KOVRA_CORE=none KOVRA_PROGRAM=/path/to/kovra \
@@ -231,10 +232,10 @@ double share(std::uint64_t from, std::uint64_t to, std::chrono::duration<double>
 
 // Each span of the first minutes after the home view, one line each: the tree's share of a core,
 // its processes', and the X server's.
-void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chrono::seconds early) {
-  constexpr auto kSpan = std::chrono::seconds(10);
+void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chrono::seconds early,
+                 std::chrono::seconds span) {
   std::printf("from the home view on, each %lld-s span (share of one core, %%):\n",
-              static_cast<long long>(kSpan.count()));
+              static_cast<long long>(span.count()));
   const auto home = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::nanoseconds(home_ns)));
@@ -245,14 +246,14 @@ void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chron
   double tree_from_s = home_cpu_s;
   auto span_from = home;
   std::vector<double> shares;
-  for (auto end = home + kSpan; end <= home + early; end += kSpan) {
+  for (auto end = home + span; end <= home + early; end += span) {
     std::this_thread::sleep_until(end);
     const Ticks to = read_ticks(root);
     const auto now = std::chrono::system_clock::now();
     const double tree = 100.0 * (bench::ticks_to_seconds(to.tree) - tree_from_s) /
                         std::chrono::duration<double>(now - span_from).count();
     shares.push_back(tree);
-    std::printf("  %3lld-%3lld s: tree %6.1f  (", static_cast<long long>((end - home - kSpan) / 1s),
+    std::printf("  %3lld-%3lld s: tree %6.1f  (", static_cast<long long>((end - home - span) / 1s),
                 static_cast<long long>((end - home) / 1s), tree);
     for (const auto& [name, ticks] : to.by_process) {
       auto was = from.by_process.find(name);
@@ -265,7 +266,8 @@ void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chron
     span_from = now;
     tree_from_s = bench::ticks_to_seconds(to.tree);
   }
-  if (shares.empty())
+  // The goals hold for 10-s spans.
+  if (shares.empty() || span != std::chrono::seconds(10))
     return;
   const double worst = *std::ranges::max_element(shares);
   std::printf("  the most in one span: %.1f %% (goal under 25 %%)", worst);
@@ -287,6 +289,7 @@ void set_desktop(Display* display, Window window, const char* property, long val
 int main() {
   const auto length = seconds_from("KOVRA_IDLE_SECONDS", 30);
   const auto early = seconds_from("KOVRA_EARLY_SECONDS", 120);
+  const auto span = seconds_from("KOVRA_SPAN_SECONDS", 10);
   const char* program_override = std::getenv("KOVRA_PROGRAM");
   const std::string program = program_override != nullptr ? program_override : KOVRA_PROGRAM;
   const auto core = bench::launcher_core();
@@ -305,7 +308,7 @@ int main() {
   const std::int64_t home_ns = *start.mark("page:home");
   std::printf("home view shown %.2f s after the start, the tree had spent %.2f s of processor\n",
               static_cast<double>(home_ns - start.spawned_ns()) / 1e9, start.cpu().at(home_ns));
-  early_spans(start.root(), home_ns, start.cpu().at(home_ns), early);
+  early_spans(start.root(), home_ns, start.cpu().at(home_ns), early, span);
   measure("visible, on the home view at rest", start.root(), length);
 
   Display* display = XOpenDisplay(x.display().c_str());
