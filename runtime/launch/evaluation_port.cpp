@@ -5,6 +5,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/passport_checks.h"
+#include "runtime/steam/mods_request.h"
 #include "runtime/steam/passport_fetch.h"
 
 #include <memory>
@@ -69,6 +70,14 @@ void PassportPort::spawn(const asio::any_io_executor& ex, asio::awaitable<void> 
 
 asio::awaitable<std::optional<async::AsyncMutex::Guard>> EvaluationPort::lock_steam_phase() const {
   return coordinator().steam_phase_lock.lock();
+}
+
+bool EvaluationPort::log_readiness(std::uint64_t generation, core::Readiness record) const {
+  return runtime::log_readiness(coordinator(), generation, std::move(record));
+}
+
+asio::awaitable<void> EvaluationPort::stop_mods_request() const {
+  return runtime::stop_mods_request(shared());
 }
 
 }  // namespace kovra::runtime

@@ -93,6 +93,10 @@ class EvaluationPort : public WorkerPort<EvaluationAreas> {
   // The Steam phase lock: a Steam start or close that the launcher records cannot fall between
   // the sign-in's reading and its debounce.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_steam_phase() const;
+  // Stores the evaluation's record unless it is out of date, and logs it (log_readiness).
+  bool log_readiness(std::uint64_t generation, core::Readiness record) const;
+  // Ends the running mods request, if any (stop_mods_request).
+  [[nodiscard]] asio::awaitable<void> stop_mods_request() const;
 };
 
 }  // namespace kovra::runtime

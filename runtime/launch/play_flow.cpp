@@ -191,7 +191,7 @@ asio::awaitable<StartResult> start_game(PlayPort port, const Evaluated& e) {
 // From the launch mark on: the mods request, the journal, the start and what it leaves behind.
 asio::awaitable<Answer> launch_marked(PlayPort port, const Evaluated& e,
                                       std::uint64_t started_unix) {
-  auto stopping = port.stop_mods_request();
+  auto stopping = port.evaluation().stop_mods_request();
   co_await std::move(stopping);
 
   const LaunchJournalPort journal = port.journal();
@@ -265,7 +265,7 @@ asio::awaitable<Answer> play_locked(PlayPort port, std::uint64_t install_count) 
 
   auto evaluating = evaluate_current(port);
   const Evaluated e = co_await std::move(evaluating);
-  (void)port.log_readiness(e.generation, e.record);
+  (void)port.evaluation().log_readiness(e.generation, e.record);
   if (!e.plan) {
     co_return std::unexpected(e.record.notice);
   }

@@ -2,8 +2,6 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/readiness_state.h"
-#include "runtime/steam/mods_request.h"
 
 #include <utility>
 
@@ -24,14 +22,6 @@ void LaunchJournalPort::log_journal_failure(const CallSite& site,
 
 asio::awaitable<std::optional<async::AsyncMutex::Guard>> PlayPort::lock_process() const {
   return coordinator().process_lock.lock();
-}
-
-bool PlayPort::log_readiness(std::uint64_t generation, core::Readiness record) const {
-  return runtime::log_readiness(coordinator(), generation, std::move(record));
-}
-
-asio::awaitable<void> PlayPort::stop_mods_request() const {
-  return runtime::stop_mods_request(shared());
 }
 
 asio::awaitable<RetryOutcome<bool, GameStartError>> PlayPort::start_game(

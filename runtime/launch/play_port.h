@@ -55,10 +55,6 @@ class PlayPort : public WorkerPort<PlayAreas> {
 
   // The process lock: one launch, install or Steam action on the game's processes at a time.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_process() const;
-  // Stores the evaluation's record unless it is out of date, and logs it (log_readiness).
-  bool log_readiness(std::uint64_t generation, core::Readiness record) const;
-  // Ends the running mods request, if any (stop_mods_request).
-  [[nodiscard]] asio::awaitable<void> stop_mods_request() const;
   // Starts the game while the launch is still the one prepared (retry_start_game).
   [[nodiscard]] asio::awaitable<RetryOutcome<bool, GameStartError>> start_game(
       GameStartRequest request) const;

@@ -5,7 +5,6 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/readiness_state.h"
 #include "runtime/steam/mods_request.h"
 #include "runtime/steam/steam_restart_for_mods.h"
 
@@ -35,10 +34,6 @@ asio::awaitable<void> ReadinessRoundPort::watch_link(std::uint64_t run) const {
   return runtime::watch_link(shared(), run);
 }
 
-bool ReadinessRoundPort::log_readiness(std::uint64_t generation, core::Readiness record) const {
-  return runtime::log_readiness(coordinator(), generation, std::move(record));
-}
-
 ModsTaskStart ReadinessRoundPort::start_mods_download(
     std::string_view server_id, bool missing, std::optional<core::ModKeyList> automatic) const {
   return start_mods_download_task(shared(), server_id, missing, std::move(automatic));
@@ -47,10 +42,6 @@ ModsTaskStart ReadinessRoundPort::start_mods_download(
 asio::awaitable<void> ReadinessRoundPort::request_mods(std::string server_id, core::ModKeyList mods,
                                                        ModsTaskCount count) const {
   return mods_request_task(shared(), std::move(server_id), std::move(mods), std::move(count));
-}
-
-asio::awaitable<void> ReadinessRoundPort::stop_mods_request() const {
-  return stop_mods_request_task(shared());
 }
 
 std::optional<core::ModKeyList> ReadinessRoundPort::offer_steam_restart(

@@ -71,16 +71,12 @@ class ReadinessRoundPort : public WorkerPort<ReadinessRoundAreas> {
                   std::string_view name) const;
   // The link watch over game run `run`.
   [[nodiscard]] asio::awaitable<void> watch_link(std::uint64_t run) const;
-  // Stores the record unless it is out of date, and logs it (log_readiness).
-  bool log_readiness(std::uint64_t generation, core::Readiness record) const;
   // The mods task a stored readiness asks for (start_mods_download_task).
   [[nodiscard]] ModsTaskStart start_mods_download(std::string_view server_id, bool missing,
                                                   std::optional<core::ModKeyList> automatic) const;
-  // The automatic mods request and the end of a running one (mods_request_task,
-  // stop_mods_request_task).
+  // The automatic mods request (mods_request_task).
   [[nodiscard]] asio::awaitable<void> request_mods(std::string server_id, core::ModKeyList mods,
                                                    ModsTaskCount count) const;
-  [[nodiscard]] asio::awaitable<void> stop_mods_request() const;
   // The Steam restart offer for mods awaiting an update, and the restart (offer_steam_restart,
   // restart_steam_for_mods).
   [[nodiscard]] std::optional<core::ModKeyList> offer_steam_restart(

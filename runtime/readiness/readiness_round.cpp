@@ -140,7 +140,7 @@ asio::awaitable<void> run_readiness_round(ReadinessRoundPort port) {
   }
 
   const std::string server_id = record.server_id;
-  const bool stored = port.log_readiness(inputs.generation, std::move(record));
+  const bool stored = port.evaluation().log_readiness(inputs.generation, std::move(record));
   if (stored) {
     auto start = port.start_mods_download(server_id, missing.has_value(), std::move(automatic));
     if (start.kind == ModsTaskStart::Kind::Request && start.count) {
@@ -149,7 +149,7 @@ asio::awaitable<void> run_readiness_round(ReadinessRoundPort port) {
                                         std::move(*start.count)),
                       "asking Steam for mods");
     } else if (start.kind == ModsTaskStart::Kind::Stop) {
-      port.start_task(ex, port.stop_mods_request(), "ending the mods request");
+      port.start_task(ex, port.evaluation().stop_mods_request(), "ending the mods request");
     }
     const bool battleye_absent =
         processes.has_value() && !platform::is_battleye_launcher_process(*processes);

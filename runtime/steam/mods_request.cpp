@@ -310,8 +310,4 @@ asio::awaitable<void> mods_request_task(std::shared_ptr<Coordinator> coordinator
   (void)answer;  // an automatic request leaves only its log line and its state
 }
 
-asio::awaitable<void> stop_mods_request_task(std::shared_ptr<Coordinator> coordinator) {
-  co_await stop_mods_request(std::move(coordinator));
-}
-
 }  // namespace kovra::runtime

@@ -79,7 +79,4 @@ bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& mess
                                                       std::string server_id, core::ModKeyList mods,
                                                       ModsTaskCount count);
 
-[[nodiscard]] asio::awaitable<void> stop_mods_request_task(
-    std::shared_ptr<Coordinator> coordinator);
-
 }  // namespace kovra::runtime
