@@ -37,7 +37,7 @@ namespace kovra::app {
 [[nodiscard]] std::expected<std::string, Webview2RuntimeFailure> runtime_answer(
     HRESULT result, const wchar_t* version);
 
-// Why the web view could not be made, at `step`.
-[[nodiscard]] std::string creation_failure(std::string_view step, HRESULT result);
+// Why the web view could not be made, at `step`; the stage and the folder are the caller's.
+[[nodiscard]] WebHostFailure creation_failure(std::string_view step, HRESULT result);
 
 }  // namespace kovra::app
