@@ -6,6 +6,7 @@
 #include "app/win32/start_failure.h"
 #include "app/win32/window_launcher.h"
 #include "tests/app/win32/fake_web_host.h"
+#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kovra::test {
 namespace {
@@ -132,46 +134,6 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
   EXPECT_EQ(english.size(), 6u);
 }
 
-// The user's roaming application data folder pointed elsewhere while this lives, as a redirected
-// profile folder would be: the program's data folder is below it.
-class RoamingFolderRedirect {
- public:
-  explicit RoamingFolderRedirect(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    DWORD size = sizeof old_;
-    DWORD type = 0;
-    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"AppData", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                          &type, old_, &size) == ERROR_SUCCESS;
-    old_size_ = size;
-    const std::wstring value = folder.wstring();
-    EXPECT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, value.c_str(),
-                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-  }
-  RoamingFolderRedirect(const RoamingFolderRedirect&) = delete;
-  RoamingFolderRedirect& operator=(const RoamingFolderRedirect&) = delete;
-  ~RoamingFolderRedirect() {
-    if (had_)
-      ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, old_, old_size_);
-    else
-      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData");
-  }
-
- private:
-  static constexpr const wchar_t* kKey =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  wchar_t old_[1024] = {};
-  DWORD old_size_ = 0;
-  bool had_ = false;
-};
-
-std::string whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // What this build's program lacks: the runtime, or (built without the SDK) its loader.
 constexpr app::StartProblem kExpectedProblem =
     KOVRA_WEBVIEW2_BUILT ? app::StartProblem::NoRuntime : app::StartProblem::BrokenInstall;
@@ -264,7 +226,11 @@ TEST(StartFailure, AWindowWhoseViewCannotBeMadeEndsWith101AfterTheBoxInThePlayer
     const app::InstalledWebView web_view{
         .runtime = [] { return std::expected<std::string, app::Webview2RuntimeFailure>("120.0"); },
         .factory = failing_web_host_factory(failure)};
-    EXPECT_EQ(app::run_window_launcher(web_view), 101);
+    // On a thread of its own, as the single-instance guard belongs to the thread that took it and
+    // is given up when that thread ends: the programs the other tests start take it then.
+    int code = 0;
+    std::thread([&] { code = app::run_window_launcher(web_view); }).join();
+    EXPECT_EQ(code, 101);
     app::WebHostFailure told = failure;
     told.folder = *profile;
     const auto box = app::start_problem_box(app::web_view_start_failure(told), c.language);
