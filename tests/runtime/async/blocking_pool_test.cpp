@@ -23,7 +23,7 @@ asio::awaitable<void> store(asio::awaitable<T> op, std::optional<T>* out) {
 
 TEST(ThreadBlockingPool, RunsTheJobOffTheAsynchronousWorker) {
   asio::io_context io;
-  ThreadBlockingPool pool(2);
+  ThreadBlockingPool pool(1, 2);
   std::optional<JobResult<std::thread::id>> ran_on;
   asio::co_spawn(io, store(run_job(pool, [] { return std::this_thread::get_id(); }), &ran_on),
                  asio::detached);
@@ -32,9 +32,34 @@ TEST(ThreadBlockingPool, RunsTheJobOffTheAsynchronousWorker) {
   EXPECT_NE(**ran_on, std::this_thread::get_id());
 }
 
+// Work at rest hands the pool one job after another, each when the last one's result has come
+// back, while the thread that ran it may not yet be waiting for the next: none of it may start a
+// thread.
+TEST(ThreadBlockingPool, KeepsTheThreadsItStartedWithAcrossJobsOneAfterAnother) {
+  asio::io_context io;
+  ThreadBlockingPool pool(2, 64);
+  const std::size_t at_start = pool.threads();
+  int ran = 0;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        for (int i = 0; i < 200; ++i) {
+          auto result = co_await run_job(pool, [] { return 1; });
+          ran += result.value_or(0);
+        }
+      },
+      asio::detached);
+  io.run();
+  EXPECT_EQ(ran, 200);
+  EXPECT_EQ(at_start, 2u);
+  EXPECT_EQ(pool.threads(), 2u);
+}
+
+// Jobs that hang keep their threads; those after them get new ones up to the limit, and past it
+// wait in line.
 TEST(ThreadBlockingPool, GrowsToItsLimitAndQueuesTheRest) {
   asio::io_context io;
-  ThreadBlockingPool pool(2);
+  ThreadBlockingPool pool(1, 2);
   std::promise<void> gate;
   const std::shared_future<void> open = gate.get_future().share();
   std::vector<std::optional<JobResult<int>>> results(3);
@@ -65,7 +90,7 @@ TEST(ThreadBlockingPool, EndingThePoolDropsJobsStillInLine) {
   std::optional<JobResult<int>> running;
   std::optional<JobResult<int>> in_line;
   {
-    ThreadBlockingPool pool(1);
+    ThreadBlockingPool pool(1, 1);
     asio::co_spawn(io,
                    store(run_job(pool,
                                  [open, &started] {
