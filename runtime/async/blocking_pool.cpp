@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace kovra::runtime::async {
 
@@ -95,7 +96,24 @@ bool ThreadBlockingPool::start_thread() {
   }
 }
 
+thread_local ThreadBlockingPool::Current ThreadBlockingPool::current_;
+
+void ThreadBlockingPool::job_ending() {
+  if (current_.shared == nullptr || current_.freed) {
+    return;
+  }
+  MutexLock lock(current_.shared->mutex);
+  set_free(*current_.shared, current_.index);
+  current_.freed = true;
+}
+
+void ThreadBlockingPool::set_free(Shared& shared, std::size_t index) {
+  shared.busy[index] = false;
+  ++shared.idle;
+}
+
 void ThreadBlockingPool::work(const std::shared_ptr<Shared>& shared, std::size_t index) {
+  current_ = {.shared = shared.get(), .index = index, .freed = false};
   MutexLock lock(shared->mutex);
   for (;;) {
     while (!shared->stopping && shared->line.empty()) {
@@ -112,8 +130,9 @@ void ThreadBlockingPool::work(const std::shared_ptr<Shared>& shared, std::size_t
     job();
     job = nullptr;  // the job's captures end on this thread, outside the lock
     lock.lock();
-    shared->busy[index] = false;
-    ++shared->idle;
+    if (!std::exchange(current_.freed, false)) {
+      set_free(*shared, index);
+    }
   }
 }
 

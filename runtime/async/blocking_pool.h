@@ -61,6 +61,11 @@ class ThreadBlockingPool final : public BlockingPool {
 
   [[nodiscard]] std::size_t threads() const;
 
+  // Said by a job once its result is made, just before the result goes to its waiter: from then
+  // on the thread counts as free, so that a job its waiter submits next needs no new thread. Off
+  // the pool's threads it does nothing.
+  static void job_ending();
+
  private:
   struct Shared {
     Mutex mutex;
@@ -70,7 +75,15 @@ class ThreadBlockingPool final : public BlockingPool {
     std::size_t idle KOVRA_GUARDED_BY(mutex) = 0;
     bool stopping KOVRA_GUARDED_BY(mutex) = false;
   };
+  // On a pool's thread: its pool, its place there, and whether its job has said it is ending.
+  struct Current {
+    Shared* shared = nullptr;
+    std::size_t index = 0;
+    bool freed = false;
+  };
+  static thread_local Current current_;
   static void work(const std::shared_ptr<Shared>& shared, std::size_t index);
+  static void set_free(Shared& shared, std::size_t index) KOVRA_REQUIRES(shared.mutex);
   // False when the system would not start one.
   bool start_thread() KOVRA_REQUIRES(shared_->mutex);
 
@@ -143,7 +156,9 @@ class JobRunner {
 
   void operator()() {
     auto state = std::move(state_);
-    state->finish(run());
+    JobResult<R> result = run();
+    ThreadBlockingPool::job_ending();
+    state->finish(std::move(result));
   }
 
  private:
