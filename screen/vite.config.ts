@@ -4,7 +4,10 @@ import { viteSingleFile } from 'vite-plugin-singlefile';
 import { fileURLToPath } from 'node:url';
 import { DEFAULT_VOICE_ORIGIN, checked_voice_origin } from './scripts/page_policy.mjs';
 import { pageParts } from './scripts/page_parts.mjs';
-import { pagePictures } from './scripts/page_pictures.mjs';
+import { noPictureVariants, pagePictures } from './scripts/page_pictures.mjs';
+import { toned_map } from './scripts/toned_map.mjs';
+import { MAP_RAMP } from './src/map/look';
+import { levelTable } from './src/map/scene_pictures';
 
 // The voice service's origin, the same value the build writes into both content policies.
 const define = {
@@ -31,10 +34,11 @@ export default defineConfig({
       source('frame/page_parts.ts'),
       define,
     ),
-    pagePictures(
-      fileURLToPath(new URL('./src/assets', import.meta.url)),
-      fileURLToPath(new URL('./src/frame/page_pictures.ts', import.meta.url)),
-    ),
+    // The map toned as the 2D layers and the optic draw it with the night look on.
+    pagePictures(source('assets'), source('frame/page_pictures.ts'), {
+      toned: (grey) => toned_map(grey, levelTable(MAP_RAMP, true)),
+    }),
+    noPictureVariants(['toned']),
     viteSingleFile({ removeViteModuleLoader: true }),
   ],
   define,
