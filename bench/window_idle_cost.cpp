@@ -357,6 +357,7 @@ int main() {
   // From the moment it is hidden: the page is told that it can no longer be seen and stops its
   // frame loop, and the web view does what it does once after that (a collection, memory handed
   // back); the second stretch is the cost of staying hidden.
+  measure("unmapped (hidden or minimised)", start.root(), length);
   measure("unmapped, a span later", start.root(), length);
 
   for (const Window window : start.windows())
