@@ -51,6 +51,17 @@ asio::awaitable<CommandAnswer> action(asio::awaitable<ActionResult> running) {
   co_return null_answer();
 }
 
+// A sign-in's answer: null when a browser opened, else the address for the player to open by
+// hand; or its problem's object.
+asio::awaitable<CommandAnswer> sign_in_answer(asio::awaitable<runtime::SignInAnswer> running) {
+  const runtime::SignInAnswer result = co_await std::move(running);
+  if (!result)
+    co_return refused(core::problem_to_value(result.error()));
+  if (*result)
+    co_return resolved(Value(**result));
+  co_return null_answer();
+}
+
 asio::awaitable<CommandAnswer> answer_now(CommandAnswer answer) {
   co_return answer;
 }
@@ -191,8 +202,11 @@ CommandTable build_launcher_commands() {
                      return action(runtime::open_news(std::move(v.c), a.get<std::string>(0),
                                                       a.get<core::Language>(1)));
                    }));
-  t.push_back(in_line(kSignInLine, coordinator_action<core::Language>(
-                                       "sign_in", {"language", K::Language}, runtime::sign_in)));
+  t.push_back(in_line(
+      kSignInLine,
+      task("sign_in", kCoordinator, {{"language", K::Language}}, [](ShellValues v, DecodedArgs a) {
+        return sign_in_answer(runtime::sign_in(std::move(v.c), a.get<core::Language>(0)));
+      })));
   t.push_back(in_line(kSignInLine, coordinator_action("sign_out", runtime::sign_out)));
 
   // The native voice commands.
