@@ -190,7 +190,10 @@ export class LauncherStore extends LauncherCommands {
   // The held failure as the user reads it, or null.
   get error(): string | null {
     const failure = this.failure;
-    if (!failure) return null;
+    if (!failure) {
+      const address = this.openByHand;
+      return address === null ? null : TEXTS[this.lang].signInByHand(address);
+    }
     return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
   }
 

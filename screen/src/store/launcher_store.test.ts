@@ -503,6 +503,23 @@ describe('the command wrapper', () => {
     expect(store.error).toBe(TEXTS.en.bridgeFailed);
   });
 
+  it('shows the sign-in address to open by hand until the next command', async () => {
+    const store = makeStore();
+    const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
+    bridge.answer('sign_in', address);
+    expect(await store.startSignIn()).toBe(true);
+    expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
+    expect(store.error).toContain(address);
+    store.receive(snapshotFixture(2));
+    expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
+    await store.launch();
+    expect(store.error).toBeNull();
+
+    bridge.answer('sign_in', null);
+    await store.startSignIn();
+    expect(store.error).toBeNull();
+  });
+
   it('sends a second command while the first is in flight', async () => {
     const store = makeStore();
     bridge.hold('launch');

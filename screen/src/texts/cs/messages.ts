@@ -132,5 +132,7 @@ export const messages = {
     helperFailedAuto: 'Stahování modů se nepodařilo spustit. Launcher to zkusí znovu',
     helperFailed: 'Stahování modů se nepodařilo spustit. Podrobnosti jsou v protokolu',
   },
+  signInByHand: (address: string) =>
+    `Prohlížeč se neotevřel. Pro přihlášení otevřete v prohlížeči tuto adresu: ${address}`,
   bridgeFailed: 'Launcher to nedokázal. Zkuste to znovu',
 } satisfies MessageTexts;

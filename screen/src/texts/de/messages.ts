@@ -145,5 +145,7 @@ export const messages = {
       'Der Mod-Download konnte nicht gestartet werden. Der Launcher versucht es erneut',
     helperFailed: 'Der Mod-Download konnte nicht gestartet werden. Details stehen im Protokoll',
   },
+  signInByHand: (address: string) =>
+    `Der Browser hat sich nicht geöffnet. Öffne zum Anmelden diese Adresse in deinem Browser: ${address}`,
   bridgeFailed: 'Der Launcher konnte das nicht ausführen. Versuch es noch einmal',
 } satisfies MessageTexts;

@@ -132,6 +132,9 @@ export const messages = {
     helperFailedAuto: 'Could not start the mod download. The launcher will try again',
     helperFailed: 'Could not start the mod download. Details are in the log',
   },
+  // A sign-in whose browser did not open: the start address, for the player to open.
+  signInByHand: (address: string) =>
+    `The browser did not open. To sign in, open this address in your browser: ${address}`,
   bridgeFailed: 'The launcher could not do that. Try again',
 };
 

@@ -134,5 +134,7 @@ export const messages = {
     helperFailedAuto: 'Nie udało się rozpocząć pobierania modów. Launcher spróbuje ponownie',
     helperFailed: 'Nie udało się rozpocząć pobierania modów. Szczegóły są w dzienniku',
   },
+  signInByHand: (address: string) =>
+    `Przeglądarka się nie otworzyła. Aby się zalogować, otwórz ten adres w przeglądarce: ${address}`,
   bridgeFailed: 'Launcher nie mógł tego zrobić. Spróbuj ponownie',
 } satisfies MessageTexts;

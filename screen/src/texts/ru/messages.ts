@@ -134,5 +134,7 @@ export const messages = {
     helperFailedAuto: 'Не удалось начать загрузку модов. Лаунчер попробует снова',
     helperFailed: 'Не удалось начать загрузку модов. Подробности в журнале',
   },
+  signInByHand: (address: string) =>
+    `Браузер не открылся. Чтобы войти, откройте в браузере этот адрес: ${address}`,
   bridgeFailed: 'Лаунчеру не удалось это сделать. Попробуйте ещё раз',
 } satisfies MessageTexts;

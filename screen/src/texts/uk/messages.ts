@@ -136,5 +136,7 @@ export const messages = {
     helperFailedAuto: 'Не вдалося почати завантаження модів. Лаунчер спробує знову',
     helperFailed: 'Не вдалося почати завантаження модів. Подробиці в журналі',
   },
+  signInByHand: (address: string) =>
+    `Браузер не відкрився. Щоб увійти, відкрийте в браузері цю адресу: ${address}`,
   bridgeFailed: 'Лаунчеру не вдалося це зробити. Спробуйте ще раз',
 } satisfies MessageTexts;
