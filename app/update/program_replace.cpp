@@ -47,7 +47,7 @@ std::expected<void, std::string> replace_program(
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start) {
   const auto [fresh, kept] = program_files_beside(program);
 
-  const platform::NewFile program_file{platform::FileAccess::Program, true};
+  const platform::NewFile program_file{platform::FileAccess::Program};
   if (auto written = platform::write_new_file(fresh, package, program_file); !written) {
     if (platform::write_refused(written.error()))
       return Failure(std::string(kFolderRefused));

@@ -11,6 +11,7 @@
 
 #include "core/encoding/utf8.h"
 #include "platform/base/clock.h"
+#include "platform/base/path_text.h"
 
 namespace kovra::platform {
 
@@ -143,6 +144,13 @@ std::string log_file_text(std::string_view line) {
   }
   text.push_back('\n');
   return text;
+}
+
+PlatformError log_is_link(const fs::path& log_path) {
+  PlatformError error = PlatformError::other("a link stands there, which the log does not follow");
+  error.operation = "open";
+  error.path = path_text(log_path);
+  return error;
 }
 
 fs::path rotated_log_path(const fs::path& log_path) {

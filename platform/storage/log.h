@@ -69,9 +69,12 @@ inline void log_line(const LogWriter& writer, std::string_view message) {
 
 // Appends one line (as log_file_text gives it), first moving a file of at least `limit` bytes
 // aside to rotated_log_path. Opens and closes the file for every line so other programs may move
-// it at will.
+// it at will. A link under the name is neither followed nor moved (log_is_link).
 [[nodiscard]] std::expected<void, PlatformError> append_log_line(
     const std::filesystem::path& log_path, std::string_view line, std::uint64_t limit);
+
+// The failure of append_log_line when a link stands under the log's name: it is never followed.
+[[nodiscard]] PlatformError log_is_link(const std::filesystem::path& log_path);
 
 // The last n bytes of a file; empty when it cannot be read.
 [[nodiscard]] std::string read_file_tail(const std::filesystem::path& path, std::uint64_t n);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/path_text.h"
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -99,6 +101,29 @@ TEST(AppendLogLine, FailedRotationLosesTheLineAndKeepsTheFile) {
   auto result = append_log_line(dir / "logs/launcher.log", "lost", 4);
   ASSERT_FALSE(result);
   EXPECT_EQ(dir.read("logs/launcher.log"), "full");
+}
+
+// A link under the log's name, to a file elsewhere (even one past the rotation's limit) or to none
+// yet, takes no line there: the line is refused with words that say why, and nothing is moved.
+TEST(AppendLogLine, NeverFollowsALinkUnderTheLogsName) {
+  for (const char* leads_to : {"elsewhere", "nowhere"}) {
+    SCOPED_TRACE(leads_to);
+    TempDir dir;
+    TempDir outside;
+    outside.write("elsewhere", std::string(kLogRotateLimit, 'o'));
+    fs::create_directories(dir / "logs");
+    const fs::path log = dir / "logs/launcher.log";
+    if (!test::plant_file_link(outside / leads_to, log))
+      GTEST_SKIP() << "this system makes no links here";
+    auto appended = append_log_line(log, "line", kLogRotateLimit);
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error(), log_is_link(log));
+    EXPECT_EQ(appended.error().describe(),
+              "open " + path_text(log) + ": a link stands there, which the log does not follow");
+    EXPECT_EQ(outside.list(), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(outside.read("elsewhere"), std::string(kLogRotateLimit, 'o'));
+    EXPECT_EQ(dir.list("logs"), std::vector<std::string>{"launcher.log"});
+  }
 }
 
 TEST(LogWriter, WritesStampedLinesInOrderAndCreatesTheFolderLazily) {
