@@ -32,6 +32,8 @@ constexpr std::string_view kHeaderTooLargeText = "header too large";
 // trailer line to the header callback with no limit of its own, so a peer that sends trailers
 // without end would otherwise grow the request's memory for as long as it likes.
 constexpr std::size_t kHeaderLimit = 300 * 1024;
+// libcurl's own text for a trailer line beyond the size of its buffer.
+constexpr std::string_view kChunkedOutOfMemoryText = "Out of memory in chunked-encoding";
 constexpr std::string_view kTwoLengthsText = "two different Content-Length values";
 constexpr long kPollSliceMs = 100;
 
@@ -458,6 +460,13 @@ HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage st
       error.kind = HttpErrorKind::Redirect;
       break;
     case CURLE_RECV_ERROR:
+      // libcurl keeps a trailer line whole until its end, in a buffer of a fixed size: a line
+      // beyond it ends the answer under this text alone, with no code of its own.
+      if (begun && error.causes.front() == kChunkedOutOfMemoryText) {
+        error = HttpError{HttpErrorKind::Body, {std::string(kHeaderTooLargeText)}};
+        break;
+      }
+      [[fallthrough]];
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:

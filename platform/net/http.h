@@ -98,8 +98,8 @@ enum class AnswerStage : std::uint8_t {
 
 // The error of a libcurl result code (`detail` is libcurl's own description, or null for its
 // generic text). An answer that begins and then breaks off is a broken answer, not a connection
-// refused; a header line beyond libcurl's size limit (which libcurl reports as lack of memory) is
-// named as such.
+// refused; a header or trailer line beyond libcurl's size limit (which libcurl reports as lack of
+// memory) is named as such.
 [[nodiscard]] HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage stage);
 
 // A time-out is always kind 2; otherwise the kind the error code gave.
@@ -138,7 +138,7 @@ inline constexpr std::string_view kTooSlowForItsSizeText =
 // anything is sent. A body without length that runs to the end of the connection is whole only
 // when the peer ended the TLS session with close_notify; a connection simply closed gives "broken
 // answer", since it may have been cut anywhere in the body. Header and trailer lines beyond 300 KiB
-// together give "broken answer: header too large".
+// together, or one trailer line beyond libcurl's limit, give "broken answer: header too large".
 [[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
                                        std::stop_token stop);
 
