@@ -244,6 +244,9 @@ struct Exchange {
   TlsEndPtr tls_end;  // of the connection that brought the answer
   std::optional<std::string> trust_failure;
   std::string body;
+  const HttpRequest* request = nullptr;
+  std::uint64_t received = 0;  // body bytes so far
+  std::optional<std::string> sink_failure;
 };
 
 void note_trust_failure(CURL* easy, std::string text) {
@@ -395,9 +398,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
-  if (length > exchange.limit - exchange.body.size()) {
+  if (length > exchange.limit - exchange.received) {
     exchange.too_large = true;
     return length == 0 ? 1 : 0;
+  }
+  exchange.received += length;
+  if (const auto& sink = exchange.request->body_sink) {
+    if (auto taken = sink(std::string_view(data, length)); !taken) {
+      exchange.sink_failure = std::move(taken.error());
+      return length == 0 ? 1 : 0;
+    }
+    return length;
   }
   exchange.body.append(data, length);
   return length;
@@ -695,6 +706,8 @@ HttpOutcome outcome_of(const TransferEnd& end, Exchange& exchange, const char* d
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)
     return HttpFailed{fmt::format("larger than {} bytes", exchange.limit), std::nullopt};
+  if (exchange.sink_failure)
+    return HttpFailed{std::move(*exchange.sink_failure), std::nullopt};
   if (*end.result != CURLE_OK) {
     const char* why = exchange.trust_failure ? exchange.trust_failure->c_str() : detail;
     return failed_with(error_from_curl(*end.result, why, stage_of(exchange)));
@@ -745,6 +758,7 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   exchange.easy = easy;
   exchange.limit = request.limit;
   exchange.headers_only = request.headers_only;
+  exchange.request = &request;
   TransferInputs inputs;
   inputs.headers = std::move(*headers);
   if (const CURLcode set = set_options(client, request, exchange, inputs); set != CURLE_OK) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -58,6 +59,9 @@ struct HttpRequest {
   // network or an unspecified address, however the name resolved (for links from outside).
   bool public_address_only = false;
   std::optional<std::string> accept = std::nullopt;  // the Accept header's value
+  // When set, the body goes here piece by piece as it comes, within the limit, and the answer's
+  // body stays empty; a failure of the sink ends the request with its text.
+  std::function<std::expected<void, std::string>(std::string_view piece)> body_sink = nullptr;
 };
 
 // How a failed request is described in short.

@@ -19,11 +19,13 @@ inline constexpr std::string_view kRevisionsFile = "state/revisions.json";
 inline constexpr std::string_view kCatalogFile = "catalog.json";
 inline constexpr std::string_view kStoredPassportsFolder = "state/passports";
 inline constexpr std::string_view kPassportsFolder = "passports";
+// Where a launcher update is downloaded to before it is installed.
+inline constexpr std::string_view kUpdateFolder = "update";
 
 // The folders of the data directory that the launcher writes files into ("" is the directory
 // itself); left-over temporary files are looked for there.
 inline constexpr std::string_view kWrittenFolders[] = {
-    "", "state", "state/passports", "state/news", "state/news/covers",
+    "", "state", "state/passports", "state/news", "state/news/covers", kUpdateFolder,
 };
 
 // Largest signed document (and signature) that is read; one more byte is read so the verifier can
