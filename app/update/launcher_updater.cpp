@@ -343,7 +343,14 @@ std::expected<void, std::string> verify_package(const UpdaterOptions& options,
   if (!comment) {
     return Failure(comment.error());
   }
-  if (core::signed_version(*comment) != release.version) {
+  const auto signed_for = core::signed_version(*comment);
+  if (!signed_for) {
+    // minisign's own trusted comment, a time and a file name, names none.
+    return Failure(fmt::format(
+        "the update signature names no version: its trusted comment must carry \"version:{}\"",
+        release.version));
+  }
+  if (*signed_for != release.version) {
     return Failure(fmt::format("the update signature is not for version {}", release.version));
   }
   return {};

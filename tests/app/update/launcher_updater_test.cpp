@@ -1,6 +1,7 @@
 #include "app/update/launcher_updater.h"
 
 #include "app/update/after_update.h"
+#include "core/encoding/base64.h"
 #include "platform/storage/files.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -388,6 +390,51 @@ TEST_F(LauncherUpdaterTest, TheInstallStepReplacesTheProgramStartsItAndEnds) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
       << "no file is left beside the program";
   EXPECT_EQ(data.list("update"), std::vector<std::string>{}) << "nor in the update folder";
+}
+
+// A release made as its publishers make it, by scripts/release with the minisign program and a
+// fresh key, is installed; the same package signed with minisign's defaults is refused with words
+// that say what its signature lacks.
+TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisignsDefaultsIsNot) {
+  if (std::system("command -v minisign >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the minisign program is not installed (scripts/setup installs it)";
+  }
+  const test::TempDir work;
+  const std::string at = work.path().string();
+  const std::string keys =
+      "minisign -G -W -p '" + at + "/update.pub' -s '" + at + "/update.key' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(keys.c_str()), 0);
+  work.write("kovra", kPackage);
+  const auto released = test::run_program(
+      {KOVRA_RELEASE_SCRIPT, "--version", "0.2.0", "--secret-key", at + "/update.key", "--address",
+       fake.url("/launcher/kovra/"), "--out", at + "/out", "linux-x86_64=" + at + "/kovra"},
+      {}, 120s);
+  ASSERT_EQ(released.code, 0) << released.output;
+  const std::string name = "kovra-0.2.0-linux-x86_64";
+  ASSERT_EQ(work.list("out"), (std::vector<std::string>{name, name + ".minisig", "latest.json"}));
+  fake.set_reply(std::string(kManifestPath),
+                 test::FakeReply{}.with_body(work.read("out/latest.json")));
+  fake.set_reply("/launcher/kovra/" + name, test::FakeReply{}.with_body(work.read("out/" + name)));
+  dir.write("kovra", "old program");
+  auto o = options();
+  o.key_text = core::encode_base64(work.read("update.pub"));
+  auto installed = install(o);
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ((*installed)->run(), "the launcher did not end after starting its new version");
+  EXPECT_EQ(dir.read("kovra"), kPackage);
+
+  const std::string by_default = "minisign -S -s '" + at + "/update.key' -m '" + at + "/out/" +
+                                 name + "' -x '" + at + "/default.minisig' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(by_default.c_str()), 0);
+  fake.set_reply(
+      std::string(kManifestPath),
+      test::FakeReply{}.with_body(manifest("0.2.0", fake.url("/launcher/kovra/" + name),
+                                           core::encode_base64(work.read("default.minisig")))));
+  const auto refused = install(o);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "the update signature names no version: its trusted comment must carry "
+            "\"version:0.2.0\"");
 }
 
 TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
