@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/error.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -46,6 +47,19 @@ struct SignedFile {
 // `relative` may hold "/" between folders.
 [[nodiscard]] std::filesystem::path data_file(const std::filesystem::path& data_dir,
                                               std::string_view relative);
+
+// What keeps a file of the data directory from being read where the file itself may not be to
+// blame: the first name on its way from the data directory that is there but is no folder (a file
+// where a folder belongs), or else the file's own name when a folder stands there. None when
+// neither is so.
+struct DataFileObstacle {
+  std::filesystem::path path;
+  EntryKind kind = EntryKind::Other;
+  bool on_the_way = false;  // a name before the file's own
+  friend bool operator==(const DataFileObstacle&, const DataFileObstacle&) = default;
+};
+[[nodiscard]] std::optional<DataFileObstacle> data_file_obstacle(
+    const std::filesystem::path& data_dir, std::string_view relative);
 
 [[nodiscard]] std::filesystem::path signature_file_path(const std::filesystem::path& path);
 
