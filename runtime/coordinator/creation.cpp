@@ -69,6 +69,15 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
   return pending;
 }
 
+void apply_log_place(CoordinatorState& state, const platform::LogPlace& place) {
+  state.log_elsewhere.reset();
+  if (place.elsewhere) {
+    auto path = *place.elsewhere;
+    state.log_elsewhere = platform::path_text(path.make_preferred());
+  }
+  state.log_lost = place.lost;
+}
+
 }  // namespace
 
 std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
@@ -153,6 +162,7 @@ std::shared_ptr<Coordinator> Coordinator::create(
   state.community.news = new_news_store(platform::read_read_state(context));
   state.community.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
   state.game.window_focused = true;
+  apply_log_place(state, context.log().place());
   state.seq = 0;
 
   auto first = build_snapshot(state, config.relay_address, Duration::zero());
@@ -160,6 +170,15 @@ std::shared_ptr<Coordinator> Coordinator::create(
       std::make_shared<Coordinator>(Token{}, std::move(platform_context), std::move(config), env,
                                     std::move(state), std::move(first));
   load_server_list(*coordinator);
+  // The writer's thread tells of each move; the page words its failures after it.
+  coordinator->context().log().watch_place(
+      [weak = std::weak_ptr<Coordinator>(coordinator)](const platform::LogPlace& place) {
+        const auto held = weak.lock();
+        if (!held)
+          return;
+        held->with_state([&](CoordinatorState& s) { apply_log_place(s, place); });
+        publish_snapshot(*held);
+      });
   publish_snapshot(*coordinator);
   return coordinator;
 }
