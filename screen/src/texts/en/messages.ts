@@ -132,6 +132,13 @@ export const messages = {
     helperFailedAuto: 'Could not start the mod download. The launcher will try again',
     helperFailed: 'Could not start the mod download. Details are in the log',
   },
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Details are in the log',
+    elsewhere: (file: string) => `Details are in ${file}`,
+    none: 'No details could be kept: the log cannot be written',
+  },
   bridgeFailed: 'The launcher could not do that. Try again',
 };
 
