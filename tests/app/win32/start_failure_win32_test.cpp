@@ -5,6 +5,7 @@
 
 #include "app/win32/start_failure.h"
 #include "tests/support/programs.h"
+#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -64,39 +65,6 @@ TEST(StartFailure, EveryBoxNamesTheRuntimeAndEndsWithWhereToGetIt) {
   EXPECT_NE(app::start_problem_box(app::StartProblem::NoRuntime, Language::En).text,
             app::start_problem_box(app::StartProblem::BrokenInstall, Language::En).text);
 }
-
-// The user's roaming application data folder pointed elsewhere while this lives, as a redirected
-// profile folder would be: the program's data folder is below it.
-class RoamingFolderRedirect {
- public:
-  explicit RoamingFolderRedirect(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    DWORD size = sizeof old_;
-    DWORD type = 0;
-    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"AppData", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                          &type, old_, &size) == ERROR_SUCCESS;
-    old_size_ = size;
-    const std::wstring value = folder.wstring();
-    EXPECT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, value.c_str(),
-                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-  }
-  RoamingFolderRedirect(const RoamingFolderRedirect&) = delete;
-  RoamingFolderRedirect& operator=(const RoamingFolderRedirect&) = delete;
-  ~RoamingFolderRedirect() {
-    if (had_)
-      ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, old_, old_size_);
-    else
-      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData");
-  }
-
- private:
-  static constexpr const wchar_t* kKey =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  wchar_t old_[1024] = {};
-  DWORD old_size_ = 0;
-  bool had_ = false;
-};
 
 std::string whole_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
