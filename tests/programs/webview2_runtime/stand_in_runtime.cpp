@@ -1075,6 +1075,9 @@ struct Environment : Object {
       return E_POINTER;
     note("controller options-background=" + color_text(background) +
          " parent=" + (::IsWindow(parent) ? "window" : "none") + " thread=" + thread_name());
+    note(std::string("parent-state shown=") + (::IsWindowVisible(parent) ? "1" : "0") +
+         " minimised=" + (::IsIconic(parent) ? "1" : "0") +
+         " foreground=" + (::GetForegroundWindow() == parent ? "1" : "0"));
     add_ref_interface(handler);
     references.fetch_add(1);
     later([this, parent, handler] {
