@@ -103,7 +103,7 @@ struct Win32MainWindow::Shared {
   std::atomic<bool> tray_shown{false};
   bool looping = false;
   int exit_code = 0;
-  std::string start_failure;
+  WebHostFailure start_failure;
 };
 
 class Win32MainWindow::Frame final : public WindowControls {
@@ -158,10 +158,10 @@ class Win32MainWindow::Frame final : public WindowControls {
   void on_destroy();
 
   void start_web_host();
-  void on_web_host(std::expected<std::unique_ptr<WebHost>, std::string> made);
+  void on_web_host(std::expected<std::unique_ptr<WebHost>, WebHostFailure> made);
   void on_process_failed(const WebProcessFailure& failure);
   void recover(WebProcessFailure::Kind kind);
-  void fail_start(const std::string& why);
+  void fail_start(WebHostFailure failure);
   [[nodiscard]] bool on_page() const;
   void refuse(const std::string& what) const;
   void on_message(const std::string& source, const std::string& message);
@@ -322,7 +322,7 @@ void Win32MainWindow::Frame::start_web_host() {
   // Held here: a view that fails at once ends the window, and this state, within the call.
   const WebHostFactory factory = options_.web_host;
   factory(std::move(web_options), std::move(events),
-          [weak](std::expected<std::unique_ptr<WebHost>, std::string> made) {
+          [weak](std::expected<std::unique_ptr<WebHost>, WebHostFailure> made) {
             if (Frame* f = frame_of(weak))
               f->on_web_host(std::move(made));
             else if (made)
@@ -331,9 +331,11 @@ void Win32MainWindow::Frame::start_web_host() {
 }
 
 void Win32MainWindow::Frame::on_web_host(
-    std::expected<std::unique_ptr<WebHost>, std::string> made) {
-  if (!made)
-    return fail_start(fmt::format("the web view could not be made: {}", made.error()));
+    std::expected<std::unique_ptr<WebHost>, WebHostFailure> made) {
+  if (!made) {
+    made.error().words = "the web view could not be made: " + made.error().words;
+    return fail_start(std::move(made.error()));
+  }
   host_ = std::move(*made);
   host_->add_document_script(options_.page_script);
   fit_web_host();
@@ -364,7 +366,10 @@ void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure)
     if (f && again)
       f->recover(failure.kind);
     else if (f)
-      f->fail_start(fmt::format("the web view failed again and again: {}", failure.words));
+      f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
+                     .stage = WebHostStage::Settings,
+                     .folder = f->options_.user_data_folder,
+                     .words = "the web view failed again and again: " + failure.words});
   });
 }
 
@@ -380,9 +385,9 @@ void Win32MainWindow::Frame::recover(WebProcessFailure::Kind kind) {
   start_web_host();
 }
 
-void Win32MainWindow::Frame::fail_start(const std::string& why) {
+void Win32MainWindow::Frame::fail_start(WebHostFailure failure) {
   shared_->exit_code = kStartFailed;
-  shared_->start_failure = why;
+  shared_->start_failure = std::move(failure);
   ::DestroyWindow(window_);
 }
 
@@ -822,7 +827,7 @@ void Win32MainWindow::quit() {
   });
 }
 
-std::string Win32MainWindow::start_failure() const {
+WebHostFailure Win32MainWindow::start_failure() const {
   return shared_->start_failure;
 }
 

@@ -70,8 +70,8 @@ class Win32MainWindow final : public MainWindow {
   [[nodiscard]] int run();
   // Ends the window on a later turn of its loop (the tray's "Quit"); callable from any thread.
   void quit();
-  // Why the window ended without starting, once it did so; empty otherwise.
-  [[nodiscard]] std::string start_failure() const;
+  // Why the window ended without starting, once it did so; empty words otherwise.
+  [[nodiscard]] WebHostFailure start_failure() const;
 
   // The window while it exists, and its operations as the page calls them; on its thread.
   [[nodiscard]] HWND handle() const;

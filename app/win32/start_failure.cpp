@@ -1,5 +1,6 @@
 #include "app/win32/start_failure.h"
 
+#include "platform/base/path_text.h"
 #include "platform/base/win32/utf16.h"
 #include "platform/storage/log.h"
 #include "platform/storage/stored_records.h"
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -20,9 +22,15 @@ namespace {
 struct ProblemWords {
   std::string_view no_runtime;
   std::string_view broken_install;
+  // Each with "{}" where the folder or the error goes.
+  std::string_view not_writable;
+  std::string_view in_use;
+  std::string_view disk_full;
+  std::string_view other;
 };
 
-// Each text names the runtime as Microsoft does and ends with its address.
+// The runtime's texts name it as Microsoft does and end with its address; the others say what
+// to do about the folder or the error they name.
 ProblemWords words(core::Language language) {
   switch (language) {
     case core::Language::Ru:
@@ -32,7 +40,18 @@ ProblemWords words(core::Language language) {
           "KOVRA снова:",
           "KOVRA не может открыть окно: установка программы повреждена или неполна (не работает "
           "её загрузчик WebView2).\n\nУстановите KOVRA заново. Если это не поможет, установите "
-          "Microsoft Edge WebView2 Runtime:"};
+          "Microsoft Edge WebView2 Runtime:",
+          "KOVRA не может открыть окно: Windows не даёт записывать в папку, где окно хранит свои "
+          "данные:\n\n{}\n\nПроверьте, что папка не только для чтения и что антивирус разрешает "
+          "KOVRA запись в неё, затем запустите KOVRA снова.",
+          "KOVRA не может открыть окно: папку, где окно хранит свои данные, уже использует другая "
+          "программа с другими настройками:\n\n{}\n\nЗакройте все окна KOVRA (если KOVRA осталась "
+          "в диспетчере задач, завершите её) или перезагрузите компьютер, затем запустите KOVRA "
+          "снова.",
+          "KOVRA не может открыть окно: диск заполнен. Окно хранит свои данные в папке:\n\n{}\n\n"
+          "Освободите место на этом диске и запустите KOVRA снова.",
+          "KOVRA не может открыть окно (ошибка {}).\n\nЗапустите KOVRA снова. Если ошибка "
+          "повторяется, перезагрузите компьютер и сообщите эту ошибку поддержке сообщества."};
     case core::Language::Uk:
       return {
           "Для вікна KOVRA потрібне середовище Microsoft Edge WebView2 Runtime, але на цьому "
@@ -40,7 +59,18 @@ ProblemWords words(core::Language language) {
           "встановіть його та запустіть KOVRA знову:",
           "KOVRA не може відкрити вікно: встановлення програми пошкоджене або неповне (не працює "
           "її завантажувач WebView2).\n\nВстановіть KOVRA заново. Якщо це не допоможе, "
-          "встановіть Microsoft Edge WebView2 Runtime:"};
+          "встановіть Microsoft Edge WebView2 Runtime:",
+          "KOVRA не може відкрити вікно: Windows не дозволяє записувати в папку, де вікно "
+          "зберігає свої дані:\n\n{}\n\nПереконайтеся, що папка не лише для читання і що "
+          "антивірус дозволяє KOVRA записувати в неї, потім запустіть KOVRA знову.",
+          "KOVRA не може відкрити вікно: папку, де вікно зберігає свої дані, вже використовує "
+          "інша програма з іншими налаштуваннями:\n\n{}\n\nЗакрийте всі вікна KOVRA (якщо KOVRA "
+          "лишилася в диспетчері завдань, завершіть її) або перезавантажте комп'ютер, потім "
+          "запустіть KOVRA знову.",
+          "KOVRA не може відкрити вікно: диск заповнений. Вікно зберігає свої дані в папці:\n\n"
+          "{}\n\nЗвільніть місце на цьому диску та запустіть KOVRA знову.",
+          "KOVRA не може відкрити вікно (помилка {}).\n\nЗапустіть KOVRA знову. Якщо помилка "
+          "повторюється, перезавантажте комп'ютер і повідомте цю помилку підтримці спільноти."};
     case core::Language::Pl:
       return {
           "Do wyświetlenia okna KOVRA potrzebuje środowiska Microsoft Edge WebView2 Runtime, "
@@ -48,7 +78,19 @@ ProblemWords words(core::Language language) {
           "firmy Microsoft, zainstaluj je i uruchom KOVRA ponownie:",
           "KOVRA nie może otworzyć okna: instalacja programu jest uszkodzona lub niepełna (jego "
           "moduł ładujący WebView2 nie działa).\n\nZainstaluj KOVRA ponownie. Jeśli to nie "
-          "pomoże, zainstaluj Microsoft Edge WebView2 Runtime:"};
+          "pomoże, zainstaluj Microsoft Edge WebView2 Runtime:",
+          "KOVRA nie może otworzyć okna: Windows nie pozwala na zapis w folderze, w którym okno "
+          "przechowuje swoje dane:\n\n{}\n\nSprawdź, czy folder nie jest tylko do odczytu i czy "
+          "program antywirusowy pozwala KOVRA na zapis w nim, a następnie uruchom KOVRA ponownie.",
+          "KOVRA nie może otworzyć okna: folder, w którym okno przechowuje swoje dane, jest już "
+          "używany przez inny program z innymi ustawieniami:\n\n{}\n\nZamknij wszystkie okna "
+          "KOVRA (jeśli KOVRA wciąż jest w Menedżerze zadań, zakończ ją) lub uruchom komputer "
+          "ponownie, a następnie uruchom KOVRA ponownie.",
+          "KOVRA nie może otworzyć okna: dysk jest pełny. Okno przechowuje swoje dane w "
+          "folderze:\n\n{}\n\nZwolnij miejsce na tym dysku i uruchom KOVRA ponownie.",
+          "KOVRA nie może otworzyć okna (błąd {}).\n\nUruchom KOVRA ponownie. Jeśli błąd się "
+          "powtarza, uruchom ponownie komputer i zgłoś ten błąd pomocy technicznej "
+          "społeczności."};
     case core::Language::Cs:
       return {
           "KOVRA potřebuje ke svému oknu prostředí Microsoft Edge WebView2 Runtime, které na "
@@ -56,7 +98,17 @@ ProblemWords words(core::Language language) {
           "Microsoft, nainstalujte jej a spusťte KOVRA znovu:",
           "KOVRA nemůže otevřít okno: instalace programu je poškozená nebo neúplná (jeho "
           "zavaděč WebView2 nefunguje).\n\nNainstalujte KOVRA znovu. Pokud to nepomůže, "
-          "nainstalujte Microsoft Edge WebView2 Runtime:"};
+          "nainstalujte Microsoft Edge WebView2 Runtime:",
+          "KOVRA nemůže otevřít okno: Windows nedovolí zapisovat do složky, ve které okno "
+          "uchovává svá data:\n\n{}\n\nZkontrolujte, že složka není jen pro čtení a že antivirus "
+          "dovoluje KOVRA do ní zapisovat, a spusťte KOVRA znovu.",
+          "KOVRA nemůže otevřít okno: složku, ve které okno uchovává svá data, už používá jiný "
+          "program s jiným nastavením:\n\n{}\n\nZavřete všechna okna KOVRA (pokud KOVRA zůstala "
+          "ve Správci úloh, ukončete ji) nebo restartujte počítač, a spusťte KOVRA znovu.",
+          "KOVRA nemůže otevřít okno: disk je plný. Okno uchovává svá data ve složce:\n\n{}\n\n"
+          "Uvolněte místo na tomto disku a spusťte KOVRA znovu.",
+          "KOVRA nemůže otevřít okno (chyba {}).\n\nSpusťte KOVRA znovu. Pokud se chyba opakuje, "
+          "restartujte počítač a nahlaste tuto chybu podpoře komunity."};
     case core::Language::De:
       return {
           "KOVRA braucht für sein Fenster die Microsoft Edge WebView2 Runtime, die auf diesem "
@@ -64,7 +116,21 @@ ProblemWords words(core::Language language) {
           "herunter, installieren Sie sie und starten Sie KOVRA erneut:",
           "KOVRA kann sein Fenster nicht öffnen: Die Installation des Programms ist beschädigt "
           "oder unvollständig (sein WebView2-Lader funktioniert nicht).\n\nInstallieren Sie "
-          "KOVRA erneut. Hilft das nicht, installieren Sie die Microsoft Edge WebView2 Runtime:"};
+          "KOVRA erneut. Hilft das nicht, installieren Sie die Microsoft Edge WebView2 Runtime:",
+          "KOVRA kann sein Fenster nicht öffnen: Windows lässt es nicht in den Ordner schreiben, "
+          "in dem das Fenster seine Daten ablegt:\n\n{}\n\nPrüfen Sie, dass der Ordner nicht "
+          "schreibgeschützt ist und Ihr Virenschutz KOVRA dort schreiben lässt, und starten Sie "
+          "KOVRA erneut.",
+          "KOVRA kann sein Fenster nicht öffnen: Ein anderes Programm verwendet den Ordner, in "
+          "dem das Fenster seine Daten ablegt, mit anderen Einstellungen:\n\n{}\n\nSchließen Sie "
+          "alle Fenster von KOVRA (beenden Sie KOVRA im Task-Manager, falls es dort noch läuft) "
+          "oder starten Sie den Computer neu, und starten Sie KOVRA dann erneut.",
+          "KOVRA kann sein Fenster nicht öffnen: Der Datenträger ist voll. Das Fenster legt "
+          "seine Daten in diesem Ordner ab:\n\n{}\n\nSchaffen Sie Platz auf diesem Datenträger "
+          "und starten Sie KOVRA erneut.",
+          "KOVRA kann sein Fenster nicht öffnen (Fehler {}).\n\nStarten Sie KOVRA erneut. Tritt "
+          "der Fehler wieder auf, starten Sie den Computer neu und melden Sie diesen Fehler dem "
+          "Support der Community."};
     case core::Language::En:
       break;
   }
@@ -74,16 +140,69 @@ ProblemWords words(core::Language language) {
       "it and start KOVRA again:",
       "KOVRA cannot open its window: the program's installation is damaged or incomplete "
       "(its WebView2 loader does not work).\n\nInstall KOVRA again. If that does not help, "
-      "install the Microsoft Edge WebView2 Runtime:"};
+      "install the Microsoft Edge WebView2 Runtime:",
+      "KOVRA cannot open its window: Windows does not let it write to the folder where the "
+      "window keeps its data:\n\n{}\n\nMake sure the folder is not read-only and that your "
+      "antivirus lets KOVRA write to it, then start KOVRA again.",
+      "KOVRA cannot open its window: another program is using the folder where the window "
+      "keeps its data, with other settings:\n\n{}\n\nClose every window of KOVRA (end KOVRA in "
+      "the Task Manager if it is still there) or restart the computer, then start KOVRA again.",
+      "KOVRA cannot open its window: the disk is full. The window keeps its data in the "
+      "folder:\n\n{}\n\nFree some space on this disk, then start KOVRA again.",
+      "KOVRA cannot open its window (error {}).\n\nStart KOVRA again. If the error comes back, "
+      "restart the computer and tell the community's support this error."};
+}
+
+bool is_disk_full(HRESULT result) {
+  return result == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
+         result == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || result == STG_E_MEDIUMFULL;
 }
 
 }  // namespace
 
-MessageBoxText start_problem_box(StartProblem problem, core::Language language) {
+StartFailure web_view_start_failure(const WebHostFailure& failure) {
+  const HRESULT result = failure.result;
+  // The runtime's loader answers "file not found" where no runtime is installed: one removed
+  // since the check.
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+    return {.problem = StartProblem::NoRuntime, .folder = {}, .error = {}};
+  if (result == E_ACCESSDENIED)
+    return {.problem = StartProblem::FolderNotWritable, .folder = failure.folder, .error = {}};
+  // What WebView2 answers where a browser process of another program holds the profile.
+  if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE))
+    return {.problem = StartProblem::ProfileInUse, .folder = failure.folder, .error = {}};
+  if (is_disk_full(result))
+    return {.problem = StartProblem::DiskFull, .folder = failure.folder, .error = {}};
+  return {.problem = StartProblem::Other,
+          .folder = {},
+          .error = fmt::format("0x{:08X}", static_cast<std::uint32_t>(result))};
+}
+
+MessageBoxText start_problem_box(const StartFailure& failure, core::Language language) {
   const ProblemWords w = words(language);
-  const std::string_view text =
-      problem == StartProblem::NoRuntime ? w.no_runtime : w.broken_install;
-  return {.caption = "KOVRA", .text = fmt::format("{}\n{}", text, kWebView2RuntimeAddress)};
+  const std::string folder = platform::path_text(failure.folder);
+  std::string text;
+  switch (failure.problem) {
+    case StartProblem::NoRuntime:
+      text = fmt::format("{}\n{}", w.no_runtime, kWebView2RuntimeAddress);
+      break;
+    case StartProblem::BrokenInstall:
+      text = fmt::format("{}\n{}", w.broken_install, kWebView2RuntimeAddress);
+      break;
+    case StartProblem::FolderNotWritable:
+      text = fmt::format(fmt::runtime(w.not_writable), folder);
+      break;
+    case StartProblem::ProfileInUse:
+      text = fmt::format(fmt::runtime(w.in_use), folder);
+      break;
+    case StartProblem::DiskFull:
+      text = fmt::format(fmt::runtime(w.disk_full), folder);
+      break;
+    case StartProblem::Other:
+      text = fmt::format(fmt::runtime(w.other), failure.error);
+      break;
+  }
+  return {.caption = "KOVRA", .text = std::move(text)};
 }
 
 core::Language box_language(std::optional<core::Language> chosen, LANGID ui_language) {

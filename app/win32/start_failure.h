@@ -1,10 +1,10 @@
 #pragma once
 
-// What the player is told when the window cannot start because the WebView2 Runtime that draws it
-// is missing, or the program's own loader of it failed: one message box in the player's language,
-// after a log line. Nobody may be there to answer the box (a session without a desktop): the
-// program ends after a bounded wait all the same.
+// What the player is told when the window cannot start: one message box in the player's language
+// that says what went wrong and what to do, after a log line. Nobody may be there to answer the
+// box (a session without a desktop): the program ends after a bounded wait all the same.
 
+#include "app/win32/web_host.h"
 #include "core/records/settings.h"
 
 #include <windows.h>
@@ -29,18 +29,39 @@ inline constexpr std::string_view kWebView2RuntimeAddress =
 inline constexpr std::chrono::seconds kMessageBoxLimit{45};
 
 enum class StartProblem {
-  // No WebView2 Runtime is installed.
+  // No WebView2 Runtime is installed, or it has gone since the check.
   NoRuntime,
   // The program's WebView2 loader is missing or could not tell: the install is broken.
   BrokenInstall,
+  // The web view's profile folder cannot be written.
+  FolderNotWritable,
+  // Another program uses the web view's profile folder with other options.
+  ProfileInUse,
+  // The disk of the web view's profile folder is full.
+  DiskFull,
+  // Anything else: the box names the error.
+  Other,
 };
+
+// What one failed start tells the player: the problem, the folder it is about, and the error.
+struct StartFailure {
+  StartProblem problem = StartProblem::Other;
+  std::filesystem::path folder{};
+  // Named by the box for StartProblem::Other: the system's code ("0x80004005"), or else the
+  // failure's words.
+  std::string error{};
+};
+
+// The problem behind a web view that could not be made.
+[[nodiscard]] StartFailure web_view_start_failure(const WebHostFailure& failure);
 
 struct MessageBoxText {
   std::string caption;
   std::string text;
 };
 
-[[nodiscard]] MessageBoxText start_problem_box(StartProblem problem, core::Language language);
+[[nodiscard]] MessageBoxText start_problem_box(const StartFailure& failure,
+                                               core::Language language);
 
 // The language of the box: the one the player chose in the launcher, else the system's interface
 // language (`ui_language`, as GetUserDefaultUILanguage gives it) when it is one of the six, else

@@ -103,10 +103,26 @@ struct WebHostOptions {
   std::function<void(std::function<void()>)> post;
 };
 
-using WebHostReady = std::function<void(std::expected<std::unique_ptr<WebHost>, std::string>)>;
+// How far the making of a view came before it failed.
+enum class WebHostStage : std::uint8_t {
+  Environment,  // the browser's environment, over the profile folder
+  Controller,   // the view inside the window
+  Settings,     // the view's settings and events
+};
+
+// Why a view could not be made: the system's code for it, where it happened, the profile folder
+// the view was given, and all of it in words (for the log).
+struct WebHostFailure {
+  HRESULT result = E_FAIL;
+  WebHostStage stage = WebHostStage::Environment;
+  std::filesystem::path folder{};
+  std::string words{};
+};
+
+using WebHostReady = std::function<void(std::expected<std::unique_ptr<WebHost>, WebHostFailure>)>;
 
 // Makes a web view inside `options.parent`; `ready` is called once on the window's thread with the
-// view or with the failure in words. The events go to `events` from then on.
+// view or with why it could not be made. The events go to `events` from then on.
 using WebHostFactory =
     std::function<void(WebHostOptions options, WebHostEvents events, WebHostReady ready)>;
 

@@ -25,13 +25,22 @@ namespace kovra::app {
 
 namespace {
 
-// Told on standard error, for whoever started the program with one, and in the log.
-int start_failed(const std::optional<std::filesystem::path>& data_dir, std::string_view why) {
+// Told on standard error, for whoever started the program with one, in the log, and to the
+// player in the box, which says what to do.
+int start_failed(const std::optional<std::filesystem::path>& data_dir, std::string_view why,
+                 const StartFailure& told) {
   std::fprintf(stderr, "KOVRA: the window could not start: %.*s\n", static_cast<int>(why.size()),
                why.data());
   if (data_dir)
     log_start_line(*data_dir, fmt::format("window: could not start: {}", why));
+  const auto language = box_language(chosen_language(data_dir), ::GetUserDefaultUILanguage());
+  show_start_problem(start_problem_box(told, language), kMessageBoxLimit);
   return kStartFailed;
+}
+
+// A failure the box names in the launcher's own words.
+int start_failed(const std::optional<std::filesystem::path>& data_dir, const std::string& why) {
+  return start_failed(data_dir, why, {.problem = StartProblem::Other, .folder = {}, .error = why});
 }
 
 int runtime_missing(const std::optional<std::filesystem::path>& data_dir,
@@ -40,12 +49,15 @@ int runtime_missing(const std::optional<std::filesystem::path>& data_dir,
   const std::string why =
       none ? fmt::format("the Microsoft Edge WebView2 Runtime is not installed ({})", failure.words)
            : fmt::format("the WebView2 loader failed ({})", failure.words);
-  const int code = start_failed(data_dir, why);
-  const auto language = box_language(chosen_language(data_dir), ::GetUserDefaultUILanguage());
-  show_start_problem(
-      start_problem_box(none ? StartProblem::NoRuntime : StartProblem::BrokenInstall, language),
-      kMessageBoxLimit);
-  return code;
+  return start_failed(data_dir, why,
+                      {.problem = none ? StartProblem::NoRuntime : StartProblem::BrokenInstall,
+                       .folder = {},
+                       .error = {}});
+}
+
+int web_view_failed(const std::optional<std::filesystem::path>& data_dir,
+                    const WebHostFailure& failure) {
+  return start_failed(data_dir, failure.words, web_view_start_failure(failure));
 }
 
 }  // namespace
@@ -115,6 +127,9 @@ int run_window_launcher(const InstalledWebView& web_view) {
   });
   if (!window)
     return start_failed(data_dir, window.error());
+  // A view that failed within its making has ended the window already: nothing to set up.
+  if ((*window)->handle() == nullptr)
+    return web_view_failed(data_dir, (*window)->start_failure());
   std::weak_ptr<Win32MainWindow> weak = *window;
   shown = weak;
   auto setup = setup_app(*window, *data_dir, [weak] {
@@ -127,7 +142,7 @@ int run_window_launcher(const InstalledWebView& web_view) {
   (*window)->load_page();
   const int code = (*window)->run();
   if (code == kStartFailed)
-    return start_failed(data_dir, (*window)->start_failure());
+    return web_view_failed(data_dir, (*window)->start_failure());
   return code;
 }
 

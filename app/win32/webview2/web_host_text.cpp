@@ -103,10 +103,13 @@ std::expected<std::string, Webview2RuntimeFailure> runtime_answer(HRESULT result
   return platform::to_utf8(version);
 }
 
-std::string creation_failure(std::string_view step, HRESULT result) {
+WebHostFailure creation_failure(std::string_view step, HRESULT result) {
+  WebHostFailure failure{.result = result};
   if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-    return fmt::format("{}: {} ({})", step, no_runtime, hresult_number(result));
-  return fmt::format("{}: {}", step, hresult_words(result));
+    failure.words = fmt::format("{}: {} ({})", step, no_runtime, hresult_number(result));
+  else
+    failure.words = fmt::format("{}: {}", step, hresult_words(result));
+  return failure;
 }
 
 bool browser_key(unsigned key, KeyModifiers held) {

@@ -53,7 +53,7 @@ struct KeyModifiers {
 // in hexadecimal.
 [[nodiscard]] std::string background_variable(COLORREF color);
 
-// Why the web view could not be made, at `step`.
-[[nodiscard]] std::string creation_failure(std::string_view step, HRESULT result);
+// Why the web view could not be made, at `step`; the stage and the folder are the caller's.
+[[nodiscard]] WebHostFailure creation_failure(std::string_view step, HRESULT result);
 
 }  // namespace kovra::app

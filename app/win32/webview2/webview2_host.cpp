@@ -199,8 +199,8 @@ class Webview2Host final : public WebHost {
   Webview2Host& operator=(const Webview2Host&) = delete;
   ~Webview2Host() override { close(); }
 
-  // Sets the view up and connects its events; the first failure in words.
-  [[nodiscard]] std::optional<std::string> start(const WebHostOptions& options);
+  // Sets the view up and connects its events; the first failure.
+  [[nodiscard]] std::optional<WebHostFailure> start(const WebHostOptions& options);
 
   void navigate(const std::string& uri) override {
     if (view_)
@@ -271,7 +271,7 @@ class Webview2Host final : public WebHost {
   std::optional<EventRegistrationToken> accelerator_keys_;
 };
 
-std::optional<std::string> Webview2Host::start(const WebHostOptions& options) {
+std::optional<WebHostFailure> Webview2Host::start(const WebHostOptions& options) {
   if (const HRESULT result = configure(options); FAILED(result))
     return creation_failure("the web view's settings could not be set", result);
   if (const HRESULT result = connect(options); FAILED(result))
@@ -484,15 +484,19 @@ struct Creation {
   WebHostOptions options;
   ContextRef context;
   WebHostReady ready;
+  WebHostStage stage = WebHostStage::Environment;
   bool answered = false;
 
   // Through the job carrier, since a failure may be known inside the factory's own call, and the
   // caller is never answered inside it.
-  void fail(std::string words) {
+  void fail(WebHostFailure failure) {
     if (std::exchange(answered, true))
       return;
-    options.post(
-        [ready = std::move(ready), words = std::move(words)] { ready(std::unexpected(words)); });
+    failure.stage = stage;
+    failure.folder = options.user_data_folder;
+    options.post([ready = std::move(ready), failure = std::move(failure)] {
+      ready(std::unexpected(failure));
+    });
   }
   void succeed(std::unique_ptr<WebHost> host) {
     if (std::exchange(answered, true))
@@ -514,6 +518,7 @@ void on_controller(const CreationRef& creation, ComPtr<ICoreWebView2Environment>
     return creation->fail(
         creation_failure("the web view could not be reached", FAILED(got) ? got : E_POINTER));
   }
+  creation->stage = WebHostStage::Settings;
   auto host = std::make_unique<Webview2Host>(std::move(environment), std::move(controller),
                                              std::move(view), creation->context);
   if (auto failure = host->start(creation->options))
@@ -526,6 +531,7 @@ void on_environment(const CreationRef& creation, HRESULT result, ICoreWebView2En
     return creation->fail(creation_failure("the WebView2 environment could not be made",
                                            FAILED(result) ? result : E_POINTER));
   auto environment = ComPtr<ICoreWebView2Environment>::retain(made);
+  creation->stage = WebHostStage::Controller;
   const auto controller_made = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
       [creation, environment](HRESULT result, ICoreWebView2Controller* controller) {
@@ -566,14 +572,17 @@ void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
   auto creation = std::make_shared<Creation>(Creation{
       .options = std::move(options), .context = std::move(context), .ready = std::move(ready)});
   if (!creation->options.post)
-    return creation->ready(std::unexpected("the web view has no way to reach the window's thread"));
+    return creation->ready(std::unexpected(
+        WebHostFailure{.words = "the web view has no way to reach the window's thread"}));
   // Without a folder WebView2 would keep the profile beside the program.
   if (creation->options.user_data_folder.empty())
-    return creation->fail("the web view has no user data folder");
+    return creation->fail(
+        {.result = E_INVALIDARG, .words = "the web view has no user data folder"});
   // WebView2 would answer CO_E_NOTINITIALIZED, or call back on a thread the window never sees.
   if (!in_single_threaded_apartment())
-    return creation->fail(
-        "the window's thread is not in a single-threaded COM apartment, which WebView2 requires");
+    return creation->fail({.result = CO_E_NOTINITIALIZED,
+                           .words = "the window's thread is not in a single-threaded COM "
+                                    "apartment, which WebView2 requires"});
   // Read as the browser starts, before any frame; the controller's own colour comes later, and
   // until then the view would be white. One set by the user stays.
   if (::GetEnvironmentVariableW(kBackgroundVariable, nullptr, 0) == 0)

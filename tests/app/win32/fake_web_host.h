@@ -86,9 +86,19 @@ inline app::WebHostFactory fake_web_host_factory(const std::shared_ptr<FakeWebHo
   };
 }
 
+// A web view that cannot be made: the window hears `failure`, with the profile folder it gave,
+// within the factory's own call.
+inline app::WebHostFactory failing_web_host_factory(app::WebHostFailure failure) {
+  return [failure](app::WebHostOptions options, app::WebHostEvents, app::WebHostReady ready) {
+    app::WebHostFailure told = failure;
+    told.folder = options.user_data_folder;
+    ready(std::unexpected(std::move(told)));
+  };
+}
+
 // Hands the view over to a window whose factory was told to wait, or its failure.
 inline void make_view(const std::shared_ptr<FakeWebHostState>& state,
-                      std::optional<std::string> failure = std::nullopt) {
+                      std::optional<app::WebHostFailure> failure = std::nullopt) {
   auto ready = std::exchange(state->ready, nullptr);
   if (failure)
     ready(std::unexpected(*failure));

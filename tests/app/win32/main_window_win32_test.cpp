@@ -702,14 +702,15 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
                           "it hangs; the page is loaded again",
                           "the web view's browser process ended; the web view is made again",
                       }));
-  EXPECT_EQ(window->start_failure(), "");
+  EXPECT_EQ(window->start_failure().words, "");
 
   const HWND h = window->handle();
   view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
   ASSERT_TRUE(pump_until([&] { return !::IsWindow(h); }));
   EXPECT_EQ(window->run(), app::kStartFailed);
-  EXPECT_EQ(window->start_failure(),
-            "the web view failed again and again: the page's renderer process ended");
+  const app::WebHostFailure failed = window->start_failure();
+  EXPECT_EQ(failed.words, "the web view failed again and again: the page's renderer process ended");
+  EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
   EXPECT_EQ(view->reloads, 2);
 }
 
@@ -743,10 +744,19 @@ TEST_F(MainWindowTest, FocusChangesReachTheLauncherOnceItIsThere) {
 TEST_F(MainWindowTest, AViewThatCannotBeMadeEndsTheWindowAsAFailedStart) {
   open(ViewReady::Later);
   const HWND h = window->handle();
-  window->post([this] { make_view(view, "no runtime to draw it"); });
+  window->post([this] {
+    make_view(view, app::WebHostFailure{.result = E_ACCESSDENIED,
+                                        .stage = app::WebHostStage::Controller,
+                                        .folder = "C:\\profile",
+                                        .words = "no room to draw it"});
+  });
   EXPECT_EQ(window->run(), app::kStartFailed);
   EXPECT_FALSE(::IsWindow(h));
-  EXPECT_EQ(window->start_failure(), "the web view could not be made: no runtime to draw it");
+  const app::WebHostFailure failure = window->start_failure();
+  EXPECT_EQ(failure.words, "the web view could not be made: no room to draw it");
+  EXPECT_EQ(failure.result, E_ACCESSDENIED);
+  EXPECT_EQ(failure.stage, app::WebHostStage::Controller);
+  EXPECT_EQ(failure.folder, std::filesystem::path("C:\\profile"));
 }
 
 TEST_F(MainWindowTest, JobsPostedFromManyThreadsRunInOrderAndNoneAfterTheWindowIsGone) {

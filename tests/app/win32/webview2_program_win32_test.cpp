@@ -3,6 +3,8 @@
 // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (programs/webview2_runtime/). The stand-in acts as the page
 // and the browser as each test's script says, and records what the program did with the view.
 
+#include "app/win32/start_failure.h"
+#include "app/win32/window_launcher.h"
 #include "tests/support/programs.h"
 #include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +31,14 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kPage = "http://kovra.localhost/index.html";
 constexpr std::string_view kCover = "http://cover.localhost/abc-0123456789abcdef";
+
+// The box the program shows for `failure`, in the language it speaks here: the system's, as no
+// language was chosen.
+std::string box_for(const app::StartFailure& failure) {
+  const auto box = app::start_problem_box(
+      failure, app::box_language(std::nullopt, ::GetUserDefaultUILanguage()));
+  return box.caption + "\n" + box.text;
+}
 
 std::string whole(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -385,6 +395,9 @@ TEST_F(Webview2Program, APageThatKeepsFailingEndsInTheBox) {
   EXPECT_EQ(r.code, std::optional(101)) << r.all();
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 2U) << r.all();
   EXPECT_EQ(r.count("environment apartment=sta "), 2U) << r.all();
+  EXPECT_EQ(r.box,
+            box_for({.problem = app::StartProblem::Other, .folder = {}, .error = "0x8007042B"}))
+      << r.all();
   EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view failed again and "
                           "again: the page's renderer process ended"),
             std::string::npos)
@@ -396,19 +409,32 @@ TEST_F(Webview2Program, APageThatKeepsFailingEndsInTheBox) {
 // failure in the environment's completion is tried again by the loader, which then answers that no
 // runtime is there.
 TEST_F(Webview2Program, EveryFailureToMakeTheViewEndsInTheBox) {
-  const std::string cases[] = {
-      "refuse-environment 0x80070005",  // the user data folder cannot be written
-      "refuse-environment 0x8007139F",  // another process uses the folder with other options
-      "refuse-environment 0x80070070",  // the disk is full
-      "refuse-environment 0x80070002",  // the runtime was uninstalled meanwhile
-      "refuse-environment 0x80004005",  // E_FAIL
-      "refuse-environment 0x800401F0",  // no COM apartment, as WebView2 answers it
-      "fail-environment 0x80070005",   "fail-controller 0x80070005", "fail-controller 0x80004005",
+  using app::StartProblem;
+  const auto profile = app::web_view_profile_folder();
+  ASSERT_TRUE(profile.has_value());
+  const struct {
+    std::string script;
+    app::StartFailure told;
+  } cases[] = {
+      // The profile folder cannot be written.
+      {"refuse-environment 0x80070005", {StartProblem::FolderNotWritable, *profile, {}}},
+      // Another program uses the folder with other options.
+      {"refuse-environment 0x8007139F", {StartProblem::ProfileInUse, *profile, {}}},
+      {"refuse-environment 0x80070070", {StartProblem::DiskFull, *profile, {}}},
+      // The runtime was uninstalled since the check.
+      {"refuse-environment 0x80070002", {StartProblem::NoRuntime, {}, {}}},
+      {"refuse-environment 0x80004005", {StartProblem::Other, {}, "0x80004005"}},
+      // No COM apartment, as WebView2 answers it.
+      {"refuse-environment 0x800401F0", {StartProblem::Other, {}, "0x800401F0"}},
+      {"fail-environment 0x80070005", {StartProblem::NoRuntime, {}, {}}},
+      {"fail-controller 0x80070005", {StartProblem::FolderNotWritable, *profile, {}}},
+      {"fail-controller 0x80004005", {StartProblem::Other, {}, "0x80004005"}},
   };
-  for (const std::string& failure : cases) {
-    SCOPED_TRACE(failure);
-    const ProgramRun r = run(failure + "\n");
+  for (const auto& [script, told] : cases) {
+    SCOPED_TRACE(script);
+    const ProgramRun r = run(script + "\n");
     EXPECT_EQ(r.code, std::optional(101)) << r.all();
+    EXPECT_EQ(r.box, box_for(told)) << r.all();
     EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view could not be made: "),
               std::string::npos)
         << r.all();

@@ -125,12 +125,15 @@ TEST(WebHostTextTest, RuntimeAnswers) {
 }
 
 TEST(WebHostTextTest, CreationFailuresNameTheStepAndTheCause) {
-  EXPECT_EQ(creation_failure("the WebView2 environment could not be made",
-                             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)),
+  const auto missing = creation_failure("the WebView2 environment could not be made",
+                                        HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.words,
             "the WebView2 environment could not be made: no WebView2 Runtime is installed "
             "(0x80070002)");
-  EXPECT_EQ(creation_failure("the web view could not be made", E_ACCESSDENIED),
-            "the web view could not be made: " + hresult_words(E_ACCESSDENIED));
+  EXPECT_EQ(missing.result, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  const auto denied = creation_failure("the web view could not be made", E_ACCESSDENIED);
+  EXPECT_EQ(denied.words, "the web view could not be made: " + hresult_words(E_ACCESSDENIED));
+  EXPECT_EQ(denied.result, E_ACCESSDENIED);
 }
 
 // Where the runtime has no setting for them, the browser's own keys are taken from it one by one;

@@ -103,10 +103,10 @@ struct Readiness {
   int calls = 0;
   DWORD thread = 0;
   std::unique_ptr<WebHost> host;
-  std::optional<std::string> failure;
+  std::optional<WebHostFailure> failure;
 
   WebHostReady ready() {
-    return [this](std::expected<std::unique_ptr<WebHost>, std::string> result) {
+    return [this](std::expected<std::unique_ptr<WebHost>, WebHostFailure> result) {
       ++calls;
       thread = ::GetCurrentThreadId();
       if (result)
@@ -150,9 +150,12 @@ TEST(Webview2HostTest, WithoutARuntimeReadyTellsWhyOnceOnTheWindowsThread) {
   EXPECT_EQ(readiness.thread, ::GetCurrentThreadId());
   EXPECT_EQ(readiness.host, nullptr);
   ASSERT_TRUE(readiness.failure.has_value());
-  EXPECT_EQ(*readiness.failure,
+  EXPECT_EQ(readiness.failure->words,
             "the WebView2 environment could not be made: no WebView2 Runtime is installed "
             "(0x80070002)");
+  EXPECT_EQ(readiness.failure->result, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(readiness.failure->stage, WebHostStage::Environment);
+  EXPECT_EQ(readiness.failure->folder, profile / "WebView2");
 }
 
 // WebView2 keeps a profile without a folder of its own beside the program, where it may not be
@@ -166,7 +169,7 @@ TEST(Webview2HostTest, WithoutAUserDataFolderNoViewIsMade) {
   ASSERT_TRUE(thread.drain());
   EXPECT_EQ(readiness.calls, 1);
   ASSERT_TRUE(readiness.failure.has_value());
-  EXPECT_EQ(*readiness.failure, "the web view has no user data folder");
+  EXPECT_EQ(readiness.failure->words, "the web view has no user data folder");
   std::array<wchar_t, MAX_PATH> program{};
   ASSERT_GT(::GetModuleFileNameW(nullptr, program.data(), MAX_PATH), 0U);
   EXPECT_FALSE(std::filesystem::exists(std::wstring(program.data()) + L".WebView2"));
@@ -177,7 +180,7 @@ TEST(Webview2HostTest, WithoutAUserDataFolderNoViewIsMade) {
 TEST(Webview2HostTest, OnAThreadOutsideASingleThreadedApartmentNoViewIsMadeAndTheWordsSaySo) {
   for (const std::optional<DWORD> apartment :
        {std::optional<DWORD>(), std::optional<DWORD>(COINIT_MULTITHREADED)}) {
-    std::optional<std::string> failure;
+    std::optional<WebHostFailure> failure;
     int calls = 0;
     std::thread([&] {
       WindowThread thread(apartment);
@@ -191,9 +194,11 @@ TEST(Webview2HostTest, OnAThreadOutsideASingleThreadedApartmentNoViewIsMadeAndTh
       failure = readiness.failure;
     }).join();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(failure, std::optional<std::string>(
-                           "the window's thread is not in a single-threaded COM apartment, which "
-                           "WebView2 requires"));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->result, CO_E_NOTINITIALIZED);
+    EXPECT_EQ(failure->words,
+              "the window's thread is not in a single-threaded COM apartment, which WebView2 "
+              "requires");
   }
 }
 
