@@ -225,6 +225,9 @@ ULONG STDMETHODCALLTYPE release(void* self) {
   return left;
 }
 
+// The most methods an interface of the stand-in has, IUnknown's among them.
+constexpr std::size_t kMostSlots = 128;
+
 // A method the stand-in does not answer: it says which, and answers E_NOTIMPL (the caller cleans
 // the stack, so one body serves every signature).
 template <std::size_t Slot>
@@ -246,13 +249,14 @@ void fill_unimplemented(void** slots, std::size_t count, std::index_sequence<Slo
 // none, say that they are not answered.
 template <typename Table>
 const Table* make_table(void (*fill)(Table&)) {
+  static_assert(sizeof(Table) / sizeof(void*) <= kMostSlots, "more methods than stubs");
   auto* table = new Table{};
   auto** slots = reinterpret_cast<void**>(table);
   slots[0] = reinterpret_cast<void*>(&query_interface);
   slots[1] = reinterpret_cast<void*>(&add_ref);
   slots[2] = reinterpret_cast<void*>(&release);
   fill(*table);
-  fill_unimplemented(slots, sizeof(Table) / sizeof(void*), std::make_index_sequence<128>{});
+  fill_unimplemented(slots, sizeof(Table) / sizeof(void*), std::make_index_sequence<kMostSlots>{});
   return table;
 }
 
