@@ -6,6 +6,7 @@
 #include "app/linux/instance_lock.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
+#include "app/update/after_update.h"
 #include "core/encoding/debug_text.h"
 #include "page_script_hash.h"
 
@@ -80,6 +81,7 @@ void on_activate(GApplication*, gpointer data) {
     std::fprintf(stderr, "KOVRA: the launcher is already running\n");
     return quit(l);
   }
+  remove_kept_programs(kAppId);
 
   // The page's storage lives in the data folder, so it is known before the view is made.
   auto data_dir = resolve_data_dir();

@@ -86,8 +86,11 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& wi
   std::weak_ptr<MainWindow> weak = window;
   auto tray =
       window->build_tray({.open = [weak] { restore_main_window(weak); }, .quit = std::move(quit)});
-  if (!tray)
+  // The launcher runs on without a tray; a windowed program's standard error reaches nobody.
+  if (!tray) {
     std::fprintf(stderr, "tray: %s\n", tray.error().c_str());
+    platform->log_line("tray: " + tray.error());
+  }
 
   auto port = std::make_shared<MainWindowPort>(
       weak, [coordinator] { runtime::set_window_focus(*coordinator, false); });

@@ -95,15 +95,15 @@ void settle_after_update(std::span<const std::string_view> args,
     log("launcher update: " + failure);
 }
 
-void settle_after_update(std::span<const std::string_view> args, std::string_view app_id) {
-  if (!updated_from(args))
-    return;
-  // The log writer of the data folder starts later, with the launcher; these few lines go to the
-  // same file directly, before it.
+namespace {
+
+// The log writer of the data folder starts later, with the launcher; these few lines go to the
+// same file directly, before it.
+std::function<void(std::string_view)> start_log(std::string_view app_id) {
   std::optional<std::filesystem::path> log_file;
   if (auto base = platform::user_data_base_dir())
     log_file = *base / platform::text_path(app_id) / "logs" / platform::kLogFileName;
-  const auto log = [&log_file](std::string_view line) {
+  return [log_file](std::string_view line) {
     if (!log_file)
       return;
     std::error_code ignored;
@@ -112,10 +112,30 @@ void settle_after_update(std::span<const std::string_view> args, std::string_vie
         *log_file, platform::stamped_log_line(std::chrono::system_clock::now(), line),
         platform::kLogRotateLimit);
   };
+}
+
+}  // namespace
+
+void settle_after_update(std::span<const std::string_view> args, std::string_view app_id) {
+  if (!updated_from(args))
+    return;
+  const auto log = start_log(app_id);
   auto program = running_program();
   if (!program)
     log("launcher update: the running program is unknown: " + program.error());
   settle_after_update(args, program.value_or(std::filesystem::path()), log);
+}
+
+void remove_kept_programs(std::string_view app_id) {
+  auto program = running_program();
+  if (!program)
+    return;
+  const auto failures = remove_left_aside(*program);
+  if (failures.empty())
+    return;
+  const auto log = start_log(app_id);
+  for (const auto& failure : failures)
+    log("launcher update: " + failure);
 }
 
 std::expected<std::filesystem::path, std::string> running_program() {

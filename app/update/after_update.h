@@ -62,6 +62,12 @@ void settle_after_update(std::span<const std::string_view> args,
 // launcher's log of the data folder named `app_id`.
 void settle_after_update(std::span<const std::string_view> args, std::string_view app_id);
 
+// Every start's form, once this process holds the single-instance guard (so no install of another
+// launcher is under way): removes the old program's files left beside the running program, which
+// the start after the update could not remove (a scanner held one), with the lines in the
+// launcher's log of the data folder named `app_id`.
+void remove_kept_programs(std::string_view app_id);
+
 // The file this process runs (platform::running_program_file).
 [[nodiscard]] std::expected<std::filesystem::path, std::string> running_program();
 

@@ -145,6 +145,12 @@ class Win32MainWindow::Frame final : public WindowControls {
       tray_->set_language(language);
   }
   void restore();
+  // A window hidden while the tray showed the icon has no way back through it now: it waits
+  // minimised in the taskbar instead.
+  void on_tray_gone() {
+    if (::IsWindowVisible(window_) == FALSE)
+      ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
+  }
   void emit(std::string_view event, const std::string& json);
 
  private:
@@ -518,6 +524,8 @@ std::expected<void, std::string> Win32MainWindow::Frame::build_tray(TrayActions 
   auto tray = LauncherTray::build(std::move(actions), [weak](bool shown) {
     if (auto shared = weak.lock())
       shared->tray_shown.store(shown);
+    if (Frame* f = frame_of(weak); f && !shown)
+      f->on_tray_gone();
   });
   if (!tray)
     return std::unexpected(tray.error());

@@ -126,10 +126,11 @@ std::expected<std::unique_ptr<LauncherTray>, std::string> LauncherTray::build(
   if (tray->taskbar_created_ != 0)
     ::ChangeWindowMessageFilterEx(tray->window_, tray->taskbar_created_, MSGFLT_ALLOW, nullptr);
   tray->icon_ = embedded_icon(::GetSystemMetrics(SM_CXSMICON));
-  if (!tray->add())
-    return std::unexpected("no tray host took the icon");
+  // A launcher started with the session may come before the taskbar, which then announces itself
+  // with "TaskbarCreated": the tray waits for it, and the window knows meanwhile that it has none.
+  const bool added = tray->add();
   if (tray->shown_)
-    tray->shown_(true);
+    tray->shown_(added);
   return tray;
 }
 

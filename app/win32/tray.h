@@ -3,7 +3,8 @@
 // The tray icon "main" on Windows: the program's icon with the tooltip "KOVRA" in the
 // notification area, and its menu "open" / "quit" in the page's language. A left click (taken
 // when the button is released) or a double click opens the window; the right click shows the
-// menu; other buttons do nothing. When Explorer restarts, the icon is added again.
+// menu; other buttons do nothing. When a taskbar starts (Explorer restarted, or came after the
+// launcher), the icon is added to it.
 
 #include "app/shell/main_window.h"
 #include "core/records/settings.h"
@@ -52,10 +53,10 @@ class LauncherTray {
   static constexpr UINT kCallbackMessage = WM_APP + 2;
   static constexpr UINT kIconId = 1;
 
-  // Adds the icon; fails with the reason when the menu or the icon cannot be made or no tray
-  // host takes the icon (as under a session without a taskbar). `shown` hears whether the icon is
-  // on screen whenever that changes, starting with true. On the window's thread, like every
-  // member; the actions run there too.
+  // Adds the icon; fails with the reason when the menu or the tray's window cannot be made. Where
+  // no tray host takes the icon (no taskbar yet, or none in the session) the tray stays and adds it
+  // when a taskbar starts. `shown` hears whether the icon is on screen, first at once and then
+  // with every new taskbar. On the window's thread, like every member; the actions run there too.
   [[nodiscard]] static std::expected<std::unique_ptr<LauncherTray>, std::string> build(
       TrayActions actions, std::function<void(bool)> shown);
   ~LauncherTray();

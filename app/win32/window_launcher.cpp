@@ -6,6 +6,7 @@
 #include "app/shell/page_interface.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
+#include "app/update/after_update.h"
 #include "app/win32/main_window.h"
 #include "app/win32/single_instance.h"
 #include "app/win32/start_failure.h"
@@ -89,6 +90,7 @@ int run_window_launcher(const InstalledWebView& web_view) {
   std::unique_ptr<InstanceReceiver> receiver;
   std::string guard_failure;
   if (instance.instance == Instance::First) {
+    remove_kept_programs(kAppId);
     auto made = InstanceReceiver::create(instance.names, [&shown] { on_second_instance(shown); });
     if (made)
       receiver = std::move(*made);

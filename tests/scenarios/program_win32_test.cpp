@@ -6,13 +6,13 @@
 
 #include "core/json/json.h"
 #include "platform/storage/files.h"
+#include "tests/app/win32/roaming_folder.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_peer.h"
 #include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
-#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,14 +1,7 @@
 // Echo requests on Windows through the ICMP helper: one handle per sender, each request waited for
 // on the calling thread.
 
-// clang-format off: Winsock before windows.h, which would otherwise bring the old Winsock, and
-// its address definitions before the IP helper's, which declares its newer tables only after them.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-#include <iphlpapi.h>
-#include <icmpapi.h>
-// clang-format on
+#include "platform/os/win32/icmp_win32.h"
 
 #include <cstddef>
 #include <cstring>
@@ -31,7 +24,7 @@ namespace {
 
 class Win32EchoHandle final : public EchoHandle {
  public:
-  explicit Win32EchoHandle(HANDLE handle) : handle_(handle) {}
+  Win32EchoHandle(HANDLE handle, IcmpSend send) : handle_(handle), send_(send) {}
   Win32EchoHandle(const Win32EchoHandle&) = delete;
   Win32EchoHandle& operator=(const Win32EchoHandle&) = delete;
   ~Win32EchoHandle() override { ::IcmpCloseHandle(handle_); }
@@ -50,31 +43,39 @@ class Win32EchoHandle final : public EchoHandle {
     // The request's data is only read, though the call's parameter is not const.
     std::vector<char> request(payload.begin(), payload.end());
     std::vector<std::byte> reply(asked.reply_bytes);
-    const DWORD replies =
-        ::IcmpSendEcho2(handle_, nullptr, nullptr, nullptr, address, request.data(),
-                        static_cast<WORD>(request.size()), &options, reply.data(),
-                        static_cast<DWORD>(reply.size()), timeout_ms);
+    const DWORD replies = send_(handle_, nullptr, nullptr, nullptr, address, request.data(),
+                                static_cast<WORD>(request.size()), &options, reply.data(),
+                                static_cast<DWORD>(reply.size()), timeout_ms);
     return echo_reply_from(replies, reply);
   }
 
  private:
   HANDLE handle_;
+  IcmpSend send_;
 };
 
 class Win32IcmpEcho final : public IcmpEcho {
  public:
+  explicit Win32IcmpEcho(IcmpSend send) : send_(send) {}
   std::unique_ptr<EchoHandle> open() const override {
     HANDLE handle = ::IcmpCreateFile();
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
       return nullptr;
-    return std::make_unique<Win32EchoHandle>(handle);
+    return std::make_unique<Win32EchoHandle>(handle, send_);
   }
+
+ private:
+  IcmpSend send_;
 };
 
 }  // namespace
 
 std::shared_ptr<const IcmpEcho> win32_icmp_echo() {
-  return std::make_shared<Win32IcmpEcho>();
+  return win32_icmp_echo_through(&::IcmpSendEcho2);
+}
+
+std::shared_ptr<const IcmpEcho> win32_icmp_echo_through(IcmpSend send) {
+  return std::make_shared<Win32IcmpEcho>(send);
 }
 
 }  // namespace kovra::platform

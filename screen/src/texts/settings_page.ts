@@ -3,7 +3,7 @@
 // home view (`o`) and the launcher's live features (`live`).
 
 import type { Texts } from './en';
-import type { Language } from './languages';
+import { perLanguage, type Language } from './languages';
 import { TEXTS } from './tables';
 
 export type EntryModeKey = 'full' | 'short' | 'off';
@@ -361,11 +361,8 @@ const de: Own = {
   },
 };
 
-export const SETTINGS_PAGE_TEXTS: Readonly<Record<Language, SettingsPageTexts>> = {
-  en: table('en', en),
-  ru: table('ru', ru),
-  uk: table('uk', uk),
-  pl: table('pl', pl),
-  cs: table('cs', cs),
-  de: table('de', de),
-};
+const OWN: Readonly<Record<Language, Own>> = { en, ru, uk, pl, cs, de };
+
+export const SETTINGS_PAGE_TEXTS: Readonly<Record<Language, SettingsPageTexts>> = perLanguage((language) =>
+  table(language, OWN[language]),
+);

@@ -776,6 +776,18 @@ TEST_F(ShellTest, TheForwardersWindowCarriesItsRequestsToTheWindowsThread) {
                          kShellLimit));
 }
 
+// A second start of the program hands over to this one, whose window comes back from the tray.
+TEST_F(ShellTest, ASecondStartBringsBackTheWindowHiddenToTheTray) {
+  open();
+  ASSERT_TRUE(wait_for_seq("seq 7"));
+  shell_->hide_main_window();
+  ASSERT_TRUE(spin_until([&] { return run("return document.hidden;") == "true"; }, kShellLimit));
+  on_second_instance(shell_);
+  EXPECT_TRUE(spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(shell_->window())) != 0; },
+                         kShellLimit));
+  EXPECT_TRUE(spin_until([&] { return run("return document.hidden;") == "false"; }, kShellLimit));
+}
+
 // The forwarder's thread may hold the last reference for a moment; the window's objects are GTK's
 // and end on the window's thread only.
 TEST_F(ShellTest, AShellLetGoOfOnAnotherThreadEndsOnTheWindowsThread) {

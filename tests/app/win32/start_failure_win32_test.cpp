@@ -6,8 +6,8 @@
 #include "app/win32/start_failure.h"
 #include "app/win32/window_launcher.h"
 #include "tests/app/win32/fake_web_host.h"
+#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/programs.h"
-#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kovra::test {
 namespace {
@@ -133,13 +134,6 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
   EXPECT_EQ(english.size(), 6u);
 }
 
-std::string whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // What this build's program lacks: the runtime, or (built without the SDK) its loader.
 constexpr app::StartProblem kExpectedProblem =
     KOVRA_WEBVIEW2_BUILT ? app::StartProblem::NoRuntime : app::StartProblem::BrokenInstall;
@@ -232,7 +226,11 @@ TEST(StartFailure, AWindowWhoseViewCannotBeMadeEndsWith101AfterTheBoxInThePlayer
     const app::InstalledWebView web_view{
         .runtime = [] { return std::expected<std::string, app::Webview2RuntimeFailure>("120.0"); },
         .factory = failing_web_host_factory(failure)};
-    EXPECT_EQ(app::run_window_launcher(web_view), 101);
+    // On a thread of its own, as the single-instance guard belongs to the thread that took it and
+    // is given up when that thread ends: the programs the other tests start take it then.
+    int code = 0;
+    std::thread([&] { code = app::run_window_launcher(web_view); }).join();
+    EXPECT_EQ(code, 101);
     app::WebHostFailure told = failure;
     told.folder = *profile;
     const auto box = app::start_problem_box(app::web_view_start_failure(told), c.language);

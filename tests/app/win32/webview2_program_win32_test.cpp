@@ -5,8 +5,8 @@
 
 #include "app/win32/start_failure.h"
 #include "app/win32/window_launcher.h"
+#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/programs.h"
-#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +38,6 @@ std::string box_for(const app::StartFailure& failure) {
   const auto box = app::start_problem_box(
       failure, app::box_language(std::nullopt, ::GetUserDefaultUILanguage()));
   return box.caption + "\n" + box.text;
-}
-
-std::string whole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // What one run of the program left: its end, the stand-in's record, and the box it would have
@@ -97,11 +90,11 @@ class Webview2Program : public ::testing::Test {
                                   {"KOVRA_TEST_MESSAGE_BOX_FILE", box_file.string()}},
                                  120s, show);
     ProgramRun made{.code = end.code, .output = end.output, .record = {}, .box = std::nullopt};
-    std::istringstream lines(whole(record_file));
+    std::istringstream lines(whole_file(record_file));
     for (std::string line; std::getline(lines, line);)
       made.record.push_back(line);
     if (std::filesystem::exists(box_file))
-      made.box = whole(box_file);
+      made.box = whole_file(box_file);
     return made;
   }
 
@@ -318,7 +311,7 @@ TEST_F(Webview2Program, EveryMoveOfTheWindowIsToldToTheView) {
 }
 
 std::string log_of(const std::filesystem::path& data) {
-  return whole(data / "logs/launcher.log");
+  return whole_file(data / "logs/launcher.log");
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {

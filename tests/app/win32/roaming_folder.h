@@ -1,18 +1,21 @@
 #pragma once
 
-// The user's roaming application data folder pointed elsewhere while this lives, as a redirected
-// profile folder would be: the program's data folder is below it. Tests that start kovra.exe give
-// it a data folder of their own so.
+// The user's roaming application data folder, where the program keeps its data folder, pointed
+// elsewhere for a test, and a file's bytes.
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace kovra::test {
 
+// The user's roaming application data folder pointed elsewhere while this lives, as a redirected
+// profile folder would be: the program's data folder is below it.
 class RoamingFolderRedirect {
  public:
   explicit RoamingFolderRedirect(const std::filesystem::path& folder) {
@@ -43,5 +46,12 @@ class RoamingFolderRedirect {
   DWORD old_size_ = 0;
   bool had_ = false;
 };
+
+inline std::string whole_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 }  // namespace kovra::test

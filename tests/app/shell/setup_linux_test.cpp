@@ -1,0 +1,46 @@
+// Setup behind a window whose tray could not be built: the launcher runs without it and says why
+// in its log, which a player can send, beside standard error. The coordinator it starts runs on
+// until this test's own process ends.
+
+#include "app/shell/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/app/shell/fake_main_window.h"
+#include "tests/support/programs.h"
+#include "tests/support/temp_dir.h"
+
+namespace kovra::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string log_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SetupApp, ATrayThatCannotBeBuiltIsToldInTheLog) {
+  test::TempDir dir;
+  auto window = std::make_shared<test::FakeMainWindow>();
+  window->tray_error = "the tray icon could not be made";
+  ASSERT_TRUE(setup_app(window, dir.path(), [] {}).has_value());
+  const auto log = dir / "logs" / "launcher.log";
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        return log_text(log).find("Z tray: the tray icon could not be made\n") != std::string::npos;
+      },
+      60s))
+      << log_text(log);
+}
+
+}  // namespace
+}  // namespace kovra::app
