@@ -142,14 +142,17 @@ TEST_F(Webview2Program, ServesThePageWithItsPolicyAndAnswersACommandAsAWebMessag
 TEST_F(Webview2Program, StartedWithoutActivationTheWindowsThreadIsStillASingleThreadedApartment) {
   const struct {
     int show;
-    std::string state;  // the window as the view is made
+    std::vector<std::string> states;  // the window as the view is made
   } cases[] = {
-      {SW_SHOWMINNOACTIVE, "parent-state shown=1 minimised=1 foreground=0"},
-      {SW_SHOWNOACTIVATE, "parent-state shown=1 minimised=0 foreground=0"},
-      {SW_HIDE, "parent-state shown=0 minimised=0 foreground=0"},
-      {SW_SHOWNORMAL, "parent-state shown=1 minimised=0 foreground=1"},
+      {SW_SHOWMINNOACTIVE, {"parent-state shown=1 minimised=1 foreground=0"}},
+      {SW_SHOWNOACTIVATE, {"parent-state shown=1 minimised=0 foreground=0"}},
+      // Hidden, or minimised where no tray icon could bring it back.
+      {SW_HIDE,
+       {"parent-state shown=0 minimised=0 foreground=0",
+        "parent-state shown=1 minimised=1 foreground=0"}},
+      {SW_SHOWNORMAL, {"parent-state shown=1 minimised=0 foreground=1"}},
   };
-  for (const auto& [show, state] : cases) {
+  for (const auto& [show, states] : cases) {
     SCOPED_TRACE(show);
     const ProgramRun r =
         run("wait-loaded\n"
@@ -161,7 +164,9 @@ TEST_F(Webview2Program, StartedWithoutActivationTheWindowsThreadIsStillASingleTh
     ASSERT_FALSE(r.record.empty()) << r.all();
     EXPECT_TRUE(r.record[0].starts_with("environment apartment=sta ")) << r.all();
     // Shown as the starter asked, and the foreground left alone unless that activates.
-    EXPECT_TRUE(r.has(state)) << r.all();
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [&](const std::string& state) {
+      return r.has(state);
+    })) << r.all();
     EXPECT_LT(r.find("posted {\"id\":1,\"ok\":true"), r.record.size()) << r.all();
   }
 }
