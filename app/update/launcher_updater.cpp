@@ -7,7 +7,7 @@
 #include "core/update/release_rules.h"
 #include "platform/storage/files.h"
 #include "runtime/async/cancel_signal.h"
-#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/config/compiled_config.h"
 #include "runtime/ops/http_request.h"
 
 #include <fmt/format.h>

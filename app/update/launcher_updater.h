@@ -6,7 +6,7 @@
 // yields the step that replaces the program and starts the new one.
 
 #include "platform/net/http.h"
-#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 
 #include <cstdint>
 #include <expected>
