@@ -14,8 +14,8 @@
 
 #include "core/community/news_covers.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/selection/instance_documents.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 // "\r\n" is read without the "\r".
 
 #include "app/commands/command_table.h"
-#include "runtime/coordinator/window_port.h"
+#include "runtime/coordinator/publishing/window_port.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include "core/json/value.h"
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/launch/play_flow.h"
 
 #include <optional>

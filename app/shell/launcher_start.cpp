@@ -7,8 +7,8 @@
 #include "runtime/async/async_env.h"
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/compiled_config.h"
-#include "runtime/coordinator/snapshot_forwarder.h"
+#include "runtime/coordinator/config/compiled_config.h"
+#include "runtime/coordinator/publishing/snapshot_forwarder.h"
 #include "runtime/run/loops.h"
 
 #include <fmt/format.h>

@@ -4,9 +4,9 @@
 // and the HTTP client, the coordinator with the build's configuration over the launcher's runtime,
 // then the snapshot forwarder and the coordinator's loops.
 
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/window_port.h"
+#include "runtime/coordinator/publishing/window_port.h"
 
 #include <asio/any_io_executor.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "app/shell/main_window.h"
 #include "app/shell/window_follow.h"
-#include "runtime/coordinator/window_port.h"
+#include "runtime/coordinator/publishing/window_port.h"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "app/commands/command_table.h"
 #include "app/shell/main_window_port.h"
 #include "core/snapshot/snapshot.h"
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // The main window's follow-up of a launched game: put away when the game comes up after a launch,
 // brought back when it is gone.
 
-#include "runtime/coordinator/window_port.h"
+#include "runtime/coordinator/publishing/window_port.h"
 
 namespace kovra::app {
 

@@ -1,9 +1,9 @@
 #include "app/update/after_update.h"
 
+#include "platform/context/context.h"
 #include "platform/os/programs.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
-#include "platform/system/context.h"
 
 #include <fmt/format.h>
 

@@ -8,7 +8,7 @@
 #include "platform/storage/files.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/cancel_signal.h"
-#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/config/compiled_config.h"
 #include "runtime/ops/http_request.h"
 #include "runtime/ops/own_thread.h"
 

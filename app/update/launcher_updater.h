@@ -7,7 +7,7 @@
 
 #include "platform/net/http.h"
 #include "platform/storage/files.h"
-#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 
 #include <cstdint>
 #include <expected>

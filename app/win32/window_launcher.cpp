@@ -11,7 +11,7 @@
 #include "app/win32/single_instance.h"
 #include "app/win32/start_failure.h"
 #include "page_script_hash.h"
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 
 #include <objbase.h>
 #include <shlobj.h>

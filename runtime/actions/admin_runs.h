@@ -3,7 +3,7 @@
 // How an elevated run lets go of the process-wide administrator flag.
 
 #include "core/snapshot/internal_states.h"
-#include "platform/system/admin_actions.h"
+#include "platform/context/admin_actions.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/coordinator.h"
 

@@ -4,7 +4,7 @@
 #include "core/network/hosts.h"
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "runtime/actions/command_frame.h"
 
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/selection/selection.h"
 #include "runtime/ops/data_dir_ops.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "runtime/actions/fix_commands.h"
 
 #include "runtime/actions/admin_runs.h"
-#include "runtime/community/checkup.h"
+#include "runtime/network/checkup.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <optional>

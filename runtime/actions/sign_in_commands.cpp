@@ -2,13 +2,13 @@
 
 #include "core/community/signin.h"
 #include "core/json/log_form.h"
-#include "runtime/community/signin_flow.h"
+#include "runtime/community/sign_in_flow.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/sign_in_state.h"
-#include "runtime/coordinator/signin_attempts.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/sign_in_attempts.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/preparations.h"
 #include "runtime/ops/program_starts.h"
 

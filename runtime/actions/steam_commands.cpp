@@ -2,7 +2,7 @@
 
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/steam/steam_address.h"
 #include "runtime/steam/steam_process.h"

@@ -5,9 +5,9 @@
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/snapshot_publishing.h"
-#include "runtime/coordinator/update_state.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/update_state.h"
 #include "runtime/steam/mods_request.h"
 
 #include <fmt/format.h>

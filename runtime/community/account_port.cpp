@@ -1,9 +1,9 @@
 #include "runtime/community/account_port.h"
 
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/signin_attempts.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/sign_in_attempts.h"
 
 #include <utility>
 

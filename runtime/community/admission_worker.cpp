@@ -3,8 +3,8 @@
 #include "core/catalog/instance_documents.h"
 #include "core/json/log_form.h"
 #include "core/snapshot/problem_json.h"
-#include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/selection/instance_documents.h"
 
 #include <fmt/format.h>
 

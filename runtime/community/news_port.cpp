@@ -2,7 +2,7 @@
 
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
 
 namespace kovra::runtime {
 

@@ -15,9 +15,9 @@
 #include "core/snapshot/community_json.h"
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/community/news_marks.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/round_joins.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/ops/data_dir_ops.h"
+#include "runtime/ops/round_joins.h"
 
 namespace kovra::runtime {
 

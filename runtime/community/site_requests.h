@@ -5,7 +5,7 @@
 
 #include "runtime/async/clock.h"
 #include "runtime/community/account_port.h"
-#include "runtime/coordinator/sign_in_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 
 #include <fmt/format.h>
 

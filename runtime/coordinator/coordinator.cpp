@@ -1,8 +1,8 @@
 #include "runtime/coordinator/coordinator.h"
 
 #include "core/community/news_covers.h"
-#include "runtime/coordinator/passport_checks.h"
-#include "runtime/coordinator/server_list_loading.h"
+#include "runtime/coordinator/documents/server_list_loading.h"
+#include "runtime/coordinator/state/passport_checks.h"
 
 #include <algorithm>
 #include <set>

@@ -14,7 +14,7 @@
 
 #include "core/snapshot/snapshot.h"
 #include "platform/base/clock.h"
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/call_line.h"
@@ -22,8 +22,8 @@
 #include "runtime/async/mutex.h"
 #include "runtime/async/wake_signal.h"
 #include "runtime/async/watch.h"
-#include "runtime/coordinator/coordinator_config.h"
-#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/config/coordinator_config.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <asio/awaitable.hpp>
 

@@ -1,7 +1,7 @@
 #include "runtime/coordinator/coordinator_ops.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/status_records.h"
+#include "runtime/coordinator/state/status_records.h"
 
 #include <utility>
 

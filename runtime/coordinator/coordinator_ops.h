@@ -7,7 +7,7 @@
 #include "core/records/state_files.h"
 #include "core/snapshot/errors.h"
 #include "platform/storage/data_dir.h"
-#include "runtime/coordinator/catalog_commit.h"
+#include "runtime/coordinator/documents/catalog_commit.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/program_starts.h"

@@ -2,14 +2,14 @@
 #include "core/network/hosts.h"
 #include "core/snapshot/errors.h"
 #include "core/steam/steam_logs.h"
+#include "platform/context/machine_handle.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
-#include "platform/system/machine_handle.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/server_list_loading.h"
-#include "runtime/coordinator/snapshot_building.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/documents/server_list_loading.h"
+#include "runtime/coordinator/publishing/snapshot_building.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 
 #include <fmt/format.h>
 

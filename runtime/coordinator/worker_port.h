@@ -14,16 +14,16 @@
 // A port of a group adds what only that group uses (a wake signal, an action lock) on top of
 // `WorkerPort<Areas>`. Holding a port keeps the coordinator alive, as a worker's coroutine must.
 
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/cancel_signal.h"
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_config.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/programs_and_documents.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <cstdint>
 #include <expected>

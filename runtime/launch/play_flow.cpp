@@ -5,12 +5,12 @@
 #include "core/snapshot/readiness.h"
 #include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/readiness_state.h"
-#include "runtime/coordinator/status_records.h"
-#include "runtime/launch/readiness_evaluation.h"
+#include "runtime/coordinator/state/readiness_state.h"
+#include "runtime/coordinator/state/status_records.h"
 #include "runtime/launch/vpn_route.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/program_starts.h"
+#include "runtime/readiness/readiness_evaluation.h"
 
 #include <fmt/format.h>
 
@@ -335,16 +335,6 @@ std::expected<platform::GameLaunch, std::string> game_launch_of(const LaunchPlan
     launch.mod_dirs.push_back(platform::text_path(mod.folder));
   }
   return launch;
-}
-
-asio::awaitable<void> clear_launch_journal(LaunchJournalPort port,
-                                           std::optional<std::uint64_t> started_unix) {
-  if (!started_unix) {
-    co_return;
-  }
-  auto clearing = port.clear_journal(*started_unix);
-  const OpResult<Done> done = co_await std::move(clearing);
-  port.log_journal_failure(sites::clear_launch_journal, done);
 }
 
 asio::awaitable<Answer> play(PlayPort port) {

@@ -6,9 +6,9 @@
 // Workshop request and starts the game. The readiness round settles the launch afterwards.
 
 #include "core/snapshot/problem.h"
-#include "platform/system/steam_handle.h"
+#include "platform/context/steam_handle.h"
 #include "runtime/launch/play_port.h"
-#include "runtime/launch/readiness_evaluation.h"
+#include "runtime/readiness/readiness_evaluation.h"
 
 #include <asio/awaitable.hpp>
 
@@ -20,11 +20,6 @@
 namespace kovra::runtime {
 
 [[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> play(PlayPort port);
-
-// Removes the journal of the launch marked at `started_unix` unless it records another launch;
-// without a launch it does nothing. Failures are logged, never returned.
-[[nodiscard]] asio::awaitable<void> clear_launch_journal(LaunchJournalPort port,
-                                                         std::optional<std::uint64_t> started_unix);
 
 // The game start of a plan. "-mod=" joins the folders with ';', so a folder holding one cannot be
 // given to the game: refused with a text. Mods without a folder are not installed and left out.

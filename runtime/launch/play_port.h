@@ -1,16 +1,17 @@
 #pragma once
 
-// The ports of the play flow and of the launch journal it writes.
+// The port of the play flow.
 
 #include "core/records/state_files.h"
 #include "core/snapshot/readiness.h"
 #include "runtime/async/async_mutex.h"
+#include "runtime/coordinator/launch_journal.h"
 #include "runtime/coordinator/worker_port.h"
-#include "runtime/launch/evaluation_port.h"
 #include "runtime/launch/vpn_port.h"
 #include "runtime/ops/call_site_run.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/program_starts.h"
+#include "runtime/readiness/evaluation_port.h"
 
 #include <asio/awaitable.hpp>
 
@@ -18,21 +19,6 @@
 #include <optional>
 
 namespace kovra::runtime {
-
-// The launch journal is a file of its own: its work reads and writes no area of the state.
-struct LaunchJournalAreas {
-  static LaunchJournalAreas of(CoordinatorState& /*state*/) { return {}; }
-};
-
-class LaunchJournalPort : public WorkerPort<LaunchJournalAreas> {
- public:
-  using WorkerPort::WorkerPort;
-
-  [[nodiscard]] asio::awaitable<OpResult<Done>> write_journal(core::LaunchIntent intent) const;
-  [[nodiscard]] asio::awaitable<OpResult<Done>> clear_journal(std::uint64_t started_unix) const;
-  // Logs why a journal write or removal through `site` did not happen, if it did not.
-  void log_journal_failure(const CallSite& site, const OpResult<Done>& done) const;
-};
 
 struct PlayAreas {
   const core::Settings& settings;

@@ -5,7 +5,7 @@
 // the settings' save.
 
 #include "core/snapshot/internal_states.h"
-#include "platform/system/admin_actions.h"
+#include "platform/context/admin_actions.h"
 #include "runtime/actions/command_frame.h"
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/blocking_pool.h"

@@ -1,12 +1,12 @@
 #include "runtime/launch/vpn_route.h"
 
 #include "core/json/log_form.h"
+#include "platform/context/admin_actions.h"
 #include "platform/storage/vpn_routes_file.h"
-#include "platform/system/admin_actions.h"
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>

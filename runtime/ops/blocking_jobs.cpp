@@ -2,12 +2,12 @@
 
 #include "core/network/checkup_rules.h"
 #include "core/network/hosts.h"
+#include "platform/context/machine_handle.h"
+#include "platform/context/steam_handle.h"
 #include "platform/net/network_path.h"
 #include "platform/steam/mod_files_scan.h"
 #include "platform/steam/workshop_items.h"
 #include "platform/storage/files.h"
-#include "platform/system/machine_handle.h"
-#include "platform/system/steam_handle.h"
 #include "runtime/ops/own_thread.h"
 
 #include <thread>

@@ -13,10 +13,10 @@
 #include "core/network/vpn_bypass.h"
 #include "core/records/settings.h"
 #include "core/snapshot/internal_states.h"
+#include "platform/context/admin_actions.h"
 #include "platform/net/a2s.h"
 #include "platform/net/signin_callback.h"
 #include "platform/steam/workshop_helper.h"
-#include "platform/system/admin_actions.h"
 #include "runtime/ops/call_site_run.h"
 
 #include <asio/awaitable.hpp>

@@ -4,7 +4,7 @@
 // cancel signal of the call's own (the caller sees the value or the failure with its kind), or
 // under the coordinator's signal with the last attempt's error kept (the network reads).
 
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/mutex.h"
 #include "runtime/ops/call_sites.h"

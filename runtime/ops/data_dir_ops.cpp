@@ -1,7 +1,7 @@
 #include "runtime/ops/data_dir_ops.h"
 
+#include "platform/context/machine_handle.h"
 #include "platform/storage/stored_records.h"
-#include "platform/system/machine_handle.h"
 
 #include <fmt/format.h>
 

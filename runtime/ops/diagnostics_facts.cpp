@@ -2,11 +2,11 @@
 
 #include "core/diagnostics/report.h"
 #include "core/json/log_form.h"
+#include "platform/context/machine_handle.h"
+#include "platform/context/steam_handle.h"
 #include "platform/steam/game_install.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
-#include "platform/system/machine_handle.h"
-#include "platform/system/steam_handle.h"
 
 #include <fmt/format.h>
 

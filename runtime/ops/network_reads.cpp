@@ -1,6 +1,6 @@
 #include "runtime/ops/network_reads.h"
 
-#include "platform/system/steam_handle.h"
+#include "platform/context/steam_handle.h"
 #include "runtime/ops/http_request.h"
 
 #include <fmt/format.h>

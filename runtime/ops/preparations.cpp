@@ -1,7 +1,7 @@
 #include "runtime/ops/preparations.h"
 
-#include "platform/system/machine_handle.h"
-#include "platform/system/steam_handle.h"
+#include "platform/context/machine_handle.h"
+#include "platform/context/steam_handle.h"
 
 namespace kovra::runtime {
 

@@ -6,7 +6,7 @@
 // still appear) is not undone.
 
 #include "core/snapshot/readiness.h"
-#include "platform/system/steam_handle.h"
+#include "platform/context/steam_handle.h"
 #include "runtime/ops/call_site_run.h"
 
 #include <asio/awaitable.hpp>

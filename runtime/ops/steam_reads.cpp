@@ -1,10 +1,10 @@
 #include "runtime/ops/steam_reads.h"
 
+#include "platform/context/machine_handle.h"
+#include "platform/context/steam_handle.h"
 #include "platform/steam/game_install.h"
 #include "platform/steam/mod_files_scan.h"
 #include "platform/storage/files.h"
-#include "platform/system/machine_handle.h"
-#include "platform/system/steam_handle.h"
 
 namespace kovra::runtime {
 

@@ -3,9 +3,8 @@
 #include "core/json/log_form.h"
 #include "core/steam/steam_logs.h"
 #include "platform/steam/steam_client.h"
-#include "runtime/coordinator/coordinator_config.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/launch/play_flow.h"
+#include "runtime/coordinator/config/coordinator_config.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/snapshot/problem.h"
 #include "runtime/async/clock.h"
-#include "runtime/launch/play_port.h"
+#include "runtime/coordinator/launch_journal.h"
 
 #include <asio/awaitable.hpp>
 

@@ -1,10 +1,10 @@
 #include "runtime/readiness/readiness_port.h"
 
 #include "runtime/async/spawn.h"
-#include "runtime/community/link_watch.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/network/link_watch.h"
 #include "runtime/steam/mods_request.h"
 #include "runtime/steam/steam_restart_for_mods.h"
 

@@ -11,11 +11,11 @@
 #include "core/snapshot/mods.h"
 #include "core/snapshot/readiness.h"
 #include "runtime/async/clock.h"
-#include "runtime/coordinator/mods_restart_ops.h"
-#include "runtime/coordinator/selection.h"
+#include "runtime/coordinator/launch_journal.h"
+#include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/mods_restart_ops.h"
 #include "runtime/coordinator/worker_port.h"
-#include "runtime/launch/evaluation_port.h"
-#include "runtime/launch/play_port.h"
+#include "runtime/readiness/evaluation_port.h"
 #include "runtime/readiness/launch_watch.h"
 
 #include <asio/any_io_executor.hpp>

@@ -2,12 +2,12 @@
 
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
-#include "runtime/coordinator/readiness_state.h"
-#include "runtime/coordinator/status_records.h"
-#include "runtime/launch/readiness_evaluation.h"
+#include "runtime/coordinator/state/readiness_state.h"
+#include "runtime/coordinator/state/status_records.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/readiness/crash_watch.h"
 #include "runtime/readiness/launch_watch.h"
+#include "runtime/readiness/readiness_evaluation.h"
 
 #include <asio/this_coro.hpp>
 

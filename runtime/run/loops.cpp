@@ -1,16 +1,16 @@
 #include "runtime/run/loops.h"
 
 #include "runtime/async/waits.h"
+#include "runtime/auto_update/update_worker.h"
+#include "runtime/catalog/catalog_worker.h"
 #include "runtime/community/admission_worker.h"
 #include "runtime/community/news_worker.h"
 #include "runtime/community/played_worker.h"
-#include "runtime/community/steam_watch.h"
 #include "runtime/community/weather_worker.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/readiness/catalog_worker.h"
-#include "runtime/readiness/live_servers_worker.h"
+#include "runtime/live_servers/live_servers_worker.h"
 #include "runtime/readiness/readiness_round.h"
-#include "runtime/readiness/update_worker.h"
+#include "runtime/steam/steam_watch.h"
 
 #include <algorithm>
 #include <utility>

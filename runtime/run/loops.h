@@ -5,7 +5,7 @@
 // (it ends), its period and, for seven of them, its own wake signal.
 
 #include "runtime/async/clock.h"
-#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 
 #include <asio/awaitable.hpp>
 

@@ -9,7 +9,7 @@
 #include "core/steam/helper_protocol.h"
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/state/mods_restart_ops.h"
 
 #include <asio/awaitable.hpp>
 

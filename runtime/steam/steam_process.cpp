@@ -1,7 +1,7 @@
 #include "runtime/steam/steam_process.h"
 
 #include "platform/steam/steam_client.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/steam/mods_request.h"

@@ -1,9 +1,9 @@
 #include "runtime/steam/steam_restart_for_mods.h"
 
 #include "core/json/log_form.h"
-#include "runtime/coordinator/mods_restart_ops.h"
-#include "runtime/coordinator/snapshot_publishing.h"
-#include "runtime/coordinator/status_records.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/state/status_records.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/steam/steam_process.h"
 

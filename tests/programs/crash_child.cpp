@@ -11,8 +11,8 @@
 
 #include "app/commands/command_console.h"
 #include "platform/base/clock.h"
+#include "platform/context/context.h"
 #include "platform/net/http.h"
-#include "platform/system/context.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"

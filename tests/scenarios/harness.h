@@ -14,7 +14,7 @@
 #include "app/commands/command_call.h"
 #include "core/json/value.h"
 #include "platform/os/os_services.h"
-#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certs.h"

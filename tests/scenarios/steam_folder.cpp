@@ -1,6 +1,6 @@
 #include "tests/scenarios/steam_folder.h"
 
-#include "tests/runtime/launch/readiness_fixture.h"
+#include "tests/runtime/readiness/readiness_fixture.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "tests/support/coordinator_fixture.h"
 
+#include "platform/context/admin_actions.h"
 #include "platform/net/http.h"
 #include "platform/storage/log.h"
-#include "platform/system/admin_actions.h"
 #include "runtime/run/loops.h"
 
 #include <gtest/gtest.h>

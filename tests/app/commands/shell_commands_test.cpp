@@ -3,7 +3,7 @@
 #include "app/commands/voice_native.h"
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "tests/app/commands/command_support.h"
 
 #include <gtest/gtest.h>

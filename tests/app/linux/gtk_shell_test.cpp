@@ -13,10 +13,10 @@
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
 #include "platform/base/clock.h"
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
-#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/config/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/shell/setup.h"
 
 #include "core/snapshot/snapshot.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 
 #include <gtest/gtest.h>
 

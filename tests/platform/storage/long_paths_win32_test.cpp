@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "core/crypto/sha1.h"
+#include "platform/context/admin_actions.h"
+#include "platform/context/event_logs.h"
+#include "platform/context/pc_facts.h"
 #include "platform/steam/game_install.h"
 #include "platform/steam/mod_files_scan.h"
 #include "platform/steam/workshop_items.h"
 #include "platform/storage/community_files.h"
 #include "platform/storage/files.h"
-#include "platform/system/admin_actions.h"
-#include "platform/system/event_logs.h"
-#include "platform/system/pc_facts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/code_points.h"
 #include "tests/support/fake_os_services.h"

@@ -5,7 +5,7 @@
 
 #include "core/records/settings.h"
 #include "platform/base/clock.h"
-#include "platform/system/context.h"
+#include "platform/context/context.h"
 #include "runtime/actions/mod_files_commands.h"
 #include "runtime/actions/mods_download.h"
 #include "runtime/actions/server_choice.h"

@@ -4,7 +4,7 @@
 // test releases them, and whose install step records that it ran.
 
 #include "runtime/async/cancel_signal.h"
-#include "runtime/coordinator/coordinator_config.h"
+#include "runtime/coordinator/config/coordinator_config.h"
 
 #include <asio/awaitable.hpp>
 

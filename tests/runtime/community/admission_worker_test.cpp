@@ -1,7 +1,7 @@
 #include "runtime/community/admission_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/community/community_fixture.h"
 

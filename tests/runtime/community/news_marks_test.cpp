@@ -4,7 +4,7 @@
 
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace kovra::runtime {

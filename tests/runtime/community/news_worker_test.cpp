@@ -11,8 +11,8 @@
 #include "runtime/actions/news_commands.h"
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/core/community/feed_fixture.h"
 #include "tests/support/coordinator_fixture.h"
 

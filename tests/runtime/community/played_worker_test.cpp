@@ -1,8 +1,8 @@
 #include "runtime/community/played_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/selection.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/selection/selection.h"
 #include "runtime/readiness/readiness_round.h"
 #include "tests/runtime/community/community_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "runtime/community/staff_refresh.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "runtime/community/weather_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/instance_documents.h"
+#include "runtime/coordinator/selection/instance_documents.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/runtime/community/community_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/ops/blocking_jobs.h"
 
-#include "platform/system/machine_handle.h"
+#include "platform/context/machine_handle.h"
 #include "runtime/ops/steam_reads.h"
 #include "tests/runtime/ops/ops_fixture.h"
 

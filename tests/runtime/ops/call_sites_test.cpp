@@ -1,7 +1,7 @@
 #include "runtime/ops/call_sites.h"
 
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/programs_and_documents.h"
+#include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/diagnostics_facts.h"

@@ -3,9 +3,9 @@
 // A manual runtime with a platform context over the scripted system and a temporary data
 // directory, and a coordinator made from them when a test needs one.
 
+#include "platform/context/context.h"
 #include "platform/storage/log.h"
-#include "platform/system/context.h"
-#include "runtime/coordinator/compiled_config.h"
+#include "runtime/coordinator/config/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/manual_runtime.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/coordinator_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 

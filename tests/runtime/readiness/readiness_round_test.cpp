@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/status_records.h"
-#include "tests/runtime/launch/readiness_fixture.h"
+#include "runtime/coordinator/state/status_records.h"
+#include "tests/runtime/readiness/readiness_fixture.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/instance_documents.h"
-#include "runtime/coordinator/round_joins.h"
+#include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/ops/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"

@@ -3,7 +3,7 @@
 // their lines, the watchers poll them, the pool stops the children and a plain thread publishes.
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/snapshot_publishing.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/steam/mods_request.h"
 #include "tests/runtime/steam/scripted_helper.h"
 

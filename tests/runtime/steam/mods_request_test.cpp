@@ -1,6 +1,6 @@
 #include "runtime/steam/mods_request.h"
 
-#include "runtime/coordinator/mods_restart_ops.h"
+#include "runtime/coordinator/state/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 
 #include "tests/runtime/steam/scripted_helper.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/context/event_logs.h"
 #include "platform/os/os_services.h"
-#include "platform/system/event_logs.h"
 #include "tests/support/wine.h"
 
 namespace kovra::platform {

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/context/pc_facts.h"
 #include "platform/os/os_services.h"
 #include "platform/os/programs.h"
 #include "platform/steam/steam_client.h"
 #include "platform/storage/files.h"
-#include "platform/system/pc_facts.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/context/pc_facts.h"
 #include "platform/os/os_services.h"
 #include "platform/storage/files.h"
-#include "platform/system/pc_facts.h"
 
 namespace kovra::platform {
 namespace {

@@ -1,0 +1,83 @@
+#include "runtime/coordinator/selection/selection.h"
+
+#include "platform/steam/steam_client.h"
+#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/selection/instance_documents.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kovra::runtime {
+
+namespace {
+
+void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
+                          const std::optional<std::string>& server_id) {
+  auto& watch = state.community.played_watch;
+  const auto counter = state.community.sign_in_key.sign_in_counter;
+  const bool new_sign_in = !watch.set || watch.counter != counter;
+  if (new_sign_in) {
+    watch.loaded = false;
+    watch.entries.clear();
+    watch.next_fetch.reset();
+    watch.failure_reported = false;
+  }
+  if (new_sign_in || watch.server_id != server_id) {
+    watch.set = true;
+    watch.counter = counter;
+    watch.server_id = server_id;
+    watch.refresh = true;
+    if (!state.game.game_running) {
+      coordinator.wake_played.signal();
+    }
+  }
+}
+
+}  // namespace
+
+void follow_selection(Coordinator& coordinator, CoordinatorState& state) {
+  check_weather_target(coordinator, state);
+  check_admission_target(coordinator, state);
+  std::optional<std::string> server_id;
+  if (const auto* server = effective_server(state)) {
+    server_id = server->id;
+  }
+  follow_played_target(coordinator, state, server_id);
+}
+
+GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
+                          const std::optional<std::vector<std::string>>& processes,
+                          std::uint64_t unix_now) {
+  GameRunStep step;
+  if (!processes) {
+    return step;
+  }
+  const bool game = platform::is_game_process(*processes);
+  const bool gone = !game && state.game.game_running;
+  if (game && !state.game.game_running) {
+    state.game.game_run_counter += 1;
+    state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
+    step.first_sight = state.game.game_run_counter;
+    state.game.game_running = true;
+    follow_selection(coordinator, state);
+  } else if (gone) {
+    step.ended = std::exchange(state.game.game_run, std::nullopt);
+    release_held_rounds(coordinator, state);
+    // The time played has grown: the played-time loop fetches it now.
+    state.community.played_watch.refresh = true;
+    state.game.process_list_seen = true;
+    coordinator.wake_played.signal();
+    state.game.game_running = false;
+    follow_selection(coordinator, state);
+  }
+  if (!gone && !state.game.process_list_seen) {
+    state.game.process_list_seen = true;
+    coordinator.wake_played.signal();
+  }
+  state.steam.steam_running = platform::is_steam_process(*processes);
+  return step;
+}
+
+}  // namespace kovra::runtime

@@ -1,0 +1,176 @@
+#include "runtime/coordinator/selection/instance_documents.h"
+
+#include "runtime/coordinator/coordinator.h"
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kovra::runtime {
+namespace {
+
+using test::CoordinatorFixture;
+
+constexpr std::string_view kBase = "https://data.kovra.test/cdn/";
+
+core::Server server(std::string id, std::optional<std::string> showcase_key = std::nullopt) {
+  core::Server s;
+  s.id = std::move(id);
+  s.host = "198.51.100.7";
+  s.port = 2302;
+  s.showcase_key = std::move(showcase_key);
+  return s;
+}
+
+class InstanceDocuments : public ::testing::Test {
+ protected:
+  void create(std::optional<std::string> base = std::string(kBase)) {
+    f.config.data_base_url = std::move(base);
+    f.create();
+    take_wakes();
+  }
+  template <class F>
+  void change(F&& f_) {
+    f.coordinator().with_state(std::forward<F>(f_));
+  }
+  [[nodiscard]] std::optional<ShowcaseTarget> showcase() const {
+    return f.state([&](const CoordinatorState& s) { return showcase_url(f.coordinator(), s); });
+  }
+  [[nodiscard]] std::optional<AdmissionTarget> admission() const {
+    return f.state([&](const CoordinatorState& s) { return admission_url(f.coordinator(), s); });
+  }
+  // Runs both checks as publishing does, and says which loops they woke.
+  std::pair<bool, bool> check() {
+    change([&](CoordinatorState& s) {
+      check_weather_target(f.coordinator(), s);
+      check_admission_target(f.coordinator(), s);
+    });
+    return take_wakes();
+  }
+  std::pair<bool, bool> take_wakes() {
+    return {f.coordinator().wake_weather.try_consume(),
+            f.coordinator().wake_admission.try_consume()};
+  }
+
+  CoordinatorFixture f;
+};
+
+TEST_F(InstanceDocuments, AddressesFollowTheBaseAndTheInstanceId) {
+  create();
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+
+  const auto target = showcase();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(*target, (ShowcaseTarget{"eu-1", "server-key",
+                                     "https://data.kovra.test/cdn/instances/eu-1/world.json",
+                                     "https://data.kovra.test/cdn/instances/eu-1/status.json"}));
+  EXPECT_EQ(admission(),
+            (AdmissionTarget{"eu-1", "https://data.kovra.test/cdn/instances/eu-1/admission.json"}));
+}
+
+TEST_F(InstanceDocuments, NoDataHostNoTargets) {
+  create(std::nullopt);
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+  EXPECT_FALSE(showcase());
+  EXPECT_FALSE(admission());
+}
+
+TEST_F(InstanceDocuments, NoServerNoTargets) {
+  create();
+  change([](CoordinatorState& s) { s.server_list.catalog_showcase_key = "catalog-key"; });
+  EXPECT_FALSE(showcase());
+  EXPECT_FALSE(admission());
+}
+
+TEST_F(InstanceDocuments, IdsThatCannotNameAFolderGiveNoTargets) {
+  create();
+  for (const auto& id : {std::string(101, 'a'), std::string("eu.1"), std::string("../x")}) {
+    change([&](CoordinatorState& s) { s.server_list.servers = {server(id, "server-key")}; });
+    EXPECT_FALSE(showcase()) << id;
+    EXPECT_FALSE(admission()) << id;
+  }
+  change(
+      [](CoordinatorState& s) { s.server_list.servers = {server(std::string(100, 'a'), "key")}; });
+  EXPECT_TRUE(showcase());
+  EXPECT_TRUE(admission());
+}
+
+TEST_F(InstanceDocuments, TheServersOwnShowcaseKeyElseTheCatalogs) {
+  create();
+  change([](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1")};
+    s.server_list.catalog_showcase_key = "catalog-key";
+  });
+  EXPECT_EQ(showcase()->showcase_key, "catalog-key");
+
+  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+  EXPECT_EQ(showcase()->showcase_key, "server-key");
+
+  // Without either key the weather cannot be checked; the queue needs no key.
+  change([](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1")};
+    s.server_list.catalog_showcase_key.reset();
+  });
+  EXPECT_FALSE(showcase());
+  EXPECT_TRUE(admission());
+}
+
+TEST_F(InstanceDocuments, AnUnlistedChoiceGivesTheFirstEntrysTargets) {
+  create();
+  change([](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+    s.settings.server_id = "eu-9";
+  });
+  EXPECT_EQ(showcase()->instance_id, "eu-1");
+  EXPECT_EQ(admission()->instance_id, "eu-1");
+  change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  EXPECT_EQ(showcase()->instance_id, "eu-2");
+  EXPECT_EQ(admission()->instance_id, "eu-2");
+}
+
+TEST_F(InstanceDocuments, ChecksWakeALoopOnlyWhenItsTargetChanged) {
+  create();
+  // Nothing to fetch and nothing worked on: nothing changed.
+  EXPECT_EQ(check(), std::make_pair(false, false));
+
+  change([](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+  });
+  EXPECT_EQ(check(), std::make_pair(true, true));
+
+  // The loops store what they work on; the same list and settings then wake nothing.
+  change([&](CoordinatorState& s) {
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
+  });
+  EXPECT_EQ(check(), std::make_pair(false, false));
+  EXPECT_EQ(check(), std::make_pair(false, false));
+
+  // Only the showcase key changed: only the weather loop has new work.
+  change([](CoordinatorState& s) { s.server_list.servers[0].showcase_key = "new"; });
+  EXPECT_EQ(check(), std::make_pair(true, false));
+
+  // The list is gone: the loops' old targets are out of date.
+  change([](CoordinatorState& s) { s.server_list.servers.clear(); });
+  EXPECT_EQ(check(), std::make_pair(true, true));
+}
+
+TEST_F(InstanceDocuments, NoWakesWhileThePlayerPlaysInTheBackground) {
+  create();
+  change([&](CoordinatorState& s) {
+    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
+    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
+    s.settings.server_id = "eu-2";
+    s.game.game_running = true;
+    s.game.window_focused = false;
+  });
+  EXPECT_EQ(check(), std::make_pair(false, false));
+  change([](CoordinatorState& s) { s.game.window_focused = true; });
+  EXPECT_EQ(check(), std::make_pair(true, true));
+}
+
+}  // namespace
+}  // namespace kovra::runtime

@@ -1,0 +1,111 @@
+#include "runtime/coordinator/state/sign_in_attempts.h"
+
+#include "runtime/coordinator/coordinator.h"
+#include "tests/support/coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include <memory>
+
+namespace kovra::runtime {
+namespace {
+
+using test::CoordinatorFixture;
+
+// Puts a fresh attempt with `id` into the record, as the sign-in command does.
+std::shared_ptr<SigninAttempt> begin_attempt(CoordinatorFixture& f, std::uint64_t id) {
+  auto attempt = std::make_shared<SigninAttempt>();
+  f.state([&](CoordinatorState& s) {
+    close_pending_handle(s.community.sign_in_key);
+    s.community.sign_in_key.attempt = attempt;
+    s.community.sign_in_key.attempt_id = id;
+  });
+  return attempt;
+}
+
+TEST(SigninAttempts, ClosedAttemptNoLongerRunsBeforeItsTaskEnds) {
+  CoordinatorFixture f;
+  f.use_site();
+  f.create();
+  auto attempt = begin_attempt(f, 1);
+  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 1));
+  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 2));
+
+  f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
+  EXPECT_TRUE(attempt->closed);
+  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.community.sign_in_key.attempt, nullptr); });
+}
+
+TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
+  CoordinatorFixture f;
+  f.use_site();
+  f.create();
+  auto first = begin_attempt(f, 1);
+  auto second = begin_attempt(f, 2);
+  EXPECT_TRUE(first->closed);
+  EXPECT_FALSE(second->closed);
+  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
+  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 2));
+}
+
+TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
+  CoordinatorFixture f;
+  f.use_site();
+  f.create();
+  (void)begin_attempt(f, 1);
+  const auto sent = f.snapshots().size();
+
+  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Denied);
+  EXPECT_EQ(f.snapshots().size(), sent + 1);
+  EXPECT_EQ(f.last_snapshot().body.sign_in.problem, core::SignInProblem::Denied);
+
+  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  EXPECT_EQ(f.snapshots().size(), sent + 1);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
+  });
+}
+
+TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
+  CoordinatorFixture f;
+  f.use_site();
+  f.create();
+  (void)begin_attempt(f, 1);
+  (void)begin_attempt(f, 2);
+  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_NE(s.community.sign_in_key.attempt, nullptr);
+  });
+
+  end_signin_attempt(f.coordinator(), 2, std::nullopt);
+  f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_EQ(s.community.sign_in_key.attempt, nullptr);
+  });
+}
+
+TEST(SigninAttempts, LogoutPostsTheKeyOnceAndIgnoresTheAnswer) {
+  CoordinatorFixture f;
+  auto& site = f.data_host();
+  site.set_reply("/auth/launcher/logout", test::FakeReply{}.with_status(500));
+  f.create();
+
+  // The request's own task runs on a context of its own, which runs until the task has ended.
+  asio::io_context io;
+  spawn_site_logout(f.shared(), io.get_executor(), "issued-key", site.url("/"));
+  io.run();
+
+  const auto requests = site.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/auth/launcher/logout");
+  EXPECT_EQ(requests[0].header("authorization"), "Bearer issued-key");
+  EXPECT_EQ(requests[0].body, "");
+}
+
+}  // namespace
+}  // namespace kovra::runtime
