@@ -4,7 +4,7 @@ import type { EventHandler } from '../shell/interface';
 import { FrameLoop, type LoopHost } from '../map/frame_loop';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from '../store';
-import { snapshotFixture } from '../store/fixtures';
+import { snapshotFixture } from '../../test/support/snapshot_fixtures';
 import { boot } from './boot';
 import { Layout } from './layout';
 import { Navigation } from './navigation';

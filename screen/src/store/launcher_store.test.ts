@@ -10,7 +10,7 @@ import {
   serverFixture,
   settingsFixture,
   snapshotFixture,
-} from './fixtures';
+} from '../../test/support/snapshot_fixtures';
 import { LauncherStore } from './launcher_store.svelte';
 import type { Snapshot } from './snapshot';
 import type { StoreDeps } from './store_deps';

@@ -12,7 +12,7 @@ import {
   remote,
   voiceHarness,
   type Harness,
-} from './voice_fakes';
+} from '../../test/support/voice_fakes';
 import { VOICE_KEYS } from './rules';
 
 beforeEach(() => {

@@ -1,8 +1,8 @@
 // Stand-ins for the voice store's surroundings in tests: the service's sockets and REST answers,
 // the media room, the audio graph, devices, storage and the launcher.
 
-import type { Bridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import type { Bridge } from '../../src/bridge/bridge';
+import type { EventHandler } from '../../src/shell/interface';
 import type {
   AudioContextLike,
   AudioElementLike,
@@ -15,11 +15,11 @@ import type {
   RoomOptions,
   SocketLike,
   TrackLike,
-} from './media';
-import { voiceOrigin } from './origin';
-import type { StorageLike } from './rules';
-import type { VoiceDeps } from './voice_shared.svelte';
-import { VoiceStore } from './voice_store.svelte';
+} from '../../src/voice/media';
+import { voiceOrigin } from '../../src/voice/origin';
+import type { StorageLike } from '../../src/voice/rules';
+import type { VoiceDeps } from '../../src/voice/voice_shared.svelte';
+import { VoiceStore } from '../../src/voice/voice_store.svelte';
 
 export const TEST_ORIGIN = voiceOrigin('https://voice.test');
 
