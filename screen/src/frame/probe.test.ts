@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import { Navigation } from './navigation';
 import { measureFrames, runProbe, type ProbeClock } from './probe';
 import { ScreenState } from './screen_state.svelte';

@@ -1,7 +1,7 @@
 // The probe: a self-measurement of a running page (frame times through the entry and on each
 // screen, errors, what the page shows) that it sends to the launcher as one JSON text.
 
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import type { Navigation } from './navigation';
 import type { SceneHooks } from './ports';
 import { frameStats, type FrameStats } from './probe_stats';

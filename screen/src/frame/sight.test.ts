@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { EventHandler } from '../shell/interface';
+import type { EventHandler } from '../bridge/page_interface';
 import { FrameLoop, type LoopHost } from '../map/frame_loop';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from '../store';

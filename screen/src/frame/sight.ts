@@ -4,7 +4,7 @@
 // counts as seen, and the document alone decides.
 
 import { shellBridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import type { EventHandler } from '../bridge/page_interface';
 
 export const VISIBILITY_EVENT = 'window-visibility';
 

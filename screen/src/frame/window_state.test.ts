@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import { WindowState, type WindowFlags } from './window_state';
 
 function fakeShell(flags: WindowFlags) {

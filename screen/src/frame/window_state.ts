@@ -1,7 +1,7 @@
 // Whether the window is maximized or full screen, as the title bar shows it. The shell answers
 // asynchronously; reads may arrive out of order and the last to arrive wins.
 
-import type { ShellInterface, ShellWindow } from '../shell/interface';
+import type { ShellInterface, ShellWindow } from '../bridge/page_interface';
 
 export interface WindowFlags {
   maximized: boolean;

@@ -3,7 +3,7 @@
 // error that the views show as a sentence; nothing here ever renders a value as HTML.
 
 import { untrack } from 'svelte';
-import { newer_snapshot } from '../shell/latest_snapshot';
+import { newer_snapshot } from './latest_snapshot';
 import { startMark } from '../frame/start_marks';
 import {
   commandErrorText,

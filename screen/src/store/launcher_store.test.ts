@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import type { EventHandler } from '../bridge/page_interface';
 import { noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
 import {
   modFixture,

@@ -2,7 +2,7 @@
 // the media room, the audio graph, devices, storage and the launcher.
 
 import type { Bridge } from '../../src/bridge/bridge';
-import type { EventHandler } from '../../src/shell/interface';
+import type { EventHandler } from '../../src/bridge/page_interface';
 import type {
   AudioContextLike,
   AudioElementLike,
