@@ -84,6 +84,22 @@ describe('probe report', () => {
     expect((window as unknown as { __probeReport: unknown }).__probeReport).toBe(report);
   });
 
+  it('logs a report the launcher does not take, and writes it to the console', async () => {
+    const { page, nav, clock } = setup('off');
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    const invoke = vi.fn(async (cmd: string) => {
+      if (cmd === 'probe') throw 'unknown command';
+      return null;
+    });
+    const shell = { invoke } as unknown as ShellInterface;
+    const report = await runProbe({ state: page, nav, hooks: { entryWindowMs: () => 1000 }, shell, clock });
+    expect(error).toHaveBeenCalledWith('probe: the launcher did not take the report', 'unknown command');
+    expect(log).toHaveBeenCalledWith('KOVRA_PROBE', JSON.stringify(report));
+    error.mockRestore();
+    log.mockRestore();
+  });
+
   it('without the launcher writes the report to the console, and with no entry every frame is rest', async () => {
     const { page, nav, clock } = setup('off');
     const log = vi.spyOn(console, 'log').mockImplementation(() => {});

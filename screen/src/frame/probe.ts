@@ -69,6 +69,12 @@ async function answerOf(shell: ShellInterface, cmd: string): Promise<unknown> {
   }
 }
 
+// A report the launcher did not take still reaches the console, as it does without the launcher.
+function unsent(json: string, error: unknown): void {
+  console.error('probe: the launcher did not take the report', error);
+  console.log('KOVRA_PROBE', json);
+}
+
 export async function runProbe(ctx: ProbeContext): Promise<Record<string, unknown>> {
   const win = ctx.win ?? window;
   const doc = ctx.doc ?? document;
@@ -142,7 +148,7 @@ export async function runProbe(ctx: ProbeContext): Promise<Record<string, unknow
     }
     (win as unknown as { __probeReport?: unknown }).__probeReport = report;
     const json = JSON.stringify(report);
-    if (shell) await shell.invoke('probe', { report: json }).catch(() => {});
+    if (shell) await shell.invoke('probe', { report: json }).catch((e) => unsent(json, e));
     else console.log('KOVRA_PROBE', json);
     return report;
   } finally {

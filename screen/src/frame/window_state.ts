@@ -49,7 +49,7 @@ export class WindowState {
         if (stopped) unlisten();
         else this.stops.push(unlisten);
       })
-      .catch(() => {});
+      .catch((e) => console.error('window: listening to "window-state" failed', e));
     this.stops.push(() => {
       stopped = true;
     });
@@ -85,20 +85,22 @@ export class WindowState {
   }
 
   minimize(): void {
-    this.call((w) => w.minimize());
+    this.call('minimize', (w) => w.minimize());
   }
 
   close(): void {
-    this.call((w) => w.close());
+    this.call('close', (w) => w.close());
   }
 
-  private call(op: (w: ShellWindow) => Promise<unknown>): void {
+  // A failing window operation changes nothing the page shows.
+  private call(name: string, op: (w: ShellWindow) => Promise<unknown>): void {
     const w = this.shell?.window;
     if (!w) return;
+    const failed = (e: unknown) => console.error(`window: ${name} failed`, e);
     try {
-      op(w).catch(() => {});
-    } catch {
-      // A failing window operation changes nothing the page shows.
+      op(w).catch(failed);
+    } catch (e) {
+      failed(e);
     }
   }
 
@@ -119,15 +121,18 @@ export class WindowState {
   read(): void {
     const w = this.shell?.window;
     if (!w) return;
+    // The title bar keeps the flags it shows.
+    const failed = (e: unknown) => console.error('window: reading its size state failed', e);
     let both: Promise<[boolean, boolean]>;
     try {
       both = Promise.all([w.isMaximized(), w.isFullscreen()]);
-    } catch {
+    } catch (e) {
+      failed(e);
       return;
     }
     both.then(
       ([maximized, fullscreen]) => this.set({ maximized: maximized === true, fullscreen: fullscreen === true }),
-      () => {},
+      failed,
     );
   }
 }

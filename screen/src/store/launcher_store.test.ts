@@ -621,7 +621,7 @@ describe('connect', () => {
     expect(log).toHaveBeenCalledTimes(1);
   });
 
-  it('tells the tray the detected language at once and every later change, ignoring failures', async () => {
+  it('tells the tray the detected language at once and every later change, only logging failures', async () => {
     bridge.refuse('set_tray_language', 'no tray');
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = makeStore();
@@ -639,7 +639,7 @@ describe('connect', () => {
     expect(sent()).toEqual(['de', 'uk', 'de']);
     await settle();
     expect(store.error).toBeNull();
-    expect(log).not.toHaveBeenCalled();
+    expect(log.mock.calls).toEqual(Array(3).fill(['tray: setting its language failed', 'no tray']));
   });
 });
 
