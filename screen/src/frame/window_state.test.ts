@@ -137,6 +137,7 @@ describe('window state reads', () => {
     expect(seen).toEqual([]);
     expect(log.mock.calls.map(([line, error]) => `${line}: ${String(error)}`).sort()).toEqual([
       'window: close failed: denied',
+      'window: maximize failed: denied',
       'window: minimize failed: Error: gone',
       'window: reading its size state failed: denied',
       'window: reading its size state failed: denied',

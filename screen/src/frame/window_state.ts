@@ -75,13 +75,13 @@ export class WindowState {
   async toggleMaximize(fullscreen: boolean): Promise<void> {
     const w = this.shell?.window;
     if (!w) return;
-    await this.change(() => (fullscreen ? w.setFullscreen(false) : w.toggleMaximize()));
+    await this.change('maximize', () => (fullscreen ? w.setFullscreen(false) : w.toggleMaximize()));
   }
 
   async toggleFullscreen(fullscreen: boolean): Promise<void> {
     const w = this.shell?.window;
     if (!w) return;
-    await this.change(() => w.setFullscreen(!fullscreen));
+    await this.change('full screen', () => w.setFullscreen(!fullscreen));
   }
 
   minimize(): void {
@@ -104,11 +104,12 @@ export class WindowState {
     }
   }
 
-  private async change(op: () => Promise<unknown>): Promise<void> {
+  private async change(name: string, op: () => Promise<unknown>): Promise<void> {
     try {
       await op();
-    } catch {
+    } catch (e) {
       // The reads below show whatever the window really did.
+      console.error(`window: ${name} failed`, e);
     }
     this.read();
     const t = setTimeout(() => {
