@@ -68,11 +68,17 @@ void HttpsFake::start(const TestCert& cert) {
     if (reply.chunked) {
       auto body = std::make_shared<std::string>(reply.body);
       response.set_chunked_content_provider(
-          "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+          "application/octet-stream", [body, endless = reply.endless, cut = reply.cut](
+                                          std::size_t offset, httplib::DataSink& sink) {
+            // Until the client goes: a failed write ends the answer.
+            if (endless && !body->empty())
+              return sink.write(body->data(), body->size());
             // Several chunks, so the client sees the body arrive in pieces.
             if (offset < body->size()) {
               const std::size_t piece = std::min<std::size_t>(4096, body->size() - offset);
               sink.write(body->data() + offset, piece);
+            } else if (cut) {
+              return false;
             } else {
               sink.done();
             }

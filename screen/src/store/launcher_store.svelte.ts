@@ -10,6 +10,7 @@ import {
   commandErrorText,
   detectLanguage,
   normalizeLanguage,
+  setLogPlace,
   TEXTS,
   type Language,
   type ModsBy,
@@ -370,6 +371,8 @@ export class LauncherStore extends LauncherCommands {
     this.answeredAt = r.answeredAt;
     this.clock = r.clock;
     this.snapshot = r.snapshot;
+    const launcher = r.snapshot?.launcher;
+    setLogPlace(launcher?.log_elsewhere ?? null, launcher?.log_lost ?? false);
   }
 
   #showUnseen(): void {

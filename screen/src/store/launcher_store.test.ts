@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import type { EventHandler } from '../bridge/page_interface';
-import { noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
+import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
 import {
   modFixture,
   modsJobFixture,
@@ -12,6 +12,7 @@ import {
   snapshotFixture,
 } from '../../test/support/snapshot_fixtures';
 import { LauncherStore } from './launcher_store.svelte';
+import { PLACEHOLDER_LAUNCHER } from './placeholders';
 import type { Snapshot } from './snapshot';
 import type { StoreDeps } from './store_deps';
 import type { ClockRebase } from './world_clock';
@@ -139,6 +140,20 @@ describe('receiving snapshots', () => {
     expect(store.restartWarningAt).toBe(1_000_000);
     store.receive(snapshotFixture(4, { steam_restart_warning: false }));
     expect(store.restartWarningAt).toBe(0);
+  });
+
+  it('tells the failure sentences where the log is, as each snapshot says', () => {
+    const store = makeStore();
+    const file = '/tmp/kovra-launcher.4242.0.log';
+    const launcher = (log_elsewhere: string | null, log_lost: boolean) => ({
+      launcher: { ...PLACEHOLDER_LAUNCHER, log_elsewhere, log_lost },
+    });
+    store.receive(snapshotFixture(1, launcher(file, false)));
+    expect({ ...logPlace }).toEqual({ elsewhere: file, lost: false });
+    store.receive(snapshotFixture(2, launcher(null, true)));
+    expect({ ...logPlace }).toEqual({ elsewhere: null, lost: true });
+    store.receive(snapshotFixture(3, launcher(null, false)));
+    expect({ ...logPlace }).toEqual({ elsewhere: null, lost: false });
   });
 
   it('marks a warning that is already on in the first snapshot', () => {

@@ -136,5 +136,12 @@ export const messages = {
   },
   signInByHand: (address: string) =>
     `Przeglądarka się nie otworzyła. Aby się zalogować, otwórz ten adres w przeglądarce: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Szczegóły są w dzienniku',
+    elsewhere: (file: string) => `Szczegóły są w pliku ${file}`,
+    none: 'Nie zachowano szczegółów: dziennika nie można zapisać',
+  },
   bridgeFailed: 'Launcher nie mógł tego zrobić. Spróbuj ponownie',
 } satisfies MessageTexts;

@@ -136,5 +136,12 @@ export const messages = {
   },
   signInByHand: (address: string) =>
     `Браузер не открылся. Чтобы войти, откройте в браузере этот адрес: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Подробности в журнале',
+    elsewhere: (file: string) => `Подробности в файле ${file}`,
+    none: 'Подробности не сохранены: журнал недоступен для записи',
+  },
   bridgeFailed: 'Лаунчеру не удалось это сделать. Попробуйте ещё раз',
 } satisfies MessageTexts;
