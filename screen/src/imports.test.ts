@@ -4,7 +4,8 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
 // The page's modules as a graph of their relative imports (type-only ones too: a circle of types
-// still ties the modules' meanings together), checked for circles.
+// still ties the modules' meanings together), checked for circles; none of them reaches the tests'
+// fakes and fixtures, which stay out of the built page, and only the bridge reaches the launcher.
 
 const root = dirname(fileURLToPath(import.meta.url));
 
@@ -89,6 +90,24 @@ describe('the page modules', () => {
         "import type { A } from './a';\nexport { b } from \"./b\";\nimport './c.css';\nconst d = import('./d');",
       ).sort(),
     ).toEqual(['./a', './b', './c.css', './d']);
+  });
+
+  it('import nothing from beside the tests', () => {
+    const tests = resolve(root, '../test');
+    const reaching = sources(root).filter((file) =>
+      specifiers(readFileSync(file, 'utf8')).some(
+        (s) => s.startsWith('.') && resolve(dirname(file), s).startsWith(tests + '/'),
+      ),
+    );
+    expect(reaching.map((file) => relative(root, file))).toEqual([]);
+  });
+
+  it('reach the launcher\'s page interface only through the bridge', () => {
+    const bridge = join(root, 'bridge') + '/';
+    const reaching = sources(root).filter(
+      (file) => !file.startsWith(bridge) && readFileSync(file, 'utf8').includes('__KOVRA__'),
+    );
+    expect(reaching.map((file) => relative(root, file))).toEqual([]);
   });
 
   it('import one another without a circle', () => {

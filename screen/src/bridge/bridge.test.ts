@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from './page_interface';
 import { coverAddress, invoke, listen, NO_SHELL, shellGraphics, shellWindow } from './bridge';
 
 function install(shell: Partial<ShellInterface>) {

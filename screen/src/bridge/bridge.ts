@@ -2,7 +2,7 @@
 // before any page script runs; in a plain browser it is absent, and then every call here fails at
 // once instead of waiting for an answer that never comes.
 
-import type { EventHandler, ShellGraphics, ShellInterface, ShellWindow } from '../shell/interface';
+import type { EventHandler, ShellGraphics, ShellInterface, ShellWindow } from './page_interface';
 
 declare global {
   interface Window {

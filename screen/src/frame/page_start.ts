@@ -2,7 +2,7 @@
 // make the page-wide state that the app shell boots with.
 
 import { shellInterface } from '../bridge/bridge';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import { Layout } from './layout';
 import { Navigation } from './navigation';
 import type { SceneHooks } from './ports';

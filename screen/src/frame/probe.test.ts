@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import { Navigation } from './navigation';
 import { measureFrames, runProbe, type ProbeClock } from './probe';
 import { ScreenState } from './screen_state.svelte';
@@ -82,6 +82,22 @@ describe('probe report', () => {
     const sent = invoke.mock.calls.find(([cmd]) => cmd === 'probe') as unknown as [string, { report: string }];
     expect(JSON.parse(sent[1].report)).toEqual(JSON.parse(JSON.stringify(report)));
     expect((window as unknown as { __probeReport: unknown }).__probeReport).toBe(report);
+  });
+
+  it('logs a report the launcher does not take, and writes it to the console', async () => {
+    const { page, nav, clock } = setup('off');
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    const invoke = vi.fn(async (cmd: string) => {
+      if (cmd === 'probe') throw 'unknown command';
+      return null;
+    });
+    const shell = { invoke } as unknown as ShellInterface;
+    const report = await runProbe({ state: page, nav, hooks: { entryWindowMs: () => 1000 }, shell, clock });
+    expect(error).toHaveBeenCalledWith('probe: the launcher did not take the report', 'unknown command');
+    expect(log).toHaveBeenCalledWith('KOVRA_PROBE', JSON.stringify(report));
+    error.mockRestore();
+    log.mockRestore();
   });
 
   it('without the launcher writes the report to the console, and with no entry every frame is rest', async () => {

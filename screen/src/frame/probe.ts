@@ -1,7 +1,7 @@
 // The probe: a self-measurement of a running page (frame times through the entry and on each
 // screen, errors, what the page shows) that it sends to the launcher as one JSON text.
 
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import type { Navigation } from './navigation';
 import type { SceneHooks } from './ports';
 import { frameStats, type FrameStats } from './probe_stats';
@@ -67,6 +67,12 @@ async function answerOf(shell: ShellInterface, cmd: string): Promise<unknown> {
   } catch (e) {
     return typeof e === 'string' ? e : JSON.stringify(e) ?? String(e);
   }
+}
+
+// A report the launcher did not take still reaches the console, as it does without the launcher.
+function unsent(json: string, error: unknown): void {
+  console.error('probe: the launcher did not take the report', error);
+  console.log('KOVRA_PROBE', json);
 }
 
 export async function runProbe(ctx: ProbeContext): Promise<Record<string, unknown>> {
@@ -142,7 +148,7 @@ export async function runProbe(ctx: ProbeContext): Promise<Record<string, unknow
     }
     (win as unknown as { __probeReport?: unknown }).__probeReport = report;
     const json = JSON.stringify(report);
-    if (shell) await shell.invoke('probe', { report: json }).catch(() => {});
+    if (shell) await shell.invoke('probe', { report: json }).catch((e) => unsent(json, e));
     else console.log('KOVRA_PROBE', json);
     return report;
   } finally {

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { EventHandler } from '../shell/interface';
+import type { EventHandler } from '../bridge/page_interface';
 import { FrameLoop, type LoopHost } from '../map/frame_loop';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from '../store';
-import { snapshotFixture } from '../store/fixtures';
+import { snapshotFixture } from '../../test/support/snapshot_fixtures';
 import { boot } from './boot';
 import { Layout } from './layout';
 import { Navigation } from './navigation';
@@ -113,9 +113,13 @@ describe('page sight', () => {
     });
   });
 
-  it('follows the document alone when the launcher is not there', async () => {
+  it.each<[string, boolean]>([
+    ['is not there', false],
+    ['does not listen', true],
+  ])('follows the document alone when the launcher %s, and logs a refusal', async (_name, present) => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const doc = fakeDocument();
-    const sight = new PageSight(doc as SightDocument, fakeBridge({ refuse: true }));
+    const sight = new PageSight(doc as SightDocument, present ? fakeBridge({ refuse: true }) : null);
     const shown = vi.fn();
     sight.onShown(shown);
     await settle();
@@ -124,6 +128,14 @@ describe('page sight', () => {
     doc.set(false);
     expect(sight.hidden()).toBe(false);
     expect(shown).toHaveBeenCalledTimes(1);
+    if (present) {
+      expect(log).toHaveBeenCalledTimes(1);
+      expect(log.mock.calls[0]![0]).toBe('window visibility: listening to "window-visibility" failed');
+      expect(String(log.mock.calls[0]![1])).toContain('the launcher interface is not available');
+    } else {
+      expect(log).not.toHaveBeenCalled();
+    }
+    log.mockRestore();
   });
 
   it('stops listening when the last follower leaves, and forgets the launcher\'s word', async () => {

@@ -3,8 +3,8 @@
 // launcher says so itself with the "window-visibility" event. Until it has spoken the window
 // counts as seen, and the document alone decides.
 
-import { shellBridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import { shellBridge, shellInterface } from '../bridge/bridge';
+import type { EventHandler } from '../bridge/page_interface';
 
 export const VISIBILITY_EVENT = 'window-visibility';
 
@@ -80,7 +80,9 @@ export class PageSight {
       return;
     }
     // Without the launcher's word the document alone decides.
-    listening.then((unlisten) => (stopped ? unlisten() : this.stops.push(unlisten))).catch(() => {});
+    listening
+      .then((unlisten) => (stopped ? unlisten() : this.stops.push(unlisten)))
+      .catch((e) => console.error(`window visibility: listening to "${VISIBILITY_EVENT}" failed`, e));
   }
 
   private stop(): void {
@@ -98,5 +100,8 @@ export class PageSight {
 }
 
 // The page's one sight, shared by the store (which holds back its views while nobody looks) and
-// the frame loop (which rests then).
-export const pageSight = new PageSight(typeof document === 'undefined' ? null : document, shellBridge);
+// the frame loop (which rests then). Outside the launcher the document alone decides.
+export const pageSight = new PageSight(
+  typeof document === 'undefined' ? null : document,
+  shellInterface() ? shellBridge : null,
+);

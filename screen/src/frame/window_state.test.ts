@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShellInterface } from '../shell/interface';
+import type { ShellInterface } from '../bridge/page_interface';
 import { WindowState, type WindowFlags } from './window_state';
 
 function fakeShell(flags: WindowFlags) {
@@ -118,18 +118,43 @@ describe('window state reads', () => {
     expect(seen).toEqual([{ maximized: true, fullscreen: true }]);
   });
 
-  it('failing window operations and reads are ignored', async () => {
+  it('failing window operations and reads change nothing and are logged', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const f = fakeShell({ maximized: false, fullscreen: false });
     f.window.toggleMaximize.mockRejectedValue('denied');
     f.window.isMaximized.mockRejectedValue('denied');
     f.window.close.mockRejectedValue('denied');
+    f.window.minimize.mockImplementation(() => {
+      throw new Error('gone');
+    });
     const seen: WindowFlags[] = [];
     const ws = new WindowState(f.shell, (s) => seen.push(s));
     await expect(ws.toggleMaximize(false)).resolves.toBeUndefined();
     ws.close();
+    ws.minimize();
     vi.advanceTimersByTime(140);
     await flush();
     expect(seen).toEqual([]);
+    expect(log.mock.calls.map(([line, error]) => `${line}: ${String(error)}`).sort()).toEqual([
+      'window: close failed: denied',
+      'window: maximize failed: denied',
+      'window: minimize failed: Error: gone',
+      'window: reading its size state failed: denied',
+      'window: reading its size state failed: denied',
+    ]);
+    log.mockRestore();
+  });
+
+  it('logs a refused "window-state" listener', async () => {
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const f = fakeShell({ maximized: false, fullscreen: false });
+    vi.mocked(f.shell.listen).mockRejectedValue('no events');
+    const ws = new WindowState(f.shell, () => {});
+    ws.start();
+    await flush();
+    expect(log).toHaveBeenCalledWith('window: listening to "window-state" failed', 'no events');
+    ws.stop();
+    log.mockRestore();
   });
 
   it('without the shell nothing is called and nothing is set', async () => {

@@ -1,7 +1,7 @@
 // Whether the window is maximized or full screen, as the title bar shows it. The shell answers
 // asynchronously; reads may arrive out of order and the last to arrive wins.
 
-import type { ShellInterface, ShellWindow } from '../shell/interface';
+import type { ShellInterface, ShellWindow } from '../bridge/page_interface';
 
 export interface WindowFlags {
   maximized: boolean;
@@ -49,7 +49,7 @@ export class WindowState {
         if (stopped) unlisten();
         else this.stops.push(unlisten);
       })
-      .catch(() => {});
+      .catch((e) => console.error('window: listening to "window-state" failed', e));
     this.stops.push(() => {
       stopped = true;
     });
@@ -75,38 +75,41 @@ export class WindowState {
   async toggleMaximize(fullscreen: boolean): Promise<void> {
     const w = this.shell?.window;
     if (!w) return;
-    await this.change(() => (fullscreen ? w.setFullscreen(false) : w.toggleMaximize()));
+    await this.change('maximize', () => (fullscreen ? w.setFullscreen(false) : w.toggleMaximize()));
   }
 
   async toggleFullscreen(fullscreen: boolean): Promise<void> {
     const w = this.shell?.window;
     if (!w) return;
-    await this.change(() => w.setFullscreen(!fullscreen));
+    await this.change('full screen', () => w.setFullscreen(!fullscreen));
   }
 
   minimize(): void {
-    this.call((w) => w.minimize());
+    this.call('minimize', (w) => w.minimize());
   }
 
   close(): void {
-    this.call((w) => w.close());
+    this.call('close', (w) => w.close());
   }
 
-  private call(op: (w: ShellWindow) => Promise<unknown>): void {
+  // A failing window operation changes nothing the page shows.
+  private call(name: string, op: (w: ShellWindow) => Promise<unknown>): void {
     const w = this.shell?.window;
     if (!w) return;
+    const failed = (e: unknown) => console.error(`window: ${name} failed`, e);
     try {
-      op(w).catch(() => {});
-    } catch {
-      // A failing window operation changes nothing the page shows.
+      op(w).catch(failed);
+    } catch (e) {
+      failed(e);
     }
   }
 
-  private async change(op: () => Promise<unknown>): Promise<void> {
+  private async change(name: string, op: () => Promise<unknown>): Promise<void> {
     try {
       await op();
-    } catch {
+    } catch (e) {
       // The reads below show whatever the window really did.
+      console.error(`window: ${name} failed`, e);
     }
     this.read();
     const t = setTimeout(() => {
@@ -119,15 +122,18 @@ export class WindowState {
   read(): void {
     const w = this.shell?.window;
     if (!w) return;
+    // The title bar keeps the flags it shows.
+    const failed = (e: unknown) => console.error('window: reading its size state failed', e);
     let both: Promise<[boolean, boolean]>;
     try {
       both = Promise.all([w.isMaximized(), w.isFullscreen()]);
-    } catch {
+    } catch (e) {
+      failed(e);
       return;
     }
     both.then(
       ([maximized, fullscreen]) => this.set({ maximized: maximized === true, fullscreen: fullscreen === true }),
-      () => {},
+      failed,
     );
   }
 }

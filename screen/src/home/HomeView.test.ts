@@ -3,10 +3,10 @@ import { cleanup, fireEvent, render, screen as dom } from '@testing-library/svel
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Readiness } from '../store';
-import { modFixture, settingsFixture } from '../store/fixtures';
+import { modFixture, settingsFixture } from '../../test/support/snapshot_fixtures';
 import { HOME_TEXTS, TEXTS } from '../texts';
 import { CLIPBOARD_UNAVAILABLE } from './home_view';
-import { homeHarness } from './home_harness';
+import { homeHarness } from '../../test/support/home_harness';
 import HomeView from './HomeView.svelte';
 
 const home = HOME_TEXTS.en;

@@ -2,7 +2,7 @@
 import { cleanup, render } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
-import { homeHarness } from './home_harness';
+import { homeHarness } from '../../test/support/home_harness';
 import SteamChip from './SteamChip.svelte';
 
 afterEach(() => cleanup());

@@ -2,8 +2,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { REST_FRAME_MS } from '../map/frame_loop';
 import { SOFT_REST_FRAME_MS } from '../map/map_layer';
-import { readinessFixture } from '../store/fixtures';
-import { homeHarness } from './home_harness';
+import { readinessFixture } from '../../test/support/snapshot_fixtures';
+import { homeHarness } from '../../test/support/home_harness';
 
 afterEach(() => localStorage.clear());
 

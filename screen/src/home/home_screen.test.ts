@@ -3,7 +3,7 @@ import { HOME_TEXTS, LANGUAGES, TEXTS, formatClockTime } from '../texts';
 import { frameColour } from './frame_colour';
 import { freshClock } from '../store/world_clock';
 import { measureKey, tryOn } from './home_screen';
-import { NOW, homeSnapshot, homeTexts, readyReadiness } from './home_fixtures';
+import { NOW, homeSnapshot, homeTexts, readyReadiness } from '../../test/support/home_fixtures';
 
 const home = HOME_TEXTS.en;
 

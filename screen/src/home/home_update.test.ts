@@ -2,11 +2,11 @@
 import { describe, expect, it } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import { LauncherStore } from '../store';
-import { readinessFixture, settingsFixture, snapshotFixture } from '../store/fixtures';
+import { readinessFixture, settingsFixture, snapshotFixture } from '../../test/support/snapshot_fixtures';
 import { rebaseClock } from '../map/world_clock';
 import { HOME_TEXTS } from '../texts';
 import { Entry } from '../map/entry';
-import { homeScreen } from './home_harness';
+import { homeScreen } from '../../test/support/home_harness';
 import { HomeTrack, homeUpdate } from './home_update';
 
 const idle: Bridge = {

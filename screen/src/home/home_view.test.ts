@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { HOME_TEXTS, TEXTS, noticeText, type Problem } from '../texts';
 import { displayMode, deriveHomeView, CLIPBOARD_UNAVAILABLE, type HomeInputs } from './home_view';
 import { homeFlags } from './home_screen';
-import { NOW, homeInputs, homeSnapshot, homeTexts, idleJob, readyReadiness } from './home_fixtures';
+import { NOW, homeInputs, homeSnapshot, homeTexts, idleJob, readyReadiness } from '../../test/support/home_fixtures';
 
 const en = TEXTS.en;
 const home = HOME_TEXTS.en;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { opticMoving, opticView } from './optic_paint';
 import { sceneNow, type SceneFacts } from './scene_frame';
-import { sceneFacts } from './scene_fixtures';
+import { sceneFacts } from '../../test/support/scene_fixtures';
 
 function now(over: Partial<SceneFacts>) {
   return sceneNow(sceneFacts({ r: 1.1, t: 5, answers: 1, pollAge: 0.1, ...over }));

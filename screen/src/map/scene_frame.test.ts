@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { makePlan } from './entry';
 import { HOME_CAMERA, TARGET, toDesign } from './geometry';
 import { leaderPath, frameState, sceneNow, type SceneFacts } from './scene_frame';
-import { answeredPlan, sceneFacts } from './scene_fixtures';
+import { answeredPlan, sceneFacts } from '../../test/support/scene_fixtures';
 import { markerPoint } from './patrol_marks';
 import { TRACKS } from './patrols';
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { homeHarness } from '../home/home_harness';
-import { readinessFixture, serverFixture } from '../store/fixtures';
+import { homeHarness } from '../../test/support/home_harness';
+import { readinessFixture, serverFixture } from '../../test/support/snapshot_fixtures';
 import { camera } from './geometry';
 import { installOverlays, realTimeOf, type SceneHookTarget } from './scene_overlays';
 

@@ -3,8 +3,9 @@
 // error that the views show as a sentence; nothing here ever renders a value as HTML.
 
 import { untrack } from 'svelte';
-import { newer_snapshot } from '../shell/latest_snapshot';
+import { newer_snapshot } from './latest_snapshot';
 import { startMark } from '../frame/start_marks';
+import { NO_SHELL } from '../bridge/bridge';
 import {
   commandErrorText,
   detectLanguage,
@@ -380,12 +381,14 @@ export class LauncherStore extends LauncherCommands {
     if (unseen) this.#show(unseen);
   }
 
-  // Tells the tray the shown language now and on every change; the tray is a nicety, so its
-  // failures are dropped silently.
+  // Tells the tray the shown language now and on every change. The tray is a nicety: a failure
+  // is only logged, and not at all when the launcher is absent, which connecting holds already.
   #followLanguage(): void {
     const { bridge } = this.#deps;
     const send = (language: Language) => {
-      bridge.invoke('set_tray_language', { language }).catch(() => {});
+      bridge.invoke('set_tray_language', { language }).catch((e) => {
+        if (e !== NO_SHELL) console.error('tray: setting its language failed', e);
+      });
     };
     let sent = untrack(() => this.lang);
     send(sent);

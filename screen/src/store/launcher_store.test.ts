@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import type { EventHandler } from '../bridge/page_interface';
 import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
 import {
   modFixture,
@@ -10,7 +10,7 @@ import {
   serverFixture,
   settingsFixture,
   snapshotFixture,
-} from './fixtures';
+} from '../../test/support/snapshot_fixtures';
 import { LauncherStore } from './launcher_store.svelte';
 import { PLACEHOLDER_LAUNCHER } from './placeholders';
 import type { Snapshot } from './snapshot';
@@ -636,7 +636,7 @@ describe('connect', () => {
     expect(log).toHaveBeenCalledTimes(1);
   });
 
-  it('tells the tray the detected language at once and every later change, ignoring failures', async () => {
+  it('tells the tray the detected language at once and every later change, only logging failures', async () => {
     bridge.refuse('set_tray_language', 'no tray');
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = makeStore();
@@ -654,7 +654,7 @@ describe('connect', () => {
     expect(sent()).toEqual(['de', 'uk', 'de']);
     await settle();
     expect(store.error).toBeNull();
-    expect(log).not.toHaveBeenCalled();
+    expect(log.mock.calls).toEqual(Array(3).fill(['tray: setting its language failed', 'no tray']));
   });
 });
 

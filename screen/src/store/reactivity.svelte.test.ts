@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
 import { TEXTS } from '../texts';
-import { modsJobFixture, snapshotFixture } from './fixtures';
+import { modsJobFixture, snapshotFixture } from '../../test/support/snapshot_fixtures';
 import { LauncherStore } from './launcher_store.svelte';
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));

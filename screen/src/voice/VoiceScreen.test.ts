@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Navigation } from '../frame/navigation';
 import type { Screen } from '../frame/query';
 import { VOICE_KEYS } from './rules';
-import { MemoryStorage, channel, grant, voiceHarness, type Harness, type HarnessOptions } from './voice_fakes';
+import { MemoryStorage, channel, grant, voiceHarness, type Harness, type HarnessOptions } from '../../test/support/voice_fakes';
 import VoiceBar from './VoiceBar.svelte';
 import VoiceScreen from './VoiceScreen.svelte';
 import { VOICE_TEXTS } from './voice_texts';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { installVoiceInspection, type VoiceHook } from './inspect_voice';
-import { FakeBridge, grant, voiceHarness } from './voice_fakes';
+import { FakeBridge, grant, voiceHarness } from '../../test/support/voice_fakes';
 import { NO_WEBRTC } from './media_room.svelte';
 
 describe('voice inspection hook', () => {

@@ -102,11 +102,11 @@ export class MediaRoom {
       events.joined();
     } catch (e) {
       if (this.#room === room) this.#fail('connectLiveKit', messageOf(e));
-      else void room.disconnect().catch(() => {});
+      else this.#dropLate(room);
       return;
     }
     if (this.#room !== room) {
-      void room.disconnect().catch(() => {});
+      this.#dropLate(room);
       return;
     }
     this.#joined(channel);
@@ -119,7 +119,7 @@ export class MediaRoom {
       }
     }
     if (this.#room !== room) {
-      void room.disconnect().catch(() => {});
+      this.#dropLate(room);
       return;
     }
     for (const p of room.remoteParticipants()) for (const t of p.audioTracks()) this.#audio.attach(t, p.identity);
@@ -143,8 +143,13 @@ export class MediaRoom {
     this.activeChannelMode = channel.mode;
   }
 
+  // A room that another join replaced while it connected.
+  #dropLate(room: RoomLike): void {
+    void room.disconnect().catch(this.#shared.logged('disconnectLiveKit'));
+  }
+
   #fail(step: 'connectLiveKit' | 'connectNative', detail: string): void {
-    this.#shared.deps.log(`[KOVRA Voice] ${step} failed:`, detail);
+    this.#shared.logFailure(step, detail);
     this.#cleanup();
     this.#shared.errorCode = 'connect_failed';
     this.#shared.errorDetail = detail;
@@ -238,7 +243,7 @@ export class MediaRoom {
           if (payload?.kind === 'members') {
             this.members = Array.isArray(payload.members) ? (payload.members as VoiceMember[]) : [];
           } else if (payload?.kind === 'disconnected') {
-            shared.invokeQuiet('voice_native_disconnect');
+            void shared.invokeQuiet('voice_native_disconnect');
             this.#cleanup();
             this.#links.releaseIfIdle();
           }
@@ -259,7 +264,7 @@ export class MediaRoom {
         volumes: { ...this.#audio.volumes },
       });
       if (gen !== this.nativeConnGen) {
-        shared.invokeQuiet('voice_native_disconnect');
+        void shared.invokeQuiet('voice_native_disconnect');
         return;
       }
       this.#joined(channel);
@@ -288,7 +293,7 @@ export class MediaRoom {
     this.nativeConnGen += 1;
     const room = this.#room;
     this.#cleanup();
-    if (this.#shared.useNativeBackend) this.#shared.invokeQuiet('voice_native_disconnect');
+    if (this.#shared.useNativeBackend) void this.#shared.invokeQuiet('voice_native_disconnect');
     if (room) {
       try {
         await room.disconnect();
@@ -301,7 +306,8 @@ export class MediaRoom {
 
   // The joined web room's active input or output device ('' for the default).
   async switchDevice(kind: 'audioinput' | 'audiooutput', id: string): Promise<void> {
-    if (this.#room && this.connected) await this.#room.switchActiveDevice(kind, id || 'default').catch(() => {});
+    if (!this.#room || !this.connected) return;
+    await this.#room.switchActiveDevice(kind, id || 'default').catch(this.#shared.logged('switchActiveDevice'));
   }
 
   // ---- mute and deafen ----
@@ -314,14 +320,14 @@ export class MediaRoom {
       this.muted = false;
       this.#audio.applyGains();
       if (native) {
-        await shared.invoke('voice_native_set_deafen', { deafened: false }).catch(() => {});
-        await shared.invoke('voice_native_set_mute', { muted: false }).catch(() => {});
+        await shared.invokeQuiet('voice_native_set_deafen', { deafened: false });
+        await shared.invokeQuiet('voice_native_set_mute', { muted: false });
         return;
       }
     } else {
       this.muted = !this.muted;
       if (native) {
-        shared.invokeQuiet('voice_native_set_mute', { muted: this.muted });
+        void shared.invokeQuiet('voice_native_set_mute', { muted: this.muted });
         return;
       }
     }
@@ -342,12 +348,14 @@ export class MediaRoom {
     this.deafened = !this.deafened;
     this.#audio.applyGains();
     if (this.#shared.useNativeBackend && this.connected) {
-      this.#shared.invokeQuiet('voice_native_set_deafen', { deafened: this.deafened });
+      void this.#shared.invokeQuiet('voice_native_set_deafen', { deafened: this.deafened });
       return;
     }
     const room = this.#room;
     if (!room || !this.connected) return;
-    await room.setMicrophoneEnabled(!this.deafened && !this.muted).catch(() => {});
+    // Unlike a press of mute, a failed switch here leaves the mute state and the error as they were.
+    const on = !this.deafened && !this.muted;
+    await room.setMicrophoneEnabled(on).catch(this.#shared.logged('setMicrophoneEnabled'));
     this.#updateMembers();
   }
 
@@ -355,6 +363,8 @@ export class MediaRoom {
 
   #startStats(room: RoomLike): void {
     this.#stopStats();
+    // A link that cannot be read fails every round: its first failure says it for the room.
+    let failed = false;
     const read = () => {
       room
         .stats()
@@ -365,7 +375,11 @@ export class MediaRoom {
           if (link.pingMs !== null) this.pingMs = link.pingMs;
           if (link.transport !== null) this.transport = link.transport;
         })
-        .catch(() => {});
+        .catch((e) => {
+          if (failed) return;
+          failed = true;
+          this.#shared.logFailure('stats', e);
+        });
     };
     read();
     this.#statsTimer = setInterval(read, STATS_MS);

@@ -110,7 +110,7 @@ export class MicTest {
     try {
       await shared.invoke('voice_native_mic_test_start', { deviceName: this.#links.selectedInput() });
       if (gen !== this.micTestGen) {
-        if (!this.micTesting) shared.invokeQuiet('voice_native_mic_test_stop');
+        if (!this.micTesting) void shared.invokeQuiet('voice_native_mic_test_stop');
         return;
       }
       if (shared.errorCode === 'mic_denied') shared.errorCode = null;
@@ -128,7 +128,7 @@ export class MicTest {
     this.micLevel = 0;
     this.#nativeLevel?.();
     this.#nativeLevel = null;
-    if (this.#shared.useNativeBackend && wasTesting) this.#shared.invokeQuiet('voice_native_mic_test_stop');
+    if (this.#shared.useNativeBackend && wasTesting) void this.#shared.invokeQuiet('voice_native_mic_test_stop');
     if (this.#testFrame !== null) this.#shared.deps.cancelFrame(this.#testFrame);
     this.#testFrame = null;
     const stream = this.#testStream;
@@ -136,6 +136,6 @@ export class MicTest {
     for (const t of stream?.getTracks() ?? []) t.stop();
     const ctx = this.#testCtx;
     this.#testCtx = null;
-    ctx?.close().catch(() => {});
+    ctx?.close().catch(this.#shared.logged('closeMicTest'));
   }
 }

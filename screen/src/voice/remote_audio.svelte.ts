@@ -50,10 +50,11 @@ export class RemoteAudio {
         .then(() => {
           if (this.#ctx === ctx) this.applyGains();
         })
-        .catch(() => {});
+        // The elements keep playing by themselves.
+        .catch(this.#shared.logged('resumeAudio'));
     }
     const output = this.#links.selectedOutput();
-    if (output && ctx.setSinkId) ctx.setSinkId(output).catch(() => {});
+    if (output && ctx.setSinkId) ctx.setSinkId(output).catch(this.#shared.logged('setSinkId'));
   }
 
   attach(track: TrackLike, identity: string): void {
@@ -80,7 +81,7 @@ export class RemoteAudio {
     this.#nodes.set(key, node);
     this.#applyGain(node);
     if (this.#shared.supportsOutputSelect && element.setSinkId)
-      element.setSinkId(this.#links.selectedOutput()).catch(() => {});
+      element.setSinkId(this.#links.selectedOutput()).catch(this.#shared.logged('setSinkId'));
   }
 
   detach(key: string): void {
@@ -111,13 +112,14 @@ export class RemoteAudio {
     for (const key of [...this.#nodes.keys()]) this.detach(key);
     const ctx = this.#ctx;
     this.#ctx = null;
-    ctx?.close().catch(() => {});
+    ctx?.close().catch(this.#shared.logged('closeAudio'));
   }
 
   // The context and every element play to this output device ('' for the default).
   route(sink: string): void {
-    this.#ctx?.setSinkId?.(sink).catch(() => {});
-    for (const node of this.#nodes.values()) node.element.setSinkId?.(sink).catch(() => {});
+    const failed = this.#shared.logged('setSinkId');
+    this.#ctx?.setSinkId?.(sink).catch(failed);
+    for (const node of this.#nodes.values()) node.element.setSinkId?.(sink).catch(failed);
   }
 
   #gain(identity: string): number {
@@ -146,6 +148,6 @@ export class RemoteAudio {
     writeKey(this.#shared.deps.storage, VOICE_KEYS.volumes, JSON.stringify(this.volumes));
     this.applyGains();
     if (this.#shared.useNativeBackend && this.#links.inRoom())
-      this.#shared.invokeQuiet('voice_native_set_volume', { identity, pct: this.volumes[identity] });
+      void this.#shared.invokeQuiet('voice_native_set_volume', { identity, pct: this.volumes[identity] });
   }
 }

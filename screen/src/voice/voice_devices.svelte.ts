@@ -81,7 +81,7 @@ export class VoiceDevices {
     this.#choose('input', id);
     await this.#shared.detect();
     if (this.#shared.useNativeBackend && this.#links.inRoom()) {
-      this.#shared.invokeQuiet('voice_native_set_input_device', { deviceName: id });
+      void this.#shared.invokeQuiet('voice_native_set_input_device', { deviceName: id });
     } else {
       await this.#links.switchDevice('audioinput', id);
     }
@@ -92,7 +92,7 @@ export class VoiceDevices {
     this.#choose('output', id);
     await this.#shared.detect();
     if (this.#shared.useNativeBackend && this.#links.inRoom()) {
-      this.#shared.invokeQuiet('voice_native_set_output_device', { deviceName: id });
+      void this.#shared.invokeQuiet('voice_native_set_output_device', { deviceName: id });
       return;
     }
     await this.#links.switchDevice('audiooutput', id);

@@ -33,6 +33,16 @@ export function messageOf(e: unknown): string {
   return String(e);
 }
 
+// A failure as the log shows it: the launcher refuses with problem records, which read as JSON.
+function logLine(e: unknown): string {
+  if (typeof e !== 'object' || e === null || e instanceof Error) return messageOf(e);
+  try {
+    return JSON.stringify(e) ?? String(e);
+  } catch {
+    return String(e);
+  }
+}
+
 export class VoiceShared {
   errorCode: string | null = $state(null);
   errorDetail = $state('');
@@ -91,8 +101,20 @@ export class VoiceShared {
     return bridge.invoke(cmd, args);
   }
 
-  invokeQuiet(cmd: string, args: Record<string, unknown> = {}): void {
-    this.invoke(cmd, args).catch(() => {});
+  // A command whose failure the voice screen does not show: it is only logged.
+  invokeQuiet(cmd: string, args: Record<string, unknown> = {}): Promise<void> {
+    return this.invoke(cmd, args).then(() => undefined, this.logged(cmd));
+  }
+
+  // ---- the page's log ----
+
+  logFailure(step: string, error: unknown): void {
+    this.deps.log(`[KOVRA Voice] ${step} failed:`, logLine(error));
+  }
+
+  // The same, as a promise's rejection handler.
+  logged(step: string): (error: unknown) => void {
+    return (error) => this.logFailure(step, error);
   }
 
   // ---- the user's callsign ----

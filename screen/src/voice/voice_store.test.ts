@@ -3,7 +3,9 @@ import { NO_WEBRTC, STATS_MS } from './media_room.svelte';
 import { CONNECT_TIMEOUT_MS, RETRY_MS } from './voice_socket.svelte';
 import {
   BROKEN_STORAGE,
+  FakeAudioContext,
   FakeBridge,
+  FakeRoom,
   FakeTrack,
   MemoryStorage,
   channel,
@@ -12,7 +14,8 @@ import {
   remote,
   voiceHarness,
   type Harness,
-} from './voice_fakes';
+  type HarnessOptions,
+} from '../../test/support/voice_fakes';
 import { VOICE_KEYS } from './rules';
 
 beforeEach(() => {
@@ -27,6 +30,22 @@ async function opened(h: Harness): Promise<void> {
   h.store.setScreenOpen(true);
   await h.settle();
   h.socket().open();
+}
+
+// Joins "a" over a room that connects only after a join of "b" began, and lets it connect then.
+async function lateRoom(h: Harness, before: (late: FakeRoom) => void = () => {}): Promise<void> {
+  h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+  h.service.on('POST /api/channels/b/join', { status: 200, body: grant({ id: 'b' }) });
+  const slow = held<void>();
+  h.connects.push(slow.promise);
+  const first = h.store.joinChannel('a');
+  await vi.waitFor(() => expect(h.rooms).toHaveLength(1));
+  before(h.rooms[0]!);
+  await h.store.joinChannel('b');
+  expect(h.store.activeChannelId).toBe('b');
+  slow.resolve();
+  await first;
+  await h.settle();
 }
 
 async function joined(h: Harness, id = 'a'): Promise<void> {
@@ -355,17 +374,7 @@ describe('joining', () => {
 
   it('a room that connects after another join began is disconnected quietly', async () => {
     const h = voiceHarness();
-    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
-    h.service.on('POST /api/channels/b/join', { status: 200, body: grant({ id: 'b' }) });
-    const slow = held<void>();
-    h.connects.push(slow.promise);
-    const first = h.store.joinChannel('a');
-    await vi.waitFor(() => expect(h.rooms).toHaveLength(1));
-    await h.store.joinChannel('b');
-    expect(h.store.activeChannelId).toBe('b');
-    slow.resolve();
-    await first;
-    await h.settle();
+    await lateRoom(h);
     expect(h.rooms[0]?.disconnects).toBeGreaterThan(0);
     expect(h.rooms[0]?.micCalls).toEqual([]);
     expect(h.store.activeChannelId).toBe('b');
@@ -697,5 +706,139 @@ describe('devices and the microphone test', () => {
     h.store.setScreenOpen(false);
     expect(h.store.screenMounts).toBe(0);
     expect(h.store.micTesting).toBe(false);
+  });
+});
+
+describe('failures the voice screen does not show', () => {
+  // A web room joined with one remote participant, its element and the page's audio context.
+  async function inRoom(o: HarnessOptions = {}) {
+    const h = voiceHarness(o);
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+    const connect = held<void>();
+    h.connects.push(connect.promise);
+    const joining = h.store.joinChannel('a');
+    await vi.waitFor(() => expect(h.rooms).toHaveLength(1));
+    h.room().remotes = [remote('p', [new FakeTrack('T1')], 'Pat')];
+    connect.resolve();
+    await joining;
+    await h.settle();
+    expect(h.store.connected).toBe(true);
+    return h;
+  }
+
+  it.each<[string, (h: Harness) => Promise<void>, string]>([
+    [
+      'a device switch of the joined room',
+      async (h) => {
+        h.room().switchFails = 'device busy';
+        await h.store.setInputDevice('m2');
+      },
+      'switchActiveDevice',
+    ],
+    [
+      'the microphone switched back on after deafening',
+      async (h) => {
+        await h.store.toggleDeafen();
+        h.room().micFails = true;
+        await h.store.toggleDeafen();
+      },
+      'setMicrophoneEnabled',
+    ],
+    [
+      'an element routed to the chosen output',
+      async (h) => {
+        h.elements[0]!.sinkFails = 'no such device';
+        await h.store.setOutputDevice('o2');
+      },
+      'setSinkId',
+    ],
+    [
+      'the audio context closed on leaving',
+      async (h) => {
+        h.contexts[0]!.closeFails = 'already closed';
+        await h.store.leaveChannel();
+      },
+      'closeAudio',
+    ],
+  ])('%s is logged, and changes no state', async (_name, act, step) => {
+    const h = await inRoom();
+    await act(h);
+    await h.settle();
+    expect(h.logs.map(([line]) => line)).toEqual([`[KOVRA Voice] ${step} failed:`]);
+    expect(h.store.errorCode).toBeNull();
+    expect(h.store.muted).toBe(false);
+  });
+
+  it('a link that cannot be read is logged once for its room', async () => {
+    const h = await inRoom();
+    h.room().statsFails = 'no peer connection';
+    await vi.advanceTimersByTimeAsync(STATS_MS * 3);
+    expect(h.logs).toEqual([['[KOVRA Voice] stats failed:', 'no peer connection']]);
+    expect(h.store.pingMs).toBeNull();
+  });
+
+  it('a context that does not resume is logged, and its elements play by themselves', async () => {
+    const ctx = new FakeAudioContext('suspended');
+    ctx.resumeResult = Promise.reject(new Error('not allowed to start'));
+    const h = await inRoom({ deps: { createAudioContext: () => ctx } });
+    expect(h.logs).toEqual([['[KOVRA Voice] resumeAudio failed:', 'not allowed to start']]);
+    expect(ctx.state).toBe('suspended');
+    h.store.setParticipantVolume('p', 50);
+    expect(h.elements[0]!.muted).toBe(false);
+    expect(h.elements[0]!.volume).toBe(0.5);
+  });
+
+  it('a context that cannot take the chosen output is logged', async () => {
+    const ctx = Object.assign(new FakeAudioContext('running'), {
+      setSinkId: async () => {
+        throw new Error('no such device');
+      },
+    });
+    const h = voiceHarness({
+      storage: new MemoryStorage({ [VOICE_KEYS.outputId]: 'o2' }),
+      deps: { createAudioContext: () => ctx },
+    });
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+    await h.store.joinChannel('a');
+    await h.settle();
+    expect(h.logs).toEqual([['[KOVRA Voice] setSinkId failed:', 'no such device']]);
+  });
+
+  it('a late room that cannot be disconnected is logged', async () => {
+    const h = voiceHarness();
+    await lateRoom(h, (late) => (late.disconnectFails = 'socket closed'));
+    expect(h.logs).toEqual([['[KOVRA Voice] disconnectLiveKit failed:', 'socket closed']]);
+    expect(h.store.activeChannelId).toBe('b');
+    expect(h.store.errorCode).toBeNull();
+  });
+
+  it('a microphone test whose audio context does not close is logged', async () => {
+    const h = voiceHarness();
+    await h.store.startMicTest();
+    h.contexts.at(-1)!.closeFails = 'already closed';
+    h.store.stopMicTest();
+    await h.settle();
+    expect(h.logs).toEqual([['[KOVRA Voice] closeMicTest failed:', 'already closed']]);
+  });
+
+  it('native commands the launcher refuses are logged by name', async () => {
+    const bridge = new FakeBridge();
+    bridge.answer('voice_native_supported', true);
+    const h = voiceHarness({ bridge, hasWebRTC: false });
+    h.service.on('POST /api/channels/a/join', { status: 200, body: grant({ id: 'a' }) });
+    await h.store.joinChannel('a');
+    for (const cmd of ['voice_native_set_mute', 'voice_native_set_deafen'])
+      bridge.answer(cmd, () => Promise.reject({ code: 'ACTION_FAILED', detail: 'no device' }));
+    await h.store.toggleDeafen();
+    await h.store.toggleMute();
+    await h.settle();
+    const refused = '{"code":"ACTION_FAILED","detail":"no device"}';
+    expect(h.logs).toEqual([
+      ['[KOVRA Voice] voice_native_set_deafen failed:', refused],
+      ['[KOVRA Voice] voice_native_set_deafen failed:', refused],
+      ['[KOVRA Voice] voice_native_set_mute failed:', refused],
+    ]);
+    expect(h.store.errorCode).toBeNull();
+    expect(h.store.connected).toBe(true);
   });
 });

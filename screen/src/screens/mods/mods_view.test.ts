@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ModsJob, ModsJobItem } from '../../texts';
 import type { ModEntry, ModState } from '../../store';
-import { modFixture, modsJobFixture } from '../../store/fixtures';
+import { modFixture, modsJobFixture } from '../../../test/support/snapshot_fixtures';
 import {
   detailActions,
   checkLines,

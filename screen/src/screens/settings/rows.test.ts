@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { PLACEHOLDER_READINESS, type LauncherState, type Readiness, type ReadinessState } from '../../store';
-import { readinessFixture, snapshotFixture } from '../../store/fixtures';
+import { readinessFixture, snapshotFixture } from '../../../test/support/snapshot_fixtures';
 import { LANGUAGES, PAGE_TEXTS, type FixAction, type Problem, type Segment } from '../../texts';
 import { RelaySwitch } from './relay.svelte';
 import {

@@ -8,7 +8,7 @@ import { Navigation } from '../../frame/navigation';
 import { ScreenState } from '../../frame/screen_state.svelte';
 import { STORAGE_KEYS } from '../../frame/storage';
 import { LauncherStore, type Snapshot } from '../../store';
-import { snapshotFixture } from '../../store/fixtures';
+import { snapshotFixture } from '../../../test/support/snapshot_fixtures';
 import { HOME_TEXTS, PAGE_TEXTS, TEXTS } from '../../texts';
 import ProductMark from './ProductMark.svelte';
 import SettingsHarness from './SettingsHarness.svelte';

@@ -1,8 +1,8 @@
 // Stand-ins for the voice store's surroundings in tests: the service's sockets and REST answers,
 // the media room, the audio graph, devices, storage and the launcher.
 
-import type { Bridge } from '../bridge/bridge';
-import type { EventHandler } from '../shell/interface';
+import type { Bridge } from '../../src/bridge/bridge';
+import type { EventHandler } from '../../src/bridge/page_interface';
 import type {
   AudioContextLike,
   AudioElementLike,
@@ -15,11 +15,11 @@ import type {
   RoomOptions,
   SocketLike,
   TrackLike,
-} from './media';
-import { voiceOrigin } from './origin';
-import type { StorageLike } from './rules';
-import type { VoiceDeps } from './voice_shared.svelte';
-import { VoiceStore } from './voice_store.svelte';
+} from '../../src/voice/media';
+import { voiceOrigin } from '../../src/voice/origin';
+import type { StorageLike } from '../../src/voice/rules';
+import type { VoiceDeps } from '../../src/voice/voice_shared.svelte';
+import { VoiceStore } from '../../src/voice/voice_store.svelte';
 
 export const TEST_ORIGIN = voiceOrigin('https://voice.test');
 
@@ -162,6 +162,10 @@ export class FakeRoom implements RoomLike {
   remotes: RemoteParticipantLike[] = [];
   switches: [string, string][] = [];
   report: Record<string, unknown>[] | null = null;
+  // Set to the text of the failure the call is to reject with.
+  disconnectFails: string | null = null;
+  switchFails: string | null = null;
+  statsFails: string | null = null;
   constructor(readonly options: RoomOptions) {}
   on(event: RoomEvent, handler: RoomHandler): void {
     this.handlers.set(event, handler);
@@ -175,6 +179,7 @@ export class FakeRoom implements RoomLike {
   }
   async disconnect(): Promise<void> {
     this.disconnects += 1;
+    if (this.disconnectFails) throw new Error(this.disconnectFails);
   }
   async setMicrophoneEnabled(on: boolean): Promise<unknown> {
     this.micCalls.push(on);
@@ -187,9 +192,11 @@ export class FakeRoom implements RoomLike {
   }
   async switchActiveDevice(kind: 'audioinput' | 'audiooutput', deviceId: string): Promise<unknown> {
     this.switches.push([kind, deviceId]);
+    if (this.switchFails) throw new Error(this.switchFails);
     return true;
   }
   async stats() {
+    if (this.statsFails) throw new Error(this.statsFails);
     const report = this.report;
     return report ? { forEach: (cb: (v: Record<string, unknown>) => void) => report.forEach(cb) } : null;
   }
@@ -201,8 +208,10 @@ export class FakeElement implements AudioElementLike {
   srcObject: unknown = null;
   removed = false;
   sinks: string[] = [];
+  sinkFails: string | null = null;
   async setSinkId(id: string): Promise<void> {
     this.sinks.push(id);
+    if (this.sinkFails) throw new Error(this.sinkFails);
   }
   remove(): void {
     this.removed = true;
@@ -228,6 +237,7 @@ export class FakeAudioContext implements AudioContextLike {
   gains: FakeGain[] = [];
   samples: number[] = new Array(128).fill(128);
   resumeResult: Promise<void> = Promise.resolve();
+  closeFails: string | null = null;
   constructor(public state: string = 'running') {}
   resume(): Promise<void> {
     return this.resumeResult.then(() => {
@@ -237,6 +247,7 @@ export class FakeAudioContext implements AudioContextLike {
   async close(): Promise<void> {
     this.closed = true;
     this.state = 'closed';
+    if (this.closeFails) throw new Error(this.closeFails);
   }
   createMediaStreamSource() {
     return new FakeGain();

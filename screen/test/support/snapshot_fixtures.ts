@@ -1,9 +1,9 @@
-// Snapshot records for the store's tests and the page's fake launcher.
+// Snapshot records for the page's tests, each changed per case.
 
-import type { Problem } from '../texts';
-import type { ModsJob } from '../texts';
-import { PLACEHOLDER_LAUNCHER } from './placeholders';
-import type { A2sInfo, ModEntry, Readiness, Settings, Snapshot } from './snapshot';
+import type { Problem } from '../../src/texts';
+import type { ModsJob } from '../../src/texts';
+import { PLACEHOLDER_LAUNCHER } from '../../src/store/placeholders';
+import type { A2sInfo, ModEntry, Readiness, Settings, Snapshot } from '../../src/store/snapshot';
 
 export function settingsFixture(over: Partial<Settings> = {}): Settings {
   return {

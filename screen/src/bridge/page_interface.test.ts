@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import type { ShellInterface } from './interface';
+import type { ShellInterface } from './page_interface';
 
 // Joined as a path: Vite turns `new URL(file, import.meta.url)` into an address of its server.
 const SOURCE = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../../app/shell/page_interface.js'), 'utf8');

@@ -1,14 +1,14 @@
 // A home view wired as the page wires it, over a fake launcher that records every command and a
 // hand-driven clock, for the component tests.
 
-import type { Bridge } from '../bridge/bridge';
-import { ScreenState, type EntryMode } from '../frame/screen_state.svelte';
-import type { LoopHost } from '../map/frame_loop';
-import { rebaseClock } from '../map/world_clock';
-import { LauncherStore, type Snapshot } from '../store';
-import { snapshotFixture } from '../store/fixtures';
-import type { HomeNav, Timers } from './actions';
-import { createHome } from './home_scene';
+import type { Bridge } from '../../src/bridge/bridge';
+import { ScreenState, type EntryMode } from '../../src/frame/screen_state.svelte';
+import type { LoopHost } from '../../src/map/frame_loop';
+import { rebaseClock } from '../../src/map/world_clock';
+import { LauncherStore, type Snapshot } from '../../src/store';
+import { snapshotFixture } from './snapshot_fixtures';
+import type { HomeNav, Timers } from '../../src/home/actions';
+import { createHome } from '../../src/home/home_scene';
 
 export interface Sent {
   cmd: string;

@@ -1,8 +1,8 @@
 // Home view inputs for tests: a selected server that answers and is ready to play, changed per row.
 
-import type { ModsJob, Problem } from '../texts';
-import { displayTexts, type TextInputs } from './home_screen';
-import { deriveHomeView, displayMode, type HomeInputs, type HomeReadiness, type HomeSnapshot } from './home_view';
+import type { ModsJob, Problem } from '../../src/texts';
+import { displayTexts, type TextInputs } from '../../src/home/home_screen';
+import { deriveHomeView, displayMode, type HomeInputs, type HomeReadiness, type HomeSnapshot } from '../../src/home/home_view';
 
 export const NOW = 1_765_000_000_000;
 

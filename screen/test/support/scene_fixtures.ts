@@ -1,8 +1,8 @@
 // The scene facts of the tests: a server that answers every three seconds from 1 s in, after a
 // full entry that locked at 2.6 and ended at 4.05, seen at rest in English.
 
-import { makePlan } from './entry';
-import type { SceneFacts } from './scene_frame';
+import { makePlan } from '../../src/map/entry';
+import type { SceneFacts } from '../../src/map/scene_frame';
 
 export const answeredPlan = makePlan({ speed: 1, answerAt: 1, silentAt: null });
 
