@@ -21,9 +21,10 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // going to one file. The group is killed when the object goes.
 class Program {
  public:
-  // `keep_fd`, a descriptor the program keeps, is Linux's.
+  // `keep_fd`, a descriptor the program keeps, is Linux's; `desktop`, the window station and
+  // desktop the program runs on ("<station>\\<desktop>", else this program's), is Windows'.
   Program(const std::vector<std::string>& argv, const EnvChanges& env,
-          std::filesystem::path output_file, int keep_fd = -1);
+          std::filesystem::path output_file, int keep_fd = -1, const std::string& desktop = {});
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();
