@@ -24,12 +24,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kovra::test {
 namespace {
@@ -254,25 +256,51 @@ bool press(HWND box, const std::string& button) {
   return true;
 }
 
-// kovra.exe started with the box shown, in English; a press of its download button writes the
-// address to a file of the folder.
+// kovra.exe started with the box shown, in English, on a desktop of its own on the visible window
+// station: there the box comes forward apart from the windows other tests show meanwhile, as Wine
+// keeps a foreground for each desktop. A press of the box's download button writes the address to
+// a file of the folder.
 class ShownBox : public ::testing::Test {
  protected:
-  ShownBox() : roaming_(dir_ / "roaming") {
+  ShownBox()
+      : roaming_(dir_ / "roaming"),
+        name_(L"kovra-box-" + std::to_wstring(::GetCurrentProcessId())),
+        desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr)) {
     write_file(dir_ / "roaming/com.halbrek.kovralauncher/settings.json", R"({"language":"en"})");
   }
+  ShownBox(const ShownBox&) = delete;
+  ShownBox& operator=(const ShownBox&) = delete;
+  ~ShownBox() override {
+    if (desktop_ != nullptr)
+      ::CloseDesktop(desktop_);
+  }
 
-  [[nodiscard]] EnvChanges env() const {
-    return {{"KOVRA_TEST_MESSAGE_BOX_FILE", std::nullopt},
-            {"KOVRA_TEST_OPENED_ADDRESS_FILE", opened().string()},
-            // The bound where nobody can answer has passed as soon as the box is up.
-            {"KOVRA_TEST_MESSAGE_BOX_LIMIT_MS", "0"}};
+  // Runs `body` on a thread of the desktop, where the box is found and comes forward.
+  void on_desktop(const std::function<void()>& body) const {
+    ASSERT_NE(desktop_, nullptr);
+    std::thread([&] {
+      if (::SetThreadDesktop(desktop_) != FALSE)
+        body();
+      else
+        ADD_FAILURE() << "the desktop cannot be taken";
+    }).join();
+  }
+
+  // kovra.exe on the desktop.
+  [[nodiscard]] std::unique_ptr<Program> start(const std::string& name) const {
+    return std::make_unique<Program>(
+        std::vector<std::string>{KOVRA_PROGRAM},
+        EnvChanges{{"KOVRA_TEST_MESSAGE_BOX_FILE", std::nullopt},
+                   {"KOVRA_TEST_OPENED_ADDRESS_FILE", opened().string()},
+                   // The bound where nobody can answer has passed as soon as the box is up.
+                   {"KOVRA_TEST_MESSAGE_BOX_LIMIT_MS", "0"}},
+        dir_ / (name + ".out"), -1, "WinSta0\\" + platform::to_utf8(name_));
   }
 
   [[nodiscard]] std::filesystem::path opened() const { return dir_ / "opened.txt"; }
 
   // The box of the started program once it is shown in front, as a new box comes; none when the
-  // program ends first.
+  // program ends first. On the desktop's thread.
   static HWND shown_box(Program& launcher) {
     HWND box = nullptr;
     EXPECT_TRUE(wait_until(
@@ -286,48 +314,56 @@ class ShownBox : public ::testing::Test {
 
   const TempDir dir_;
   const RoamingFolderRedirect roaming_;
+  const std::wstring name_;
+  HDESK desktop_;
   const app::MessageBoxText expected_ =
       app::start_problem_box({.problem = kExpectedProblem}, Language::En);
 };
 
 TEST_F(ShownBox, ItOpensTheDownloadPageAndStaysUntilThePlayerClosesItThenTheProgramEndsWith101) {
-  Program launcher({KOVRA_PROGRAM}, env(), dir_ / "launcher.out");
-  HWND box = shown_box(launcher);
-  ASSERT_NE(box, nullptr) << "ended with " << launcher.wait(0ms).value_or(-1);
-  EXPECT_NE(part_of(box, expected_.text), nullptr);
-  ASSERT_TRUE(press(box, expected_.download));
-  ASSERT_TRUE(
-      wait_until([&] { return !whole_file(opened()).empty() || launcher.wait(0ms); }, 120s));
-  EXPECT_EQ(whole_file(opened()), std::string(kDownloadPage) + "\n");
-  // Past the bound, and a press later: the box is still open.
-  EXPECT_EQ(launcher.wait(0ms), std::nullopt);
-  ASSERT_TRUE(press(box, expected_.download));
-  ASSERT_TRUE(wait_until(
-      [&] { return whole_file(opened()).size() > kDownloadPage.size() + 1 || launcher.wait(0ms); },
-      120s));
-  EXPECT_EQ(whole_file(opened()), fmt::format("{0}\n{0}\n", kDownloadPage));
-  ASSERT_TRUE(press(box, expected_.close));
-  EXPECT_EQ(launcher.wait(120s), std::optional(101));
+  on_desktop([&] {
+    const auto launcher = start("launcher");
+    HWND box = shown_box(*launcher);
+    ASSERT_NE(box, nullptr) << "ended with " << launcher->wait(0ms).value_or(-1);
+    EXPECT_NE(part_of(box, expected_.text), nullptr);
+    ASSERT_TRUE(press(box, expected_.download));
+    ASSERT_TRUE(
+        wait_until([&] { return !whole_file(opened()).empty() || launcher->wait(0ms); }, 120s));
+    EXPECT_EQ(whole_file(opened()), std::string(kDownloadPage) + "\n");
+    // Past the bound, and a press later: the box is still open.
+    EXPECT_EQ(launcher->wait(0ms), std::nullopt);
+    ASSERT_TRUE(press(box, expected_.download));
+    ASSERT_TRUE(wait_until(
+        [&] {
+          return whole_file(opened()).size() > kDownloadPage.size() + 1 || launcher->wait(0ms);
+        },
+        120s));
+    EXPECT_EQ(whole_file(opened()), fmt::format("{0}\n{0}\n", kDownloadPage));
+    ASSERT_TRUE(press(box, expected_.close));
+    EXPECT_EQ(launcher->wait(120s), std::optional(101));
+  });
 }
 
 // The second start hands over to the first, which answers from its wait on the box and brings the
 // box in front of the window that had the focus (as Wine's server records the foreground).
 TEST_F(ShownBox, ASecondStartEndsAtOnceAndBringsTheBoxToTheFront) {
-  Program launcher({KOVRA_PROGRAM}, env(), dir_ / "launcher.out");
-  HWND box = shown_box(launcher);
-  ASSERT_NE(box, nullptr) << "ended with " << launcher.wait(0ms).value_or(-1);
-  HWND in_front = ::CreateWindowExW(0, L"STATIC", L"in front", WS_POPUP | WS_VISIBLE, 0, 0, 100,
-                                    100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(in_front, nullptr);
-  ::SetForegroundWindow(in_front);
-  ASSERT_EQ(::GetForegroundWindow(), in_front);
-  const auto second = run_program({KOVRA_PROGRAM}, env(), 120s);
-  EXPECT_EQ(second.code, std::optional(0)) << second.output;
-  EXPECT_TRUE(wait_until([&] { return ::GetForegroundWindow() == box; }, 120s));
-  ::DestroyWindow(in_front);
-  EXPECT_EQ(launcher.wait(0ms), std::nullopt);
-  ASSERT_TRUE(press(box, expected_.close));
-  EXPECT_EQ(launcher.wait(120s), std::optional(101));
+  on_desktop([&] {
+    const auto launcher = start("launcher");
+    HWND box = shown_box(*launcher);
+    ASSERT_NE(box, nullptr) << "ended with " << launcher->wait(0ms).value_or(-1);
+    HWND in_front = ::CreateWindowExW(0, L"STATIC", L"in front", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                      100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(in_front, nullptr);
+    ::SetForegroundWindow(in_front);
+    ASSERT_EQ(::GetForegroundWindow(), in_front);
+    const auto second = start("second");
+    EXPECT_EQ(second->wait(120s), std::optional(0)) << second->output();
+    EXPECT_TRUE(wait_until([&] { return ::GetForegroundWindow() == box; }, 120s));
+    ::DestroyWindow(in_front);
+    EXPECT_EQ(launcher->wait(0ms), std::nullopt);
+    ASSERT_TRUE(press(box, expected_.close));
+    EXPECT_EQ(launcher->wait(120s), std::optional(101));
+  });
 }
 
 // A window station of its own, not the visible one, with one desktop: nobody sees what is shown
