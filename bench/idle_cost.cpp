@@ -2,8 +2,9 @@
 // periods, its peers answering on loopback (the data host with a signed catalog of 2 servers, or
 // KOVRA_IDLE_SERVERS up to 64, answered by two game servers; a Steam folder with the game), a
 // server chosen and nothing else happening, measured over 60 s (KOVRA_IDLE_SECONDS). Prints the
-// processor time as a share of one core and the resident memory. The peers run in this process:
-// the first figure counts their share in, the second takes only the threads the launcher started.
+// processor time as a share of one core, the resident memory and the threads started meanwhile.
+// The peers run in this process: the first figure counts their share in, the second takes only the
+// threads the launcher started.
 // By default no process of this computer is named as Steam, so readiness stops at Steam not running
 // (its rounds still read the Steam folder and the process list). With KOVRA_IDLE_STEAM=1 Steam
 // runs (for ten minutes) with the game installed, the game servers name KOVRA_IDLE_MODS Workshop
@@ -24,9 +25,12 @@
 #include "tests/scenarios/steam_peer.h"
 #include "tests/support/process_usage.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +48,26 @@ namespace {
 
 using namespace kovra;
 using namespace std::chrono_literals;
+
+// Thread starts, counted as they happen: a short-lived thread is gone before any listing of
+// /proc/self/task could see it. A thread is the launcher's when a thread of the launcher started
+// it; the main thread becomes one when it starts the launcher (the peers run by then).
+std::atomic<long> threads_started{0};
+std::atomic<long> launcher_threads_started{0};
+thread_local bool launcher_thread = false;
+
+struct ThreadStart {
+  void* (*routine)(void*);
+  void* argument;
+  bool launcher;
+};
+
+void* started_thread(void* start) {
+  const ThreadStart taken = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  launcher_thread = taken.launcher;
+  return taken.routine(taken.argument);
+}
 
 // A positive number from the environment, else `fallback`; at most `most`.
 long setting(const char* name, long fallback, long most) {
@@ -161,6 +185,24 @@ runtime::CoordinatorConfig real_periods(const runtime::CoordinatorConfig& peers)
 
 }  // namespace
 
+// Every thread of this program (the C++ library's, Asio's, libcurl's) starts through here.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*routine)(void*), void* argument) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+  const bool launcher = launcher_thread;
+  auto* start = new ThreadStart{routine, argument, launcher};
+  const int result = create(thread, attributes, started_thread, start);
+  if (result != 0) {
+    delete start;
+    return result;
+  }
+  threads_started.fetch_add(1);
+  if (launcher)
+    launcher_threads_started.fetch_add(1);
+  return result;
+}
+
 int main() {
   const auto length = std::chrono::seconds(setting("KOVRA_IDLE_SECONDS", 60, 86400));
   const long server_count = setting("KOVRA_IDLE_SERVERS", 2, 64);
@@ -199,6 +241,7 @@ int main() {
   std::set<long> peer_threads;
   for (const auto& [id, ns] : thread_run_times())
     peer_threads.insert(id);
+  launcher_thread = true;
   h.start();
   const std::string last_id = "servers." + std::to_string(server_count - 1) + ".id";
   if (!h.wait_for_key(last_id, "\"eu-" + std::to_string(server_count) + "\"", 30s) ||
@@ -212,7 +255,11 @@ int main() {
   const std::size_t requests_before = host.https().requests().size();
   const auto from = test::process_usage();
   const auto threads_from = thread_run_times();
+  const long started_from = threads_started.load();
+  const long launcher_started_from = launcher_threads_started.load();
   std::this_thread::sleep_for(length);
+  const long started = threads_started.load() - started_from;
+  const long launcher_started = launcher_threads_started.load() - launcher_started_from;
   const auto threads_to = thread_run_times();
   const auto to = test::process_usage();
   const LauncherThreads launcher = launcher_threads(peer_threads, threads_from, threads_to);
@@ -237,7 +284,14 @@ int main() {
               test::mebibytes(static_cast<std::int64_t>(from.resident_bytes)).c_str(),
               test::mebibytes(static_cast<std::int64_t>(before_start.resident_bytes)).c_str(),
               test::mebibytes(static_cast<std::int64_t>(to.resident_bytes)).c_str());
-  std::printf("threads: %d, open descriptors: %d\n", to.threads, to.open_descriptors);
+  std::printf("threads: %d (%d when the rest began), open descriptors: %d\n", to.threads,
+              from.threads, to.open_descriptors);
+  const double minutes = wall_ms / 60000.0;
+  std::printf(
+      "threads started during the rest: %ld by the launcher (%.2f a minute), %ld in all (%.2f a "
+      "minute)\n",
+      launcher_started, static_cast<double>(launcher_started) / minutes, started,
+      static_cast<double>(started) / minutes);
   std::printf("readiness state: %s\n", h.key("readiness.state").c_str());
   if (steam_runs)
     std::printf(

@@ -1,4 +1,5 @@
-// How long the launcher takes to show its home view, and what its start costs the computer: the
+// How long the launcher takes to show its home view and to let Play be pressed (its home at rest
+// after the entry), and what its start costs the computer: the
 // program kovra as a user starts it (its own X server, session bus and data folders, no data host;
 // Xvfb has no GPU, so the web view renders in software), pinned to one core, started
 // KOVRA_STARTUP_RUNS times (5) on a fresh data folder and as many times on a warm one (the folder a
@@ -9,7 +10,8 @@
 // The steps come from the X server (the window mapped), the process list (the web processes'
 // starts) and the lines that the launcher stamps when KOVRA_START_MARKS names a file: its own steps
 // and, once the home view has painted, the page's timeline (the document's navigation steps, the
-// first contentful paint and the page's own marks). Run by hand; it asserts nothing.
+// first contentful paint and the page's own marks), then the page's mark of its home at rest. Run
+// by hand; it asserts nothing.
 //
 //   build/bench/startup_time
 //   KOVRA_CORE=3 KOVRA_STARTUP_RUNS=3 KOVRA_STARTUP_WARM=0 KOVRA_PROGRAM=/path/to/kovra \
@@ -56,14 +58,15 @@ constexpr Step kSteps[] = {
     {"page:first-contentful-paint", "first paint (first contentful paint)"},
     {"page:first-frame", "first frame painted"},
     {"page:loadEventStart", "load event"},
-    {"page:home", "home view shown (painted)"},
+    {"page:home", "home view's first frame painted"},
+    {"page:play", "Play can be pressed (home at rest)"},
 };
 
 struct RunFigures {
   // Per mark: seconds since the program was started, and the tree's processor seconds by then.
   std::map<std::string, std::pair<double, double>> at;
-  std::map<std::string, double> process_cpu;  // by process name, at the home view
-  double x_server_cpu = 0;                    // Xvfb's, from the start to the home view
+  std::map<std::string, double> process_cpu;  // by process name, when Play can be pressed
+  double x_server_cpu = 0;                    // Xvfb's, from the start to then
 };
 
 // The X server this program started: its child named Xvfb.
@@ -82,8 +85,8 @@ std::optional<RunFigures> run_once(const std::string& program,
   const test::SessionBus bus;
   const std::uint64_t x_from = x_server_ticks();
   bench::LauncherStart start(program, x.display(), bus.address(), folders, core);
-  if (!start.watch_until("page:home", limit)) {
-    std::fprintf(stderr, "the launcher did not show its home view within %lld s:\n%s\n",
+  if (!start.watch_until("page:play", limit)) {
+    std::fprintf(stderr, "the launcher's home did not come to rest within %lld s:\n%s\n",
                  static_cast<long long>(limit.count()), start.output().c_str());
     return std::nullopt;
   }
@@ -140,13 +143,16 @@ void print_summary(const char* title, const std::vector<RunFigures>& runs) {
   for (const auto& [at, line] : lines)
     std::printf("%s\n", line.c_str());
 
+  // From the mark `from` (the program's start when empty) to the mark `to`.
   const auto between = [&](std::string_view from, std::string_view to, bool cpu) {
     std::vector<double> v;
     for (const auto& run : runs) {
       auto a = run.at.find(std::string(from));
       auto b = run.at.find(std::string(to));
-      if (a != run.at.end() && b != run.at.end())
-        v.push_back(cpu ? b->second.second - a->second.second : b->second.first - a->second.first);
+      if (b == run.at.end() || (!from.empty() && a == run.at.end()))
+        continue;
+      const auto [wall_from, cpu_from] = from.empty() ? std::pair{0.0, 0.0} : a->second;
+      v.push_back(cpu ? b->second.second - cpu_from : b->second.first - wall_from);
     }
     return v.empty() ? std::string("-") : spread(v);
   };
@@ -154,15 +160,14 @@ void print_summary(const char* title, const std::vector<RunFigures>& runs) {
   std::printf("    web process up to the page's first message: wall %s s, cpu %s s (goal 1.5 s)\n",
               between("web-process-started", "page-first-message", false).c_str(),
               between("web-process-started", "page-first-message", true).c_str());
-  std::vector<double> home_wall, home_cpu;
-  for (const auto& run : runs)
-    if (auto it = run.at.find("page:home"); it != run.at.end()) {
-      home_wall.push_back(it->second.first);
-      home_cpu.push_back(it->second.second);
-    }
-  if (!home_wall.empty())
-    std::printf("    home view shown: wall %s s (goal 3 s), tree cpu %s s (goal 3 s)\n",
-                spread(home_wall).c_str(), spread(home_cpu).c_str());
+  std::printf("    home view's first frame: wall %s s, tree cpu %s s (goal 2 s of processor)\n",
+              between("", "page:home", false).c_str(), between("", "page:home", true).c_str());
+  std::printf("    Play can be pressed: wall %s s, tree cpu %s s\n",
+              between("", "page:play", false).c_str(), between("", "page:play", true).c_str());
+  std::printf(
+      "    from the first frame to Play: wall %s s (goal: the entry's scene length, on a first "
+      "start 4.9 s when no server answers)\n",
+      between("page:home", "page:play", false).c_str());
   std::map<std::string, std::vector<double>> by_process;
   std::vector<double> x_server;
   for (const auto& run : runs) {
@@ -170,7 +175,7 @@ void print_summary(const char* title, const std::vector<RunFigures>& runs) {
       by_process[name].push_back(cpu);
     x_server.push_back(run.x_server_cpu);
   }
-  std::printf("  processor time by the home view, per process:\n");
+  std::printf("  processor time by the moment Play can be pressed, per process:\n");
   for (const auto& [name, cpu] : by_process)
     std::printf("    %-20s %s s\n", name.c_str(), spread(cpu).c_str());
   std::printf("    %-20s %s s (outside the tree: the X server drawing what the view sends)\n",

@@ -1,12 +1,14 @@
 // What the launcher's window costs the player's computer from its home view on: the program kovra
 // as a user starts it (its own X server, session bus and data folders, no data host), pinned to one
 // core as the start-up bench pins it (KOVRA_CORE), watched from the moment its home view has
-// painted (the page's own mark): each 10-s span of the first two minutes (KOVRA_EARLY_SECONDS), so
-// that what the start leaves running shows beside the rest (KOVRA_SPAN_SECONDS shortens the spans,
-// to tell the entry's seconds from what follows; the goals are for 10-s spans), then at rest
-// visible, unmapped (what hiding it to the tray or minimising it does to the window) over two spans
-// in a row, visible again, and on another workspace (the bench playing a window manager that keeps
-// the window mapped) over two spans. Out of sight the launcher should spend under 0.5 % of a core.
+// painted (the page's own mark): the entry, up to the home at rest (Play can be pressed, the page's
+// mark), then each 10-s span of a whole cycle of the map's drift from there (KOVRA_CYCLE_SECONDS,
+// 380 s; KOVRA_SPAN_SECONDS shortens the spans, the goals are for 10-s spans) with the cycle's
+// average and its worst span, then at rest visible, unmapped (what hiding it to the tray or
+// minimising it does to the window) from the moment it is hidden, over two stretches in a row,
+// visible again, and on another workspace (the bench playing a window manager that keeps the
+// window mapped) over two stretches; each stretch (KOVRA_IDLE_SECONDS) is also given in 10-s
+// spans. Out of sight the launcher should spend under 0.5 % of a core.
 // For each process of the launcher's tree (kovra, the web view's web and network processes) the
 // rest figures give the processor time as a share of one core, the resident memory and the
 // proportional share of it (shared pages split between the processes that map them), and the sums
@@ -16,7 +18,7 @@
 // Run by hand; it asserts nothing.
 //
 //   build/bench/window_idle_cost
-//   KOVRA_IDLE_SECONDS=30 KOVRA_EARLY_SECONDS=120 KOVRA_CORE=none KOVRA_PROGRAM=/path/to/kovra \
+//   KOVRA_IDLE_SECONDS=30 KOVRA_CYCLE_SECONDS=120 KOVRA_CORE=none KOVRA_PROGRAM=/path/to/kovra \
 //     build/bench/window_idle_cost
 
 #include "bench/launcher_watch.h"
@@ -197,15 +199,6 @@ void report(const char* title, const std::map<pid_t, Reading>& from,
   std::printf("  whole tree resident, shared pages once: %.1f MiB\n", mib(tree_resident_kib(to)));
 }
 
-std::map<pid_t, Reading> measure(const char* title, pid_t root, std::chrono::seconds length) {
-  const auto from = read_tree(root);
-  const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(length);
-  const auto to = read_tree(root);
-  report(title, from, to, std::chrono::steady_clock::now() - start);
-  return to;
-}
-
 // The tree's processor ticks and, apart, the X server's (a child of this program named Xvfb).
 struct Ticks {
   std::map<std::string, std::uint64_t> by_process;  // by name, the tree's processes
@@ -230,31 +223,74 @@ double share(std::uint64_t from, std::uint64_t to, std::chrono::duration<double>
   return 100.0 * bench::ticks_to_seconds(to - std::min(from, to)) / span.count();
 }
 
-// Each span of the first minutes after the home view, one line each: the tree's share of a core,
-// its processes', and the X server's.
-void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chrono::seconds early,
-                 std::chrono::seconds span) {
-  std::printf("from the home view on, each %lld-s span (share of one core, %%):\n",
-              static_cast<long long>(span.count()));
-  const auto home = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::nanoseconds(home_ns)));
-  // The first span starts at the home view's mark: the tree's time then comes from the start's
-  // own samples.
-  Ticks from = read_ticks(root);
-  auto from_at = std::chrono::system_clock::now();
-  double tree_from_s = home_cpu_s;
-  auto span_from = home;
+// The tree's share of one core in each `span` from now until `length` has passed (the last span
+// may be shorter).
+std::vector<double> span_shares(pid_t root, std::chrono::seconds length,
+                                std::chrono::seconds span) {
   std::vector<double> shares;
-  for (auto end = home + span; end <= home + early; end += span) {
-    std::this_thread::sleep_until(end);
+  Ticks from = read_ticks(root);
+  auto from_at = std::chrono::steady_clock::now();
+  const auto end = from_at + length;
+  while (from_at < end) {
+    std::this_thread::sleep_until(std::min(from_at + span, end));
     const Ticks to = read_ticks(root);
+    const auto now = std::chrono::steady_clock::now();
+    shares.push_back(share(from.tree, to.tree, now - from_at));
+    from = to;
+    from_at = now;
+  }
+  return shares;
+}
+
+void print_shares(const std::vector<double>& shares, std::chrono::seconds span) {
+  std::printf("  each %lld-s span, whole tree:", static_cast<long long>(span.count()));
+  for (const double s : shares)
+    std::printf(" %.2f", s);
+  std::printf(" %%\n");
+}
+
+// The figures of a stretch of `length`: per process and thread over the whole, and the tree's
+// share in each 10-s span of it.
+std::map<pid_t, Reading> measure(const char* title, pid_t root, std::chrono::seconds length) {
+  const auto from = read_tree(root);
+  const auto start = std::chrono::steady_clock::now();
+  const auto shares = span_shares(root, length, 10s);
+  const auto to = read_tree(root);
+  report(title, from, to, std::chrono::steady_clock::now() - start);
+  print_shares(shares, 10s);
+  return to;
+}
+
+// The entry, from the home view's first frame until Play can be pressed, and then each span of a
+// whole cycle of the drift: one line each, the tree's share of a core, its processes', the X
+// server's; then the cycle's average and its worst span.
+void drift_cycle(const bench::LauncherStart& start, std::int64_t home_ns, std::int64_t play_ns,
+                 std::chrono::seconds cycle, std::chrono::seconds span) {
+  const double entry_s = static_cast<double>(play_ns - home_ns) / 1e9;
+  std::printf("the entry, from the home view's first frame to Play: %.2f s, %.1f %% of a core\n",
+              entry_s, 100.0 * (start.cpu().at(play_ns) - start.cpu().at(home_ns)) / entry_s);
+  std::printf(
+      "from Play on, a whole cycle of the drift, each %lld-s span (share of one core, %%):\n",
+      static_cast<long long>(span.count()));
+  const auto play = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(play_ns)));
+  // The first span starts at the mark: the tree's time then comes from the start's own samples.
+  Ticks from = read_ticks(start.root());
+  auto from_at = std::chrono::system_clock::now();
+  const double cycle_from_s = start.cpu().at(play_ns);
+  double tree_from_s = cycle_from_s;
+  auto span_from = play;
+  std::vector<double> shares;
+  for (auto end = play + span; end <= play + cycle; end += span) {
+    std::this_thread::sleep_until(end);
+    const Ticks to = read_ticks(start.root());
     const auto now = std::chrono::system_clock::now();
     const double tree = 100.0 * (bench::ticks_to_seconds(to.tree) - tree_from_s) /
                         std::chrono::duration<double>(now - span_from).count();
     shares.push_back(tree);
-    std::printf("  %3lld-%3lld s: tree %6.1f  (", static_cast<long long>((end - home - span) / 1s),
-                static_cast<long long>((end - home) / 1s), tree);
+    std::printf("  %3lld-%3lld s: tree %6.1f  (", static_cast<long long>((end - play - span) / 1s),
+                static_cast<long long>((end - play) / 1s), tree);
     for (const auto& [name, ticks] : to.by_process) {
       auto was = from.by_process.find(name);
       std::printf(" %s %.1f", name.c_str(),
@@ -266,16 +302,13 @@ void early_spans(pid_t root, std::int64_t home_ns, double home_cpu_s, std::chron
     span_from = now;
     tree_from_s = bench::ticks_to_seconds(to.tree);
   }
-  // The goals hold for 10-s spans.
-  if (shares.empty() || span != std::chrono::seconds(10))
+  if (shares.empty())
     return;
-  const double worst = *std::ranges::max_element(shares);
-  std::printf("  the most in one span: %.1f %% (goal under 25 %%)", worst);
-  // Spans that ended before 30 s say nothing of what follows.
-  if (shares.size() > 3)
-    std::printf("; after 30 s: %.1f %% (goal under 10 %%)",
-                *std::max_element(shares.begin() + 3, shares.end()));
-  std::printf("\n");
+  const double average = 100.0 * (tree_from_s - cycle_from_s) /
+                         std::chrono::duration<double>(span_from - play).count();
+  std::printf("  the cycle: average %.1f %% (goal under 12 %%), the most in one span %.1f %%%s\n",
+              average, *std::ranges::max_element(shares),
+              span == std::chrono::seconds(10) ? " (goal under 25 %)" : "");
 }
 
 // Sets a number of the window manager's desktop properties, as a window manager does.
@@ -288,7 +321,8 @@ void set_desktop(Display* display, Window window, const char* property, long val
 
 int main() {
   const auto length = seconds_from("KOVRA_IDLE_SECONDS", 30);
-  const auto early = seconds_from("KOVRA_EARLY_SECONDS", 120);
+  // 2π minutes, the drift's period, in whole spans.
+  const auto cycle = seconds_from("KOVRA_CYCLE_SECONDS", 380);
   const auto span = seconds_from("KOVRA_SPAN_SECONDS", 10);
   const char* program_override = std::getenv("KOVRA_PROGRAM");
   const std::string program = program_override != nullptr ? program_override : KOVRA_PROGRAM;
@@ -301,14 +335,15 @@ int main() {
               core ? ("pinned to processor " + std::to_string(*core)).c_str() : "not pinned");
   std::printf("machine before: %s\n", bench::machine_load().c_str());
   bench::LauncherStart start(program, x.display(), bus.address(), folders, core);
-  if (!start.watch_until("page:home", 180s)) {
-    std::fprintf(stderr, "the launcher did not show its home view:\n%s\n", start.output().c_str());
+  if (!start.watch_until("page:play", 180s)) {
+    std::fprintf(stderr, "the launcher's home did not come to rest:\n%s\n", start.output().c_str());
     return 1;
   }
   const std::int64_t home_ns = *start.mark("page:home");
+  const std::int64_t play_ns = *start.mark("page:play");
   std::printf("home view shown %.2f s after the start, the tree had spent %.2f s of processor\n",
               static_cast<double>(home_ns - start.spawned_ns()) / 1e9, start.cpu().at(home_ns));
-  early_spans(start.root(), home_ns, start.cpu().at(home_ns), early, span);
+  drift_cycle(start, home_ns, play_ns, cycle, span);
   measure("visible, on the home view at rest", start.root(), length);
 
   Display* display = XOpenDisplay(x.display().c_str());
@@ -319,11 +354,10 @@ int main() {
   for (const Window window : start.windows())
     XUnmapWindow(display, window);
   XFlush(display);
-  // The page is told that it can no longer be seen and stops its frame loop.
-  std::this_thread::sleep_for(3s);
+  // From the moment it is hidden: the page is told that it can no longer be seen and stops its
+  // frame loop, and the web view does what it does once after that (a collection, memory handed
+  // back); the second stretch is the cost of staying hidden.
   measure("unmapped (hidden or minimised)", start.root(), length);
-  // The first span holds what the web view does once after it was hidden (a collection, memory
-  // handed back); the second is the cost of staying hidden.
   measure("unmapped, a span later", start.root(), length);
 
   for (const Window window : start.windows())
@@ -341,7 +375,6 @@ int main() {
     set_desktop(display, window, "_NET_WM_DESKTOP", 0);
   set_desktop(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", 1);
   XFlush(display);
-  std::this_thread::sleep_for(3s);
   measure("on another workspace", start.root(), length);
   measure("on another workspace, a span later", start.root(), length);
   XCloseDisplay(display);

@@ -51,18 +51,29 @@ asio::awaitable<CommandAnswer> action(asio::awaitable<ActionResult> running) {
   co_return null_answer();
 }
 
+// A sign-in's answer: null when a browser opened, else the address for the player to open by
+// hand; or its problem's object.
+asio::awaitable<CommandAnswer> sign_in_answer(asio::awaitable<runtime::SignInAnswer> running) {
+  const runtime::SignInAnswer result = co_await std::move(running);
+  if (!result)
+    co_return refused(core::problem_to_value(result.error()));
+  if (*result)
+    co_return resolved(Value(**result));
+  co_return null_answer();
+}
+
 asio::awaitable<CommandAnswer> answer_now(CommandAnswer answer) {
   co_return answer;
 }
 
 CommandSpec inline_command(std::string_view name, std::uint8_t supplied, std::vector<ArgSpec> args,
                            InlineBody body) {
-  return {name, Runs::Inline, supplied, std::move(args), std::move(body), {}};
+  return {name, Runs::Inline, supplied, std::move(args), std::move(body), {}, {}};
 }
 
 CommandSpec task(std::string_view name, std::uint8_t supplied, std::vector<ArgSpec> args,
                  TaskBody body) {
-  return {name, Runs::Task, supplied, std::move(args), {}, std::move(body)};
+  return {name, Runs::Task, supplied, std::move(args), {}, std::move(body), {}};
 }
 
 // A coordinator action without arguments.
@@ -80,13 +91,23 @@ CommandSpec coordinator_action(std::string_view name, ArgSpec arg, Body body) {
   });
 }
 
-// Calls of the command take effect in the order they were made. Each of these commands sets its
-// own part of a stored record (a setting, or the relay's lines in the hosts file) to its argument,
-// applied to the record as it then is: calls of two commands commute, and only two calls of one
-// command can undo each other when their tasks run out of order. So each command has a line of its
-// own, and a call waits for the earlier calls of its command alone.
+// Calls of the command take effect in the order they were made, in the line of the record it
+// changes. Each setting command sets its own part of a stored record (a setting, or the relay's
+// lines in the hosts file) to its argument, applied to the record as it then is: calls of two such
+// commands commute, and only two calls of one command can undo each other when their tasks run out
+// of order. So each of them has a line of its own, and a call waits for the earlier calls of its
+// command alone.
 CommandSpec in_call_order(CommandSpec spec) {
-  spec.in_call_order = true;
+  spec.call_line = spec.name;
+  return spec;
+}
+
+// Signing in and out both change the sign-in key and its attempt: a sign-in sent right after a
+// sign-out must find the key gone, and a sign-out sent after a sign-in must stop that attempt.
+constexpr std::string_view kSignInLine = "sign-in key";
+
+CommandSpec in_line(std::string_view line, CommandSpec spec) {
+  spec.call_line = line;
   return spec;
 }
 
@@ -181,9 +202,12 @@ CommandTable build_launcher_commands() {
                      return action(runtime::open_news(std::move(v.c), a.get<std::string>(0),
                                                       a.get<core::Language>(1)));
                    }));
-  t.push_back(
-      coordinator_action<core::Language>("sign_in", {"language", K::Language}, runtime::sign_in));
-  t.push_back(coordinator_action("sign_out", runtime::sign_out));
+  t.push_back(in_line(
+      kSignInLine,
+      task("sign_in", kCoordinator, {{"language", K::Language}}, [](ShellValues v, DecodedArgs a) {
+        return sign_in_answer(runtime::sign_in(std::move(v.c), a.get<core::Language>(0)));
+      })));
+  t.push_back(in_line(kSignInLine, coordinator_action("sign_out", runtime::sign_out)));
 
   // The native voice commands.
   const auto state = kVoiceState;
@@ -235,7 +259,7 @@ std::string command_task_name(std::string_view name) {
   return fmt::format("command {}", name);
 }
 
-// The task of one call: waits for its turn among the earlier calls of its command when it has a
+// The task of one call: waits for its turn among the earlier calls of its line when it has a
 // place, decodes, runs the body to its end and answers; its place goes with it. A body that throws
 // leaves the responder unanswered, and the responder then answers for it as it goes.
 asio::awaitable<void> run_task(std::string_view name, std::vector<ArgSpec> specs, TaskBody body,
@@ -316,8 +340,8 @@ Dispatched dispatch(const CommandTable& table, const ShellValues& values, std::s
   }
   // The place is taken here, in the order of the calls; the tasks may start in another.
   runtime::async::CallLine::Place place;
-  if (spec->in_call_order && values.c) {
-    place = values.c->command_calls.join(spec->name);
+  if (!spec->call_line.empty() && values.c) {
+    place = values.c->command_calls.join(spec->call_line);
   }
   runtime::async::spawn(values.tasks,
                         run_task(spec->name, spec->args, spec->task_body, values, std::move(args),

@@ -3,8 +3,9 @@
 // The page's 47 commands: each name with how it runs, the values the shell supplies, the argument
 // keys in decode order with their kinds, and its body. The dispatcher matches a call's name, runs
 // the six inline commands before it returns and every other one as a task of its own on the
-// coordinator's runtime; each call is answered exactly once. Calls of a command that changes a
-// stored record (a setting, the relay's hosts lines) take effect in the order they were made.
+// coordinator's runtime; each call is answered exactly once. Calls of the commands that change one
+// record (a setting, the relay's hosts lines, the sign-in key) take effect in the order they were
+// made.
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_call.h"
@@ -67,9 +68,10 @@ struct CommandSpec {
   std::vector<ArgSpec> args;
   InlineBody inline_body;  // for Runs::Inline
   TaskBody task_body;      // for Runs::Task
-  // A task that changes a stored record: its calls run their bodies one after another, in the
-  // order they were called.
-  bool in_call_order = false;
+  // For a task that changes a record: the record's call line, shared by every command that changes
+  // it. The calls in one line run their bodies one after another, in the order they were called.
+  // Empty: the calls run as they start.
+  std::string_view call_line;
 };
 
 using CommandTable = std::vector<CommandSpec>;

@@ -16,15 +16,15 @@ namespace kovra::app {
 
 namespace {
 
-// Resolves, once the page has marked its home view painted, with the page's timeline: the
-// document's own steps, its paints and the page's start marks.
+// Resolves, once the page has marked `until`, with the page's timeline: the document's own steps,
+// its paints and the page's start marks; or, when `whole` is empty, with the mark `until` alone.
 constexpr const char* kReadTimeline = R"JS(
 const prefix = 'kovra:';
-const home = () => performance.getEntriesByName(prefix + 'home', 'mark').length > 0;
-if (!home())
+const marked = () => performance.getEntriesByName(prefix + until, 'mark').length > 0;
+if (!marked())
   await new Promise((resolve) => {
     const watch = new PerformanceObserver(() => {
-      if (home()) {
+      if (marked()) {
         watch.disconnect();
         resolve();
       }
@@ -33,13 +33,15 @@ if (!home())
   });
 const marks = [];
 const nav = performance.getEntriesByType('navigation')[0];
-if (nav)
+if (nav && whole !== '')
   for (const step of ['fetchStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventStart',
                       'loadEventStart'])
     if (nav[step] > 0) marks.push([step, nav[step]]);
-for (const paint of performance.getEntriesByType('paint')) marks.push([paint.name, paint.startTime]);
+if (whole !== '')
+  for (const paint of performance.getEntriesByType('paint')) marks.push([paint.name, paint.startTime]);
 for (const mark of performance.getEntriesByType('mark'))
-  if (mark.name.startsWith(prefix)) marks.push([mark.name.slice(prefix.length), mark.startTime]);
+  if (mark.name.startsWith(prefix) && (whole !== '' || mark.name === prefix + until))
+    marks.push([mark.name.slice(prefix.length), mark.startTime]);
 return JSON.stringify({ origin: performance.timeOrigin, marks });
 )JS";
 
@@ -96,7 +98,10 @@ bool plain_name(std::string_view name) {
   return true;
 }
 
-void on_timeline(GObject* view, GAsyncResult* result, gpointer) {
+void read_timeline(WebKitWebView* view, const char* until, bool whole);
+
+// `data` is the name of the next mark to wait for, or null after the last.
+void on_timeline(GObject* view, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -106,10 +111,29 @@ void on_timeline(GObject* view, GAsyncResult* result, gpointer) {
     return;
   }
   gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  // Only the first read, the whole timeline, gives the origin as a mark of its own.
+  const bool whole = data != nullptr;
   for (const StartMark& mark : page_start_marks(text != nullptr ? text : ""))
-    write_mark(mark);
+    if (whole || mark.name != "page:navigation-start")
+      write_mark(mark);
   g_free(text);
   g_object_unref(value);
+  if (data != nullptr)
+    read_timeline(WEBKIT_WEB_VIEW(view), static_cast<const char*>(data), false);
+}
+
+// Once the home view has painted, the whole timeline; then, once the home is at rest after its
+// entry (Play can be pressed), that mark.
+void read_timeline(WebKitWebView* view, const char* until, bool whole) {
+  static constexpr char kPlay[] = "play";
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "until", "s", until);
+  // The view passes strings, not truth values, to the function.
+  g_variant_dict_insert(&arguments, "whole", "s", whole ? "yes" : "");
+  webkit_web_view_call_async_javascript_function(
+      view, kReadTimeline, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      &on_timeline, whole ? const_cast<char*>(kPlay) : nullptr);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -121,8 +145,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     return;
   stamp("load-committed");
   writer().asked = true;
-  webkit_web_view_call_async_javascript_function(view, kReadTimeline, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, &on_timeline, nullptr);
+  read_timeline(view, "home", true);
 }
 
 WebKitWebView* find_view() {

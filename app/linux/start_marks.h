@@ -31,9 +31,10 @@ struct StartMark {
 // Stamps "program-start" now; "window-loop" when the window's event loop first runs (the window is
 // built and its page asked for); "load-committed" and "load-finished" as the web view reports them;
 // "page-first-message" when the page's first message to the launcher arrives; and, once the page
-// has painted its home view, the page's own timeline. Does nothing when the variable is unset;
-// children started later do not inherit it. Call on the main thread, before the window's event loop
-// runs.
+// has painted its home view, the page's own timeline, and once the home is at rest after its entry
+// (Play can be pressed), the page's mark of that ("page:play"). Does nothing when the variable is
+// unset; children started later do not inherit it. Call on the main thread, before the window's
+// event loop runs.
 void follow_start_marks();
 
 }  // namespace kovra::app

@@ -3,6 +3,7 @@
 #include "app/data_folder.h"
 #include "app/launcher_runtime.h"
 #include "app/update/launcher_updater.h"
+#include "platform/storage/data_dir.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/spawn.h"
 #include "runtime/coordinator/action_failures.h"
@@ -28,7 +29,9 @@ std::expected<LauncherStart, std::string> create_launcher(const std::filesystem:
   auto* rt = new LauncherRuntime;  // never freed, see LauncherRuntime
   runtime::async::AsyncEnv env{rt->clock, *rt->wall, rt->blocking};
   auto coordinator = runtime::Coordinator::create(
-      *platform, runtime::compiled_coordinator_config(updater_factory(launcher_program_file())),
+      *platform,
+      runtime::compiled_coordinator_config(
+          updater_factory(launcher_program_file(), data_dir / platform::kUpdateFolder)),
       env);
   return LauncherStart{.platform = *platform,
                        .coordinator = std::move(coordinator),

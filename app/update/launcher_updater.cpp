@@ -6,9 +6,11 @@
 #include "core/json/json.h"
 #include "core/update/release_rules.h"
 #include "platform/storage/files.h"
+#include "runtime/async/blocking_pool.h"
 #include "runtime/async/cancel_signal.h"
 #include "runtime/coordinator/compiled_config.h"
 #include "runtime/ops/http_request.h"
+#include "runtime/ops/own_thread.h"
 
 #include <fmt/format.h>
 
@@ -17,6 +19,7 @@
 #include <random>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace kovra::app {
 namespace {
@@ -76,12 +79,17 @@ std::expected<Release, std::string> read_manifest(std::string_view body,
   return Release{*version, *url, *signature};
 }
 
-class Updater;
+// The name the package's temporary file is made after, in the update folder.
+constexpr std::string_view kPackageName = "package";
+
+std::string file_failure(std::string_view what, const platform::PlatformError& error) {
+  return fmt::format("{}: {}", what, system_failure_text(error));
+}
 
 class PackageInstall final : public runtime::PreparedInstall {
  public:
   PackageInstall(std::shared_ptr<const UpdaterOptions> options, Release release,
-                 std::string package)
+                 platform::TempFile package)
       : options_(std::move(options)), release_(std::move(release)), package_(std::move(package)) {}
 
   std::string run() override;
@@ -89,38 +97,52 @@ class PackageInstall final : public runtime::PreparedInstall {
  private:
   std::shared_ptr<const UpdaterOptions> options_;
   Release release_;
-  std::string package_;
+  std::optional<platform::TempFile> package_;
 };
 
-// The package's signature by the update key, made for exactly this release's version.
-std::expected<void, std::string> verify_package(const UpdaterOptions& options,
-                                                const Release& release, std::string_view package) {
-  const auto key = core::parse_minisign_key(options.key_text);
-  if (!key) {
-    return Failure("the update key is not a minisign public key");
+// The package's file, held open while it is checked and copied, so that both read one file.
+std::expected<platform::HeldFile, std::string> open_package(const std::filesystem::path& path) {
+  auto held = platform::HeldFile::open(path);
+  if (held && !*held) {
+    held = std::unexpected(platform::PlatformError::file_not_found("open", path.string()));
   }
-  const auto comment = core::verify_minisign(
-      {reinterpret_cast<const unsigned char*>(package.data()), package.size()}, release.signature,
-      *key);
-  if (!comment) {
-    return Failure(comment.error());
+  if (!held) {
+    return Failure(file_failure("the update could not be read back", held.error()));
   }
-  if (core::signed_version(*comment) != release.version) {
-    return Failure(fmt::format("the update signature is not for version {}", release.version));
-  }
-  return {};
+  return std::move(**held);
 }
 
 std::string PackageInstall::run() {
-  if (auto verified = verify_package(*options_, release_, package_); !verified) {
+  if (!package_) {
+    return "the update package is gone";
+  }
+  auto held = open_package(package_->path());
+  if (!held) {
+    return held.error();
+  }
+  if (auto verified = verify_package(*options_, release_, *held); !verified) {
     return verified.error();
   }
-  if (auto replaced = replace_program(options_->program, package_, options_->start_program);
+  if (auto replaced = replace_program(options_->program, *held, options_->start_program);
       !replaced) {
     return replaced.error();
   }
+  // The copy stands in the program's place now; the end below runs no destructors.
+  package_.reset();
   options_->end_process();
   return "the launcher did not end after starting its new version";
+}
+
+// The download's own file in the update folder, which takes the body as it arrives; it is removed
+// once the last of its holders lets go of it.
+using SharedPackage = std::shared_ptr<platform::TempFile>;
+
+std::expected<SharedPackage, std::string> make_package_file(const std::filesystem::path& folder) {
+  auto made = platform::TempFile::create(folder / kPackageName);
+  if (!made) {
+    return Failure(file_failure("the update could not be written", made.error()));
+  }
+  return std::make_shared<platform::TempFile>(std::move(*made));
 }
 
 class Updater final : public runtime::LauncherUpdater {
@@ -158,10 +180,34 @@ class Updater final : public runtime::LauncherUpdater {
     if (!client) {
       co_return Result(std::unexpect, std::move(client.error()));
     }
+    if (options_->download_folder.empty()) {
+      co_return Result(std::unexpect, "the update has no folder to be written to");
+    }
+    auto making = runtime::async::run_job(
+        runtime::own_threads(),
+        [folder = options_->download_folder] { return make_package_file(folder); });
+    auto made = co_await std::move(making);
+    if (!made || !*made) {
+      co_return Result(std::unexpect, made ? std::move(made->error()) : std::move(made.error()));
+    }
+    SharedPackage package = std::move(**made);
     platform::HttpRequest request;
     request.url = release.url;
     request.accept = "application/octet-stream";
     request.limit = options_->package_limit;
+    // Only the install holds the file: once it has its answer, or has given up, the file goes at
+    // once with it, whenever the request's thread lets go of its sink.
+    request.body_sink = [weak = std::weak_ptr<platform::TempFile>(package)](
+                            std::string_view piece) -> std::expected<void, std::string> {
+      const SharedPackage file = weak.lock();
+      if (!file) {
+        return Failure("the update download was given up");
+      }
+      if (auto appended = file->append(piece); !appended) {
+        return Failure(file_failure("the update could not be written", appended.error()));
+      }
+      return {};
+    };
     auto downloading = runtime::http_request(*client, std::move(request), {});
     platform::HttpOutcome downloaded = co_await std::move(downloading);
     auto* answer = std::get_if<platform::HttpAnswer>(&downloaded);
@@ -172,10 +218,30 @@ class Updater final : public runtime::LauncherUpdater {
       co_return Result(std::unexpect,
                        fmt::format("Download request failed with status: {}", answer->status));
     }
-    if (auto verified = verify_package(*options_, release, answer->body); !verified) {
-      co_return Result(std::unexpect, std::move(verified.error()));
+    auto checking = runtime::async::run_job(
+        runtime::own_threads(),
+        [options = options_, release,
+         weak = std::weak_ptr<platform::TempFile>(package)]() -> std::expected<void, std::string> {
+          const SharedPackage file = weak.lock();
+          if (!file) {
+            return Failure("the update download was given up");
+          }
+          if (auto finished = file->finish(); !finished) {
+            return Failure(file_failure("the update could not be written", finished.error()));
+          }
+          auto held = open_package(file->path());
+          if (!held) {
+            return Failure(std::move(held.error()));
+          }
+          return verify_package(*options, release, *held);
+        });
+    auto checked = co_await std::move(checking);
+    if (!checked || !*checked) {
+      co_return Result(std::unexpect,
+                       checked ? std::move(checked->error()) : std::move(checked.error()));
     }
-    co_return Result(make_prepared_install(options_, std::move(release), std::move(answer->body)));
+    // The request is over: nothing else touches the file any more.
+    co_return Result(make_prepared_install(options_, std::move(release), std::move(*package)));
   }
 
  private:
@@ -243,18 +309,63 @@ void UpdaterOptions::end_now() {
 }
 
 std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
-    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release, std::string package) {
+    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release,
+    platform::TempFile package) {
   return std::make_unique<PackageInstall>(std::move(options), std::move(release),
                                           std::move(package));
 }
 
-runtime::UpdaterFactory updater_factory(std::filesystem::path program) {
-  return [program = std::move(program)](std::string_view manifest, std::string_view key) {
+std::expected<void, std::string> verify_package(const UpdaterOptions& options,
+                                                const UpdateRelease& release,
+                                                const platform::HeldFile& package) {
+  const auto key = core::parse_minisign_key(options.key_text);
+  if (!key) {
+    return Failure("the update key is not a minisign public key");
+  }
+  auto check = core::MinisignCheck::begin(release.signature, *key);
+  if (!check) {
+    return Failure(std::move(check.error()));
+  }
+  std::vector<char> buffer(std::size_t{64} * 1024);
+  std::uint64_t offset = 0;
+  for (;;) {
+    const auto got = package.read_at(offset, buffer);
+    if (!got) {
+      return Failure(file_failure("the update could not be read back", got.error()));
+    }
+    if (*got == 0) {
+      break;
+    }
+    check->update({reinterpret_cast<const unsigned char*>(buffer.data()), *got});
+    offset += *got;
+  }
+  const auto comment = check->finish();
+  if (!comment) {
+    return Failure(comment.error());
+  }
+  const auto signed_for = core::signed_version(*comment);
+  if (!signed_for) {
+    // minisign's own trusted comment, a time and a file name, names none.
+    return Failure(fmt::format(
+        "the update signature names no version: its trusted comment must carry \"version:{}\"",
+        release.version));
+  }
+  if (*signed_for != release.version) {
+    return Failure(fmt::format("the update signature is not for version {}", release.version));
+  }
+  return {};
+}
+
+runtime::UpdaterFactory updater_factory(std::filesystem::path program,
+                                        std::filesystem::path download_folder) {
+  return [program = std::move(program), download_folder = std::move(download_folder)](
+             std::string_view manifest, std::string_view key) {
     UpdaterOptions options;
     options.manifest_url = std::string(manifest);
     options.key_text = std::string(key);
     options.running_version = std::string(runtime::compiled_values().version);
     options.program = program;
+    options.download_folder = download_folder;
     return make_launcher_updater(std::move(options));
   };
 }

@@ -6,6 +6,7 @@
 // yields the step that replaces the program and starts the new one.
 
 #include "platform/net/http.h"
+#include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator_config.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct UpdaterOptions {
   std::string running_version;
   std::string platform_name = this_platform_name();  // the manifest's entry for this build
   std::filesystem::path program;  // the running program, which the install replaces
+  // The update folder: a package is written to a temporary file here as it arrives, and checked
+  // from there, so that no answer of any size is held in memory.
+  std::filesystem::path download_folder;
   platform::HttpClientOptions client = default_client();
   std::uint64_t manifest_limit = 64 * 1024;
   std::uint64_t package_limit = 256ULL * 1024 * 1024;
@@ -49,17 +53,25 @@ struct UpdateRelease {
 };
 
 // The install step for a downloaded package, as `install` gives it. Its `run` verifies the package
-// once more before anything is written.
+// once more before anything is written; the package's file is removed with the step.
 [[nodiscard]] std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
-    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release, std::string package);
+    std::shared_ptr<const UpdaterOptions> options, UpdateRelease release,
+    platform::TempFile package);
+
+// The package's minisign signature by the update key, made for exactly this release's version,
+// checked over the file a piece at a time.
+[[nodiscard]] std::expected<void, std::string> verify_package(const UpdaterOptions& options,
+                                                              const UpdateRelease& release,
+                                                              const platform::HeldFile& package);
 
 // The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise.
 [[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
     UpdaterOptions options);
 
 // The compiled configuration's updater factory: an updater of the build's manifest address and
-// key for the running version, installing over `program`.
-[[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program);
+// key for the running version, installing over `program`, downloading into `download_folder`.
+[[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program,
+                                                      std::filesystem::path download_folder);
 
 // Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
 // mode 0755, synced), put in its place while the old one is kept under a name of its own
@@ -69,7 +81,7 @@ struct UpdateRelease {
 // the kept file is the running program, which cannot be deleted until this process has ended: the
 // new version removes it (after_update.h).
 [[nodiscard]] std::expected<void, std::string> replace_program(
-    const std::filesystem::path& program, std::string_view package,
+    const std::filesystem::path& program, const platform::HeldFile& package,
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start);
 
 }  // namespace kovra::app

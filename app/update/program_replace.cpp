@@ -43,12 +43,12 @@ std::expected<void, std::string> UpdaterOptions::start_detached(
 }
 
 std::expected<void, std::string> replace_program(
-    const std::filesystem::path& program, std::string_view package,
+    const std::filesystem::path& program, const platform::HeldFile& package,
     const std::function<std::expected<void, std::string>(const std::filesystem::path&)>& start) {
   const auto [fresh, kept] = program_files_beside(program);
 
-  const platform::NewFile program_file{platform::FileAccess::Program, true};
-  if (auto written = platform::write_new_file(fresh, package, program_file); !written) {
+  const platform::NewFile program_file{platform::FileAccess::Program};
+  if (auto written = platform::copy_to_new_file(package, fresh, program_file); !written) {
     if (platform::write_refused(written.error()))
       return Failure(std::string(kFolderRefused));
     return Failure(failure_text("the new version could not be written", written.error()));

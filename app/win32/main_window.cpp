@@ -8,6 +8,7 @@
 #include "app/win32/page_requests.h"
 #include "app/win32/png_icons.h"
 #include "app/win32/tray.h"
+#include "app/win32/view_recovery.h"
 #include "app/win32/window_geometry.h"
 #include "app/win32/window_jobs.h"
 #include "app/win32/window_state.h"
@@ -62,6 +63,28 @@ int resize_band(HWND window) {
   const UINT dpi = ::GetDpiForWindow(window);
   return ::GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) +
          ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+
+// The first show of the window: the one the program's starter gave in its startup information, else
+// a normal one.
+int first_show() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  ::GetStartupInfoW(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
+}
+
+bool activating_show(int command) {
+  switch (command) {
+    case SW_SHOWNORMAL:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOW:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 LPARAM screen_point(POINT point) {
@@ -142,6 +165,8 @@ class Win32MainWindow::Frame final : public WindowControls {
 
   void start_web_host();
   void on_web_host(std::expected<std::unique_ptr<WebHost>, WebHostFailure> made);
+  void on_process_failed(const WebProcessFailure& failure);
+  void recover(WebProcessFailure::Kind kind);
   void fail_start(WebHostFailure failure);
   [[nodiscard]] bool on_page() const;
   void refuse(const std::string& what) const;
@@ -169,6 +194,9 @@ class Win32MainWindow::Frame final : public WindowControls {
   WINDOWPLACEMENT windowed_placement_{};
   WindowSight sight_;
   HWINEVENTHOOK cloaking_ = nullptr;
+  ViewRecovery recovery_{kViewRecoveryLimit, kViewRecoverySpan};
+  // A recovery was asked for, and the page has not started again since.
+  bool recovering_ = false;
 };
 
 namespace {
@@ -238,9 +266,14 @@ std::expected<void, std::string> Win32MainWindow::Frame::open() {
   const RECT rect = opening_rect(work_area_of(window_), dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi);
   ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  ::ShowWindow(window_, SW_SHOWNORMAL);
+  // Shown as whoever started the program asked (a shortcut set to run minimised hands
+  // SW_SHOWMINNOACTIVE on): Windows applies that to a first ShowWindow by itself, Wine only when
+  // told. A start that does not activate leaves the foreground where it is.
+  const int shown = first_show();
+  ::ShowWindow(window_, shown);
   ::UpdateWindow(window_);
-  ::SetForegroundWindow(window_);
+  if (activating_show(shown))
+    ::SetForegroundWindow(window_);
   start_web_host();
   return {};
 }
@@ -287,9 +320,9 @@ void Win32MainWindow::Frame::start_web_host() {
             return f && f->on_permission(permission, origin);
           },
       .process_failed =
-          [weak](const std::string& what) {
+          [weak](const WebProcessFailure& failure) {
             if (Frame* f = frame_of(weak))
-              f->view_failed(what);
+              f->on_process_failed(failure);
           },
   };
   // Held here: a view that fails at once ends the window, and this state, within the call.
@@ -305,8 +338,10 @@ void Win32MainWindow::Frame::start_web_host() {
 
 void Win32MainWindow::Frame::on_web_host(
     std::expected<std::unique_ptr<WebHost>, WebHostFailure> made) {
-  if (!made)
+  if (!made) {
+    made.error().words = "the web view could not be made: " + made.error().words;
     return fail_start(std::move(made.error()));
+  }
   host_ = std::move(*made);
   host_->add_document_script(options_.page_script);
   fit_web_host();
@@ -316,8 +351,47 @@ void Win32MainWindow::Frame::on_web_host(
     host_->navigate(std::string(kWindowsPageSite.address));
 }
 
+void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure) {
+  using Kind = WebProcessFailure::Kind;
+  // WebView2 replaces a helper process by itself.
+  if (failure.kind == Kind::Other)
+    return view_failed(failure.words);
+  // A hung renderer is told again every few seconds until the page is replaced.
+  if (failure.kind == Kind::RendererUnresponsive && recovering_)
+    return;
+  recovering_ = true;
+  const bool again = recovery_.allow(ViewRecovery::Clock::now());
+  if (again)
+    view_failed(failure.words + (failure.kind == Kind::BrowserExited
+                                     ? "; the web view is made again"
+                                     : "; the page is loaded again"));
+  // Outside the view's own call, which the view may not outlive.
+  std::weak_ptr<Shared> weak = shared_;
+  shared_->jobs.post([weak, again, failure] {
+    Frame* f = frame_of(weak);
+    if (f && again)
+      f->recover(failure.kind);
+    else if (f)
+      f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
+                     .stage = WebHostStage::Settings,
+                     .folder = f->options_.user_data_folder,
+                     .words = "the web view failed again and again: " + failure.words});
+  });
+}
+
+// The page starts again as at its first load, and asks for the state anew.
+void Win32MainWindow::Frame::recover(WebProcessFailure::Kind kind) {
+  if (!host_)
+    return;
+  if (kind != WebProcessFailure::Kind::BrowserExited)
+    return host_->reload();
+  // WebView2 has closed the view with its browser: a new environment and view take its place.
+  host_->close();
+  host_.reset();
+  start_web_host();
+}
+
 void Win32MainWindow::Frame::fail_start(WebHostFailure failure) {
-  failure.words = "the web view could not be made: " + failure.words;
   shared_->exit_code = kStartFailed;
   shared_->start_failure = std::move(failure);
   ::DestroyWindow(window_);
@@ -424,6 +498,7 @@ void Win32MainWindow::Frame::on_request(WebRequest request,
 bool Win32MainWindow::Frame::on_navigation(const std::string& uri) {
   // The view never shows anything but the page.
   if (is_app_page(uri, kWindowsPageSite.origin)) {
+    recovering_ = false;
     sight_.page_started();
     return true;
   }
@@ -605,6 +680,11 @@ LRESULT Win32MainWindow::Frame::handle(UINT message, WPARAM w, LPARAM l) {
       // Shown and hidden; the system's own handling sends WM_SIZE and WM_MOVE.
       update_sight();
       break;
+    case WM_MOVE:
+      // The view's popups, the input method's window and what accessibility tools see follow.
+      if (host_)
+        host_->parent_moved();
+      return 0;
     case WM_SHOWWINDOW:
       if (host_)
         host_->set_visible(w != FALSE && ::IsIconic(window_) == FALSE);

@@ -382,6 +382,13 @@ std::optional<core::Language> chosen_language(
   return platform::read_settings(*data_dir).language;
 }
 
+std::string message_box_file_text(const MessageBoxText& box) {
+  std::string file = fmt::format("{}\n{}", box.caption, box.text);
+  if (!box.download.empty())
+    file += fmt::format("\n[{}] {}", box.download, kWebView2RuntimeAddress);
+  return file + fmt::format("\n[{}]", box.close);
+}
+
 bool someone_can_answer() {
   USEROBJECTFLAGS flags{};
   if (::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
@@ -397,11 +404,7 @@ bool someone_can_answer() {
 
 void show_start_problem(const MessageBoxText& box, std::chrono::milliseconds limit) {
   if (auto file = test_variable(kMessageBoxFileVariable)) {
-    std::ofstream out(std::filesystem::path(*file), std::ios::binary);
-    out << box.caption << '\n' << box.text;
-    if (!box.download.empty())
-      out << "\n[" << box.download << "] " << kWebView2RuntimeAddress;
-    out << "\n[" << box.close << ']';
+    std::ofstream(std::filesystem::path(*file), std::ios::binary) << message_box_file_text(box);
     return;
   }
   const std::optional<std::chrono::milliseconds> bound =

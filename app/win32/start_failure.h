@@ -18,9 +18,8 @@
 
 namespace kovra::app {
 
-// The environment variable that tests set to a file name: the box's caption, text and buttons are
-// written there (UTF-8, the caption on the first line, a line for each button at the end) instead
-// of being shown.
+// The environment variable that tests set to a file name: the box is written there as
+// message_box_file_text gives it (UTF-8) instead of being shown.
 inline constexpr wchar_t kMessageBoxFileVariable[] = L"KOVRA_TEST_MESSAGE_BOX_FILE";
 // Set by tests to a file name: a press of the box's download button writes the address there, a
 // line for each press, instead of opening it.
@@ -85,6 +84,10 @@ struct MessageBoxText {
 // a choice.
 [[nodiscard]] std::optional<core::Language> chosen_language(
     const std::optional<std::filesystem::path>& data_dir);
+
+// What the tests' file hook holds for the box: the caption, the text, and a line for each button
+// ("[<button>] <address>" for the download button, "[<button>]" for the other).
+[[nodiscard]] std::string message_box_file_text(const MessageBoxText& box);
 
 // Whether someone can answer a box: the process's window station is the visible one and a desktop
 // takes input (none while the screen is locked, or in a service's session).

@@ -41,6 +41,18 @@ class WebResponder {
 
 enum class WebPermission : std::uint8_t { Microphone, Camera, Other };
 
+// A process of the web view that failed.
+struct WebProcessFailure {
+  enum class Kind : std::uint8_t {
+    RendererExited,        // the page's renderer ended: the page is gone until it is loaded again
+    RendererUnresponsive,  // the page's renderer hangs; told again every few seconds while it does
+    BrowserExited,         // the browser process ended, and the view with it
+    Other,                 // a helper process (GPU, a frame's renderer): the browser makes another
+  };
+  Kind kind = Kind::Other;
+  std::string words;
+};
+
 struct WebHostEvents {
   // A web message posted by a document (`window.chrome.webview.postMessage` with a text), with the
   // address of the document that sent it.
@@ -53,14 +65,16 @@ struct WebHostEvents {
   std::function<void(const std::string& uri)> new_window;
   // A permission asked by a document at `origin`: true grants it.
   std::function<bool(WebPermission permission, const std::string& origin)> permission;
-  // The browser or a renderer process failed, in words.
-  std::function<void(const std::string& what)> process_failed;
+  // The browser or a renderer process failed.
+  std::function<void(const WebProcessFailure& failure)> process_failed;
 };
 
 class WebHost {
  public:
   virtual ~WebHost() = default;
   virtual void navigate(const std::string& uri) = 0;
+  // Loads the shown document again.
+  virtual void reload() = 0;
   // Runs `script` in every document the view loads, before the document's own scripts.
   virtual void add_document_script(const std::string& script) = 0;
   // Posts a text message to the shown document (its `message` event); `text` is UTF-8.
@@ -70,8 +84,10 @@ class WebHost {
   virtual void set_bounds(const RECT& bounds) = 0;
   virtual void set_visible(bool visible) = 0;
   virtual void focus() = 0;
+  // The parent window moved: the view's popups and the input method's window follow it.
+  virtual void parent_moved() = 0;
   // Closes the view and waits, bounded, for its browser process to end, so that the page's
-  // storage is written.
+  // storage is written. Requests still unanswered are answered 404 first, on this thread.
   virtual void close() = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "page_script_hash.h"
 #include "platform/system/context.h"
 
+#include <objbase.h>
 #include <shlobj.h>
 
 #include <fmt/format.h>
@@ -73,6 +74,11 @@ std::optional<std::filesystem::path> web_view_profile_folder() {
 }
 
 int run_window_launcher(const InstalledWebView& web_view) {
+  // This thread becomes the window's: a single-threaded COM apartment before anything else, as
+  // WebView2 requires. Nothing else makes one for certain: a window shown and focused gets one
+  // from the input method by the way, a start without activation (a shortcut set to run
+  // minimised) does not. The web view refuses to start outside one, and says so.
+  (void)::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // Before anything else of the launcher: a second start hands its turn to the running launcher
   // and ends. The guard is taken on this thread, which becomes the window's and lives as long as
   // the process.

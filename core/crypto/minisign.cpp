@@ -85,9 +85,18 @@ std::optional<MinisignKey> parse_minisign_key(std::string_view base64_of_key_fil
   return key;
 }
 
-std::expected<std::string, std::string> verify_minisign(std::span<const unsigned char> data,
-                                                        std::string_view base64_of_signature_file,
-                                                        const MinisignKey& key) {
+namespace {
+
+// A signature file read and matched to the key, before any data is looked at.
+struct ReadSignature {
+  bool prehashed = false;
+  std::array<unsigned char, 64> over_data{};
+  std::array<unsigned char, 64> global{};
+  std::string comment;
+};
+
+std::expected<ReadSignature, std::string> read_signature(std::string_view base64_of_signature_file,
+                                                         const MinisignKey& key) {
   const auto malformed = std::unexpected(std::string("the update signature is malformed"));
   const auto file = decoded_text(base64_of_signature_file);
   if (!file) {
@@ -102,36 +111,101 @@ std::expected<std::string, std::string> verify_minisign(std::span<const unsigned
   if (!signature || signature->size() != 2 + 8 + 64 || !global || global->size() != 64) {
     return malformed;
   }
-  const bool prehashed = (*signature)[0] == 'E' && (*signature)[1] == 'D';
+  ReadSignature read;
+  read.prehashed = (*signature)[0] == 'E' && (*signature)[1] == 'D';
   const bool plain = (*signature)[0] == 'E' && (*signature)[1] == 'd';
-  if (!prehashed && !plain) {
+  if (!read.prehashed && !plain) {
     return std::unexpected(std::string("the update signature uses an unknown algorithm"));
   }
   if (!std::equal(key.key_id.begin(), key.key_id.end(), signature->begin() + 2)) {
     return std::unexpected(std::string("the update was signed with another key"));
   }
-  const std::span<const unsigned char> over_data(signature->data() + 10, 64);
+  std::copy_n(signature->begin() + 10, 64, read.over_data.begin());
+  std::copy_n(global->begin(), 64, read.global.begin());
+  read.comment = std::string(lines[2].substr(kTrusted.size()));
+  return read;
+}
 
-  std::optional<std::array<unsigned char, 64>> digest;
-  std::span<const unsigned char> message = data;
-  if (prehashed) {
-    digest = blake2b512(data);
-    if (!digest) {
-      return std::unexpected(std::string("the update package could not be hashed"));
-    }
-    message = *digest;
-  }
-  if (!ed25519_valid(message, over_data, key.public_key)) {
+// The signature over the message (the data, or its digest) and then the one over the signature
+// and the trusted comment.
+std::expected<std::string, std::string> check_signed(const ReadSignature& read,
+                                                     std::span<const unsigned char> message,
+                                                     const MinisignKey& key) {
+  if (!ed25519_valid(message, read.over_data, key.public_key)) {
     return std::unexpected(std::string("the update package does not match its signature"));
   }
-
-  const std::string_view comment = lines[2].substr(kTrusted.size());
-  std::vector<unsigned char> bound(over_data.begin(), over_data.end());
-  bound.insert(bound.end(), comment.begin(), comment.end());
-  if (!ed25519_valid(bound, *global, key.public_key)) {
+  std::vector<unsigned char> bound(read.over_data.begin(), read.over_data.end());
+  bound.insert(bound.end(), read.comment.begin(), read.comment.end());
+  if (!ed25519_valid(bound, read.global, key.public_key)) {
     return std::unexpected(std::string("the update signature's trusted comment is not signed"));
   }
-  return std::string(comment);
+  return read.comment;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> verify_minisign(std::span<const unsigned char> data,
+                                                        std::string_view base64_of_signature_file,
+                                                        const MinisignKey& key) {
+  const auto read = read_signature(base64_of_signature_file, key);
+  if (!read) {
+    return std::unexpected(read.error());
+  }
+  if (!read->prehashed) {
+    return check_signed(*read, data, key);
+  }
+  const auto digest = blake2b512(data);
+  if (!digest) {
+    return std::unexpected(std::string("the update package could not be hashed"));
+  }
+  return check_signed(*read, *digest, key);
+}
+
+struct MinisignCheck::State {
+  MinisignKey key;
+  ReadSignature signature;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(),
+                                                                 &EVP_MD_CTX_free};
+  bool digest_failed = false;
+};
+
+std::expected<MinisignCheck, std::string> MinisignCheck::begin(
+    std::string_view base64_of_signature_file, const MinisignKey& key) {
+  auto read = read_signature(base64_of_signature_file, key);
+  if (!read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  if (!read->prehashed) {
+    return std::unexpected(std::string(kLegacySignatureText));
+  }
+  auto state = std::make_unique<State>();
+  state->key = key;
+  state->signature = std::move(*read);
+  if (!state->digest || EVP_DigestInit_ex(state->digest.get(), EVP_blake2b512(), nullptr) != 1) {
+    return std::unexpected(std::string("the update package could not be hashed"));
+  }
+  return MinisignCheck(std::move(state));
+}
+
+MinisignCheck::MinisignCheck(std::unique_ptr<State> state) : state_(std::move(state)) {}
+MinisignCheck::MinisignCheck(MinisignCheck&&) noexcept = default;
+MinisignCheck::~MinisignCheck() = default;
+
+void MinisignCheck::update(std::span<const unsigned char> piece) {
+  if (EVP_DigestUpdate(state_->digest.get(), piece.data(), piece.size()) != 1) {
+    state_->digest_failed = true;
+  }
+}
+
+std::expected<std::string, std::string> MinisignCheck::finish() {
+  std::array<unsigned char, 64> digest{};
+  unsigned int size = 0;
+  if (state_->digest_failed ||
+      EVP_DigestFinal_ex(state_->digest.get(), digest.data(), &size) != 1 ||
+      size != digest.size()) {
+    return std::unexpected(std::string("the update package could not be hashed"));
+  }
+  return check_signed(state_->signature, digest, state_->key);
 }
 
 std::optional<std::string> signed_version(std::string_view trusted_comment) {

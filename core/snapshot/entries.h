@@ -30,6 +30,10 @@ struct LauncherState {
   bool battleye_relay_managed = false;
   bool vpn_bypass_supported = true;
   std::optional<VpnBypass> vpn_bypass;
+  // Where the details of a failure are while the data folder's log cannot be written: a log in
+  // the user's temporary folder, or none that lasts.
+  std::optional<std::string> log_elsewhere = std::nullopt;
+  bool log_lost = false;
 
   bool operator==(const LauncherState&) const = default;
 };

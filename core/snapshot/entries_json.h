@@ -35,7 +35,8 @@ inline const auto& describe(json::Tag<LauncherState>) {
       json::required("battleye_relay_active", &L::battleye_relay_active),
       json::required("battleye_relay_managed", &L::battleye_relay_managed),
       json::required("vpn_bypass_supported", &L::vpn_bypass_supported),
-      json::optional("vpn_bypass", &L::vpn_bypass));
+      json::optional("vpn_bypass", &L::vpn_bypass),
+      json::optional("log_elsewhere", &L::log_elsewhere), json::required("log_lost", &L::log_lost));
   return d;
 }
 

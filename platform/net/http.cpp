@@ -32,6 +32,8 @@ constexpr std::string_view kHeaderTooLargeText = "header too large";
 // trailer line to the header callback with no limit of its own, so a peer that sends trailers
 // without end would otherwise grow the request's memory for as long as it likes.
 constexpr std::size_t kHeaderLimit = 300 * 1024;
+// libcurl's own text for a trailer line beyond the size of its buffer.
+constexpr std::string_view kChunkedOutOfMemoryText = "Out of memory in chunked-encoding";
 constexpr std::string_view kTwoLengthsText = "two different Content-Length values";
 constexpr long kPollSliceMs = 100;
 
@@ -242,6 +244,9 @@ struct Exchange {
   TlsEndPtr tls_end;  // of the connection that brought the answer
   std::optional<std::string> trust_failure;
   std::string body;
+  const HttpRequest* request = nullptr;
+  std::uint64_t received = 0;  // body bytes so far
+  std::optional<std::string> sink_failure;
 };
 
 void note_trust_failure(CURL* easy, std::string text) {
@@ -393,9 +398,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
-  if (length > exchange.limit - exchange.body.size()) {
+  if (length > exchange.limit - exchange.received) {
     exchange.too_large = true;
     return length == 0 ? 1 : 0;
+  }
+  exchange.received += length;
+  if (const auto& sink = exchange.request->body_sink) {
+    if (auto taken = sink(std::string_view(data, length)); !taken) {
+      exchange.sink_failure = std::move(taken.error());
+      return length == 0 ? 1 : 0;
+    }
+    return length;
   }
   exchange.body.append(data, length);
   return length;
@@ -458,6 +471,13 @@ HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage st
       error.kind = HttpErrorKind::Redirect;
       break;
     case CURLE_RECV_ERROR:
+      // libcurl keeps a trailer line whole until its end, in a buffer of a fixed size: a line
+      // beyond it ends the answer under this text alone, with no code of its own.
+      if (begun && error.causes.front() == kChunkedOutOfMemoryText) {
+        error = HttpError{HttpErrorKind::Body, {std::string(kHeaderTooLargeText)}};
+        break;
+      }
+      [[fallthrough]];
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
@@ -686,6 +706,8 @@ HttpOutcome outcome_of(const TransferEnd& end, Exchange& exchange, const char* d
     return HttpAnswer{exchange.status, {}, std::move(exchange.date)};
   if (exchange.too_large)
     return HttpFailed{fmt::format("larger than {} bytes", exchange.limit), std::nullopt};
+  if (exchange.sink_failure)
+    return HttpFailed{std::move(*exchange.sink_failure), std::nullopt};
   if (*end.result != CURLE_OK) {
     const char* why = exchange.trust_failure ? exchange.trust_failure->c_str() : detail;
     return failed_with(error_from_curl(*end.result, why, stage_of(exchange)));
@@ -736,6 +758,7 @@ HttpOutcome http_request(HttpClient& client, const HttpRequest& request, std::st
   exchange.easy = easy;
   exchange.limit = request.limit;
   exchange.headers_only = request.headers_only;
+  exchange.request = &request;
   TransferInputs inputs;
   inputs.headers = std::move(*headers);
   if (const CURLcode set = set_options(client, request, exchange, inputs); set != CURLE_OK) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -58,6 +59,9 @@ struct HttpRequest {
   // network or an unspecified address, however the name resolved (for links from outside).
   bool public_address_only = false;
   std::optional<std::string> accept = std::nullopt;  // the Accept header's value
+  // When set, the body goes here piece by piece as it comes, within the limit, and the answer's
+  // body stays empty; a failure of the sink ends the request with its text.
+  std::function<std::expected<void, std::string>(std::string_view piece)> body_sink = nullptr;
 };
 
 // How a failed request is described in short.
@@ -98,8 +102,8 @@ enum class AnswerStage : std::uint8_t {
 
 // The error of a libcurl result code (`detail` is libcurl's own description, or null for its
 // generic text). An answer that begins and then breaks off is a broken answer, not a connection
-// refused; a header line beyond libcurl's size limit (which libcurl reports as lack of memory) is
-// named as such.
+// refused; a header or trailer line beyond libcurl's size limit (which libcurl reports as lack of
+// memory) is named as such.
 [[nodiscard]] HttpError http_error_from_code(int curl_code, const char* detail, AnswerStage stage);
 
 // A time-out is always kind 2; otherwise the kind the error code gave.
@@ -138,7 +142,7 @@ inline constexpr std::string_view kTooSlowForItsSizeText =
 // anything is sent. A body without length that runs to the end of the connection is whole only
 // when the peer ended the TLS session with close_notify; a connection simply closed gives "broken
 // answer", since it may have been cut anywhere in the body. Header and trailer lines beyond 300 KiB
-// together give "broken answer: header too large".
+// together, or one trailer line beyond libcurl's limit, give "broken answer: header too large".
 [[nodiscard]] HttpOutcome http_request(HttpClient& client, const HttpRequest& request,
                                        std::stop_token stop);
 

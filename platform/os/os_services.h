@@ -6,6 +6,7 @@
 // bundle; the Linux build gives the real answer where Linux has the thing and the "facility
 // missing" answer otherwise, and the tests hand in a scripted fake.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -144,6 +145,12 @@ class Programs {
   // the launcher and its handles are released once it ends.
   [[nodiscard]] virtual std::expected<void, PlatformError> spawn_detached(
       const Command& command) const = 0;
+  // Hands an address to the system's handler (the command of SystemPlaces::open_with_handler),
+  // started as spawn_detached does, and waits at most `wait` for its answer: an error when it says
+  // it opened nothing. A handler still running when the wait ends counts as having opened it (a
+  // browser that runs in its place).
+  [[nodiscard]] virtual std::expected<void, PlatformError> open_with(
+      const Command& handler, std::chrono::milliseconds wait) const = 0;
   // Runs a tool without a window and waits for it: the system's error when it could not be started
   // or its end could not be seen.
   [[nodiscard]] virtual std::expected<ToolRun, PlatformError> run_hidden(

@@ -76,7 +76,10 @@ bool is_openable_https_address(std::string_view address) {
 std::expected<void, PlatformError> open_https_url(const OsServices& os, std::string_view address) {
   if (!is_openable_https_address(address))
     return std::unexpected(not_an_https_address());
-  return open_with_handler(os, address);
+  auto handler = os.places->open_with_handler(address);
+  if (!handler)
+    return std::unexpected(handler_missing());
+  return os.programs->open_with(*handler, kHandlerAnswerWait);
 }
 
 std::expected<void, PlatformError> open_link(const OsServices& os, std::string_view app_link,

@@ -5,6 +5,7 @@
 // is started by its absolute path in the system's own folder, never by a bare name that the
 // current folder could answer.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -42,7 +43,13 @@ inline constexpr std::string_view kChatLinkScheme = "discord";
 // or backslashes, so that it can never be read as more than one argument or another scheme.
 [[nodiscard]] bool is_openable_https_address(std::string_view address);
 
-// Opens an https address with the system's handler, or fails with "not an https address".
+// How long opening an address waits for the system's handler to say whether it opened it: well
+// inside the 20 s of a side effect, and long enough for a handler that starts slowly on a busy
+// machine to say no.
+inline constexpr std::chrono::milliseconds kHandlerAnswerWait{10'000};
+
+// Opens an https address with the system's handler, or fails with "not an https address", or with
+// the handler's own answer when it opened nothing.
 [[nodiscard]] std::expected<void, PlatformError> open_https_url(const OsServices& os,
                                                                 std::string_view address);
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "platform/os/machine_services.h"
 #include "platform/os/network_answers.h"
 
 namespace kovra::platform {
@@ -16,6 +19,32 @@ ElevatedStart elevated_start(std::string_view arguments, const std::filesystem::
     start.directory = working_dir;
   start.show = kSwHide;
   return start;
+}
+
+AddressOpen address_open() {
+  return AddressOpen{"open", kSeeMaskNoAsync | kSeeMaskFlagNoUi, kSwShowNormal};
+}
+
+std::expected<void, PlatformError> address_open_outcome(bool started, std::uint32_t last_error) {
+  if (started)
+    return {};
+  switch (last_error) {
+    case kErrorNoAssociation:
+      return std::unexpected(
+          PlatformError::of(ErrorKind::NotFound, "no program is set to open the address"));
+    case kErrorFileNotFound:
+    case kErrorPathNotFound:
+      return std::unexpected(PlatformError::of(
+          ErrorKind::NotFound, "the program set to open the address was not found"));
+    case kErrorAccessDenied:
+      return std::unexpected(
+          PlatformError::of(ErrorKind::PermissionDenied, "the system refused to open the address"));
+    case kErrorCancelled:
+      return std::unexpected(PlatformError::other("the opening of the address was cancelled"));
+    default:
+      return std::unexpected(PlatformError::other(
+          fmt::format("the address was not opened (system error {})", last_error)));
+  }
 }
 
 std::uint32_t creation_flags(StartKind kind) {

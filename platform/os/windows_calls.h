@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/error.h"
 
 namespace kovra::platform {
 
@@ -38,6 +41,35 @@ struct ElevatedStart {
 
 [[nodiscard]] ElevatedStart elevated_start(std::string_view arguments,
                                            const std::filesystem::path& working_dir);
+
+// ---- ShellExecuteExW, an address to its handler ------------------------------------------------
+
+inline constexpr int kSwShowNormal = 1;
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorNoAssociation = 1155;
+
+// Windows' handler of addresses started as a program: rundll32 with this entry and the address.
+// It ends with 0 whatever became of the address, so an open that must know asks the shell itself.
+inline constexpr std::string_view kFileProtocolHandler = "url.dll,FileProtocolHandler";
+
+// SHELLEXECUTEINFOW's fields of an address handed to its handler: the "open" verb, the call
+// returning only once the shell has handed the address on (so that its answer is the outcome), no
+// error box of the shell's own (the launcher says what failed), shown as the handler chooses.
+struct AddressOpen {
+  std::string verb;
+  std::uint32_t mask = 0;
+  int show = 0;
+
+  friend bool operator==(const AddressOpen&, const AddressOpen&) = default;
+};
+
+[[nodiscard]] AddressOpen address_open();
+
+// ShellExecuteExW's answer for an address: nothing when a handler took it, else what stopped it.
+[[nodiscard]] std::expected<void, PlatformError> address_open_outcome(bool started,
+                                                                      std::uint32_t last_error);
 
 // ---- CreateProcessW -----------------------------------------------------------------------------
 

@@ -47,7 +47,7 @@ std::expected<void, PlatformError> write_signin_key(const fs::path& data_dir,
   const fs::path file = data_dir / kSigninKeyFile;
   if (!key)
     return remove_file_if_exists(file);
-  return write_file_atomic(file, *key, NewFile{FileAccess::OwnerOnly, true});
+  return write_file_atomic(file, *key, NewFile{FileAccess::OwnerOnly});
 }
 
 std::expected<std::optional<std::string>, PlatformError> read_news_cache(const fs::path& data_dir,

@@ -47,6 +47,27 @@ fs::path data_file(const fs::path& data_dir, std::string_view relative) {
   return data_dir / text_path(relative);
 }
 
+std::optional<DataFileObstacle> data_file_obstacle(const fs::path& data_dir,
+                                                   std::string_view relative) {
+  const fs::path file = data_file(data_dir, relative);
+  fs::path at = data_dir;
+  for (const fs::path& name : text_path(relative)) {
+    at /= name;
+    const bool own = at == file;
+    // Links are followed, as the read follows them.
+    const auto info = target_info(at);
+    if (!info || !*info)
+      return std::nullopt;
+    const EntryKind kind = (*info)->kind;
+    if (own ? kind == EntryKind::Folder : kind != EntryKind::Folder) {
+      const auto named = entry_info(at);
+      const EntryKind shown = named && *named ? (*named)->kind : kind;
+      return DataFileObstacle{.path = at, .kind = shown, .on_the_way = !own};
+    }
+  }
+  return std::nullopt;
+}
+
 fs::path signature_file_path(const fs::path& path) {
   fs::path out = path;
   out += ".sig";

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/error.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -19,11 +20,13 @@ inline constexpr std::string_view kRevisionsFile = "state/revisions.json";
 inline constexpr std::string_view kCatalogFile = "catalog.json";
 inline constexpr std::string_view kStoredPassportsFolder = "state/passports";
 inline constexpr std::string_view kPassportsFolder = "passports";
+// Where a launcher update is downloaded to before it is installed.
+inline constexpr std::string_view kUpdateFolder = "update";
 
 // The folders of the data directory that the launcher writes files into ("" is the directory
 // itself); left-over temporary files are looked for there.
 inline constexpr std::string_view kWrittenFolders[] = {
-    "", "state", "state/passports", "state/news", "state/news/covers",
+    "", "state", "state/passports", "state/news", "state/news/covers", kUpdateFolder,
 };
 
 // Largest signed document (and signature) that is read; one more byte is read so the verifier can
@@ -44,6 +47,19 @@ struct SignedFile {
 // `relative` may hold "/" between folders.
 [[nodiscard]] std::filesystem::path data_file(const std::filesystem::path& data_dir,
                                               std::string_view relative);
+
+// What keeps a file of the data directory from being read where the file itself may not be to
+// blame: the first name on its way from the data directory that is there but is no folder (a file
+// where a folder belongs), or else the file's own name when a folder stands there. None when
+// neither is so.
+struct DataFileObstacle {
+  std::filesystem::path path;
+  EntryKind kind = EntryKind::Other;
+  bool on_the_way = false;  // a name before the file's own
+  friend bool operator==(const DataFileObstacle&, const DataFileObstacle&) = default;
+};
+[[nodiscard]] std::optional<DataFileObstacle> data_file_obstacle(
+    const std::filesystem::path& data_dir, std::string_view relative);
 
 [[nodiscard]] std::filesystem::path signature_file_path(const std::filesystem::path& path);
 

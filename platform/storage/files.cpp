@@ -1,6 +1,7 @@
 #include "platform/storage/files.h"
 
 #include <atomic>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -99,17 +100,134 @@ bool is_folder_at(const fs::path& path) {
   return info && *info && (*info)->kind == EntryKind::Folder;
 }
 
-std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
-                                                       std::string_view bytes,
-                                                       const NewFile& file) {
+namespace {
+
+struct OpenedTemp {
+  NativeFile file = -1;
+  fs::path path;
+};
+
+// A new temporary file beside `target`, its folders made. Names are guessable, so one that
+// something already has is passed over for the next.
+std::expected<OpenedTemp, PlatformError> open_temp_file(const fs::path& target,
+                                                        const NewFile& file) {
   if (!target.has_filename() || target == target.root_path())
     return std::unexpected(PlatformError::other("no parent"));
   if (auto made = create_folders(target.parent_path()); !made)
     return std::unexpected(made.error());
-  fs::path temp = next_temp_file_path(target);
-  if (auto written = write_new_file(temp, bytes, file); !written)
+  // Bounded, so that a folder that answers every name as taken cannot hold the save forever.
+  constexpr int kNamesTried = 1000;
+  std::expected<NativeFile, PlatformError> opened;
+  for (int tried = 0; tried < kNamesTried; ++tried) {
+    fs::path temp = next_temp_file_path(target);
+    opened = open_new_file(temp, file);
+    if (opened)
+      return OpenedTemp{*opened, std::move(temp)};
+    if (opened.error().kind != ErrorKind::AlreadyExists)
+      break;
+  }
+  return std::unexpected(std::move(opened.error()));
+}
+
+// Writes the bytes into the new file and finishes it; on a failure the file is gone.
+std::expected<void, PlatformError> fill_new_file(NativeFile file, const fs::path& path,
+                                                 std::string_view bytes) {
+  auto written = write_all(file, bytes);
+  if (!written) {
+    if (written.error().os_code != 0)
+      written.error().path = path_text(path);
+    discard_new_file(file, path);
+    return written;
+  }
+  if (auto finished = finish_new_file(file, path); !finished) {
+    discard_new_file(-1, path);
+    return finished;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
+                                                  const NewFile& file) {
+  auto opened = open_new_file(path, file);
+  if (!opened)
+    return std::unexpected(std::move(opened.error()));
+  return fill_new_file(*opened, path, bytes);
+}
+
+std::expected<fs::path, PlatformError> write_temp_file(const fs::path& target,
+                                                       std::string_view bytes,
+                                                       const NewFile& file) {
+  auto temp = open_temp_file(target, file);
+  if (!temp)
+    return std::unexpected(std::move(temp.error()));
+  if (auto written = fill_new_file(temp->file, temp->path, bytes); !written)
     return std::unexpected(std::move(written.error()));
-  return temp;
+  return std::move(temp->path);
+}
+
+std::expected<TempFile, PlatformError> TempFile::create(const fs::path& target,
+                                                        const NewFile& file) {
+  auto temp = open_temp_file(target, file);
+  if (!temp)
+    return std::unexpected(std::move(temp.error()));
+  return TempFile(temp->file, std::move(temp->path));
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : file_(std::exchange(other.file_, -1)),
+      path_(std::exchange(other.path_, {})),
+      size_(other.size_) {}
+
+TempFile::~TempFile() {
+  if (!path_.empty())
+    discard_new_file(file_, path_);
+}
+
+std::expected<void, PlatformError> TempFile::append(std::string_view bytes) {
+  if (file_ == -1)
+    return std::unexpected(PlatformError::other("the file is closed"));
+  auto written = write_all(file_, bytes);
+  if (!written) {
+    if (written.error().os_code != 0)
+      written.error().path = path_text(path_);
+    return written;
+  }
+  size_ += bytes.size();
+  return {};
+}
+
+std::expected<void, PlatformError> TempFile::finish() {
+  if (file_ == -1)
+    return std::unexpected(PlatformError::other("the file is closed"));
+  return finish_new_file(std::exchange(file_, -1), path_);
+}
+
+std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from, const fs::path& to,
+                                                    const NewFile& file) {
+  auto opened = open_new_file(to, file);
+  if (!opened)
+    return std::unexpected(std::move(opened.error()));
+  std::string buffer(std::size_t{64} * 1024, '\0');
+  std::uint64_t offset = 0;
+  for (;;) {
+    auto got = from.read_at(offset, buffer);
+    if (!got) {
+      discard_new_file(*opened, to);
+      return std::unexpected(std::move(got.error()));
+    }
+    if (*got == 0)
+      break;
+    if (auto written = write_all(*opened, std::string_view(buffer).substr(0, *got)); !written) {
+      if (written.error().os_code != 0)
+        written.error().path = path_text(to);
+      discard_new_file(*opened, to);
+      return written;
+    }
+    offset += *got;
+  }
+  return fill_new_file(*opened, to, {});
 }
 
 std::expected<void, PlatformError> write_file_atomic(const fs::path& target, std::string_view bytes,

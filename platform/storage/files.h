@@ -50,20 +50,57 @@ enum class FileAccess : std::uint8_t {
 
 struct NewFile {
   FileAccess access = FileAccess::Shared;
-  // Only a file that this write creates: never one that is there, nor through a link planted under
-  // the name. Otherwise a file of that name is emptied and written over (a temporary name is this
-  // process's own).
-  bool exclusive = false;
 };
 
 // The one write under every file that a rename publishes: creates the file at `path` as asked,
-// writes the bytes, flushes them to the disk and closes it. On failure the file is gone.
+// writes the bytes, flushes them to the disk and closes it. Only a file that this write creates:
+// never one that is there, nor through a link (on Windows any reparse point) planted under the
+// name, which fails as AlreadyExists; names beside the launcher's files can be guessed. On
+// failure the file is gone.
 [[nodiscard]] std::expected<void, PlatformError> write_new_file(const std::filesystem::path& path,
                                                                 std::string_view bytes,
                                                                 const NewFile& file = {});
 
+// The steps under write_new_file, for a file that takes its bytes piece by piece (write_all):
+// creates the file as write_new_file does; then either finish_new_file (flushed to the disk and
+// closed; on a failure it is closed all the same) or discard_new_file.
+[[nodiscard]] std::expected<NativeFile, PlatformError> open_new_file(
+    const std::filesystem::path& path, const NewFile& file = {});
+[[nodiscard]] std::expected<void, PlatformError> finish_new_file(NativeFile file,
+                                                                 const std::filesystem::path& path);
+// Closes the file, unless it is -1, and removes the path.
+void discard_new_file(NativeFile file, const std::filesystem::path& path);
+
+// A temporary file of this process beside a target (named and created as write_temp_file makes
+// its file), written piece by piece as its bytes come. Removed when dropped.
+class TempFile {
+ public:
+  [[nodiscard]] static std::expected<TempFile, PlatformError> create(
+      const std::filesystem::path& target, const NewFile& file = {});
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // The bytes appended so far.
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+  // Only before finish.
+  [[nodiscard]] std::expected<void, PlatformError> append(std::string_view bytes);
+  // Flushes the bytes to the disk and closes the file, which stays until the TempFile is dropped.
+  [[nodiscard]] std::expected<void, PlatformError> finish();
+
+ private:
+  TempFile(NativeFile file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
+  NativeFile file_;
+  std::filesystem::path path_;
+  std::uint64_t size_ = 0;
+};
+
 // Writes the bytes as write_new_file does into a fresh temporary file beside `target` (creating the
-// target's folders). The caller renames the result over the target.
+// target's folders); a temporary name something already has is passed over for the next one. The
+// caller renames the result over the target.
 [[nodiscard]] std::expected<std::filesystem::path, PlatformError> write_temp_file(
     const std::filesystem::path& target, std::string_view bytes, const NewFile& file = {});
 
@@ -148,6 +185,11 @@ class HeldFile {
   NativeFile file_;
   std::filesystem::path path_;
 };
+
+// Writes the whole of `from` into a new file at `to`, as write_new_file does, a piece at a time.
+[[nodiscard]] std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from,
+                                                                  const std::filesystem::path& to,
+                                                                  const NewFile& file = {});
 
 // Reads the whole file; none when it does not exist. Only for the launcher's own small record
 // files.
@@ -271,7 +313,8 @@ struct TempFileName {
 
 // The system calls under the file operations. Tests replace them to make one step fail or to stop
 // the process between two steps; the launcher never changes them. Each gives 0, or -1 with the
-// reason in errno (on Windows in GetLastError).
+// reason in errno (on Windows in GetLastError); `write` gives the count of bytes written instead
+// of 0.
 struct FileCalls {
   using Path = const NativePathChar*;
   std::function<int(NativeFile)> sync;    // a file or a folder
@@ -280,6 +323,8 @@ struct FileCalls {
       rename_noreplace;  // -1 with EEXIST (or ERROR_ALREADY_EXISTS) when taken
   std::function<int(Path, Path)> link;
   std::function<int(Path)> unlink;
+  // Writes at most the count given (a count within what one call of the system takes).
+  std::function<std::int64_t(NativeFile, const char*, std::size_t)> write;
 };
 
 [[nodiscard]] FileCalls system_file_calls();

@@ -128,6 +128,9 @@ FileCalls system_file_calls() {
       },
       [](const char* from, const char* to) { return ::link(from, to); },
       [](const char* path) { return ::unlink(path); },
+      [](NativeFile fd, const char* bytes, std::size_t count) -> std::int64_t {
+        return ::write(static_cast<int>(fd), bytes, count);
+      },
   };
 }
 
@@ -143,7 +146,7 @@ std::expected<void, PlatformError> create_folders(const fs::path& folder) {
 
 std::expected<void, PlatformError> write_all(NativeFile fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = ::write(static_cast<int>(fd), bytes.data(), bytes.size());
+    const std::int64_t wrote = calls().write(fd, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR)
         continue;
@@ -156,30 +159,33 @@ std::expected<void, PlatformError> write_all(NativeFile fd, std::string_view byt
   return {};
 }
 
-std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
-                                                  const NewFile& file) {
+std::expected<NativeFile, PlatformError> open_new_file(const fs::path& path, const NewFile& file) {
   const ::mode_t mode = file_mode(file.access);
-  const int creation = file.exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
-  const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | creation, mode);
+  const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (raw < 0)
     return std::unexpected(system_error("create", path));
-  Fd fd(raw);
-
-  auto written = write_all(fd.get(), bytes);
-  if (!written && written.error().os_code != 0)
-    written.error().path = path.string();
   // The umask only takes bits away; a mode that must hold is set as it stands.
-  if (written && file.access != FileAccess::Shared && ::fchmod(fd.get(), mode) != 0)
-    written = std::unexpected(system_error("chmod", path));
+  if (file.access != FileAccess::Shared && ::fchmod(raw, mode) != 0) {
+    const PlatformError error = system_error("chmod", path);
+    discard_new_file(raw, path);
+    return std::unexpected(error);
+  }
+  return raw;
+}
+
+std::expected<void, PlatformError> finish_new_file(NativeFile file, const fs::path& path) {
+  Fd fd(static_cast<int>(file));
   // The data must be on the disk before a rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
-  if (written && calls().sync(fd.get()) != 0)
-    written = std::unexpected(system_error("flush", path));
-  if (written)
-    written = fd.close(path);
-  if (!written)
-    ::unlink(path.c_str());
-  return written;
+  if (calls().sync(file) != 0)
+    return std::unexpected(system_error("flush", path));
+  return fd.close(path);
+}
+
+void discard_new_file(NativeFile file, const fs::path& path) {
+  if (file != -1)
+    ::close(static_cast<int>(file));
+  ::unlink(path.c_str());
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {

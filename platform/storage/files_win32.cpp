@@ -206,6 +206,12 @@ FileCalls system_file_calls() {
         return result_of(::CreateHardLinkW(to, from, nullptr));
       },
       [](const wchar_t* path) { return result_of(::DeleteFileW(path)); },
+      [](NativeFile file, const char* bytes, std::size_t count) -> std::int64_t {
+        DWORD wrote = 0;
+        if (!::WriteFile(win32::handle_of(file), bytes, static_cast<DWORD>(count), &wrote, nullptr))
+          return -1;
+        return wrote;
+      },
   };
 }
 
@@ -213,38 +219,39 @@ std::expected<void, PlatformError> write_all(NativeFile file, std::string_view b
   while (!bytes.empty()) {
     // WriteFile takes a DWORD count.
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    DWORD wrote = 0;
-    if (!::WriteFile(win32::handle_of(file), bytes.data(), chunk, &wrote, nullptr))
+    const std::int64_t wrote = calls().write(file, bytes.data(), chunk);
+    if (wrote < 0)
       return std::unexpected(error_of(::GetLastError(), "write", {}));
     if (wrote == 0)
       return std::unexpected(PlatformError::write_zero());
-    bytes.remove_prefix(wrote);
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return {};
 }
 
-std::expected<void, PlatformError> write_new_file(const fs::path& path, std::string_view bytes,
-                                                  const NewFile& asked) {
-  // The access list comes from the folder (files.h); CREATE_NEW never opens what is there, a link
-  // included.
-  Handle file = win32::open_file(path, GENERIC_WRITE, asked.exclusive ? CREATE_NEW : CREATE_ALWAYS);
+std::expected<NativeFile, PlatformError> open_new_file(const fs::path& path, const NewFile&) {
+  // The access list comes from the folder (files.h). CREATE_NEW never opens what is there; without
+  // FILE_FLAG_OPEN_REPARSE_POINT a link at the name would be followed and its target created.
+  Handle file = win32::open_file(path, GENERIC_WRITE, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (!file.valid())
     return std::unexpected(last_error("create", path));
+  return reinterpret_cast<NativeFile>(file.release());
+}
 
-  auto written = write_all(win32::native_of(file), bytes);
-  if (!written && written.error().os_code != 0)
-    written.error().path = path_text(path);
+std::expected<void, PlatformError> finish_new_file(NativeFile native, const fs::path& path) {
+  Handle file(win32::handle_of(native));
   // The data must be on the disk before a rename publishes it; otherwise a power cut can leave
   // the target renamed but empty.
-  if (written && calls().sync(win32::native_of(file)) != 0)
-    written = std::unexpected(last_error("flush", path));
-  if (written)
-    written = win32::close_file(file, path);
-  if (!written) {
-    file.close();
-    ::DeleteFileW(win32::long_form(path).c_str());
-  }
-  return written;
+  if (calls().sync(native) != 0)
+    return std::unexpected(last_error("flush", path));
+  return win32::close_file(file, path);
+}
+
+void discard_new_file(NativeFile native, const fs::path& path) {
+  if (native != -1)
+    ::CloseHandle(win32::handle_of(native));
+  ::DeleteFileW(win32::long_form(path).c_str());
 }
 
 std::expected<void, PlatformError> rename_file(const fs::path& from, const fs::path& to) {

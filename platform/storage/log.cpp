@@ -6,11 +6,14 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
 #include "platform/base/clock.h"
+#include "platform/base/path_text.h"
+#include "platform/storage/files.h"
 
 namespace kovra::platform {
 
@@ -25,6 +28,8 @@ struct LogQueue {
   std::uint64_t done = 0;
   bool senders_gone = false;
   bool receiver_gone = false;
+  LogPlace place;
+  std::function<void(const LogPlace&)> watcher;
 };
 
 struct LogWriter::Sender {
@@ -48,10 +53,61 @@ void to_standard_error(std::string_view text) {
   std::fflush(stderr);
 }
 
-void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path) {
-  // A data folder that cannot be written must not make the log vanish: its lines go to standard
-  // error instead, after one line that says why.
-  bool told = false;
+// The log of this process in the fallback folder, opened at its first need and kept open.
+class FallbackLog {
+ public:
+  explicit FallbackLog(std::optional<fs::path> folder) : folder_(std::move(folder)) {}
+  FallbackLog(const FallbackLog&) = delete;
+  FallbackLog& operator=(const FallbackLog&) = delete;
+  ~FallbackLog() {
+    if (file_ != -1)
+      (void)finish_new_file(file_, path_);
+  }
+
+  // Where the text went: its path, or none when it could not be written there.
+  std::optional<fs::path> write(std::string_view text) {
+    if (file_ == -1 && !open())
+      return std::nullopt;
+    if (!write_all(file_, text)) {
+      // No second try: a folder that failed once is not trusted with later lines.
+      (void)finish_new_file(std::exchange(file_, -1), path_);
+      folder_.reset();
+      return std::nullopt;
+    }
+    return path_;
+  }
+
+ private:
+  bool open() {
+    if (!folder_)
+      return false;
+    // A shared temporary folder: the name is made only by this creation, never taken over.
+    constexpr int kNamesTried = 100;
+    for (int n = 0; n < kNamesTried; ++n) {
+      fs::path path = *folder_ / fmt::format("kovra-launcher.{}.{}.log", this_process_id(), n);
+      auto opened = open_new_file(path, NewFile{FileAccess::OwnerOnly});
+      if (opened) {
+        file_ = *opened;
+        path_ = std::move(path);
+        return true;
+      }
+      if (opened.error().kind != ErrorKind::AlreadyExists)
+        break;
+    }
+    folder_.reset();
+    return false;
+  }
+
+  std::optional<fs::path> folder_;
+  NativeFile file_ = -1;
+  fs::path path_;
+};
+
+void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path,
+                std::optional<fs::path> fallback_folder) {
+  // A data folder that cannot be written must not make the log vanish: its lines go to the
+  // fallback log, or to standard error, each place's first line saying why.
+  FallbackLog fallback(std::move(fallback_folder));
   std::unique_lock lock(queue->mutex);
   while (true) {
     queue->wake.wait(lock, [&] { return !queue->lines.empty() || queue->senders_gone; });
@@ -59,17 +115,40 @@ void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path
       break;
     std::string line = std::move(queue->lines.front());
     queue->lines.pop_front();
+    const LogPlace was = queue->place;
     lock.unlock();
     // Every line tries the file again from the start.
+    LogPlace now;
     if (auto appended = append_log_line(log_path, line, kLogRotateLimit); !appended) {
-      if (!told) {
-        told = true;
-        to_standard_error(log_file_text(
-            fmt::format("log: {}: its lines go to standard error", appended.error().describe())));
+      const std::string why = appended.error().describe();
+      std::string text = log_file_text(line);
+      if (was.elsewhere)
+        now.elsewhere = fallback.write(text);
+      if (!now.elsewhere) {
+        // A new place: its first line says why.
+        const auto moved = fallback.write(
+            log_file_text(fmt::format("log: {}: its lines go to this file", why)) + text);
+        now.elsewhere = moved;
       }
-      to_standard_error(log_file_text(line));
+      if (!now.elsewhere) {
+        now.lost = true;
+        if (!was.lost)
+          to_standard_error(
+              log_file_text(fmt::format("log: {}: its lines go to standard error", why)));
+        to_standard_error(text);
+      }
     }
+    std::function<void(const LogPlace&)> watcher;
     lock.lock();
+    if (now != was) {
+      queue->place = now;
+      watcher = queue->watcher;
+    }
+    if (watcher) {
+      lock.unlock();
+      watcher(now);
+      lock.lock();
+    }
     ++queue->done;
     queue->idle.notify_all();
   }
@@ -110,12 +189,35 @@ void LogWriter::wait_idle() const {
   queue.idle.wait(lock, [&] { return queue.done >= target || queue.receiver_gone; });
 }
 
+LogPlace LogWriter::place() const {
+  LogQueue& queue = *sender_->queue;
+  const std::lock_guard lock(queue.mutex);
+  return queue.place;
+}
+
+void LogWriter::watch_place(std::function<void(const LogPlace&)> watcher) const {
+  LogQueue& queue = *sender_->queue;
+  const std::lock_guard lock(queue.mutex);
+  queue.watcher = std::move(watcher);
+}
+
+std::optional<fs::path> log_fallback_folder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  if (error || folder.empty())
+    return std::nullopt;
+  return folder;
+}
+
 std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_folder,
-                                                        std::shared_ptr<const WallClock> wall) {
+                                                        std::shared_ptr<const WallClock> wall,
+                                                        std::optional<fs::path> fallback_folder) {
   auto queue = std::make_shared<LogQueue>();
   fs::path log_path = logs_folder / kLogFileName;
   try {
-    std::thread([queue, log_path] { run_writer(queue, log_path); }).detach();
+    std::thread([queue, log_path, fallback = std::move(fallback_folder)] {
+      run_writer(queue, log_path, fallback);
+    }).detach();
   } catch (const std::system_error& error) {
     return std::unexpected(PlatformError::from_error_code(error.code(), "start the log writer"));
   }
@@ -143,6 +245,13 @@ std::string log_file_text(std::string_view line) {
   }
   text.push_back('\n');
   return text;
+}
+
+PlatformError log_is_link(const fs::path& log_path) {
+  PlatformError error = PlatformError::other("a link stands there, which the log does not follow");
+  error.operation = "open";
+  error.path = path_text(log_path);
+  return error;
 }
 
 fs::path rotated_log_path(const fs::path& log_path) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,15 @@ inline constexpr std::uint64_t kLogTailBytes = 65536;
 
 struct LogQueue;
 
+// Where the log's lines go now: to its file, to a log of this process in the user's temporary
+// folder while the file cannot take them (`elsewhere`), or to no place that lasts (`lost`: standard
+// error only).
+struct LogPlace {
+  std::optional<std::filesystem::path> elsewhere;
+  bool lost = false;
+  friend bool operator==(const LogPlace&, const LogPlace&) = default;
+};
+
 // The sending end of the one log writer thread; copies share it, and the thread ends once every
 // copy is gone and the queue is written out. Any thread may log.
 class LogWriter {
@@ -38,9 +49,15 @@ class LogWriter {
   // needs it; tests and an orderly exit do.
   void wait_idle() const;
 
+  [[nodiscard]] LogPlace place() const;
+  // Calls `watcher` on the writer's thread each time the place changes, once the line that moved
+  // it is written; one watcher, which replaces any before it.
+  void watch_place(std::function<void(const LogPlace&)> watcher) const;
+
  private:
   friend std::expected<LogWriter, PlatformError> open_log_writer(
-      const std::filesystem::path& logs_folder, std::shared_ptr<const WallClock> wall);
+      const std::filesystem::path& logs_folder, std::shared_ptr<const WallClock> wall,
+      std::optional<std::filesystem::path> fallback_folder);
   struct Sender;
   LogWriter(std::shared_ptr<Sender> sender, std::filesystem::path path,
             std::shared_ptr<const WallClock> wall);
@@ -50,12 +67,20 @@ class LogWriter {
   std::shared_ptr<const WallClock> wall_;
 };
 
+// The user's temporary folder, where the log goes while its file cannot take its lines; none when
+// the system names none.
+[[nodiscard]] std::optional<std::filesystem::path> log_fallback_folder();
+
 // Starts the writer thread for "launcher.log" in `logs_folder`; lines are stamped with `wall`.
 // Creates no folder and writes nothing yet; fails only when the thread cannot be started. A line
-// the file cannot take goes to standard error, the first one after a line that says why.
+// the file cannot take goes to a log of this process in `fallback_folder`
+// ("kovra-launcher.<pid>.<n>.log", made only by its own creation and readable by its owner only),
+// or, without one, to standard error; the first line in either place says why. Every line tries
+// the file first.
 [[nodiscard]] std::expected<LogWriter, PlatformError> open_log_writer(
     const std::filesystem::path& logs_folder,
-    std::shared_ptr<const WallClock> wall = system_wall_clock());
+    std::shared_ptr<const WallClock> wall = system_wall_clock(),
+    std::optional<std::filesystem::path> fallback_folder = log_fallback_folder());
 
 inline void log_line(const LogWriter& writer, std::string_view message) {
   writer.line(message);
@@ -69,9 +94,12 @@ inline void log_line(const LogWriter& writer, std::string_view message) {
 
 // Appends one line (as log_file_text gives it), first moving a file of at least `limit` bytes
 // aside to rotated_log_path. Opens and closes the file for every line so other programs may move
-// it at will.
+// it at will. A link under the name is neither followed nor moved (log_is_link).
 [[nodiscard]] std::expected<void, PlatformError> append_log_line(
     const std::filesystem::path& log_path, std::string_view line, std::uint64_t limit);
+
+// The failure of append_log_line when a link stands under the log's name: it is never followed.
+[[nodiscard]] PlatformError log_is_link(const std::filesystem::path& log_path);
 
 // The last n bytes of a file; empty when it cannot be read.
 [[nodiscard]] std::string read_file_tail(const std::filesystem::path& path, std::uint64_t n);

@@ -17,14 +17,20 @@ std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std
     return made;
 
   struct stat info{};
-  if (::stat(log_path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= limit) {
+  if (::lstat(log_path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= limit) {
     if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved)
       return moved;
   }
 
-  const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0)
+  // A link under the log's name would take the launcher's lines wherever it leads.
+  const int fd =
+      ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP)
+      return std::unexpected(log_is_link(log_path));
     return std::unexpected(PlatformError::from_errno(errno, "open", log_path.string()));
+  }
   auto written = write_all(fd, log_file_text(line));
   ::close(fd);
   return written;

@@ -52,7 +52,7 @@ std::string_view bytes_of(const RandomBytes& random, std::size_t from) {
 
 // An attempt that did not start: logged, and ended with FAILED unless a newer sign-in or a
 // sign-out stopped it meanwhile (then the problem is theirs to show and the answer is null).
-ActionResult not_started(Coordinator& coordinator, std::uint64_t attempt_id, Problem problem) {
+SignInAnswer not_started(Coordinator& coordinator, std::uint64_t attempt_id, Problem problem) {
   coordinator.log_line(fmt::format("steam sign-in: not started: {}", core::log_form(problem)));
   if (!signin_attempt_running(coordinator, attempt_id)) {
     return {};
@@ -63,7 +63,7 @@ ActionResult not_started(Coordinator& coordinator, std::uint64_t attempt_id, Pro
 
 }  // namespace
 
-asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
+asio::awaitable<SignInAnswer> sign_in(std::shared_ptr<Coordinator> coordinator,
                                       core::Language language) {
   if (!coordinator->config.site_url) {
     co_return std::unexpected(sign_in_failed("no site in this build"));
@@ -109,18 +109,29 @@ asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
       core::signin_start_path(site, port, state, core::pkce_code_challenge(verifier));
 
   if (!signin_attempt_running(*coordinator, *attempt_id)) {
-    co_return ActionResult{};  // stopped meanwhile: the listener closes as it goes
+    co_return SignInAnswer{};  // stopped meanwhile: the listener closes as it goes
   }
 
-  auto opening =
-      retry_open_https_url_in_sign_in(coordinator->env, coordinator->platform, std::move(start));
+  auto opening = retry_open_https_url_in_sign_in(coordinator->env, coordinator->platform, start);
   const ActionOutcome outcome = co_await std::move(opening);
-  ActionResult opened = side_effect_answer(*coordinator, core::Action::SignIn, outcome);
-  if (!opened) {
-    listener->reset();
-    co_return not_started(*coordinator, *attempt_id, std::move(opened.error()));
+  // The system answered that it opened nothing (no browser, no program for addresses): the
+  // address still works when the player opens it by hand, so the attempt waits for it.
+  std::optional<std::string> by_hand;
+  if (outcome.status() == RetryStatus::Failed) {
+    (void)action_failed(*coordinator, core::Action::SignIn, outcome.error());
+    coordinator->log_line("steam sign-in: no browser opened, the address is shown to open by hand");
+    if (!signin_attempt_running(*coordinator, *attempt_id)) {
+      co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
+    }
+    by_hand = std::move(start);
+  } else {
+    ActionResult opened = side_effect_answer(*coordinator, core::Action::SignIn, outcome);
+    if (!opened) {
+      listener->reset();
+      co_return not_started(*coordinator, *attempt_id, std::move(opened.error()));
+    }
+    coordinator->log_line("steam sign-in: browser opened");
   }
-  coordinator->log_line("steam sign-in: browser opened");
 
   SignInAttempt attempt;
   attempt.state = std::move(state);
@@ -134,7 +145,7 @@ asio::awaitable<ActionResult> sign_in(std::shared_ptr<Coordinator> coordinator,
   attempt.coordinator = coordinator;
   const auto executor = co_await asio::this_coro::executor;
   spawn_signin_flow(executor, std::move(attempt));
-  co_return ActionResult{};
+  co_return SignInAnswer{std::move(by_hand)};
 }
 
 asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator) {

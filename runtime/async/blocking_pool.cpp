@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
 namespace kovra::runtime::async {
 
 asio::awaitable<std::expected<BoxedValue, std::string>> run_boxed_job(BlockingPool& pool,
@@ -25,8 +29,13 @@ std::string job_failure_text(const std::exception_ptr& error) {
   }
 }
 
-ThreadBlockingPool::ThreadBlockingPool(std::size_t max_threads)
-    : shared_(std::make_shared<Shared>()), max_threads_(max_threads == 0 ? 1 : max_threads) {}
+ThreadBlockingPool::ThreadBlockingPool(std::size_t kept, std::size_t most)
+    : shared_(std::make_shared<Shared>()), most_(std::max<std::size_t>(most, 1)) {
+  MutexLock lock(shared_->mutex);
+  // Short of threads the pool still works: it starts them as jobs come.
+  while (threads_.size() < std::min(kept, most_) && start_thread()) {
+  }
+}
 
 ThreadBlockingPool::~ThreadBlockingPool() {
   std::deque<Job> dropped;
@@ -58,10 +67,9 @@ void ThreadBlockingPool::submit(Job job) {
     return;  // `job` ends here unrun and reports itself dropped
   }
   shared_->line.push_back(std::move(job));
-  if (shared_->line.size() > shared_->idle && threads_.size() < max_threads_) {
-    const std::size_t index = threads_.size();
-    shared_->busy.push_back(true);
-    threads_.emplace_back([shared = shared_, index] { work(shared, index); });
+  if (shared_->line.size() > shared_->idle && threads_.size() < most_) {
+    // Without a new thread the job waits for one of those there are.
+    (void)start_thread();
   }
   lock.unlock();
   shared_->wake.notify_one();
@@ -72,11 +80,42 @@ std::size_t ThreadBlockingPool::threads() const {
   return threads_.size();
 }
 
+bool ThreadBlockingPool::start_thread() {
+  const std::size_t index = threads_.size();
+  // A thread counts as free from its start, so that no job submitted before it first waits
+  // starts another.
+  shared_->busy.push_back(false);
+  ++shared_->idle;
+  try {
+    threads_.emplace_back([shared = shared_, index] { work(shared, index); });
+    return true;
+  } catch (const std::system_error&) {
+    shared_->busy.pop_back();
+    --shared_->idle;
+    return false;
+  }
+}
+
+thread_local ThreadBlockingPool::Current ThreadBlockingPool::current_;
+
+void ThreadBlockingPool::job_ending() {
+  if (current_.shared == nullptr || current_.freed) {
+    return;
+  }
+  MutexLock lock(current_.shared->mutex);
+  set_free(*current_.shared, current_.index);
+  current_.freed = true;
+}
+
+void ThreadBlockingPool::set_free(Shared& shared, std::size_t index) {
+  shared.busy[index] = false;
+  ++shared.idle;
+}
+
 void ThreadBlockingPool::work(const std::shared_ptr<Shared>& shared, std::size_t index) {
+  current_ = {.shared = shared.get(), .index = index, .freed = false};
   MutexLock lock(shared->mutex);
   for (;;) {
-    shared->busy[index] = false;
-    ++shared->idle;
     while (!shared->stopping && shared->line.empty()) {
       shared->wake.wait(lock);
     }
@@ -91,6 +130,9 @@ void ThreadBlockingPool::work(const std::shared_ptr<Shared>& shared, std::size_t
     job();
     job = nullptr;  // the job's captures end on this thread, outside the lock
     lock.lock();
+    if (!std::exchange(current_.freed, false)) {
+      set_free(*shared, index);
+    }
   }
 }
 

@@ -40,11 +40,17 @@ class BlockingPool {
   virtual void submit(Job job) = 0;
 };
 
-// Threads made on demand up to a limit, kept until the pool ends. A job that hangs keeps its
-// thread, so the limit is generous; a job waiting for a free thread just waits in line.
+// Threads kept until the pool ends: `kept` of them start with the pool, so that ordinary work
+// neither waits for a thread to be made nor makes one. Only when more jobs wait than threads are
+// free does another start, up to `most`: a job that hangs keeps its thread, and the hung jobs
+// that `most` leaves room for cannot hold up the rest. Past it a job waits in line for a free
+// thread, and its caller's deadline runs meanwhile.
 class ThreadBlockingPool final : public BlockingPool {
  public:
-  explicit ThreadBlockingPool(std::size_t max_threads = 64);
+  ThreadBlockingPool(std::size_t kept, std::size_t most);
+  // The coordinator's sizes: more kept threads than the jobs that run at once at rest (four
+  // server queries, a readiness round's reads, the watches), and room for many hung ones.
+  ThreadBlockingPool() : ThreadBlockingPool(8, 64) {}
   ThreadBlockingPool(const ThreadBlockingPool&) = delete;
   ThreadBlockingPool& operator=(const ThreadBlockingPool&) = delete;
   // Drops the jobs still in line, joins the idle threads and leaves those still inside a job to end
@@ -55,6 +61,11 @@ class ThreadBlockingPool final : public BlockingPool {
 
   [[nodiscard]] std::size_t threads() const;
 
+  // Said by a job once its result is made, just before the result goes to its waiter: from then
+  // on the thread counts as free, so that a job its waiter submits next needs no new thread. Off
+  // the pool's threads it does nothing.
+  static void job_ending();
+
  private:
   struct Shared {
     Mutex mutex;
@@ -64,11 +75,21 @@ class ThreadBlockingPool final : public BlockingPool {
     std::size_t idle KOVRA_GUARDED_BY(mutex) = 0;
     bool stopping KOVRA_GUARDED_BY(mutex) = false;
   };
+  // On a pool's thread: its pool, its place there, and whether its job has said it is ending.
+  struct Current {
+    Shared* shared = nullptr;
+    std::size_t index = 0;
+    bool freed = false;
+  };
+  static thread_local Current current_;
   static void work(const std::shared_ptr<Shared>& shared, std::size_t index);
+  static void set_free(Shared& shared, std::size_t index) KOVRA_REQUIRES(shared.mutex);
+  // False when the system would not start one.
+  bool start_thread() KOVRA_REQUIRES(shared_->mutex);
 
   std::shared_ptr<Shared> shared_;
   std::vector<std::thread> threads_ KOVRA_GUARDED_BY(shared_->mutex);
-  std::size_t max_threads_;
+  std::size_t most_;
 };
 
 // A job's value, or the text of why it has none.
@@ -135,7 +156,9 @@ class JobRunner {
 
   void operator()() {
     auto state = std::move(state_);
-    state->finish(run());
+    JobResult<R> result = run();
+    ThreadBlockingPool::job_ending();
+    state->finish(std::move(result));
   }
 
  private:

@@ -238,6 +238,9 @@ struct CoordinatorState {
   UpdatesState updates;
   CommunityState community;
   InstanceDocsState instance_docs;
+  // Where the log writer's lines go while the data folder's log cannot take them (its place).
+  std::optional<std::string> log_elsewhere;
+  bool log_lost = false;
 
   PublishMemory publish_memory;
 };

@@ -69,17 +69,53 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
   return pending;
 }
 
+void apply_log_place(CoordinatorState& state, const platform::LogPlace& place) {
+  state.log_elsewhere.reset();
+  if (place.elsewhere) {
+    auto path = *place.elsewhere;
+    state.log_elsewhere = platform::path_text(path.make_preferred());
+  }
+  state.log_lost = place.lost;
+}
+
 }  // namespace
 
 std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
                                       std::string_view detail) {
   // The catalog and the passports stay refused while the record is unreadable, so the text says
-  // which file it is (with the system's own separators) and how the player gets past it.
+  // which file it is (with the system's own separators) and how the player gets past it: what to
+  // delete is what is damaged, which may be a folder on the file's way or in its place.
   auto file = platform::data_file(data_dir, platform::kRevisionsFile).make_preferred();
-  return fmt::format(
-      "the record of accepted server lists and passports, {}, cannot be read ({}); delete that "
-      "file to start the record anew",
-      platform::path_text(file), detail);
+  std::string text =
+      fmt::format("the record of accepted server lists and passports, {}, cannot be read ({}); ",
+                  platform::path_text(file), detail);
+  const auto obstacle = platform::data_file_obstacle(data_dir, platform::kRevisionsFile);
+  if (!obstacle) {
+    return text + "delete that file to start the record anew";
+  }
+  const auto kind = [](platform::EntryKind k) {
+    switch (k) {
+      case platform::EntryKind::File:
+        return "file";
+      case platform::EntryKind::Folder:
+        return "folder";
+      case platform::EntryKind::Link:
+        return "link";
+      case platform::EntryKind::Other:
+        break;
+    }
+    return "entry";
+  }(obstacle->kind);
+  auto damaged = obstacle->path;
+  damaged.make_preferred();
+  if (obstacle->on_the_way) {
+    return text + fmt::format(
+                      "{} is a {} where a folder belongs: delete that {} to start the "
+                      "record anew",
+                      platform::path_text(damaged), kind, kind);
+  }
+  return text + fmt::format("a {} stands in its place: delete that {} to start the record anew",
+                            kind, kind);
 }
 
 RelayState relay_state_from_hosts(const std::optional<std::string>& hosts,
@@ -126,6 +162,7 @@ std::shared_ptr<Coordinator> Coordinator::create(
   state.community.news = new_news_store(platform::read_read_state(context));
   state.community.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
   state.game.window_focused = true;
+  apply_log_place(state, context.log().place());
   state.seq = 0;
 
   auto first = build_snapshot(state, config.relay_address, Duration::zero());
@@ -133,6 +170,15 @@ std::shared_ptr<Coordinator> Coordinator::create(
       std::make_shared<Coordinator>(Token{}, std::move(platform_context), std::move(config), env,
                                     std::move(state), std::move(first));
   load_server_list(*coordinator);
+  // The writer's thread tells of each move; the page words its failures after it.
+  coordinator->context().log().watch_place(
+      [weak = std::weak_ptr<Coordinator>(coordinator)](const platform::LogPlace& place) {
+        const auto held = weak.lock();
+        if (!held)
+          return;
+        held->with_state([&](CoordinatorState& s) { apply_log_place(s, place); });
+        publish_snapshot(*held);
+      });
   publish_snapshot(*coordinator);
   return coordinator;
 }

@@ -48,6 +48,8 @@ void fill_launcher(core::LauncherState& launcher, const CoordinatorState& state,
   launcher.battleye_relay_active = state.network.battleye_relay_active;
   launcher.battleye_relay_managed = state.network.battleye_relay_managed;
   launcher.vpn_bypass = state.network.vpn_bypass_state;
+  launcher.log_elsewhere = state.log_elsewhere;
+  launcher.log_lost = state.log_lost;
 }
 
 void fill_settings(core::Settings& settings, const CoordinatorState& state) {

@@ -1,20 +1,12 @@
 #include "runtime/ops/own_thread.h"
 
-#include <thread>
-
 namespace kovra::runtime {
-namespace {
-
-class ThreadPerJob final : public async::BlockingPool {
- public:
-  void submit(Job job) override { std::thread(std::move(job)).detach(); }
-};
-
-}  // namespace
 
 async::BlockingPool& own_threads() {
-  static ThreadPerJob threads;
-  return threads;
+  // Never destroyed: the asynchronous workers may still hand it jobs while the program ends.
+  // Requests end when their waiter gives up, so few of its threads stay inside a job for long.
+  static auto* const threads = new async::ThreadBlockingPool(2, 64);
+  return *threads;
 }
 
 }  // namespace kovra::runtime

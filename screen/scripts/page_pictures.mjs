@@ -39,10 +39,23 @@ export function with_pictures(html, template) {
   return `${html.slice(0, end)}  ${template}\n  ${html.slice(end)}`;
 }
 
-// The build's plugin: every picture imported from `assets` (plain or with `?url`) becomes a module
-// that asks the page for its address; the pictures so imported go into the template.
-/** @param {string} assets the assets folder @param {string} reader the module with `pagePicture` */
-export function pagePictures(assets, reader) {
+// The name of a picture the build makes from `name` by the variant `variant`: "map.jpg" toned is
+// "map.toned.jpg".
+/** @param {string} name @param {string} variant */
+export function variant_name(name, variant) {
+  const dot = name.lastIndexOf('.');
+  return `${name.slice(0, dot)}.${variant}${name.slice(dot)}`;
+}
+
+// The build's plugin: every picture imported from `assets` (plain, with `?url`, or with the name of
+// one of `variants`, which makes a picture of its own from the file's bytes) becomes a module that
+// asks the page for its address; the pictures so imported go into the template.
+/**
+ * @param {string} assets the assets folder
+ * @param {string} reader the module with `pagePicture`
+ * @param {Record<string, (bytes: Buffer) => Buffer>} [variants]
+ */
+export function pagePictures(assets, reader, variants = {}) {
   /** @type {Map<string, string>} */
   const pictures = new Map();
   const prefix = assets.endsWith('/') ? assets : `${assets}/`;
@@ -53,9 +66,13 @@ export function pagePictures(assets, reader) {
     /** @param {string} id */
     load(id) {
       const [file = '', query = ''] = id.split('?', 2);
-      if (!file.startsWith(prefix) || !/\.(jpe?g|png)$/i.test(file) || (query !== '' && query !== 'url')) return null;
-      const name = relative(prefix, file).split('\\').join('/');
-      pictures.set(name, picture_address(name, readFileSync(file)));
+      const variant = Object.hasOwn(variants, query) ? variants[query] : undefined;
+      if (!file.startsWith(prefix) || !/\.(jpe?g|png)$/i.test(file) || (query !== '' && query !== 'url' && !variant))
+        return null;
+      const source = relative(prefix, file).split('\\').join('/');
+      const name = variant ? variant_name(source, query) : source;
+      const bytes = readFileSync(file);
+      pictures.set(name, picture_address(name, variant ? variant(bytes) : bytes));
       return `import { pagePicture } from ${JSON.stringify(reader)};\nexport default pagePicture(${JSON.stringify(name)});\n`;
     },
     transformIndexHtml: {
@@ -64,6 +81,22 @@ export function pagePictures(assets, reader) {
       handler(html) {
         return pictures.size === 0 ? html : with_pictures(html, pictures_template(pictures));
       },
+    },
+  };
+}
+
+// Outside the build (the tests, a development server) the page has no made pictures: a variant's
+// address is empty, and the page makes what it needs itself.
+/** @param {string[]} variants */
+export function noPictureVariants(variants) {
+  return {
+    name: 'kovra-no-picture-variants',
+    apply: /** @type {const} */ ('serve'),
+    enforce: /** @type {const} */ ('pre'),
+    /** @param {string} id */
+    load(id) {
+      const query = id.split('?', 2)[1] ?? '';
+      return variants.includes(query) ? 'export default "";\n' : null;
     },
   };
 }

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { pagePicture } from '../src/frame/page_pictures';
-import { pagePictures, picture_address, pictures_template, with_pictures } from './page_pictures.mjs';
+import { noPictureVariants, pagePictures, picture_address, pictures_template, with_pictures } from './page_pictures.mjs';
 
 const PAGE = '<!doctype html><html><head><script type="module">x</script></head><body><div id="app"></div></body></html>';
 
@@ -42,6 +42,24 @@ describe('the page pictures plugin', () => {
     expect(pagePicture('fallback/dwin.jpg', doc)).toBe('');
     // Inert: the template's pictures are not part of the document's own pictures.
     expect(doc.images).toHaveLength(0);
+  });
+
+  it('makes a variant of a picture into a picture of its own, beside the picture itself', () => {
+    const { dir, map } = assets();
+    const plugin = pagePictures(dir, '/reader.ts', { toned: (bytes) => Buffer.concat([bytes, Buffer.from([1])]) });
+    expect(plugin.load(`${join(dir, 'map.jpg')}?toned`)).toContain('export default pagePicture("map.toned.jpg")');
+    expect(plugin.load(`${join(dir, 'map.jpg')}?raw`)).toBeNull();
+    plugin.load(join(dir, 'map.jpg'));
+    const doc = parsed(plugin.transformIndexHtml.handler(PAGE));
+    expect(pagePicture('map.toned.jpg', doc)).toBe(`data:image/jpeg;base64,${Buffer.concat([map, Buffer.from([1])]).toString('base64')}`);
+    expect(pagePicture('map.jpg', doc)).toBe(`data:image/jpeg;base64,${map.toString('base64')}`);
+  });
+
+  it('leaves a variant empty outside the build', () => {
+    const plugin = noPictureVariants(['toned']);
+    expect(plugin.load('/assets/map.jpg?toned')).toBe('export default "";\n');
+    expect(plugin.load('/assets/map.jpg?url')).toBeNull();
+    expect(plugin.load('/assets/map.jpg')).toBeNull();
   });
 
   it.each([

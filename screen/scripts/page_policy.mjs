@@ -93,7 +93,8 @@ export function cpp_header(hashes, voice_origin) {
 
 namespace kovra::app {
 
-// The hash sources of the embedded page's scripts: its boot script and the code that one runs.
+// The hash sources of the embedded page's scripts: its boot script, the code that one runs and the
+// parts of the code run when first needed.
 inline constexpr std::string_view kPageScriptHashes = "${hash_sources(hashes)}";
 // The voice service the page talks to.
 inline constexpr std::string_view kVoiceOrigin = "${voice_origin}";

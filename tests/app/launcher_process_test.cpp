@@ -344,7 +344,8 @@ TEST_F(LauncherProcess, RunsNoWatchOnTheSystemsMemory) {
 }
 
 // Asked for them, the launcher stamps the steps of its start and, once its home view has painted,
-// the page's own; one line each, and the start's steps in the order they depend on each other.
+// the page's own, and then the moment its home is at rest after the entry; one line each, and the
+// start's steps in the order they depend on each other.
 TEST_F(LauncherProcess, StampsItsStartAndThePagesStepsWhenAskedTo) {
   XServer x(1920, 1080);
   SessionBus bus;
@@ -362,14 +363,14 @@ TEST_F(LauncherProcess, StampsItsStartAndThePagesStepsWhenAskedTo) {
       if (space != std::string::npos)
         marks[line.substr(space + 1)].push_back(std::stoll(line.substr(0, space)));
     }
-    return marks.contains("page:home");
+    return marks.contains("page:play");
   };
   // A cold web view on a loaded machine takes its time to paint the whole page.
   ASSERT_TRUE(wait_until(read, 2 * kLimit)) << launcher->output();
 
-  for (const char* name :
-       {"program-start", "window-loop", "load-committed", "page-first-message",
-        "page:navigation-start", "page:script", "page:mounted", "page:first-frame", "page:home"})
+  for (const char* name : {"program-start", "window-loop", "load-committed", "page-first-message",
+                           "page:navigation-start", "page:script", "page:mounted",
+                           "page:first-frame", "page:home", "page:play"})
     EXPECT_EQ(marks[name].size(), 1U) << name;
   const auto at = [&](const char* name) { return marks[name].empty() ? 0 : marks[name].front(); };
   EXPECT_LT(at("program-start"), at("window-loop"));
@@ -378,6 +379,7 @@ TEST_F(LauncherProcess, StampsItsStartAndThePagesStepsWhenAskedTo) {
   EXPECT_LE(at("page:script"), at("page:mounted"));
   EXPECT_LT(at("page:script"), at("page-first-message"));
   EXPECT_LT(at("page:mounted"), at("page:home"));
+  EXPECT_LT(at("page:home"), at("page:play"));
   // The launcher's children (its web processes, the download helper) do not stamp their own.
   const auto web = web_process_of(launcher->pid());
   ASSERT_TRUE(web.has_value());

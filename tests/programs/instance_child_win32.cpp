@@ -100,14 +100,22 @@ void install_copy_of_itself() {
     report("replace-failed " + program.error());
     return;
   }
-  std::string package;
-  {
-    // Closed before the replace: an open stream lets nobody rename the file.
-    std::ifstream in(*program, std::ios::binary);
-    package.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The package as a download leaves it: a file of its own, away from the program's.
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() /
+      ("kovra-package-" + std::to_string(::GetCurrentProcessId()) + ".exe");
+  std::error_code copied;
+  std::filesystem::copy_file(*program, copy, std::filesystem::copy_options::overwrite_existing,
+                             copied);
+  auto package = kovra::platform::HeldFile::open(copy);
+  if (copied || !package || !*package) {
+    report("replace-failed the package could not be copied");
+    return;
   }
   const auto replaced =
-      kovra::app::replace_program(*program, package, kovra::app::UpdaterOptions::start_detached);
+      kovra::app::replace_program(*program, **package, kovra::app::UpdaterOptions::start_detached);
+  package->reset();
+  std::filesystem::remove(copy, copied);
   report(replaced ? std::string("replaced") : "replace-failed " + replaced.error());
 }
 

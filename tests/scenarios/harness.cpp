@@ -56,6 +56,10 @@ class ScenarioPrograms final : public platform::Programs {
       const platform::Command& command) const override {
     return system_->spawn_detached(command);
   }
+  std::expected<void, platform::PlatformError> open_with(
+      const platform::Command& command, std::chrono::milliseconds wait) const override {
+    return system_->open_with(command, wait);
+  }
   std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
       const platform::Command& command) const override {
     if (command.program.stem() == "curl") {

@@ -6,6 +6,7 @@
 
 #include "core/json/json.h"
 #include "platform/storage/files.h"
+#include "tests/app/win32/roaming_folder.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_peer.h"
@@ -32,43 +33,6 @@ namespace kovra::test::scenario {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The user's roaming application data folder pointed elsewhere while this lives.
-class RoamingFolderRedirect {
- public:
-  explicit RoamingFolderRedirect(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    DWORD size = sizeof old_;
-    DWORD type = 0;
-    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"AppData", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                          &type, old_, &size) == ERROR_SUCCESS;
-    old_size_ = size;
-    set(folder.wstring());
-  }
-  RoamingFolderRedirect(const RoamingFolderRedirect&) = delete;
-  RoamingFolderRedirect& operator=(const RoamingFolderRedirect&) = delete;
-  ~RoamingFolderRedirect() {
-    if (had_)
-      ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, old_, old_size_);
-    else
-      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData");
-  }
-
- private:
-  static constexpr const wchar_t* kKey =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-  void set(const std::wstring& folder) {
-    const auto bytes = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
-    EXPECT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppData", REG_EXPAND_SZ, folder.c_str(),
-                                bytes),
-              ERROR_SUCCESS);
-  }
-
-  wchar_t old_[1024] = {};
-  DWORD old_size_ = 0;
-  bool had_ = false;
-};
 
 // Steam's keys of the current user as Steam writes them: its folder (in Steam's own form, forward
 // slashes) and the signed-in account. Removed again at the end.

@@ -3,11 +3,14 @@
 // the sign-out that ends the key on the site.
 
 #include "core/community/signin_page.h"
+#include "core/json/json.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/scenario_steps.h"
 #include "tests/scenarios/site_peer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -146,6 +149,32 @@ TEST(SiteScenario, PlayerWhoSaysNoOnTheSiteStaysSignedOut) {
                     [](Harness& l) { expect_null_answer(l, "sign_in", R"({"language":"en"})"); },
                     {{"sign_in", std::string(kSignedIn)}}, {}, {"signin.key"})});
   }
+}
+
+// No browser on the system: the desktop's opener says it opened nothing, the player is told the
+// address, opens it by hand, and the sign-in goes through as with a browser.
+TEST(SiteScenario, WithoutABrowserThePlayerOpensTheAddressByHand) {
+  SiteScenario s;
+  auto& h = s.h;
+  ::setenv("BROWSER", "/bin/false", 1);
+  h.start();
+  const auto answer = h.call("sign_in", R"({"language":"en"})");
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const auto parsed = core::json::parse(answer.json);
+  const std::string* address = parsed ? parsed->get_if<std::string>() : nullptr;
+  ASSERT_NE(address, nullptr) << answer.json;
+  EXPECT_TRUE(address->starts_with(s.site.base_url() + "auth/launcher/start?port=")) << answer.json;
+  EXPECT_TRUE(s.browser.opened().empty());
+
+  const auto visit = s.browser.follow(*address);
+  EXPECT_EQ(visit.callback_status, 200) << visit.error;
+  run_steps(h, {step("the address opened by hand signs the player in", {},
+                     {{"sign_in", std::string(kSignedIn)}},
+                     {"SignIn failed: xdg-open opened nothing (exit code 3)",
+                      "steam sign-in: no browser opened, the address is shown to open by hand",
+                      "steam sign-in: signed in"},
+                     {"signin.key"})});
+  s.expect_no_secret_logged();
 }
 
 TEST(SiteScenario, KeyTheSiteNoLongerAcceptsSignsThePlayerOut) {

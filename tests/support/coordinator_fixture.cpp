@@ -97,7 +97,9 @@ std::shared_ptr<runtime::Coordinator> CoordinatorFixture::create() {
   std::filesystem::create_directories(data_dir());
   // The wall clock is the runtime's, which outlives the coordinator and its log writer.
   auto wall = std::shared_ptr<const platform::WallClock>(std::shared_ptr<void>(), &rt.wall);
-  auto log = platform::open_log_writer(data_dir() / "logs", wall);
+  // The user's temporary folder of the test's own, for a log that the data folder cannot take.
+  std::filesystem::create_directories(dir / "temporary");
+  auto log = platform::open_log_writer(data_dir() / "logs", wall, dir / "temporary");
   EXPECT_TRUE(log.has_value());
   platform::HttpClientOptions options;
   if (ca_) {

@@ -67,6 +67,11 @@ std::expected<void, PlatformError> FakePrograms::spawn_detached(const Command& c
   return {};
 }
 
+std::expected<void, PlatformError> FakePrograms::open_with(const Command& handler,
+                                                           std::chrono::milliseconds) const {
+  return spawn_detached(handler);
+}
+
 std::expected<platform::ToolRun, PlatformError> FakePrograms::run_hidden(
     const Command& command) const {
   {

@@ -55,7 +55,8 @@ class FakeProcesses final : public platform::Processes {
 
 class FakePrograms final : public platform::Programs {
  public:
-  // Every start succeeds unless these say otherwise.
+  // Every start succeeds unless these say otherwise. An address handed to a handler (open_with)
+  // counts as a start: it is among spawned() and on_spawn answers for it.
   std::function<std::expected<void, PlatformError>(const Command&)> on_spawn;
   std::function<std::optional<platform::ToolRun>(const Command&)> on_run;
   // Piped children (the download helper); without it every such start fails.
@@ -66,6 +67,8 @@ class FakePrograms final : public platform::Programs {
   [[nodiscard]] std::vector<Command> runs() const;
 
   std::expected<void, PlatformError> spawn_detached(const Command& command) const override;
+  std::expected<void, PlatformError> open_with(const Command& handler,
+                                               std::chrono::milliseconds wait) const override;
   std::expected<platform::ToolRun, PlatformError> run_hidden(const Command& command) const override;
   std::expected<platform::PipedChild, PlatformError> start_piped(
       const Command& command, std::span<const platform::EnvironmentEntry> env) const override;

@@ -9,6 +9,11 @@ namespace kovra::test {
 // to).
 [[nodiscard]] bool make_file_link(const std::filesystem::path& target,
                                   const std::filesystem::path& link);
+// A link named `link` to `target`, which need not exist, however the system shows it: false where
+// none can be made (Windows without the developer mode, Wine). What a planted link must never do
+// is take a write elsewhere.
+[[nodiscard]] bool plant_file_link(const std::filesystem::path& target,
+                                   const std::filesystem::path& link);
 // The same for a folder.
 [[nodiscard]] bool make_folder_link(const std::filesystem::path& target,
                                     const std::filesystem::path& link);

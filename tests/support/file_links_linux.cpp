@@ -7,6 +7,10 @@ bool make_file_link(const std::filesystem::path& target, const std::filesystem::
   return true;
 }
 
+bool plant_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return make_file_link(target, link);
+}
+
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
   std::filesystem::create_directory_symlink(target, link);
   return true;

@@ -27,6 +27,14 @@ bool make_file_link(const std::filesystem::path& target, const std::filesystem::
   return make_link(target, link, 0);
 }
 
+bool plant_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  // Wine's call answers success and makes nothing: only a name that now stands there counts (a
+  // link's own attributes, whether or not its target exists).
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+         ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
   return make_link(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
 }

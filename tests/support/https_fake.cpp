@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 namespace kovra::test {
@@ -29,6 +30,11 @@ void HttpsFake::start(const TestCert& cert) {
     throw std::runtime_error("https fake: TLS set-up failed");
   // Short keep-alive so a connection the client keeps open cannot hold up the stop for long.
   server_->set_keep_alive_timeout(1);
+  // A client on a busy machine may take seconds between its connect and its TLS hello: with the
+  // library's 5 s the fake dropped such connections, and a test read "cannot connect" where its
+  // peer had answered. Its requests and answers get as long.
+  server_->set_read_timeout(std::chrono::minutes(2));
+  server_->set_write_timeout(std::chrono::minutes(2));
 
   const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
     RecordedRequest recorded{request.method, request.path, request.body, {}, request.target};
@@ -62,11 +68,17 @@ void HttpsFake::start(const TestCert& cert) {
     if (reply.chunked) {
       auto body = std::make_shared<std::string>(reply.body);
       response.set_chunked_content_provider(
-          "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+          "application/octet-stream", [body, endless = reply.endless, cut = reply.cut](
+                                          std::size_t offset, httplib::DataSink& sink) {
+            // Until the client goes: a failed write ends the answer.
+            if (endless && !body->empty())
+              return sink.write(body->data(), body->size());
             // Several chunks, so the client sees the body arrive in pieces.
             if (offset < body->size()) {
               const std::size_t piece = std::min<std::size_t>(4096, body->size() - offset);
               sink.write(body->data() + offset, piece);
+            } else if (cut) {
+              return false;
             } else {
               sink.done();
             }

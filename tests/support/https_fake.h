@@ -27,6 +27,10 @@ struct FakeReply {
   int status = 200;
   std::string body;
   bool chunked = false;  // send the body without Content-Length
+  // With `chunked`: send the body again and again until the client goes (a body without end), or
+  // drop the connection where its last chunk would come (a peer that stops).
+  bool endless = false;
+  bool cut = false;
   std::optional<std::string> location;
   std::optional<std::string> date;                 // the Date header
   std::optional<std::chrono::milliseconds> delay;  // wait before answering
@@ -44,6 +48,16 @@ struct FakeReply {
   }
   FakeReply& with_chunked() {
     chunked = true;
+    return *this;
+  }
+  FakeReply& with_endless_body() {
+    chunked = true;
+    endless = true;
+    return *this;
+  }
+  FakeReply& with_cut_body() {
+    chunked = true;
+    cut = true;
     return *this;
   }
   FakeReply& with_location(std::string value) {

@@ -16,7 +16,7 @@ platform::FileCalls file_calls_killed_at(int step) {
       ::raise(SIGKILL);
   };
   platform::FileCalls calls = platform::system_file_calls();
-  return platform::FileCalls{
+  platform::FileCalls killed{
       [at_step, sync = calls.sync](int fd) {
         at_step();
         return sync(fd);
@@ -37,7 +37,9 @@ platform::FileCalls file_calls_killed_at(int step) {
         at_step();
         return unlink(path);
       },
+      calls.write,
   };
+  return killed;
 }
 
 int for_each_kill_point(const std::function<void()>& prepare, const std::function<bool()>& save,

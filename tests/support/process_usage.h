@@ -19,6 +19,12 @@ struct ProcessUsage {
 
 [[nodiscard]] ProcessUsage process_usage();
 
+// Starts a new measure of the most resident memory this process has held; false where the system
+// keeps one figure for the process's whole life (Windows).
+bool reset_peak_resident();
+// The most resident memory this process has held since it started or since the last reset.
+[[nodiscard]] std::uint64_t peak_resident_bytes();
+
 // The open descriptors by what they lead to: "socket", "pipe", "anon_inode:[eventfd]", or the
 // file's path; with their counts, as "socket 12, pipe 4, …".
 [[nodiscard]] std::string descriptor_kinds();

@@ -47,6 +47,18 @@ ProcessUsage process_usage() {
   return out;
 }
 
+bool reset_peak_resident() {
+  // "5" sets the high-water mark back to the resident memory of now.
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+std::uint64_t peak_resident_bytes() {
+  return status_value("VmHWM") * 1024;
+}
+
 std::string descriptor_kinds() {
   std::map<std::string, int> kinds;
   std::error_code error;

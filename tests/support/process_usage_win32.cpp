@@ -52,6 +52,17 @@ ProcessUsage process_usage() {
   return out;
 }
 
+bool reset_peak_resident() {
+  return false;
+}
+
+std::uint64_t peak_resident_bytes() {
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory))
+    return 0;
+  return memory.PeakWorkingSetSize;
+}
+
 // Windows tells a process's handle count but not, without undocumented calls, what each leads to.
 std::string descriptor_kinds() {
   DWORD handles = 0;

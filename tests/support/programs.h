@@ -21,10 +21,13 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // going to one file. The group is killed when the object goes.
 class Program {
  public:
-  // `keep_fd`, a descriptor the program keeps, is Linux's; `desktop`, the window station and
-  // desktop the program runs on ("<station>\\<desktop>", else this program's), is Windows'.
+  // `keep_fd`, a descriptor the program keeps, is Linux's; `show`, the wShowWindow of the
+  // program's STARTUPINFO (as a shortcut's "Run" choice gives it), and `desktop`, the window
+  // station and desktop the program runs on ("<station>\<desktop>", else this program's), are
+  // Windows's.
   Program(const std::vector<std::string>& argv, const EnvChanges& env,
-          std::filesystem::path output_file, int keep_fd = -1, const std::string& desktop = {});
+          std::filesystem::path output_file, int keep_fd = -1,
+          std::optional<int> show = std::nullopt, const std::string& desktop = {});
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();
@@ -54,7 +57,8 @@ struct ProgramEnd {
 
 // Runs a program to its end, killing it at the limit.
 [[nodiscard]] ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& env,
-                                     std::chrono::milliseconds limit);
+                                     std::chrono::milliseconds limit,
+                                     std::optional<int> show = std::nullopt);
 
 // Looks at `condition` until it holds, at most `limit`; whether it held.
 [[nodiscard]] bool wait_until(const std::function<bool()>& condition,

@@ -51,7 +51,8 @@ std::wstring environment_with(const EnvChanges& changes) {
 }  // namespace
 
 Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
-                 std::filesystem::path output_file, int, const std::string& desktop)
+                 std::filesystem::path output_file, int, std::optional<int> show,
+                 const std::string& desktop)
     : first_argument_(argv.at(0)), output_file_(std::move(output_file)) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const platform::Handle out(::CreateFileW(output_file_.c_str(), GENERIC_WRITE,
@@ -69,6 +70,10 @@ Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  if (show) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(*show);
+  }
   startup.hStdInput = null.get();
   startup.hStdOutput = out.get();
   startup.hStdError = out.get();
@@ -109,14 +114,14 @@ std::optional<int> Program::wait(std::chrono::milliseconds limit) {
 }
 
 ProgramEnd run_program(const std::vector<std::string>& argv, const EnvChanges& env,
-                       std::chrono::milliseconds limit) {
+                       std::chrono::milliseconds limit, std::optional<int> show) {
   wchar_t name[MAX_PATH];
   const auto folder = std::filesystem::temp_directory_path();
   if (::GetTempFileNameW(folder.c_str(), L"kov", 0, name) == 0)
     throw std::runtime_error("no temporary file");
   ProgramEnd f;
   {
-    Program p(argv, env, name);
+    Program p(argv, env, name, -1, show);
     f.code = p.wait(limit);
     f.output = p.output();
   }

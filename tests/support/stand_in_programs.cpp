@@ -15,6 +15,11 @@ std::expected<void, platform::PlatformError> StandInPrograms::spawn_detached(
   return system_programs().spawn_detached(command);
 }
 
+std::expected<void, platform::PlatformError> StandInPrograms::open_with(
+    const platform::Command& handler, std::chrono::milliseconds wait) const {
+  return system_programs().open_with(handler, wait);
+}
+
 std::expected<platform::ToolRun, platform::PlatformError> StandInPrograms::run_hidden(
     const platform::Command& command) const {
   return system_programs().run_hidden(command);

@@ -15,6 +15,8 @@ class StandInPrograms : public platform::Programs {
 
   std::expected<void, platform::PlatformError> spawn_detached(
       const platform::Command& command) const override;
+  std::expected<void, platform::PlatformError> open_with(
+      const platform::Command& handler, std::chrono::milliseconds wait) const override;
   std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
       const platform::Command& command) const override;
   std::expected<platform::PipedChild, platform::PlatformError> start_piped(

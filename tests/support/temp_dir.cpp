@@ -69,4 +69,12 @@ void write_file(const fs::path& path, std::string_view bytes) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
+platform::HeldFile write_held_file(const fs::path& path, std::string_view bytes) {
+  write_file(path, bytes);
+  auto held = platform::HeldFile::open(path);
+  if (!held || !*held)
+    throw std::runtime_error("cannot open " + path.string());
+  return std::move(**held);
+}
+
 }  // namespace kovra::test

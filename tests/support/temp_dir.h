@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/storage/files.h"
+
 namespace kovra::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it when destroyed.
@@ -33,5 +35,9 @@ class TempDir {
 
 // Writes a file, creating its folders; throws when it cannot.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes a file as write_file does and opens it as the launcher holds a file it reads.
+[[nodiscard]] platform::HeldFile write_held_file(const std::filesystem::path& path,
+                                                 std::string_view bytes);
 
 }  // namespace kovra::test

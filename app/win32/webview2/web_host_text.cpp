@@ -112,4 +112,55 @@ WebHostFailure creation_failure(std::string_view step, HRESULT result) {
   return failure;
 }
 
+bool browser_key(unsigned key, KeyModifiers held) {
+  switch (key) {
+    case VK_F3:   // find again
+    case VK_F5:   // reload
+    case VK_F7:   // caret browsing
+    case VK_F12:  // developer tools
+    case VK_BROWSER_BACK:
+    case VK_BROWSER_FORWARD:
+    case VK_BROWSER_REFRESH:
+    case VK_BROWSER_STOP:
+    case VK_BROWSER_SEARCH:
+    case VK_BROWSER_FAVORITES:
+    case VK_BROWSER_HOME:
+    case VK_PRINT:
+      return true;
+    case VK_LEFT:  // back and forward
+    case VK_RIGHT:
+    case VK_HOME:  // the home page
+      return held.alt && !held.control;
+    default:
+      break;
+  }
+  if (!held.control || held.alt)
+    return false;
+  switch (key) {
+    case 'R':  // reload
+    case 'P':  // print
+    case 'F':  // find
+    case 'G':  // find again
+    case 'S':  // save the page
+    case 'U':  // the page's source
+    case '0':  // zoom
+    case VK_NUMPAD0:
+    case VK_OEM_PLUS:
+    case VK_OEM_MINUS:
+    case VK_ADD:
+    case VK_SUBTRACT:
+      return true;
+    case 'I':  // developer tools
+    case 'J':
+    case 'C':
+      return held.shift;
+    default:
+      return false;
+  }
+}
+
+std::string background_variable(COLORREF color) {
+  return fmt::format("FF{:02X}{:02X}{:02X}", GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
 }  // namespace kovra::app

@@ -37,6 +37,22 @@ namespace kovra::app {
 [[nodiscard]] std::expected<std::string, Webview2RuntimeFailure> runtime_answer(
     HRESULT result, const wchar_t* version);
 
+// The modifier keys held with a key.
+struct KeyModifiers {
+  bool control = false;
+  bool alt = false;
+  bool shift = false;
+};
+
+// Whether the virtual key `key` pressed with `held` asks the browser for a feature of its own:
+// reload, print, find, zoom, developer tools, the page's source, saving, the history. Text editing,
+// movement, Escape, Enter, Tab and F11 (the page's full screen) are the page's.
+[[nodiscard]] bool browser_key(unsigned key, KeyModifiers held);
+
+// WEBVIEW2_DEFAULT_BACKGROUND_COLOR's value for an opaque `color`: "FF" and the red, green and blue
+// in hexadecimal.
+[[nodiscard]] std::string background_variable(COLORREF color);
+
 // Why the web view could not be made, at `step`; the stage and the folder are the caller's.
 [[nodiscard]] WebHostFailure creation_failure(std::string_view step, HRESULT result);
 

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,14 +28,54 @@ namespace {
 
 using platform::to_utf16;
 
+// The colour WebView2 paints before the page has painted, read by the browser as it starts.
+constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+
 // How long close() waits for the browser process to write the profile and end.
 constexpr std::chrono::milliseconds browser_exit_bound{5000};
 
-// What the event handlers reach: the shell's callbacks and the job carrier. The handlers hold it,
-// not the host, so that an event raised while the host goes away finds it still there.
+COREWEBVIEW2_COLOR view_color(COLORREF color) {
+  return {.A = 255, .R = GetRValue(color), .G = GetGValue(color), .B = GetBValue(color)};
+}
+
+// The answer to one request, built on the window's thread.
+void answer_request(ICoreWebView2Environment* environment,
+                    ICoreWebView2WebResourceRequestedEventArgs* args,
+                    ICoreWebView2Deferral* deferral, WebResponse response);
+
+// A request whose answer is awaited, with the objects WebView2 gave for it.
+struct PendingRequest {
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+  ComPtr<ICoreWebView2Deferral> deferral;
+};
+
+// What the event handlers reach: the shell's callbacks, the job carrier and the requests awaiting
+// their answers. The handlers hold it, not the host, so that an event raised while the host goes
+// away finds it still there.
 struct Context {
   WebHostEvents events;
   std::function<void(std::function<void()>)> post;
+  // On the window's thread only: WebView2's objects are made, used and released there alone. An
+  // answer given elsewhere reaches its request by number, holding none of them.
+  std::map<std::uint64_t, PendingRequest> pending;
+  std::uint64_t last_request = 0;
+
+  void answer(std::uint64_t request, WebResponse response) {
+    const auto found = pending.find(request);
+    if (found == pending.end())
+      return;
+    const PendingRequest taken = std::move(found->second);
+    pending.erase(found);
+    answer_request(taken.environment.get(), taken.args.get(), taken.deferral.get(),
+                   std::move(response));
+  }
+  // Before the view closes: a deferral left open would keep the request, and its objects, until
+  // an answer from another thread came too late to reach the view.
+  void answer_all_pending() {
+    while (!pending.empty())
+      answer(pending.begin()->first, WebResponse{});
+  }
 };
 using ContextRef = std::shared_ptr<Context>;
 
@@ -53,24 +95,25 @@ WebPermission permission_of(COREWEBVIEW2_PERMISSION_KIND kind) {
   }
 }
 
-std::string process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+WebProcessFailure process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  using Kind = WebProcessFailure::Kind;
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-      return "the web view's browser process ended";
+      return {Kind::BrowserExited, "the web view's browser process ended"};
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-      return "the page's renderer process ended";
+      return {Kind::RendererExited, "the page's renderer process ended"};
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-      return "the page's renderer process stopped responding";
+      return {Kind::RendererUnresponsive, "the page's renderer process stopped responding"};
     case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
-      return "a frame's renderer process ended";
+      return {Kind::Other, "a frame's renderer process ended"};
     case COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED:
-      return "the web view's GPU process ended";
+      return {Kind::Other, "the web view's GPU process ended"};
     default:
-      return fmt::format("a process of the web view ended (kind {})", static_cast<int>(kind));
+      return {Kind::Other,
+              fmt::format("a process of the web view ended (kind {})", static_cast<int>(kind))};
   }
 }
 
-// The answer to one request, built on the window's thread.
 void answer_request(ICoreWebView2Environment* environment,
                     ICoreWebView2WebResourceRequestedEventArgs* args,
                     ICoreWebView2Deferral* deferral, WebResponse response) {
@@ -106,10 +149,15 @@ ComPtr<ICoreWebView2WebResourceRequestedEventHandler> request_handler(
         ComPtr<ICoreWebView2Deferral> deferral;
         if (const HRESULT result = args->GetDeferral(deferral.put()); FAILED(result))
           return result;
-        auto answer = [environment,
-                       args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
-                       deferral](WebResponse response) {
-          answer_request(environment.get(), args.get(), deferral.get(), std::move(response));
+        const std::uint64_t number = ++context->last_request;
+        context->pending.emplace(
+            number,
+            PendingRequest{.environment = environment,
+                           .args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args),
+                           .deferral = deferral});
+        auto answer = [weak = std::weak_ptr<Context>(context), number](WebResponse response) {
+          if (const auto held = weak.lock())
+            held->answer(number, std::move(response));
         };
         auto responder = std::make_shared<OnceResponder>(context->post, std::move(answer));
         // Without a taker the responder, dropped, answers 404.
@@ -141,21 +189,26 @@ ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_handler(const Contex
 class Webview2Host final : public WebHost {
  public:
   Webview2Host(ComPtr<ICoreWebView2Environment> environment,
-               ComPtr<ICoreWebView2Controller> controller, ComPtr<ICoreWebView2> view)
+               ComPtr<ICoreWebView2Controller> controller, ComPtr<ICoreWebView2> view,
+               ContextRef context)
       : environment_(std::move(environment)),
         controller_(std::move(controller)),
-        view_(std::move(view)) {}
+        view_(std::move(view)),
+        context_(std::move(context)) {}
   Webview2Host(const Webview2Host&) = delete;
   Webview2Host& operator=(const Webview2Host&) = delete;
   ~Webview2Host() override { close(); }
 
   // Sets the view up and connects its events; the first failure.
-  [[nodiscard]] std::optional<WebHostFailure> start(const WebHostOptions& options,
-                                                    const ContextRef& context);
+  [[nodiscard]] std::optional<WebHostFailure> start(const WebHostOptions& options);
 
   void navigate(const std::string& uri) override {
     if (view_)
       view_->Navigate(to_utf16(uri).c_str());
+  }
+  void reload() override {
+    if (view_)
+      view_->Reload();
   }
   void add_document_script(const std::string& script) override {
     if (!view_)
@@ -187,6 +240,10 @@ class Webview2Host final : public WebHost {
     if (controller_)
       controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
+  void parent_moved() override {
+    if (controller_)
+      controller_->NotifyParentWindowPositionChanged();
+  }
   void close() override;
 
  private:
@@ -204,25 +261,28 @@ class Webview2Host final : public WebHost {
   }
 
   [[nodiscard]] HRESULT configure(const WebHostOptions& options);
-  [[nodiscard]] HRESULT connect(const WebHostOptions& options, const ContextRef& context);
+  [[nodiscard]] HRESULT connect(const WebHostOptions& options);
 
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
+  ContextRef context_;
   std::vector<std::pair<Remove, EventRegistrationToken>> added_;
+  std::optional<EventRegistrationToken> accelerator_keys_;
 };
 
-std::optional<WebHostFailure> Webview2Host::start(const WebHostOptions& options,
-                                                  const ContextRef& context) {
+std::optional<WebHostFailure> Webview2Host::start(const WebHostOptions& options) {
   if (const HRESULT result = configure(options); FAILED(result))
     return creation_failure("the web view's settings could not be set", result);
-  if (const HRESULT result = connect(options, context); FAILED(result))
+  if (const HRESULT result = connect(options); FAILED(result))
     return creation_failure("the web view's events could not be connected", result);
   return std::nullopt;
 }
 
 // Nothing of the browser's own around the page: no context menu, developer tools, zoom, status
-// bar, script dialogs or host objects, and no files dropped in to navigate to.
+// bar, script dialogs or host objects, no keys of the browser's own (reload, print, find, history),
+// no pinch zoom or swipe through the history, and no files dropped in to navigate to. The page's
+// own keys (text editing, Escape, Enter, Tab, F11) still reach it.
 HRESULT Webview2Host::configure(const WebHostOptions& options) {
   ComPtr<ICoreWebView2Settings> settings;
   HRESULT result = view_->get_Settings(settings.put());
@@ -238,13 +298,48 @@ HRESULT Webview2Host::configure(const WebHostOptions& options) {
     if (FAILED(result))
       return result;
   }
+  if (const auto keys = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
+    result = keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+  } else {
+    // A runtime without the setting is told key by key.
+    const auto pressed = handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+        [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+          COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+          UINT key = 0;
+          args->get_KeyEventKind(&kind);
+          args->get_VirtualKey(&key);
+          const bool down = kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN ||
+                            kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+          const auto held = [](int modifier) { return (::GetKeyState(modifier) & 0x8000) != 0; };
+          if (down && browser_key(key, {.control = held(VK_CONTROL),
+                                        .alt = held(VK_MENU),
+                                        .shift = held(VK_SHIFT)}))
+            args->put_Handled(TRUE);
+          return S_OK;
+        });
+    EventRegistrationToken token{};
+    result = controller_->add_AcceleratorKeyPressed(pressed.get(), &token);
+    if (SUCCEEDED(result))
+      accelerator_keys_ = token;
+  }
+  if (FAILED(result))
+    return result;
+  // A runtime older than these settings keeps both gestures: it has no other way to turn them
+  // off than the browser's own command-line switches.
+  if (const auto pinch = settings.query<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5)) {
+    result = pinch->put_IsPinchZoomEnabled(FALSE);
+    if (FAILED(result))
+      return result;
+  }
+  if (const auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
+    result = swipe->put_IsSwipeNavigationEnabled(FALSE);
+    if (FAILED(result))
+      return result;
+  }
   if (const auto controller =
           controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
-    const COREWEBVIEW2_COLOR background{.A = 255,
-                                        .R = GetRValue(options.background),
-                                        .G = GetGValue(options.background),
-                                        .B = GetBValue(options.background)};
-    result = controller->put_DefaultBackgroundColor(background);
+    result = controller->put_DefaultBackgroundColor(view_color(options.background));
     if (FAILED(result))
       return result;
   }
@@ -261,7 +356,8 @@ HRESULT Webview2Host::configure(const WebHostOptions& options) {
   return S_OK;
 }
 
-HRESULT Webview2Host::connect(const WebHostOptions& options, const ContextRef& context) {
+HRESULT Webview2Host::connect(const WebHostOptions& options) {
+  const ContextRef& context = context_;
   for (const std::string& host : options.served_hosts) {
     const HRESULT result = view_->AddWebResourceRequestedFilter(
         to_utf16(served_host_filter(host)).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -348,6 +444,7 @@ HRESULT Webview2Host::connect(const WebHostOptions& options, const ContextRef& c
 void Webview2Host::close() {
   if (!controller_)
     return;
+  context_->answer_all_pending();
   platform::Handle browser;
   UINT32 browser_id = 0;
   if (view_ && SUCCEEDED(view_->get_BrowserProcessId(&browser_id)) && browser_id != 0)
@@ -356,6 +453,8 @@ void Webview2Host::close() {
   for (const auto& [remove, token] : added_)
     (view_.get()->*remove)(token);
   added_.clear();
+  if (accelerator_keys_)
+    controller_->remove_AcceleratorKeyPressed(*std::exchange(accelerator_keys_, std::nullopt));
   controller_->Close();
   view_.reset();
   controller_.reset();
@@ -421,8 +520,8 @@ void on_controller(const CreationRef& creation, ComPtr<ICoreWebView2Environment>
   }
   creation->stage = WebHostStage::Settings;
   auto host = std::make_unique<Webview2Host>(std::move(environment), std::move(controller),
-                                             std::move(view));
-  if (auto failure = host->start(creation->options, creation->context))
+                                             std::move(view), creation->context);
+  if (auto failure = host->start(creation->options))
     return creation->fail(std::move(*failure));  // the host closes the view as it goes
   creation->succeed(std::move(host));
 }
@@ -439,14 +538,37 @@ void on_environment(const CreationRef& creation, HRESULT result, ICoreWebView2En
         on_controller(creation, environment, result, controller);
         return S_OK;
       });
-  if (const HRESULT started = environment->CreateCoreWebView2Controller(creation->options.parent,
-                                                                        controller_made.get());
-      FAILED(started))
+  // Where the runtime takes options, the view is made with the background already set.
+  HRESULT started = E_NOINTERFACE;
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  const auto with_options =
+      environment.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+  if (with_options && SUCCEEDED(with_options->CreateCoreWebView2ControllerOptions(options.put())))
+    if (const auto early =
+            options.query<ICoreWebView2ControllerOptions3>(IID_ICoreWebView2ControllerOptions3);
+        early &&
+        SUCCEEDED(early->put_DefaultBackgroundColor(view_color(creation->options.background))))
+      started = with_options->CreateCoreWebView2ControllerWithOptions(
+          creation->options.parent, options.get(), controller_made.get());
+  if (started == E_NOINTERFACE)
+    started =
+        environment->CreateCoreWebView2Controller(creation->options.parent, controller_made.get());
+  if (FAILED(started))
     creation->fail(creation_failure("the web view could not be made", started));
 }
 
+// Whether the calling thread is in a single-threaded apartment, as WebView2 requires.
+bool in_single_threaded_apartment() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  if (FAILED(::CoGetApartmentType(&type, &qualifier)))
+    return false;
+  return type == APTTYPE_STA || type == APTTYPE_MAINSTA;
+}
+
 void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
-  auto context = std::make_shared<Context>(Context{std::move(events), options.post});
+  auto context = std::make_shared<Context>(
+      Context{.events = std::move(events), .post = options.post, .pending = {}, .last_request = 0});
   auto creation = std::make_shared<Creation>(Creation{
       .options = std::move(options), .context = std::move(context), .ready = std::move(ready)});
   if (!creation->options.post)
@@ -456,6 +578,16 @@ void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
   if (creation->options.user_data_folder.empty())
     return creation->fail(
         {.result = E_INVALIDARG, .words = "the web view has no user data folder"});
+  // WebView2 would answer CO_E_NOTINITIALIZED, or call back on a thread the window never sees.
+  if (!in_single_threaded_apartment())
+    return creation->fail({.result = CO_E_NOTINITIALIZED,
+                           .words = "the window's thread is not in a single-threaded COM "
+                                    "apartment, which WebView2 requires"});
+  // Read as the browser starts, before any frame; the controller's own colour comes later, and
+  // until then the view would be white. One set by the user stays.
+  if (::GetEnvironmentVariableW(kBackgroundVariable, nullptr, 0) == 0)
+    ::SetEnvironmentVariableW(kBackgroundVariable,
+                              to_utf16(background_variable(creation->options.background)).c_str());
 
   const auto environment_made = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
@@ -211,6 +215,38 @@ void wait_for(pid_t pid) {
   }
 }
 
+// A start that outlives the launcher: every standard stream on the null device, and a session of
+// its own, so that the launcher's terminal or process group ending does not end it.
+std::expected<pid_t, PlatformError> spawn_on_its_own(const Command& command) {
+  SpawnActions actions;
+  for (int fd = 0; fd <= 2; ++fd)
+    ::posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
+                                       fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  SpawnAttributes attributes;
+  reset_signals(attributes.get(), POSIX_SPAWN_SETSID);
+  return spawn(command, actions, attributes, environ);
+}
+
+// How a child ended, once its reaper has seen it: the wait status.
+struct ChildEnd {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<int> status;
+};
+
+// The handler's end as the caller of open_with sees it: its exit code 0 is the only success.
+std::expected<void, PlatformError> handler_answer(const Command& handler, int status) {
+  const std::string name = handler.program.filename().string();
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0)
+      return {};
+    return std::unexpected(PlatformError::other(
+        fmt::format("{} opened nothing (exit code {})", name, WEXITSTATUS(status))));
+  }
+  return std::unexpected(PlatformError::other(
+      fmt::format("{} opened nothing (ended by signal {})", name, WTERMSIG(status))));
+}
+
 class Pipe {
  public:
   Pipe() = default;
@@ -328,14 +364,7 @@ std::vector<std::string> environment_with(std::span<const EnvironmentEntry> extr
 class LinuxPrograms final : public Programs {
  public:
   std::expected<void, PlatformError> spawn_detached(const Command& command) const override {
-    SpawnActions actions;
-    for (int fd = 0; fd <= 2; ++fd)
-      ::posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
-                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    SpawnAttributes attributes;
-    // Its own session, so the launcher's terminal or process group ending does not end it.
-    reset_signals(attributes.get(), POSIX_SPAWN_SETSID);
-    auto pid = spawn(command, actions, attributes, environ);
+    auto pid = spawn_on_its_own(command);
     if (!pid)
       return std::unexpected(pid.error());
     // The reaper keeps no ended child around. Should no thread be available, the child still runs
@@ -345,6 +374,33 @@ class LinuxPrograms final : public Programs {
     } catch (const std::system_error&) {
     }
     return {};
+  }
+
+  std::expected<void, PlatformError> open_with(const Command& handler,
+                                               std::chrono::milliseconds wait) const override {
+    auto pid = spawn_on_its_own(handler);
+    if (!pid)
+      return std::unexpected(pid.error());
+    // The reaper outlives the wait when the handler runs on (a browser started in its place).
+    const auto end = std::make_shared<ChildEnd>();
+    try {
+      std::thread([child = *pid, end] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+          const std::lock_guard lock(end->mutex);
+          end->status = status;
+        }
+        end->ended.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      return {};  // its end cannot be seen: it started, which is all that can be told
+    }
+    std::unique_lock lock(end->mutex);
+    if (!end->ended.wait_for(lock, wait, [&end] { return end->status.has_value(); }))
+      return {};
+    return handler_answer(handler, *end->status);
   }
 
   std::expected<ToolRun, PlatformError> run_hidden(const Command& command) const override {

@@ -8,6 +8,7 @@
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
 #include "platform/os/elevated_outcome.h"
+#include "platform/os/win32/com_for_call.h"
 #include "platform/os/win32/facilities.h"
 #include "platform/os/windows_calls.h"
 
@@ -29,24 +30,6 @@ class Win32ElevatedProcess final : public ElevatedProcess {
 
  private:
   Handle process_;
-};
-
-// The shell may hand the start to extensions that want a single-threaded apartment; the blocking
-// pool's thread gets one for the call unless it already has COM set up otherwise.
-class ComForCall {
- public:
-  ComForCall()
-      : initialised_(SUCCEEDED(
-            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ComForCall(const ComForCall&) = delete;
-  ComForCall& operator=(const ComForCall&) = delete;
-  ~ComForCall() {
-    if (initialised_)
-      ::CoUninitialize();
-  }
-
- private:
-  bool initialised_;
 };
 
 class Win32Elevation final : public Elevation {

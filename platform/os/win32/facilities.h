@@ -2,6 +2,7 @@
 
 // The Windows facilities of the services bundle, each made in a file of its own.
 
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,10 @@ void add_machine_services(OsServices& os);
 
 // An environment value that is valid UTF-8; none when unset (machine_services_win32.cpp).
 [[nodiscard]] std::optional<std::string> environment_text(std::string_view name);
+
+// ShellExecuteExW with the "open" verb for the address, waiting for the shell's answer
+// (address_open_win32.cpp).
+[[nodiscard]] std::expected<void, PlatformError> shell_open_address(std::string_view address);
 
 [[nodiscard]] std::shared_ptr<const Registry> win32_registry();             // registry_win32.cpp
 [[nodiscard]] std::shared_ptr<const RegistryLists> win32_registry_lists();  // registry_win32.cpp

@@ -6,10 +6,14 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "platform/base/error_win32.h"
+#include "platform/base/path_text.h"
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
@@ -223,21 +227,44 @@ class Win32Child final : public ChildProcess {
   Handle process_;
 };
 
+// No console and every standard stream on the null device, and a process group of its own so that
+// the launcher's console events never reach it.
+std::expected<PROCESS_INFORMATION, PlatformError> start_detached(const Command& command) {
+  Handle input = null_device(false);
+  Handle output = null_device(true);
+  if (!input || !output)
+    return std::unexpected(last_win32_error("open", "NUL"));
+  return create_process(command, {input.get(), output.get(), output.get()}, StartKind::Detached,
+                        nullptr);
+}
+
 class Win32Programs final : public Programs {
  public:
   std::expected<void, PlatformError> spawn_detached(const Command& command) const override {
-    Handle input = null_device(false);
-    Handle output = null_device(true);
-    if (!input || !output)
-      return std::unexpected(last_win32_error("open", "NUL"));
-    // No console, and a process group of its own so that the launcher's console events never
-    // reach it.
-    auto started = create_process(command, {input.get(), output.get(), output.get()},
-                                  StartKind::Detached, nullptr);
+    auto started = start_detached(command);
     if (!started)
       return std::unexpected(started.error());
     ::CloseHandle(started->hProcess);
     return {};
+  }
+
+  std::expected<void, PlatformError> open_with(const Command& handler,
+                                               std::chrono::milliseconds wait) const override {
+    // rundll32 ends with 0 whatever became of the address: the shell's own open call answers.
+    if (handler.args.size() == 2 && handler.args[0] == kFileProtocolHandler)
+      return shell_open_address(handler.args[1]);
+    auto started = start_detached(handler);
+    if (!started)
+      return std::unexpected(started.error());
+    const Handle process(started->hProcess);
+    const auto wait_ms = static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(
+        wait.count(), std::numeric_limits<DWORD>::max() - 1));
+    DWORD code = 0;
+    if (::WaitForSingleObject(process.get(), wait_ms) != WAIT_OBJECT_0 ||
+        ::GetExitCodeProcess(process.get(), &code) == FALSE || code == 0)
+      return {};
+    return std::unexpected(PlatformError::other(fmt::format(
+        "{} opened nothing (exit code {})", path_text(handler.program.filename()), code)));
   }
 
   std::expected<ToolRun, PlatformError> run_hidden(const Command& command) const override {

@@ -1,11 +1,12 @@
 // Marks on the page's performance timeline at the steps of its start (the script running, the
-// first snapshot taken, the first frame and the home view painted). They cost one timeline entry
+// first snapshot taken, the first frame and the home view painted, and the home at rest after its
+// entry, when Play can be pressed). They cost one timeline entry
 // each and are read only by whoever asks the timeline for them: the start-up bench does, through
 // the launcher.
 
 export const START_MARK_PREFIX = 'kovra:';
 
-export type StartMark = 'script' | 'mounted' | 'first-frame' | 'snapshot' | 'home';
+export type StartMark = 'script' | 'mounted' | 'first-frame' | 'snapshot' | 'home' | 'play';
 
 export function startMark(name: StartMark, perf: Pick<Performance, 'mark'> | undefined = globalThis.performance): void {
   try {

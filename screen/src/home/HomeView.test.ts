@@ -169,6 +169,18 @@ describe('Enter and play', () => {
     await flush();
     expect(said()).toBe(why);
     expect(document.getElementById('why')?.classList.contains('called')).toBe(true);
+    // It stays lit while the player does nothing else, and goes out at the next press or key.
+    await flush();
+    expect(document.getElementById('why')?.classList.contains('called')).toBe(true);
+    await fireEvent.keyDown(window, { key: 'Shift' });
+    await flush();
+    expect(document.getElementById('why')?.classList.contains('called')).toBe(false);
+    await fireEvent.click(play);
+    await flush();
+    expect(document.getElementById('why')?.classList.contains('called')).toBe(true);
+    await fireEvent.pointerDown(document.body);
+    await flush();
+    expect(document.getElementById('why')?.classList.contains('called')).toBe(false);
     // The same words again are said again: the region goes empty in between.
     const seen: string[] = [];
     const watch = new MutationObserver(() => seen.push(said()));

@@ -60,7 +60,9 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
     report: () => {},
   };
   const layout = { dirty: false, value: { play: { x: 0, y: 0, w: 0, h: 0 }, dwin: { x: 0, y: 0 }, count: 0 }, measure() {} };
-  const home = createHome({ store, page: screen, nav, layout, host, timers: options.timers, timeZone: 'UTC' });
+  let rests = 0;
+  const atRest = () => void ++rests;
+  const home = createHome({ store, page: screen, nav, layout, host, timers: options.timers, timeZone: 'UTC', atRest });
   const update = () => home.requestFrames(true);
   let seq = 0;
   return {
@@ -73,6 +75,10 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
     answers,
     update,
     timers,
+    // How many times the home told that it reached rest after its entry.
+    get rests() {
+      return rests;
+    },
     // Moves the page clock on by `seconds` and draws a frame.
     advance(seconds: number) {
       clock += seconds * 1000;

@@ -35,14 +35,25 @@ describe('createHome', () => {
     expect(h.screen.rest).toBe(true);
   });
 
-  it('marks the entry seen once the home first reaches rest', () => {
+  it('marks the entry seen and tells that Play can be pressed once the home first reaches rest', () => {
     const h = homeHarness({ rest: false });
     h.push();
     h.advance(1);
     expect(localStorage.getItem('launcher.entry.seen')).toBeNull();
+    expect(h.rests).toBe(0);
     h.advance(5);
     expect(h.screen.rest).toBe(true);
     expect(localStorage.getItem('launcher.entry.seen')).toBe('1');
+    expect(h.rests).toBe(1);
+    h.advance(5);
+    expect(h.rests).toBe(1);
+  });
+
+  it('tells that Play can be pressed at its first frame when there is no entry', () => {
+    const h = homeHarness();
+    h.push();
+    expect(h.screen.rest).toBe(true);
+    expect(h.rests).toBe(1);
   });
 
   it('skips the entry on a pointer press outside the controls only', () => {

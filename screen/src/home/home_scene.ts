@@ -5,6 +5,7 @@ import { tick } from 'svelte';
 import type { Layout } from '../frame/layout';
 import type { SceneHooks } from '../frame/ports';
 import type { ScreenState } from '../frame/screen_state.svelte';
+import { markWhenPainted } from '../frame/start_marks';
 import { STORAGE_KEYS, writeStored } from '../frame/storage';
 import { FrameLoop, browserLoopHost, homeCovered, type LoopHost, type Painter } from '../map/frame_loop';
 import { frameRing, restFrameMs } from '../map/map_layer';
@@ -26,6 +27,8 @@ export interface HomeDeps {
   // The system prefers reduced motion.
   systemReduced?: () => boolean;
   timeZone?: string;
+  // Called once, when the home first reaches rest after its entry (by default a painted start mark).
+  atRest?: () => void;
 }
 
 export interface Home extends FrameHost {
@@ -40,7 +43,11 @@ export function createHome(deps: HomeDeps): Home {
   const { store, page, nav, layout } = deps;
   const host = deps.host ?? browserLoopHost(window, deps.hidden);
   const systemReduced = deps.systemReduced ?? (() => false);
-  const entry = new Entry(page.entryMode, () => writeStored(STORAGE_KEYS.entrySeen, '1'));
+  const atRest = deps.atRest ?? (() => markWhenPainted('play'));
+  const entry = new Entry(page.entryMode, () => {
+    writeStored(STORAGE_KEYS.entrySeen, '1');
+    atRest();
+  });
   const track = new HomeTrack();
   const measured = { key: '' };
   let r = 0;

@@ -48,13 +48,15 @@ describe('the map picture', () => {
   });
 });
 
-// 2D contexts that draw nothing and count what each canvas was asked to fill.
-function countingContexts() {
+// 2D contexts that draw nothing and count what each canvas was asked to fill; `drawn` gets each
+// picture drawn.
+function countingContexts(drawn: (picture: unknown) => void = () => {}) {
   const fills = new Map<HTMLCanvasElement, number>();
   vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
     const canvas = this;
     const target: Record<string, unknown> = {
       fillRect: () => void fills.set(canvas, (fills.get(canvas) ?? 0) + 1),
+      drawImage: (picture: unknown) => drawn(picture),
       getImageData: (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }),
       createImageData: (w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }),
       measureText: () => ({ width: 10 }),
@@ -97,6 +99,54 @@ describe('the 2D map at rest', () => {
     };
     return { map, base, picture };
   }
+
+  // A scene whose build toned the map: `toned` answers for the toned picture.
+  async function tonedScene(toned: () => Promise<HTMLImageElement>, look = true) {
+    const drawn: unknown[] = [];
+    countingContexts((p) => drawn.push(p));
+    const page = new ScreenState({ screen: 'home', state: 'ready', case: 'fast', reduced: false, light: false, entryMode: 'off', tier: 'soft' });
+    const picture = document.createElement('img');
+    picture.src = 'map.jpg';
+    const asked: string[] = [];
+    const map = new MapScene({
+      page,
+      options: { look, still: false, topShade: true, grain: true },
+      plan: () => plan,
+      requestFrames: () => {},
+      tonedSource: 'toned.jpg',
+      load: (source) => (asked.push(source), source === 'toned.jpg' ? toned() : Promise.resolve(picture)),
+    });
+    map.readColours();
+    await map.loadPicture();
+    map.preparePictures();
+    return { picture, drawn, asked };
+  }
+
+  it('draws the map as the build toned it, and reads the grey picture only for the ring\'s picture', async () => {
+    const tonedPicture = document.createElement('img');
+    tonedPicture.src = 'toned.jpg';
+    const { picture, drawn } = await tonedScene(() => Promise.resolve(tonedPicture));
+    expect(drawn).toContain(tonedPicture);
+    expect(drawn).not.toContain(picture);
+    expect(tonedPicture.hasAttribute('src')).toBe(false);
+    expect(picture.hasAttribute('src')).toBe(true);
+    expect(scenePictures()?.lit.width).toBe(2200);
+    expect(drawn).toContain(picture);
+    expect(picture.hasAttribute('src')).toBe(false);
+  });
+
+  it('tones the map itself when the toned one does not load, or the look is off', async () => {
+    for (const [toned, look] of [
+      [() => Promise.reject(new Error('toned')), true],
+      [() => Promise.resolve(document.createElement('img')), false],
+    ] as const) {
+      const { picture, drawn, asked } = await tonedScene(toned, look);
+      expect(asked.includes('toned.jpg')).toBe(look);
+      expect(drawn[0]).toBe(picture);
+      expect(picture.hasAttribute('src')).toBe(false);
+      vi.restoreAllMocks();
+    }
+  });
 
   it('lets the map picture go once the pictures drawn from it are made', async () => {
     const { picture } = await softScene();

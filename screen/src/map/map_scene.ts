@@ -12,13 +12,14 @@ import { camera, designHeight, squareFrame, TARGET_CELL, type Camera } from './g
 import { GpuLayer } from './gpu_layer';
 import { GridLayer } from './grid_layer';
 import { marksOpacity, tagBox, widen, type Box } from './labels';
-import { gradeChannel, LIT_RAMP, LOOK_AMP, LOOK_EXP, LOOK_OFF, MAP_RAMP } from './look';
+import { gradeChannel, LIT_RAMP, LOOK_AMP, LOOK_EXP, LOOK_OFF, MAP_RAMP, type Stop } from './look';
 import { cameraPixel, frameRing, grainFrame, mapOpacity, reveal, wakeLine } from './map_layer';
 import { css, sceneColours, type SceneColours } from './scene_colours';
 import { loadMapPicture, ScenePictures, setScenePictures } from './scene_pictures';
 import { drawTopBand, drawVignette, topBandRows } from './shade_layer';
 import { SoftLayer } from './soft_layer';
 import mapAddress from '../assets/map.jpg';
+import tonedMapAddress from '../assets/map.jpg?toned';
 
 export const GPU_FAILED = 'WebGL layer failed → soft carrier';
 export const PICTURE_FAILED = 'map picture failed to load → still pictures';
@@ -47,6 +48,8 @@ export interface MapSceneDeps {
   requestFrames: (force?: boolean) => void;
   win?: Window;
   source?: string;
+  // The map as the build toned it (the style's own ramp, the look on); empty where there is none.
+  tonedSource?: string;
   load?: (source: string) => Promise<HTMLImageElement>;
 }
 
@@ -88,6 +91,7 @@ export class MapScene {
   private raw: SceneColours | null = null;
   private pictures: ScenePictures | null = null;
   private picture: HTMLImageElement | null = null;
+  private tonedPicture: HTMLImageElement | null = null;
   private baseCanvas: HTMLCanvasElement | null = null;
   private gpu: GpuLayer | null = null;
   private soft: SoftLayer | null = null;
@@ -120,11 +124,26 @@ export class MapScene {
     this.raw = sceneColours((t) => this.read(t), false, fallback);
   }
 
-  // Never rejects: without the map picture the launcher still works on the still pictures.
+  // The build's toned map serves only where it was toned as this page would tone it.
+  private get tonedSource(): string {
+    const source = this.deps.tonedSource ?? tonedMapAddress;
+    const same = (a: readonly Stop[], b: readonly Stop[]) => JSON.stringify(a) === JSON.stringify(b);
+    return this.drawLook && this.raw !== null && same(this.raw.mapRamp, MAP_RAMP) ? source : '';
+  }
+
+  // Never rejects: without the map picture the launcher still works on the still pictures; without
+  // the toned one it tones the map itself.
   async loadPicture(): Promise<void> {
     if (this.tier === 'none') return;
+    const load = this.deps.load ?? loadMapPicture;
+    const toned = this.tonedSource;
     try {
-      this.picture = await (this.deps.load ?? loadMapPicture)(this.deps.source ?? mapAddress);
+      const [picture, tonedPicture] = await Promise.all([
+        load(this.deps.source ?? mapAddress),
+        toned ? load(toned).catch(() => null) : null,
+      ]);
+      this.picture = picture;
+      this.tonedPicture = tonedPicture;
     } catch (error) {
       console.error(PICTURE_FAILED, error);
       this.setTier('none');
@@ -133,15 +152,22 @@ export class MapScene {
 
   preparePictures(): void {
     if (this.tier === 'none' || !this.picture || !this.raw) return;
+    // The GPU layer takes the picture itself when it is built; nothing else reads it once its grey
+    // levels are read.
+    const letGo = () => {
+      if (this.tier !== 'gpu') this.letPictureGo();
+    };
     try {
-      this.pictures = new ScenePictures(this.picture, { map: this.raw.mapRamp, lit: this.raw.litRamp }, this.drawLook);
+      const ramps = { map: this.raw.mapRamp, lit: this.raw.litRamp };
+      this.pictures = new ScenePictures(this.picture, ramps, this.drawLook, this.tonedPicture, letGo);
       setScenePictures(this.pictures);
     } catch (error) {
       console.error(PICTURE_FAILED, error);
       this.setTier('none');
+      letGo();
     }
-    // The GPU layer takes the picture itself when it is built; nothing else reads it.
-    if (this.tier !== 'gpu') this.letPictureGo();
+    this.tonedPicture?.removeAttribute('src');
+    this.tonedPicture = null;
   }
 
   // The decoded picture is as large as `sat`: with no source left, the web view lets it go.

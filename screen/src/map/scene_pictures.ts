@@ -1,7 +1,9 @@
 // The map picture and the pictures made from it at start: `sat` (the relief through the map ramp
 // and the look), `soft` (sat at a twelfth, blurred when the optic enlarges it) and `lit` (the lit
-// ramp, made when the soft tier first draws a ring). The drone optic reads them too. The picture
-// itself is let go once they are made: its grey levels take a quarter of its decoded size.
+// ramp, made when the soft tier first draws a ring). The drone optic reads them too. The build
+// makes `sat` for the style's own ramp with the look on (scripts/toned_map.mjs); the page draws
+// that as it stands, and reads the relief's grey levels only when `lit` is first made. The
+// picture itself is let go once its grey levels are read: they take a quarter of its decoded size.
 
 import { gradeChannel, rampColour, type Stop } from './look';
 import { MAP_H, MAP_W } from './geometry';
@@ -71,29 +73,46 @@ function toned(levels: Uint8Array, stops: readonly Stop[], look: boolean): HTMLC
 export class ScenePictures {
   readonly sat: HTMLCanvasElement;
   readonly soft: HTMLCanvasElement;
-  private readonly levels: Uint8Array;
+  private levels: Uint8Array | null = null;
   private litPicture: HTMLCanvasElement | null = null;
 
+  // `toned`: the relief as the build toned it, for these ramps and look; null to tone it here.
+  // `letGo` is called once the grey picture is no longer needed.
   constructor(
-    map: HTMLImageElement,
+    private map: HTMLImageElement | null,
     private readonly ramps: { map: readonly Stop[]; lit: readonly Stop[] },
     private readonly look: boolean,
+    toned: HTMLImageElement | null = null,
+    private readonly letGo: () => void = () => {},
   ) {
     this.sat = canvas(MAP_W, MAP_H);
     const sat = context(this.sat);
-    sat.drawImage(map, 0, 0, MAP_W, MAP_H);
-    const image = sat.getImageData(0, 0, MAP_W, MAP_H);
-    this.levels = greyLevels(image.data);
-    levelPixels(this.levels, levelTable(ramps.map, look), image.data);
-    sat.putImageData(image, 0, 0);
+    if (toned) {
+      sat.drawImage(toned, 0, 0, MAP_W, MAP_H);
+    } else {
+      const image = this.greyLevels(sat);
+      levelPixels(this.levels!, levelTable(ramps.map, look), image.data);
+      sat.putImageData(image, 0, 0);
+    }
     this.soft = canvas(Math.ceil(MAP_W / 12), Math.ceil(MAP_H / 12));
     const soft = context(this.soft);
     soft.imageSmoothingQuality = 'high';
     soft.drawImage(this.sat, 0, 0, this.soft.width, this.soft.height);
   }
 
+  // Draws the grey picture on `ctx` and keeps its levels; the picture is let go.
+  private greyLevels(ctx: CanvasRenderingContext2D): ImageData {
+    if (this.map) ctx.drawImage(this.map, 0, 0, MAP_W, MAP_H);
+    const image = ctx.getImageData(0, 0, MAP_W, MAP_H);
+    this.levels = greyLevels(image.data);
+    this.map = null;
+    this.letGo();
+    return image;
+  }
+
   get lit(): HTMLCanvasElement {
-    this.litPicture ??= toned(this.levels, this.ramps.lit, this.look);
+    if (!this.levels) this.greyLevels(context(canvas(MAP_W, MAP_H)));
+    this.litPicture ??= toned(this.levels!, this.ramps.lit, this.look);
     return this.litPicture;
   }
 }

@@ -2,7 +2,7 @@
 // shown in capitals like the map's other labels, made by the language's rules.
 
 import { TEXTS } from '../texts';
-import type { Language } from '../texts/languages';
+import { perLanguage, type Language } from '../texts/languages';
 import type { PatrolKind } from './patrols';
 
 export interface TrackTexts {
@@ -27,14 +27,7 @@ function inCapitals(language: Language): TrackTexts {
   return { track: (p) => up(words.track(p)), robot: up(words.robot), vehicle: up(words.vehicle) };
 }
 
-export const TRACK_TEXTS: Readonly<Record<Language, TrackTexts>> = {
-  en: inCapitals('en'),
-  ru: inCapitals('ru'),
-  uk: inCapitals('uk'),
-  pl: inCapitals('pl'),
-  cs: inCapitals('cs'),
-  de: inCapitals('de'),
-};
+export const TRACK_TEXTS: Readonly<Record<Language, TrackTexts>> = perLanguage(inCapitals);
 
 // A marker's tag: "T-01 · VEHICLE".
 export function patrolTag(texts: TrackTexts, id: string, kind: PatrolKind): string {

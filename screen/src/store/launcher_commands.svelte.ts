@@ -17,6 +17,8 @@ function isProblemValue(value: unknown): boolean {
 
 export abstract class LauncherCommands {
   #failure: { value: unknown } | null = $state.raw(null);
+  // The sign-in address the launcher could not open in a browser, for the player to open by hand.
+  #openByHand: string | null = $state(null);
   readonly #bridge: Bridge;
 
   constructor(bridge: Bridge) {
@@ -28,6 +30,10 @@ export abstract class LauncherCommands {
 
   protected get failure(): { value: unknown } | null {
     return this.#failure;
+  }
+
+  get openByHand(): string | null {
+    return this.#openByHand;
   }
 
   // The held failure as the command gave it.
@@ -44,14 +50,16 @@ export abstract class LauncherCommands {
 
   clearError(): void {
     this.#failure = null;
+    this.#openByHand = null;
   }
 
   // Clears the held error, sends the command, and tells whether it worked. No busy flag and no
   // queue: views that must not send twice guard themselves.
   async #wrap(cmd: string, args: Record<string, unknown> = {}): Promise<boolean> {
-    this.#failure = null;
+    this.clearError();
     try {
-      await this.#bridge.invoke(cmd, args);
+      const answer = await this.#bridge.invoke(cmd, args);
+      if (cmd === 'sign_in' && typeof answer === 'string') this.#openByHand = answer;
       return true;
     } catch (e) {
       this.fail(e);

@@ -9,6 +9,7 @@ import {
   commandErrorText,
   detectLanguage,
   normalizeLanguage,
+  setLogPlace,
   TEXTS,
   type Language,
   type ModsBy,
@@ -190,7 +191,10 @@ export class LauncherStore extends LauncherCommands {
   // The held failure as the user reads it, or null.
   get error(): string | null {
     const failure = this.failure;
-    if (!failure) return null;
+    if (!failure) {
+      const address = this.openByHand;
+      return address === null ? null : TEXTS[this.lang].signInByHand(address);
+    }
     return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
   }
 
@@ -366,6 +370,8 @@ export class LauncherStore extends LauncherCommands {
     this.answeredAt = r.answeredAt;
     this.clock = r.clock;
     this.snapshot = r.snapshot;
+    const launcher = r.snapshot?.launcher;
+    setLogPlace(launcher?.log_elsewhere ?? null, launcher?.log_lost ?? false);
   }
 
   #showUnseen(): void {

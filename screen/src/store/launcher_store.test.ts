@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import type { EventHandler } from '../shell/interface';
-import { noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
+import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
 import {
   modFixture,
   modsJobFixture,
@@ -12,6 +12,7 @@ import {
   snapshotFixture,
 } from './fixtures';
 import { LauncherStore } from './launcher_store.svelte';
+import { PLACEHOLDER_LAUNCHER } from './placeholders';
 import type { Snapshot } from './snapshot';
 import type { StoreDeps } from './store_deps';
 import type { ClockRebase } from './world_clock';
@@ -139,6 +140,20 @@ describe('receiving snapshots', () => {
     expect(store.restartWarningAt).toBe(1_000_000);
     store.receive(snapshotFixture(4, { steam_restart_warning: false }));
     expect(store.restartWarningAt).toBe(0);
+  });
+
+  it('tells the failure sentences where the log is, as each snapshot says', () => {
+    const store = makeStore();
+    const file = '/tmp/kovra-launcher.4242.0.log';
+    const launcher = (log_elsewhere: string | null, log_lost: boolean) => ({
+      launcher: { ...PLACEHOLDER_LAUNCHER, log_elsewhere, log_lost },
+    });
+    store.receive(snapshotFixture(1, launcher(file, false)));
+    expect({ ...logPlace }).toEqual({ elsewhere: file, lost: false });
+    store.receive(snapshotFixture(2, launcher(null, true)));
+    expect({ ...logPlace }).toEqual({ elsewhere: null, lost: true });
+    store.receive(snapshotFixture(3, launcher(null, false)));
+    expect({ ...logPlace }).toEqual({ elsewhere: null, lost: false });
   });
 
   it('marks a warning that is already on in the first snapshot', () => {
@@ -501,6 +516,23 @@ describe('the command wrapper', () => {
     await store.launch();
     store.receive(snapshotFixture(2));
     expect(store.error).toBe(TEXTS.en.bridgeFailed);
+  });
+
+  it('shows the sign-in address to open by hand until the next command', async () => {
+    const store = makeStore();
+    const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
+    bridge.answer('sign_in', address);
+    expect(await store.startSignIn()).toBe(true);
+    expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
+    expect(store.error).toContain(address);
+    store.receive(snapshotFixture(2));
+    expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
+    await store.launch();
+    expect(store.error).toBeNull();
+
+    bridge.answer('sign_in', null);
+    await store.startSignIn();
+    expect(store.error).toBeNull();
   });
 
   it('sends a second command while the first is in flight', async () => {

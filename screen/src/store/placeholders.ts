@@ -43,4 +43,6 @@ export const PLACEHOLDER_LAUNCHER: Readonly<LauncherState> = Object.freeze<Launc
   battleye_relay_managed: false,
   vpn_bypass_supported: false,
   vpn_bypass: null,
+  log_elsewhere: null,
+  log_lost: false,
 });

@@ -53,6 +53,9 @@ export interface LauncherState {
   battleye_relay_managed: boolean;
   vpn_bypass_supported: boolean;
   vpn_bypass: VpnBypass | null;
+  // Where the details of a failure are while the launcher's log cannot be written.
+  log_elsewhere: string | null;
+  log_lost: boolean;
 }
 
 export interface Settings {

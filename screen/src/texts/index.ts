@@ -27,7 +27,9 @@ export {
   modsJobLine,
   noticeText,
   rejectedText,
+  withDetailsPlace,
 } from './sentences';
+export { logPlace, setLogPlace } from './log_place.svelte';
 export type { FixAction, Segment, TimeContext } from './sentences';
 export type * from './records';
 export type { SettingsPageTexts } from './settings_page';

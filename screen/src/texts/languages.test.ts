@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { detectLanguage, normalizeLanguage, shownLanguage } from './languages';
+import { LANGUAGES, detectLanguage, normalizeLanguage, perLanguage, shownLanguage } from './languages';
 
 describe('detectLanguage', () => {
   it.each([
@@ -45,5 +45,20 @@ describe('shownLanguage', () => {
 
   it('reads a stored language it does not know as English', () => {
     expect(shownLanguage('fr', ['ru-RU'])).toBe('en');
+  });
+});
+
+describe('perLanguage', () => {
+  it('makes an entry when it is first read, once, and lists every language', () => {
+    const made: string[] = [];
+    const table = perLanguage((language) => (made.push(language), { language }));
+    expect(made).toEqual([]);
+    expect(table.ru.language).toBe('ru');
+    expect(table.ru).toBe(table.ru);
+    expect(made).toEqual(['ru']);
+    expect(Object.keys(table)).toEqual(LANGUAGES);
+    expect(made).toEqual(['ru']);
+    expect(Object.values(table).map((entry) => entry.language)).toEqual(LANGUAGES);
+    expect(made).toEqual(['ru', 'en', 'uk', 'pl', 'cs', 'de']);
   });
 });

@@ -4,6 +4,20 @@ export type Language = 'en' | 'ru' | 'uk' | 'pl' | 'cs' | 'de';
 
 export const LANGUAGES: readonly Language[] = ['en', 'ru', 'uk', 'pl', 'cs', 'de'];
 
+// A table by language whose entries are made when first read, each once: the tables of a language
+// nobody reads are never made (nor, where they travel apart from the page's script, run).
+export function perLanguage<T>(make: (language: Language) => T): Readonly<Record<Language, T>> {
+  const record = {} as Record<Language, T>;
+  for (const language of LANGUAGES) {
+    let value: { made: T } | null = null;
+    Object.defineProperty(record, language, {
+      enumerable: true,
+      get: () => (value ??= { made: make(language) }).made,
+    });
+  }
+  return Object.freeze(record);
+}
+
 function isLanguage(code: string): code is Language {
   return (LANGUAGES as readonly string[]).includes(code);
 }

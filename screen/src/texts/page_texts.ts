@@ -3,7 +3,7 @@
 // rubric panel, say) the entry lives only here.
 
 import type { Texts } from './en';
-import type { Language } from './languages';
+import { perLanguage, type Language } from './languages';
 import { pluralForm } from './numbers';
 import { SETTINGS_PAGE_TEXTS, type SettingsPageTexts } from './settings_page';
 import { HOME_TEXTS, TEXTS } from './tables';
@@ -95,11 +95,4 @@ function pageTexts(language: Language): PageTexts {
   };
 }
 
-export const PAGE_TEXTS: Readonly<Record<Language, PageTexts>> = {
-  en: pageTexts('en'),
-  ru: pageTexts('ru'),
-  uk: pageTexts('uk'),
-  pl: pageTexts('pl'),
-  cs: pageTexts('cs'),
-  de: pageTexts('de'),
-};
+export const PAGE_TEXTS: Readonly<Record<Language, PageTexts>> = perLanguage(pageTexts);

@@ -157,6 +157,8 @@ function samples(language: Language): Record<string, unknown[][]> {
     'notice.READY': server,
     'notice.GAME_EXITED_EARLY': [[12]],
     'notice.ACTION_FAILED': Object.values(TEXTS[language].action).map((phrase) => [phrase]),
+    signInByHand: [['https://site.example/auth/launcher/start?port=4100&state=s']],
+    'logPlace.elsewhere': [['C:\\Users\\Ivan\\AppData\\Local\\Temp\\kovra-launcher.4242.0.log']],
   };
 }
 

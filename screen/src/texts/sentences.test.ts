@@ -33,7 +33,10 @@ import {
   modsJobLine,
   noticeText,
   rejectedText,
+  withDetailsPlace,
 } from './sentences';
+import { setLogPlace } from './log_place.svelte';
+import { PAGE_TEXTS } from './page_texts';
 import { TEXTS } from './tables';
 
 const unix = (iso: string) => Date.parse(iso) / 1000;
@@ -686,4 +689,44 @@ describe('commandErrorText', () => {
       expect(commandErrorText('ru', error, SERVER, AT)).toBe(TEXTS.ru.bridgeFailed);
     },
   );
+});
+
+// While the launcher's log cannot be written, the failures that send the player to the log name the
+// file that took its lines instead, or say that none could be kept; in every language.
+describe('where the details of a failure are', () => {
+  const FILE = 'C:\\Users\\Ivan\\AppData\\Local\\Temp\\kovra-launcher.4242.0.log';
+  const failures = (language: (typeof LANGUAGES)[number]) => [
+    noticeText(language, { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'x' }, SERVER, AT),
+    jobProblemText(language, { kind: 'HELPER_FAILED' }, false),
+    withDetailsPlace(language, PAGE_TEXTS[language].live.installFailed),
+  ];
+
+  it.each(LANGUAGES)('%s names the log while it takes the lines', (language) => {
+    setLogPlace(null, false);
+    for (const text of failures(language)) expect(text).toContain(TEXTS[language].logPlace.inLog);
+  });
+
+  it.each(LANGUAGES)('%s names the file that took them instead', (language) => {
+    setLogPlace(FILE, false);
+    try {
+      for (const text of failures(language)) {
+        expect(text).toContain(TEXTS[language].logPlace.elsewhere(FILE));
+        expect(text).not.toContain(TEXTS[language].logPlace.inLog);
+      }
+    } finally {
+      setLogPlace(null, false);
+    }
+  });
+
+  it.each(LANGUAGES)('%s says that none could be kept', (language) => {
+    setLogPlace(null, true);
+    try {
+      for (const text of failures(language)) {
+        expect(text).toContain(TEXTS[language].logPlace.none);
+        expect(text).not.toContain(TEXTS[language].logPlace.inLog);
+      }
+    } finally {
+      setLogPlace(null, false);
+    }
+  });
 });

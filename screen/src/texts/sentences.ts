@@ -18,6 +18,7 @@ import type {
   ModsJobProblem,
   Problem,
 } from './records';
+import { logPlace } from './log_place.svelte';
 import { TEXTS } from './tables';
 
 // The present moment and the zone that clock times are written in (the computer's own when absent).
@@ -28,6 +29,15 @@ export interface TimeContext {
 
 function currentTime(): TimeContext {
   return { nowSeconds: Date.now() / 1000 };
+}
+
+// A failure sentence that sends the player to the log, with those words replaced by where the
+// details are while the launcher's log cannot be written (as the newest snapshot tells).
+export function withDetailsPlace(language: Language, text: string): string {
+  const words = TEXTS[language].logPlace;
+  if (logPlace.elsewhere === null && !logPlace.lost) return text;
+  const instead = logPlace.elsewhere !== null ? words.elsewhere(logPlace.elsewhere) : words.none;
+  return text.replace(words.inLog, instead);
 }
 
 export function noticeText(
@@ -98,7 +108,9 @@ export function noticeText(
     case 'ACTION_FAILED': {
       // The detail goes to the log only: it is English and technical.
       const phrase: unknown = t.action[problem.action];
-      return typeof phrase === 'string' ? n.ACTION_FAILED(phrase) : t.bridgeFailed;
+      return typeof phrase === 'string'
+        ? withDetailsPlace(language, n.ACTION_FAILED(phrase))
+        : t.bridgeFailed;
     }
     case 'BAD_PROFILE_NAME': {
       const text: unknown = t.profileName[problem.error];
@@ -407,7 +419,7 @@ export function jobProblemText(language: Language, problem: ModsJobProblem, auto
     case 'STALLED':
       return j.stalled;
     case 'HELPER_FAILED':
-      return auto ? j.helperFailedAuto : j.helperFailed;
+      return auto ? j.helperFailedAuto : withDetailsPlace(language, j.helperFailed);
   }
   return TEXTS[language].bridgeFailed;
 }

@@ -3,7 +3,7 @@
 // home view (`o`) and the launcher's live features (`live`).
 
 import type { Texts } from './en';
-import type { Language } from './languages';
+import { perLanguage, type Language } from './languages';
 import { TEXTS } from './tables';
 
 export type EntryModeKey = 'full' | 'short' | 'off';
@@ -29,12 +29,15 @@ export interface LiveOwnTexts {
   ruRelayHint: string;
   battleyeRelay: string;
   battleyeRelayHint: string;
+  // The same on Linux, where the launcher asks for no administrator rights and so cannot do it.
+  battleyeRelayHintLinux: string;
   battleyeRelayEnable: string;
   battleyeRelayDisable: string;
   battleyeRelayBusy: string;
   vpnGroup: string;
   vpnBypass: string;
   vpnBypassHint: string;
+  vpnBypassHintLinux: string;
   vpnState: Readonly<Record<VpnStateKey, string>>;
   // The last-check row of a build that does not update itself.
   noCheck: string;
@@ -134,12 +137,15 @@ const en: Own = {
     battleyeRelay: 'BattlEye updates via RU relay',
     battleyeRelayHint:
       'When your internet provider blocks BattlEye updates, the launcher adds a hosts entry that sends the BattlEye update host through the relay, and Windows will ask for administrator rights.',
+    battleyeRelayHintLinux:
+      'When your internet provider blocks BattlEye updates, the launcher adds a hosts entry that sends the BattlEye update host through the relay. Only on Windows, which asks for administrator rights.',
     battleyeRelayEnable: 'Enable',
     battleyeRelayDisable: 'Disable',
     battleyeRelayBusy: 'Applying…',
     vpnGroup: 'VPN',
     vpnBypass: 'Game past the VPN',
     vpnBypassHint: 'Connects to the server around the VPN. Windows asks for administrator rights.',
+    vpnBypassHintLinux: 'Connects to the server around the VPN. Only on Windows, which asks for administrator rights.',
     vpnState: {
       PAST: 'The game now goes past the VPN',
       NOT_NEEDED: 'The VPN does not affect the game',
@@ -176,12 +182,15 @@ const ru: Own = {
     battleyeRelay: 'Обновления BattlEye через RU-ретранслятор',
     battleyeRelayHint:
       'Если провайдер блокирует обновления BattlEye, лаунчер добавит в hosts запись, которая ведёт сервер обновлений BattlEye через ретранслятор, и Windows запросит права администратора.',
+    battleyeRelayHintLinux:
+      'Если провайдер блокирует обновления BattlEye, лаунчер добавит в hosts запись, которая ведёт сервер обновлений BattlEye через ретранслятор. Только в Windows, которая запросит права администратора.',
     battleyeRelayEnable: 'Включить',
     battleyeRelayDisable: 'Выключить',
     battleyeRelayBusy: 'Применяется…',
     vpnGroup: 'VPN',
     vpnBypass: 'Игра в обход VPN',
     vpnBypassHint: 'Подключается к серверу в обход VPN. Windows запросит права администратора.',
+    vpnBypassHintLinux: 'Подключается к серверу в обход VPN. Только в Windows, которая запросит права администратора.',
     vpnState: {
       PAST: 'Игра идёт в обход VPN',
       NOT_NEEDED: 'VPN не влияет на игру',
@@ -218,12 +227,15 @@ const uk: Own = {
     battleyeRelay: 'Оновлення BattlEye через RU-ретранслятор',
     battleyeRelayHint:
       'Якщо провайдер блокує оновлення BattlEye, лаунчер додасть у hosts запис, що веде сервер оновлень BattlEye через ретранслятор, і Windows попросить права адміністратора.',
+    battleyeRelayHintLinux:
+      'Якщо провайдер блокує оновлення BattlEye, лаунчер додасть у hosts запис, що веде сервер оновлень BattlEye через ретранслятор. Лише у Windows, яка попросить права адміністратора.',
     battleyeRelayEnable: 'Увімкнути',
     battleyeRelayDisable: 'Вимкнути',
     battleyeRelayBusy: 'Застосовується…',
     vpnGroup: 'VPN',
     vpnBypass: 'Гра в обхід VPN',
     vpnBypassHint: 'Підключається до сервера в обхід VPN. Windows попросить права адміністратора.',
+    vpnBypassHintLinux: 'Підключається до сервера в обхід VPN. Лише у Windows, яка попросить права адміністратора.',
     vpnState: {
       PAST: 'Гра йде в обхід VPN',
       NOT_NEEDED: 'VPN не впливає на гру',
@@ -260,12 +272,15 @@ const pl: Own = {
     battleyeRelay: 'Aktualizacje BattlEye przez przekaźnik RU',
     battleyeRelayHint:
       'Gdy dostawca internetu blokuje aktualizacje BattlEye, launcher dodaje wpis w pliku hosts, który kieruje serwer aktualizacji BattlEye przez przekaźnik, a Windows poprosi o uprawnienia administratora.',
+    battleyeRelayHintLinux:
+      'Gdy dostawca internetu blokuje aktualizacje BattlEye, launcher dodaje wpis w pliku hosts, który kieruje serwer aktualizacji BattlEye przez przekaźnik. Tylko w Windows, który poprosi o uprawnienia administratora.',
     battleyeRelayEnable: 'Włącz',
     battleyeRelayDisable: 'Wyłącz',
     battleyeRelayBusy: 'Stosowanie…',
     vpnGroup: 'VPN',
     vpnBypass: 'Gra z pominięciem VPN',
     vpnBypassHint: 'Łączy z serwerem z pominięciem VPN. Windows poprosi o uprawnienia administratora.',
+    vpnBypassHintLinux: 'Łączy z serwerem z pominięciem VPN. Tylko w Windows, który poprosi o uprawnienia administratora.',
     vpnState: {
       PAST: 'Gra omija teraz VPN',
       NOT_NEEDED: 'VPN nie wpływa na grę',
@@ -295,18 +310,21 @@ const cs: Own = {
     battleye: 'BattlEye',
     battleyeHint: 'Anti-cheat ve složce DayZ',
     battleyeMissing: 'chybí soubory',
-    ruRelayGroup: 'RU relay',
-    ruRelay: 'Připojení ke hře přes RU relay',
-    ruRelayHint: 'Vede připojení DayZ přes ruský relay. Práva správce nejsou potřeba.',
-    battleyeRelay: 'Aktualizace BattlEye přes RU relay',
+    ruRelayGroup: 'Přenosový server RU',
+    ruRelay: 'Připojení ke hře přes přenosový server RU',
+    ruRelayHint: 'Vede připojení DayZ přes ruský přenosový server. Práva správce nejsou potřeba.',
+    battleyeRelay: 'Aktualizace BattlEye přes přenosový server RU',
     battleyeRelayHint:
-      'Když poskytovatel internetu blokuje aktualizace BattlEye, launcher přidá do souboru hosts záznam, který vede aktualizační server BattlEye přes relay, a Windows požádá o práva správce.',
+      'Když poskytovatel internetu blokuje aktualizace BattlEye, launcher přidá do souboru hosts záznam, který vede aktualizační server BattlEye přes přenosový server, a Windows požádá o práva správce.',
+    battleyeRelayHintLinux:
+      'Když poskytovatel internetu blokuje aktualizace BattlEye, launcher přidá do souboru hosts záznam, který vede aktualizační server BattlEye přes přenosový server. Jen ve Windows, které požádají o práva správce.',
     battleyeRelayEnable: 'Zapnout',
     battleyeRelayDisable: 'Vypnout',
     battleyeRelayBusy: 'Nastavuje se…',
     vpnGroup: 'VPN',
     vpnBypass: 'Hra mimo VPN',
     vpnBypassHint: 'Připojuje se k serveru mimo VPN. Windows požádá o práva správce.',
+    vpnBypassHintLinux: 'Připojuje se k serveru mimo VPN. Jen ve Windows, které požádají o práva správce.',
     vpnState: {
       PAST: 'Hra teď jde mimo VPN',
       NOT_NEEDED: 'VPN hru neovlivňuje',
@@ -342,12 +360,15 @@ const de: Own = {
     battleyeRelay: 'BattlEye-Updates über RU-Relay',
     battleyeRelayHint:
       'Wenn dein Internetanbieter BattlEye-Updates blockiert, fügt der Launcher einen hosts-Eintrag hinzu, der den BattlEye-Update-Server über das Relay leitet, und Windows fragt nach Administratorrechten.',
+    battleyeRelayHintLinux:
+      'Wenn dein Internetanbieter BattlEye-Updates blockiert, fügt der Launcher einen hosts-Eintrag hinzu, der den BattlEye-Update-Server über das Relay leitet. Nur unter Windows, das nach Administratorrechten fragt.',
     battleyeRelayEnable: 'Aktivieren',
     battleyeRelayDisable: 'Deaktivieren',
     battleyeRelayBusy: 'Wird angewendet…',
     vpnGroup: 'VPN',
     vpnBypass: 'Spiel am VPN vorbei',
     vpnBypassHint: 'Verbindet am VPN vorbei mit dem Server. Windows fragt nach Administratorrechten.',
+    vpnBypassHintLinux: 'Verbindet am VPN vorbei mit dem Server. Nur unter Windows, das nach Administratorrechten fragt.',
     vpnState: {
       PAST: 'Das Spiel läuft jetzt am VPN vorbei',
       NOT_NEEDED: 'Das VPN betrifft das Spiel nicht',
@@ -361,11 +382,8 @@ const de: Own = {
   },
 };
 
-export const SETTINGS_PAGE_TEXTS: Readonly<Record<Language, SettingsPageTexts>> = {
-  en: table('en', en),
-  ru: table('ru', ru),
-  uk: table('uk', uk),
-  pl: table('pl', pl),
-  cs: table('cs', cs),
-  de: table('de', de),
-};
+const OWN: Readonly<Record<Language, Own>> = { en, ru, uk, pl, cs, de };
+
+export const SETTINGS_PAGE_TEXTS: Readonly<Record<Language, SettingsPageTexts>> = perLanguage((language) =>
+  table(language, OWN[language]),
+);

@@ -1,36 +1,32 @@
 // The text tables of all six languages, and the home view's and the map's tables built from them.
+// The English tables are part of the page's script; each other language's travel beside it and
+// run when that language is first shown (src/frame/page_parts.ts), so a language read by nobody
+// costs the page's start nothing.
 
+import { tables as csTables } from './cs/part';
+import { tables as deTables } from './de/part';
 import { en, enHome, enHud, type HomeOwnTexts, type HudWords, type Texts } from './en';
-import type { Language } from './languages';
-import { ru, ruHome, ruHud } from './ru';
-import { uk, ukHome, ukHud } from './uk';
-import { pl, plHome, plHud } from './pl';
-import { cs, csHome, csHud } from './cs';
-import { de, deHome, deHud } from './de';
-import type { SameArity } from './shape';
+import { perLanguage, type Language } from './languages';
+import { tables as plTables } from './pl/part';
+import { tables as ruTables } from './ru/part';
+import type { LanguageTables } from './language_tables';
+import { tables as ukTables } from './uk/part';
 
-function checked<T extends Texts>(table: T & SameArity<T, Texts>): Texts {
-  return table;
-}
-
-export const TEXTS: Readonly<Record<Language, Texts>> = {
-  en,
-  ru: checked(ru),
-  uk: checked(uk),
-  pl: checked(pl),
-  cs: checked(cs),
-  de: checked(de),
+const MAKERS: Readonly<Record<Language, () => LanguageTables>> = {
+  en: () => ({ texts: en, home: enHome, hud: enHud }),
+  ru: ruTables,
+  uk: ukTables,
+  pl: plTables,
+  cs: csTables,
+  de: deTables,
 };
+
+const TABLES = perLanguage((language) => MAKERS[language]());
+
+export const TEXTS: Readonly<Record<Language, Texts>> = perLanguage((language) => TABLES[language].texts);
 
 // The map's words as running text writes them (the optic's readout uses them so).
-export const HUD_WORDS: Readonly<Record<Language, HudWords>> = {
-  en: enHud,
-  ru: ruHud,
-  uk: ukHud,
-  pl: plHud,
-  cs: csHud,
-  de: deHud,
-};
+export const HUD_WORDS: Readonly<Record<Language, HudWords>> = perLanguage((language) => TABLES[language].hud);
 
 // The map's labels: its words in capitals by the rules of the language, the unit as it stands.
 export type HudLabels = HudWords;
@@ -45,23 +41,9 @@ function hudLabels(language: Language): HudLabels {
   return labels;
 }
 
-export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = {
-  en: hudLabels('en'),
-  ru: hudLabels('ru'),
-  uk: hudLabels('uk'),
-  pl: hudLabels('pl'),
-  cs: hudLabels('cs'),
-  de: hudLabels('de'),
-};
+export const HUD_LABELS: Readonly<Record<Language, HudLabels>> = perLanguage(hudLabels);
 
-const HOME_OWN: Readonly<Record<Language, HomeOwnTexts>> = {
-  en: enHome,
-  ru: ruHome,
-  uk: ukHome,
-  pl: plHome,
-  cs: csHome,
-  de: deHome,
-};
+const HOME_OWN: Readonly<Record<Language, HomeOwnTexts>> = perLanguage((language) => TABLES[language].home);
 
 // The first letter in capitals the way the language writes it.
 function capitalized(text: string, locale: string): string {
@@ -135,11 +117,4 @@ function homeTexts(language: Language) {
 
 export type HomeTexts = ReturnType<typeof homeTexts>;
 
-export const HOME_TEXTS: Readonly<Record<Language, HomeTexts>> = {
-  en: homeTexts('en'),
-  ru: homeTexts('ru'),
-  uk: homeTexts('uk'),
-  pl: homeTexts('pl'),
-  cs: homeTexts('cs'),
-  de: homeTexts('de'),
-};
+export const HOME_TEXTS: Readonly<Record<Language, HomeTexts>> = perLanguage(homeTexts);

@@ -239,6 +239,30 @@ describe('the server line', LIMIT, () => {
     });
 });
 
+describe('the Steam chip', LIMIT, () => {
+  // A build without sign-in offers the button disabled: it looks so, as the page's other disabled
+  // buttons do, and the enabled one does not.
+  it('looks disabled while sign-in is not available', async () => {
+    const opacity = async (available: boolean) => {
+      const page = await browsing.open({
+        shell: {
+          snapshot: homeSnapshot('en', (s) => {
+            s.sign_in = { available, state: 'SIGNED_OUT', problem: null };
+          }),
+        },
+      });
+      await booted(page);
+      const chip = page.locator('button[data-testid="steam-chip"]');
+      expect(await chip.isDisabled()).toBe(!available);
+      const value = await chip.evaluate((el) => Number(getComputedStyle(el).opacity));
+      await page.close();
+      return value;
+    };
+    expect(await opacity(false)).toBeLessThan(0.5);
+    expect(await opacity(true)).toBe(1);
+  });
+});
+
 describe('a play button that cannot act', LIMIT, () => {
   for (const [mode, why] of [
     ['blocked', true],

@@ -102,6 +102,14 @@ describe('renderer tiers', SLOW, () => {
     for (const tier of ['gpu', 'soft'] as const) {
       const { page } = await openMap(tier, { query: '?grain=0' });
       expect(await tierOf(page)).toBe(tier);
+      // The 2D canvas draws the map as the build toned it; the GPU tones it as it draws.
+      const toned = await page.evaluate(
+        () =>
+          (document.getElementById('page-pictures') as HTMLTemplateElement | null)?.content.querySelector(
+            '[data-name="map.toned.jpg"]',
+          ) != null,
+      );
+      expect(toned).toBe(true);
       shots.push(decode(await page.screenshot({ type: 'jpeg', quality: 95 })));
       await page.close();
     }

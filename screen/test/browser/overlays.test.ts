@@ -124,8 +124,11 @@ describe('scene overlays', () => {
     ['en', 'enhance'],
     ['de', 'vergrößern'],
     ['ru', 'увеличение'],
+    ['uk', 'збільшення'],
+    ['pl', 'powiększenie'],
+    ['cs', 'zvětšení'],
   ] as const)
-    it(`writes the optic's wait for the first answer as ${lang} writes it`, async () => {
+    it(`writes the optic's wait for the first answer as ${lang} writes it, inside its box`, async () => {
       const page = await browsing.open({
         width: 1280,
         height: 720,
@@ -136,8 +139,23 @@ describe('scene overlays', () => {
       await booted(page);
       await seek(page, 3);
       const o = await optic(page);
-      expect(o.readout).toBe(`×8 · X 5248 · Z 8808 · 720\u00a0${lang === 'ru' ? 'м' : 'm'} · ${word}…`);
+      const metre = lang === 'ru' || lang === 'uk' ? 'м' : 'm';
+      expect(o.readout.replace(/\s+/g, ' ')).toBe(`×8 · X 5248 · Z 8808 · 720 ${metre} · ${word}…`);
       await screenshot(page, `overlays-optic-wait-1280x720-${lang}`);
+      // The readout stays inside the drone window's box, at both sizes.
+      for (const [width, height] of SHOT_SIZES) {
+        await page.setViewportSize({ width, height });
+        const edges = await page.evaluate(() => {
+          const box = document.querySelector('[data-testid="drone-window"]')!.getBoundingClientRect();
+          const text = document.createRange();
+          text.selectNodeContents(document.querySelector('[data-testid="drone-window"] .readout')!);
+          const r = text.getBoundingClientRect();
+          const clock = document.getElementById('clock')!.getBoundingClientRect();
+          return { box: box.right, text: r.right, bottom: r.bottom, clock: clock.top };
+        });
+        expect(edges.text, `${width}×${height}`).toBeLessThanOrEqual(edges.box + 0.5);
+        expect(edges.bottom, `${width}×${height}: the clock`).toBeLessThanOrEqual(edges.clock);
+      }
       await page.close();
     });
 

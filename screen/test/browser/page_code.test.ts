@@ -3,7 +3,9 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { BOOT_SCRIPT, PAGE_CODE_ID, code_template } from '../../scripts/page_code.mjs';
-import { booted, browserForFile, limitFromSlowest, withLanguage } from './page_harness';
+import { PAGE_PART_PREFIX } from '../../scripts/page_parts.mjs';
+import { booted, browserForFile, limitFromSlowest, sendSnapshot, twoFrames, withLanguage } from './page_harness';
+import { HOME_TEXTS } from '../../src/texts';
 
 const browsing = browserForFile();
 
@@ -59,17 +61,55 @@ describe('the built page', () => {
     });
     try {
       await booted(page);
-      const scripts = await page.evaluate((id) => ({
+      const scripts = await page.evaluate(({ id, prefix }) => ({
         texts: [...document.scripts].map((s) => s.text),
         template: document.getElementById(id) !== null,
+        // The code that runs when first needed has not run yet.
+        parts: [...document.querySelectorAll(`template[id^="${prefix}"]`)].map((t) => ({
+          id: t.id,
+          text: (t as HTMLTemplateElement).content.textContent ?? '',
+        })),
         policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content') ?? '',
-      }), PAGE_CODE_ID);
+      }), { id: PAGE_CODE_ID, prefix: PAGE_PART_PREFIX });
       expect(refused).toEqual([]);
       expect(scripts.template).toBe(false);
       expect(scripts.texts).toHaveLength(2);
       expect(scripts.texts[0]).toBe(BOOT_SCRIPT);
-      const hashes = scripts.texts.map((t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`);
+      expect(scripts.parts.map((p) => p.id.slice(PAGE_PART_PREFIX.length))).toEqual([
+        'voice-client',
+        'texts-ru',
+        'texts-uk',
+        'texts-pl',
+        'texts-cs',
+        'texts-de',
+      ]);
+      const hashes = [...scripts.texts, ...scripts.parts.map((p) => p.text)].map(
+        (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`,
+      );
       expect(/script-src ([^;]*)/.exec(scripts.policy)?.[1]).toBe(`'self' ${hashes.join(' ')}`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('the languages beside the script', () => {
+  const left = (page: import('playwright-core').Page) =>
+    page.evaluate(
+      (prefix) => [...document.querySelectorAll(`template[id^="${prefix}texts-"]`)].map((t) => t.id.slice(prefix.length)),
+      PAGE_PART_PREFIX,
+    );
+
+  it('run when first shown, the page\'s own language at its start and another when the launcher switches to it', LIMIT, async () => {
+    const page = await browsing.open({ shell: { snapshot: withLanguage('ru') } });
+    try {
+      await booted(page);
+      await twoFrames(page);
+      expect(await left(page)).toEqual(['texts-uk', 'texts-pl', 'texts-cs', 'texts-de']);
+      expect(await page.locator('#nav-news').textContent()).toContain(HOME_TEXTS.ru.news);
+      await sendSnapshot(page, withLanguage('de', 2));
+      await page.locator('#nav-news', { hasText: HOME_TEXTS.de.news }).waitFor();
+      expect(await left(page)).toEqual(['texts-uk', 'texts-pl', 'texts-cs']);
     } finally {
       await page.close();
     }

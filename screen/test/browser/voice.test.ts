@@ -137,6 +137,10 @@ describe('voice screen in Chromium', () => {
     await alert.waitFor({ timeout: 60_000 });
     const text = (await alert.textContent()) ?? '';
     expect(text).toMatch(/^\s*Could not connect to channel \(.+\)\s*$/);
+    // The media library, which travels beside the page's script, ran at the first join and failed
+    // on the media server, not on being run.
+    expect(text).not.toMatch(/page part/);
+    expect(await page.evaluate(() => document.getElementById('page-part-voice-client') === null)).toBe(true);
     expect(posts.map((p) => p.path)).toEqual(['/api/channels/hq/join']);
     await screenshot(page, 'voice-error-1280x720-en');
     await page.close();

@@ -9,10 +9,12 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/signin_attempts.h"
 #include "tests/app/commands/command_support.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -23,7 +25,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kovra::test {
@@ -107,11 +112,53 @@ TEST(CallOrder, ACallOfAnotherCommandDoesNotWait) {
   EXPECT_EQ(other->answer, (app::CommandAnswer{true, "null"}));
 }
 
+// A sign-in sent right after a sign-out, whose task starts later: the sign-in waits for the
+// sign-out, finds the key gone and starts its attempt, where run first it would have been refused
+// as already signed in and the player left signed out.
+TEST(CallOrder, ASignInSentAfterASignOutFindsTheKeyGone) {
+  CommandBed bed;
+  bed.f.use_site();
+  bed.f.config.signin_browser_wait = runtime::Duration::zero();
+  bed.f.create();
+  bed.f.state([](runtime::CoordinatorState& s) { s.community.sign_in_key.key = "a key"; });
+  asio::io_context late;
+  app::ShellValues late_values = bed.values();
+  late_values.tasks = late.get_executor();
+  auto out = std::make_shared<CallResult>();
+  app::invoke_command(app::launcher_commands(), late_values, "sign_out",
+                      core::json::parse("{}").value(), app::Responder([out](app::CommandAnswer a) {
+                        ++out->answers;
+                        out->answer = std::move(a);
+                      }));
+  auto in = bed.call(app::launcher_commands(), "sign_in", R"({"language":"en"})");
+  bed.settle();
+  EXPECT_EQ(in->answers, 0) << "the sign-in ran before the sign-out";
+
+  // The sign-out's logout request answers from a thread of its own, into the late context.
+  for (int step = 0; step < 2000 && (out->answers == 0 || in->answers == 0); ++step) {
+    late.restart();
+    if (late.poll() + bed.f.rt.drain() + bed.f.rt.pool.run_all() > 0)
+      continue;
+    late.restart();
+    const auto guard = asio::make_work_guard(late);
+    (void)late.run_one_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(out->answers, 1);
+  ASSERT_EQ(in->answers, 1);
+  EXPECT_EQ(out->answer, (app::CommandAnswer{true, "null"}));
+  EXPECT_EQ(in->answer, (app::CommandAnswer{true, "null"}));
+  EXPECT_EQ(bed.f.state([](const runtime::CoordinatorState& s) {
+    return std::pair(s.community.sign_in_key.key, s.community.sign_in_key.attempt_id);
+  }),
+            std::pair(std::optional<std::string>(), std::uint64_t{1}));
+  EXPECT_EQ(bed.f.os.programs->spawned().size(), 1U) << "the browser was not opened";
+}
+
 // The launcher's own runtime: command tasks on a pool of four threads and the blocking work on
 // threads of its own, as the program runs them.
 class PooledLauncher {
  public:
-  PooledLauncher() {
+  explicit PooledLauncher(std::optional<std::string> site = std::nullopt) {
     auto log = platform::open_log_writer(dir / "data/logs", wall);
     EXPECT_TRUE(log);
     auto context = std::make_shared<const platform::PlatformContext>(
@@ -120,6 +167,7 @@ class PooledLauncher {
     runtime::CoordinatorConfig config = runtime::default_durations();
     config.version = "0.1.5";
     config.builtin_servers = "[]\n";
+    config.site_url = std::move(site);
     coordinator = runtime::Coordinator::create(std::move(context), std::move(config),
                                                {clock, *wall, blocking});
     values = {.c = coordinator, .app = nullptr, .state = nullptr, .tasks = workers.get_executor()};
@@ -134,6 +182,13 @@ class PooledLauncher {
 
   // Sends the calls one after another without waiting, then waits (bounded) for all answers.
   void send_all(std::string_view command, const std::vector<std::string>& args_json) {
+    std::vector<std::pair<std::string_view, std::string>> calls;
+    for (const auto& args : args_json)
+      calls.emplace_back(command, args);
+    send_all(calls);
+  }
+  // The same for calls of several commands, each a name with its arguments.
+  void send_all(const std::vector<std::pair<std::string_view, std::string>>& calls) {
     struct Tally {
       std::mutex mutex;
       std::condition_variable changed;
@@ -141,7 +196,7 @@ class PooledLauncher {
       std::size_t refused = 0;
     };
     const auto tally = std::make_shared<Tally>();
-    for (const auto& args : args_json) {
+    for (const auto& [command, args] : calls) {
       app::invoke_command(app::launcher_commands(), values, command,
                           core::json::parse(args).value(),
                           app::Responder([tally](app::CommandAnswer a) {
@@ -155,8 +210,8 @@ class PooledLauncher {
     }
     std::unique_lock lock(tally->mutex);
     EXPECT_TRUE(
-        tally->changed.wait_for(lock, 2min, [&] { return tally->answered == args_json.size(); }))
-        << tally->answered << " of " << args_json.size() << " answered";
+        tally->changed.wait_for(lock, 2min, [&] { return tally->answered == calls.size(); }))
+        << tally->answered << " of " << calls.size() << " answered";
     EXPECT_EQ(tally->refused, 0U);
   }
 
@@ -199,6 +254,46 @@ TEST(CallOrder, CallsSentBackToBackOnAPoolOfThreadsEndOnTheLastCallsValue) {
   EXPECT_EQ(launcher.profile_name(), "Burst999");
   EXPECT_NE(launcher.dir.read("data/settings.json").find(R"("profile_name": "Burst999")"),
             std::string::npos);
+}
+
+// The sign-in key and its attempt as the pairs below look at them.
+struct SignInSeen {
+  bool signed_in = false;
+  bool attempt_running = false;
+  bool operator==(const SignInSeen&) const = default;
+};
+
+// Sign-out and sign-in pairs sent back to back, in both orders, on a pool of threads: the last call
+// decides. A sign-in last leaves the player signed out with a new attempt running (it is never
+// refused as already signed in); a sign-out last leaves no key and no attempt.
+TEST(CallOrder, SignOutAndSignInSentBackToBackEndAsTheLastCallSays) {
+  PooledLauncher launcher("https://site.kovra.test/");
+  const auto seen = [&launcher] {
+    return launcher.coordinator->with_state([](const runtime::CoordinatorState& s) {
+      const auto& record = s.community.sign_in_key;
+      return SignInSeen{record.key.has_value(),
+                        record.attempt != nullptr && !record.attempt->closed.load()};
+    });
+  };
+  const auto sign_in_as_before = [&launcher] {
+    launcher.coordinator->with_state(
+        [](runtime::CoordinatorState& s) { s.community.sign_in_key.key = "a key"; });
+  };
+  const std::pair<std::string_view, std::string> sign_out{"sign_out", "{}"};
+  const std::pair<std::string_view, std::string> sign_in{"sign_in", R"({"language":"en"})"};
+  int wrong = 0;
+  for (int pair = 0; pair < 30; ++pair) {
+    sign_in_as_before();
+    launcher.send_all({sign_out, sign_in});
+    wrong += seen() == SignInSeen{false, true} ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0) << "sign-out, sign-in pairs that did not end with a sign-in running";
+  wrong = 0;
+  for (int pair = 0; pair < 30; ++pair) {
+    launcher.send_all({sign_in, sign_out});
+    wrong += seen() == SignInSeen{false, false} ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0) << "sign-in, sign-out pairs that did not end signed out with no attempt";
 }
 
 }  // namespace

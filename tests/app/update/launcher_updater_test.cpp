@@ -1,11 +1,13 @@
 #include "app/update/launcher_updater.h"
 
 #include "app/update/after_update.h"
+#include "core/encoding/base64.h"
 #include "platform/storage/files.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/https_fake.h"
+#include "tests/support/process_usage.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certs.h"
@@ -14,12 +16,16 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +39,11 @@ namespace {
 using core::testing::MinisignSigner;
 using namespace std::chrono_literals;
 
+constexpr int kDiskFullCode = ENOSPC;
+std::string disk_full_text() {
+  return std::generic_category().message(kDiskFullCode);
+}
+
 constexpr std::string_view kManifestPath = "/launcher/kovra/latest.json";
 constexpr std::string_view kPackagePath = "/launcher/kovra/kovra-0.2.0";
 const std::string kPackage = "#!/bin/sh\necho the new launcher\n";
@@ -43,6 +54,7 @@ class LauncherUpdaterTest : public ::testing::Test {
   test::HttpsFake fake{ca};
   MinisignSigner signer;
   test::TempDir dir;
+  test::TempDir data;  // the update folder is in here
   std::vector<std::filesystem::path> started;
   int ended = 0;
   std::string package = kPackage;  // what the package address serves
@@ -53,6 +65,7 @@ class LauncherUpdaterTest : public ::testing::Test {
     o.key_text = signer.key_text();
     o.running_version = "0.1.5";
     o.program = dir / "kovra";
+    o.download_folder = data / "update";
     o.client.extra_ca_pem = {ca.pem()};
     o.start_program = [this](const std::filesystem::path& p) -> std::expected<void, std::string> {
       started.push_back(p);
@@ -96,6 +109,12 @@ class LauncherUpdaterTest : public ::testing::Test {
   std::expected<std::unique_ptr<runtime::PreparedInstall>, std::string> install(
       UpdaterOptions o, std::string version = "0.2.0") {
     return run(make_launcher_updater(std::move(o))->install(std::move(version)));
+  }
+  // A package's file as a download leaves it in the update folder.
+  platform::TempFile package_file(std::string_view bytes) const {
+    auto file = platform::TempFile::create(data / "update" / "package");
+    EXPECT_TRUE(file && file->append(bytes).has_value() && file->finish().has_value());
+    return std::move(*file);
   }
   [[nodiscard]] std::size_t downloads() const {
     std::size_t n = 0;
@@ -225,8 +244,120 @@ TEST_F(LauncherUpdaterTest, InstallRefusesWhatChangedOrFailsAndDownloadsOnlyAfte
       EXPECT_EQ(installed.error(), row.failure);
     }
     EXPECT_EQ(downloads() - before, row.downloads);
+    EXPECT_EQ(data.list("update"), std::vector<std::string>{}) << "the download is removed";
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "kovra"));
+}
+
+// A package host that sends a body without end: the package goes to its file as it comes, so the
+// memory grows by no more than a small buffer however much arrives, and the limit ends the
+// download. The figures are the process's own: its resident memory before, and the most it held.
+TEST_F(LauncherUpdaterTest, AnEndlessPackageBodyEndsAtTheLimitWithinSmallMemory) {
+  offer("0.2.0");
+  fake.set_reply(std::string(kPackagePath),
+                 test::FakeReply{}.with_body(std::string(64 * 1024, 'p')).with_endless_body());
+  const bool measured_alone = test::reset_peak_resident();
+  const std::uint64_t before = test::process_usage().resident_bytes;
+  const auto installed = install(options());
+  const std::uint64_t peak = test::peak_resident_bytes();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), fmt::format("larger than {} bytes", UpdaterOptions{}.package_limit));
+  EXPECT_EQ(data.list("update"), std::vector<std::string>{});
+  std::printf("resident memory before the download %s, the most while %s came %s\n",
+              test::mebibytes(static_cast<std::int64_t>(before)).c_str(),
+              test::mebibytes(static_cast<std::int64_t>(UpdaterOptions{}.package_limit)).c_str(),
+              test::mebibytes(static_cast<std::int64_t>(peak)).c_str());
+  if (!measured_alone)
+    GTEST_SKIP() << "this system keeps one peak for the whole test program";
+  EXPECT_LT(peak, before + (std::uint64_t{8} << 20));
+}
+
+// Whatever ends a download, its file in the update folder goes with it.
+TEST_F(LauncherUpdaterTest, EveryFailedDownloadRemovesItsFile) {
+  struct Row {
+    std::string name;
+    std::function<void(LauncherUpdaterTest&)> setup;
+    std::function<bool(const std::string&)> failure;
+    std::optional<platform::FileCalls> calls;
+  };
+  platform::FileCalls disk_full = platform::system_file_calls();
+  int writes = 0;
+  disk_full.write = [&writes, write = disk_full.write](platform::NativeFile file, const char* bytes,
+                                                       std::size_t count) {
+    // The first piece fits; the disk is full by the second.
+    if (++writes > 1)
+      return static_cast<std::int64_t>(test::fail_file_call(kDiskFullCode));
+    return write(file, bytes, count);
+  };
+  const std::vector<Row> rows = {
+      {"the disk is full",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kPackagePath),
+                          test::FakeReply{}.with_body(std::string(64 * 1024, 'p')).with_chunked());
+       },
+       [](const std::string& text) {
+         return text == "the update could not be written: " + disk_full_text();
+       },
+       disk_full},
+      {"the peer stops",
+       [](auto& t) {
+         t.fake.set_reply(std::string(kPackagePath),
+                          test::FakeReply{}.with_body(std::string(64 * 1024, 'p')).with_cut_body());
+       },
+       [](const std::string& text) { return text.starts_with("broken answer"); }, std::nullopt},
+      {"the update folder cannot be made",
+       [](auto& t) { t.data.write("update", "a file in the folder's place"); },
+       [](const std::string& text) {
+         return text.starts_with("the update could not be written: ");
+       },
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    offer("0.2.0");
+    row.setup(*this);
+    std::expected<std::unique_ptr<runtime::PreparedInstall>, std::string> installed;
+    {
+      std::optional<platform::ScopedFileCalls> scoped;
+      if (row.calls)
+        scoped.emplace(*row.calls);
+      installed = install(options());
+    }
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_TRUE(row.failure(installed.error())) << installed.error();
+    std::error_code removed;
+    if (std::filesystem::is_directory(data / "update"))
+      EXPECT_EQ(data.list("update"), std::vector<std::string>{});
+    std::filesystem::remove_all(data / "update", removed);
+  }
+}
+
+// An install step that fails or is dropped removes the downloaded package too.
+TEST_F(LauncherUpdaterTest, TheStepRemovesThePackageWhenItFailsOrIsDropped) {
+  dir.write("kovra", "old program");
+  offer("0.2.0");
+  {
+    auto installed = install(options());
+    ASSERT_TRUE(installed.has_value()) << installed.error();
+    ASSERT_EQ(data.list("update").size(), 1U) << "the package waits in the update folder";
+  }
+  EXPECT_EQ(data.list("update"), std::vector<std::string>{});
+
+  auto installed = install(options());
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.rename = [](platform::FileCalls::Path, platform::FileCalls::Path) {
+    return test::fail_file_call(EIO);
+  };
+  std::string text;
+  {
+    const platform::ScopedFileCalls failing(calls);
+    text = (*installed)->run();
+  }
+  EXPECT_EQ(text, "the program could not be replaced: Input/output error");
+  EXPECT_EQ(dir.read("kovra"), "old program");
+  installed->reset();
+  EXPECT_EQ(data.list("update"), std::vector<std::string>{});
 }
 
 TEST_F(LauncherUpdaterTest, AStalledDownloadEndsAtItsLimit) {
@@ -258,17 +389,65 @@ TEST_F(LauncherUpdaterTest, TheInstallStepReplacesTheProgramStartsItAndEnds) {
   EXPECT_EQ(text, "the launcher did not end after starting its new version");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
       << "no file is left beside the program";
+  EXPECT_EQ(data.list("update"), std::vector<std::string>{}) << "nor in the update folder";
+}
+
+// A release made as its publishers make it, by scripts/release with the minisign program and a
+// fresh key, is installed; the same package signed with minisign's defaults is refused with words
+// that say what its signature lacks.
+TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisignsDefaultsIsNot) {
+  if (std::system("command -v minisign >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the minisign program is not installed (scripts/setup installs it)";
+  }
+  const test::TempDir work;
+  const std::string at = work.path().string();
+  const std::string keys =
+      "minisign -G -W -p '" + at + "/update.pub' -s '" + at + "/update.key' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(keys.c_str()), 0);
+  work.write("kovra", kPackage);
+  const auto released = test::run_program(
+      {KOVRA_RELEASE_SCRIPT, "--version", "0.2.0", "--secret-key", at + "/update.key", "--address",
+       fake.url("/launcher/kovra/"), "--out", at + "/out", "linux-x86_64=" + at + "/kovra"},
+      {}, 120s);
+  ASSERT_EQ(released.code, 0) << released.output;
+  const std::string name = "kovra-0.2.0-linux-x86_64";
+  ASSERT_EQ(work.list("out"), (std::vector<std::string>{name, name + ".minisig", "latest.json"}));
+  fake.set_reply(std::string(kManifestPath),
+                 test::FakeReply{}.with_body(work.read("out/latest.json")));
+  fake.set_reply("/launcher/kovra/" + name, test::FakeReply{}.with_body(work.read("out/" + name)));
+  dir.write("kovra", "old program");
+  auto o = options();
+  o.key_text = core::encode_base64(work.read("update.pub"));
+  auto installed = install(o);
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ((*installed)->run(), "the launcher did not end after starting its new version");
+  EXPECT_EQ(dir.read("kovra"), kPackage);
+
+  const std::string by_default = "minisign -S -s '" + at + "/update.key' -m '" + at + "/out/" +
+                                 name + "' -x '" + at + "/default.minisig' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(by_default.c_str()), 0);
+  fake.set_reply(
+      std::string(kManifestPath),
+      test::FakeReply{}.with_body(manifest("0.2.0", fake.url("/launcher/kovra/" + name),
+                                           core::encode_base64(work.read("default.minisig")))));
+  const auto refused = install(o);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "the update signature names no version: its trusted comment must carry "
+            "\"version:0.2.0\"");
 }
 
 TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
   test::TempDir dir;
+  const test::TempDir downloads;
+  const auto package = test::write_held_file(downloads / "package", "new program");
   dir.write("kovra", "old program");
   int starts = 0;
   const auto failing = [&](const std::filesystem::path&) -> std::expected<void, std::string> {
     ++starts;
     return std::unexpected(std::string("the new version could not be started: No such file"));
   };
-  const auto result = replace_program(dir / "kovra", "new program", failing);
+  const auto result = replace_program(dir / "kovra", package, failing);
   EXPECT_EQ(result,
             std::unexpected(std::string("the new version could not be started: No such file")));
   EXPECT_EQ(starts, 1);
@@ -276,11 +455,11 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   // A folder nobody may write, not even the superuser.
-  const auto refused = replace_program("/sys/kovra", "new program", failing);
+  const auto refused = replace_program("/sys/kovra", package, failing);
   EXPECT_EQ(refused, std::unexpected(std::string("the program folder cannot be written")));
   EXPECT_EQ(starts, 1);
 
-  const auto missing = replace_program(dir / "gone" / "kovra", "new program", failing);
+  const auto missing = replace_program(dir / "gone" / "kovra", package, failing);
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
       << missing.error();
@@ -299,6 +478,8 @@ TEST(ReplaceProgram, AFailedKeepOrReplaceLeavesTheOldProgramAndNothingBeside) {
     SCOPED_TRACE(row.failing);
     test::TempDir dir;
     dir.write("kovra", "old program");
+    const test::TempDir downloads;
+    const auto package = test::write_held_file(downloads / "package", "new program");
     platform::FileCalls calls = platform::system_file_calls();
     const auto fail = [](platform::FileCalls::Path, platform::FileCalls::Path) {
       return test::fail_file_call(EIO);
@@ -309,7 +490,7 @@ TEST(ReplaceProgram, AFailedKeepOrReplaceLeavesTheOldProgramAndNothingBeside) {
     {
       const platform::ScopedFileCalls scoped(calls);
       result =
-          replace_program(dir / "kovra", "new program",
+          replace_program(dir / "kovra", package,
                           [&](const std::filesystem::path&) -> std::expected<void, std::string> {
                             ++starts;
                             return {};
@@ -332,6 +513,8 @@ TEST(ReplaceProgram, TheNewVersionThatCannotStartSaysWhy) {
 TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {
   test::TempDir dir;
   dir.write("kovra", "old program");
+  const test::TempDir downloads;
+  const auto package = test::write_held_file(downloads / "package", "new program");
   std::expected<void, std::string> result;
   {
     test::WithoutFileAccessOverride as_a_user;
@@ -340,7 +523,7 @@ TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {
       std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
       return std::unexpected(std::string("the new version could not be started: Exec format"));
     };
-    result = replace_program(dir / "kovra", "new program", failing);
+    result = replace_program(dir / "kovra", package, failing);
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   }
   EXPECT_EQ(result, std::unexpected(std::string("the new version could not be started: Exec "
@@ -431,11 +614,11 @@ TEST_F(SelfUpdateEndToEnd, TheStepRefusesAPackageThatChangedAfterItsVerification
 
   std::string changed = package;
   changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x01);
-  EXPECT_EQ(make_prepared_install(options, release, changed)->run(),
+  EXPECT_EQ(make_prepared_install(options, release, package_file(changed))->run(),
             "the update package does not match its signature");
 
   const UpdateRelease other_version{"0.2.0", release.url, signature("0.1.9")};
-  EXPECT_EQ(make_prepared_install(options, other_version, package)->run(),
+  EXPECT_EQ(make_prepared_install(options, other_version, package_file(package))->run(),
             "the update signature is not for version 0.2.0");
 
   EXPECT_EQ(ended, 0);

@@ -21,6 +21,8 @@
 namespace kovra::test {
 
 struct FakeWebHostState {
+  // How many views the window asked for.
+  int made = 0;
   std::optional<app::WebHostOptions> options;
   app::WebHostEvents events;
   // The view is handed over later, when the test calls make_view (else at once).
@@ -35,6 +37,8 @@ struct FakeWebHostState {
   std::optional<RECT> bounds;
   bool visible = true;
   int focused = 0;
+  int reloads = 0;
+  int parent_moves = 0;
   bool closed = false;
 };
 
@@ -50,6 +54,7 @@ class FakeWebHost final : public app::WebHost {
     if (state_->events.navigation && state_->events.navigation(uri))
       state_->source = uri;
   }
+  void reload() override { ++state_->reloads; }
   void add_document_script(const std::string& script) override {
     state_->scripts.push_back(script);
   }
@@ -58,6 +63,7 @@ class FakeWebHost final : public app::WebHost {
   void set_bounds(const RECT& bounds) override { state_->bounds = bounds; }
   void set_visible(bool visible) override { state_->visible = visible; }
   void focus() override { ++state_->focused; }
+  void parent_moved() override { ++state_->parent_moves; }
   void close() override { state_->closed = true; }
 
  private:
@@ -70,6 +76,7 @@ inline app::WebHostFactory fake_web_host_factory(const std::shared_ptr<FakeWebHo
                                                  ViewReady when = ViewReady::AtOnce) {
   return [state, when](app::WebHostOptions options, app::WebHostEvents events,
                        app::WebHostReady ready) {
+    ++state->made;
     state->options = std::move(options);
     state->events = std::move(events);
     if (when == ViewReady::AtOnce)

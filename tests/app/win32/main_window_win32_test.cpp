@@ -665,8 +665,66 @@ TEST_F(MainWindowTest, AFailedWebViewProcessIsToldToWhoeverSetupNamed) {
   open();
   std::vector<std::string> failures;
   window->on_view_failure([&](const std::string& what) { failures.push_back(what); });
-  view->events.process_failed("the render process exited");
-  EXPECT_EQ(failures, std::vector<std::string>{"the render process exited"});
+  view->events.process_failed(
+      {app::WebProcessFailure::Kind::Other, "the web view's GPU process ended"});
+  EXPECT_EQ(failures, std::vector<std::string>{"the web view's GPU process ended"});
+}
+
+// A failed renderer loses the page, a failed browser the view: each is made well again, told once,
+// and the page starts again as at its first load. A page that keeps failing ends the window.
+TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
+  using Kind = app::WebProcessFailure::Kind;
+  open();
+  window->load_page();
+  std::vector<std::string> failures;
+  window->on_view_failure([&](const std::string& what) { failures.push_back(what); });
+  const auto page_starts = [this] {
+    EXPECT_TRUE(view->events.navigation(std::string(kPageAddress)));
+  };
+
+  view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
+  ASSERT_TRUE(pump_until([&] { return view->reloads == 1; }));
+  page_starts();
+  // Told again every few seconds while it hangs: one reload, one line.
+  view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
+  view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
+  ASSERT_TRUE(pump_until([&] { return view->reloads == 2; }));
+  pump();
+  EXPECT_EQ(view->reloads, 2);
+  page_starts();
+  view->events.process_failed({Kind::BrowserExited, "the web view's browser process ended"});
+  ASSERT_TRUE(pump_until([&] { return view->made == 2; }));
+  EXPECT_TRUE(view->closed);
+  EXPECT_EQ(view->navigations,
+            (std::vector<std::string>{std::string(kPageAddress), std::string(kPageAddress)}));
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "the page's renderer process ended; the page is loaded again",
+                          "it hangs; the page is loaded again",
+                          "the web view's browser process ended; the web view is made again",
+                      }));
+  EXPECT_EQ(window->start_failure().words, "");
+
+  const HWND h = window->handle();
+  view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
+  ASSERT_TRUE(pump_until([&] { return !::IsWindow(h); }));
+  EXPECT_EQ(window->run(), app::kStartFailed);
+  const app::WebHostFailure failed = window->start_failure();
+  EXPECT_EQ(failed.words, "the web view failed again and again: the page's renderer process ended");
+  EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+  EXPECT_EQ(view->reloads, 2);
+}
+
+TEST_F(MainWindowTest, EveryMoveOfTheWindowIsToldToTheView) {
+  open();
+  const HWND h = window->handle();
+  const RECT before = window_rect(h);
+  const int moves = view->parent_moves;
+  ::SetWindowPos(h, nullptr, before.left + 40, before.top + 30, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(view->parent_moves, moves + 1);
+  ::SetWindowPos(h, nullptr, before.left + 10, before.top + 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(view->parent_moves, moves + 2);
 }
 
 TEST_F(MainWindowTest, FocusChangesReachTheLauncherOnceItIsThere) {

@@ -353,8 +353,10 @@ TEST(ReplaceProgramOnWindows, AProgramFileHeldOpenRefusesTheReplaceAndStaysAsItW
   const auto held = holder.line(120s);
   ASSERT_TRUE(held.has_value() && held->ends_with(" held"));
   int starts = 0;
+  const test::TempDir downloads;
+  const auto package = test::write_held_file(downloads / "package", "new program");
   const auto result =
-      replace_program(dir / "kovra.exe", "new program",
+      replace_program(dir / "kovra.exe", package,
                       [&](const std::filesystem::path&) -> std::expected<void, std::string> {
                         ++starts;
                         return {};
@@ -384,7 +386,9 @@ TEST(ReplaceProgramOnWindows, AFailedStartPutsTheOldProgramBackOrSaysWhyNot) {
       }
       return std::unexpected(start_failure);
     };
-    const auto result = replace_program(dir / "kovra.exe", "new program", failing);
+    const test::TempDir downloads;
+    const auto package = test::write_held_file(downloads / "package", "new program");
+    const auto result = replace_program(dir / "kovra.exe", package, failing);
     ASSERT_FALSE(result.has_value());
     if (!kept_held) {
       EXPECT_EQ(result.error(), start_failure);

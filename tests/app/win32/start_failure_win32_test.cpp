@@ -44,14 +44,6 @@ constexpr std::string_view kDownloadPage = "https://go.microsoft.com/fwlink/p/?L
 constexpr Language kLanguages[] = {Language::Ru, Language::En, Language::Uk,
                                    Language::Pl, Language::Cs, Language::De};
 
-// What the file hook holds for a box: the caption, the text and a line for each button.
-std::string hooked(const app::MessageBoxText& box) {
-  std::string file = box.caption + "\n" + box.text;
-  if (!box.download.empty())
-    file += "\n[" + box.download + "] " + std::string(kDownloadPage);
-  return file + "\n[" + box.close + "]";
-}
-
 TEST(StartFailure, TheBoxSpeaksThePlayersChoiceElseTheSystemsLanguageElseEnglish) {
   const struct {
     std::optional<Language> chosen;
@@ -97,6 +89,12 @@ TEST(StartFailure, EveryBoxNamesTheRuntimeEndsWithWhereToGetItAndOpensIt) {
       app::start_problem_box({.problem = app::StartProblem::NoRuntime}, Language::En);
   EXPECT_EQ(english.download, "Open the download page");
   EXPECT_EQ(english.close, "Close");
+  EXPECT_EQ(app::message_box_file_text(english),
+            "KOVRA\n" + english.text +
+                "\n[Open the download page] https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+                "\n[Close]");
+  const auto other = app::start_problem_box({.problem = app::StartProblem::Other}, Language::En);
+  EXPECT_EQ(app::message_box_file_text(other), "KOVRA\n" + other.text + "\n[Close]");
   // The two problems have their own words.
   EXPECT_NE(
       app::start_problem_box({.problem = app::StartProblem::NoRuntime}, Language::En).text,
@@ -186,8 +184,8 @@ TEST(StartFailure, WithoutTheRuntimeTheProgramLogsShowsTheBoxInThePlayersLanguag
     EXPECT_EQ(end.code, std::optional(101)) << end.output;
     EXPECT_NE(end.output.find("KOVRA: the window could not start: "), std::string::npos)
         << end.output;
-    EXPECT_EQ(whole_file(box_file),
-              hooked(app::start_problem_box({.problem = kExpectedProblem}, language)));
+    EXPECT_EQ(whole_file(box_file), app::message_box_file_text(app::start_problem_box(
+                                        {.problem = kExpectedProblem}, language)));
   }
   const std::string log = whole_file(data / "logs/launcher.log");
   EXPECT_NE(log.find(KOVRA_WEBVIEW2_BUILT
@@ -469,8 +467,8 @@ TEST(StartFailure, AWindowWhoseViewCannotBeMadeEndsWith101AfterTheBoxInThePlayer
     EXPECT_EQ(code, 101);
     app::WebHostFailure told = failure;
     told.folder = *profile;
-    EXPECT_EQ(whole_file(box_file),
-              hooked(app::start_problem_box(app::web_view_start_failure(told), c.language)));
+    EXPECT_EQ(whole_file(box_file), app::message_box_file_text(app::start_problem_box(
+                                        app::web_view_start_failure(told), c.language)));
     EXPECT_NE(whole_file(data / "logs/launcher.log")
                   .find(fmt::format("Z window: could not start: the web view could not be made: "
                                     "made to fail {:08x}\n",

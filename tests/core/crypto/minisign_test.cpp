@@ -22,6 +22,18 @@ std::span<const unsigned char> bytes(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
+// The check of MinisignCheck, with the data fed five bytes at a time.
+std::expected<std::string, std::string> verify_in_pieces(const std::string& data,
+                                                         const std::string& signature_file,
+                                                         const MinisignKey& key) {
+  auto check = MinisignCheck::begin(signature_file, key);
+  if (!check)
+    return std::unexpected(check.error());
+  for (std::size_t at = 0; at < data.size(); at += 5)
+    check->update(bytes(data).subspan(at, std::min<std::size_t>(5, data.size() - at)));
+  return check->finish();
+}
+
 TEST(Minisign, GoodSignaturesOfBothAlgorithmsGiveTheirTrustedComment) {
   const MinisignSigner signer;
   const auto key = parse_minisign_key(signer.key_text());
@@ -34,6 +46,11 @@ TEST(Minisign, GoodSignaturesOfBothAlgorithmsGiveTheirTrustedComment) {
     ASSERT_TRUE(checked.has_value()) << checked.error();
     EXPECT_EQ(*checked, "timestamp:1\tversion:0.2.0");
     EXPECT_EQ(signed_version(*checked), "0.2.0");
+    // In pieces only the prehashed algorithm can be checked: the other signs the whole at once.
+    EXPECT_EQ(
+        verify_in_pieces(package,
+                         signer.sign_file(package, "timestamp:1\tversion:0.2.0", prehashed), *key),
+        prehashed ? checked : std::unexpected(std::string(kLegacySignatureText)));
   }
 }
 
@@ -71,6 +88,9 @@ TEST(Minisign, EveryDamagedPartIsRefused) {
     const auto checked = verify_minisign(bytes(data), MinisignSigner::file_text(parts), key);
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error(), row.failure);
+    EXPECT_EQ(
+        verify_in_pieces(data, MinisignSigner::file_text(parts), key),
+        parts.algorithm == "Ed" ? std::unexpected(std::string(kLegacySignatureText)) : checked);
   }
 }
 

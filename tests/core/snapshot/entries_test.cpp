@@ -29,7 +29,7 @@ TEST(EntryRecords, LauncherBeforeItsFirstCheck) {
       R"("check_failed":false,"checking":false,"checked_at":null,"installing":false,"install_failed":false,)"
       R"("required":null,"ru_relay_available":false,"battleye_relay_supported":false,)"
       R"("battleye_relay_active":false,"battleye_relay_managed":false,"vpn_bypass_supported":true,)"
-      R"("vpn_bypass":null})");
+      R"("vpn_bypass":null,"log_elsewhere":null,"log_lost":false})");
 }
 
 TEST(EntryRecords, ServerEntryLiveStates) {

@@ -90,6 +90,8 @@ TEST(ClassifyHttpError, HowFarTheAnswerCameDecidesBetweenRefusedAndBroken) {
       {56, "Illegal or missing hexadecimal sequence in chunked-encoding", AnswerStage::Begun,
        "broken answer: Illegal or missing hexadecimal sequence in chunked-encoding",
        HttpFailureKind::Failed},
+      {56, "Out of memory in chunked-encoding", AnswerStage::Begun,
+       "broken answer: header too large", HttpFailureKind::Failed},
       {27, nullptr, AnswerStage::Unsent, "request failed: Out of memory", HttpFailureKind::Failed},
       {27, nullptr, AnswerStage::Awaited, "broken answer: header too large",
        HttpFailureKind::Failed},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -152,6 +153,41 @@ TEST(LinuxOsServices, DetachedStartUsesTheWorkingFolderAndReportsMissingPrograms
   auto missing = os().programs->spawn_detached(Command{"/no/such/program", {}, {}});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is_not_found());
+}
+
+// An address handler's own answer is the outcome: exit code 0 opened it, any other code or a signal
+// opened nothing, and the error names the handler and how it ended.
+TEST(LinuxOsServices, AnAddressHandlerThatEndsWithoutSuccessOpenedNothing) {
+  constexpr std::chrono::minutes kLongWait{10};  // the handlers end on their own at once
+  EXPECT_TRUE(os().programs->open_with(Command{"/bin/sh", {"-c", "exit 0"}, {}}, kLongWait));
+  const struct {
+    std::string script;
+    std::string text;
+  } failures[] = {
+      {"exit 3", "sh opened nothing (exit code 3)"},
+      {"kill -9 $$", "sh opened nothing (ended by signal 9)"},
+  };
+  for (const auto& f : failures) {
+    auto opened = os().programs->open_with(Command{"/bin/sh", {"-c", f.script}, {}}, kLongWait);
+    ASSERT_FALSE(opened) << f.script;
+    EXPECT_EQ(opened.error().text, f.text);
+  }
+  auto missing = os().programs->open_with(Command{"/no/such/program", {}, {}}, kLongWait);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found());
+}
+
+// A handler still running when the wait ends (a browser started in its place) counts as having
+// opened the address; it runs on and is reaped when it ends.
+TEST(LinuxOsServices, AnAddressHandlerStillRunningWhenTheWaitEndsOpenedTheAddress) {
+  test::TempDir dir;
+  const auto gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  // It waits for the gate to be opened and closed, which the test does only after the answer.
+  EXPECT_TRUE(os().programs->open_with(
+      Command{"/bin/sh", {"-c", "cat gate > /dev/null; exit 3"}, dir.path()},
+      std::chrono::milliseconds::zero()));
+  std::ofstream(gate.c_str()) << "go\n";
 }
 
 // A file the launcher opened without close-on-exec (a stream, a socket of a library) must not stay

@@ -55,6 +55,37 @@ TEST(WindowsCalls, AnElevatedStartAsksForThePromptWithoutAWindowOrAnErrorBox) {
   }
 }
 
+// An address handed to its handler through the shell: the "open" verb, the call waiting until the
+// shell has handed it on, and no error box of the shell's own. Wine would hand the address to this
+// machine's browser, so the call's fields and its answers are checked here, on the answers
+// ShellExecuteExW documents.
+TEST(WindowsCalls, AnAddressOpenWaitsForTheShellsAnswerWithoutAnErrorBox) {
+  const AddressOpen open = address_open();
+  EXPECT_EQ(open.verb, "open");
+  EXPECT_EQ(open.mask, 0x100U | 0x400U);
+  EXPECT_EQ(open.show, 1);
+
+  EXPECT_TRUE(address_open_outcome(true, 0));
+  const struct {
+    std::uint32_t error;
+    ErrorKind kind;
+    std::string text;
+  } answers[] = {
+      {1155, ErrorKind::NotFound, "no program is set to open the address"},
+      {2, ErrorKind::NotFound, "the program set to open the address was not found"},
+      {3, ErrorKind::NotFound, "the program set to open the address was not found"},
+      {5, ErrorKind::PermissionDenied, "the system refused to open the address"},
+      {1223, ErrorKind::Other, "the opening of the address was cancelled"},
+      {1156, ErrorKind::Other, "the address was not opened (system error 1156)"},
+  };
+  for (const auto& a : answers) {
+    const auto outcome = address_open_outcome(false, a.error);
+    ASSERT_FALSE(outcome) << a.error;
+    EXPECT_EQ(outcome.error().kind, a.kind) << a.error;
+    EXPECT_EQ(outcome.error().text, a.text);
+  }
+}
+
 // A console tool started by the launcher, which has no console of its own, would open a console
 // window: hidden and piped starts get a console without one; a detached start gets none at all
 // and a process group of its own.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/storage/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/temp_dir.h"
@@ -185,6 +186,20 @@ TEST(WriteSignedFile, KilledAtAnyStepLeavesTheOldPairTheNewPairOrNone) {
     EXPECT_EQ(saw_old > 0, had_pair);
   }
 #endif
+}
+
+// A launcher killed midway through a save or an update download leaves its temporary file; the next
+// start removes them, the update folder's included.
+TEST(RemoveStaleTempFilesIn, TheWrittenFoldersAndTheUpdateFolder) {
+  TempDir dir;
+  const std::string dead = std::to_string(test::dead_process_id());
+  dir.write("settings.json." + dead + ".0.tmp", "cut");
+  dir.write("state/news/read.json." + dead + ".1.tmp", "cut");
+  dir.write("update/package." + dead + ".2.tmp", "a package cut short");
+  EXPECT_EQ(remove_stale_temp_files_in(dir.path()), 3U);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"state", "update"}));
+  EXPECT_EQ(dir.list("state/news"), std::vector<std::string>{});
+  EXPECT_EQ(dir.list("update"), std::vector<std::string>{});
 }
 
 TEST(ReadSignedFile, AMarkedPairIsNoStoredCopy) {

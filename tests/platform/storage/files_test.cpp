@@ -33,6 +33,7 @@ using test::kIoErrorCode;
 using test::kIsFolderCode;
 using test::kPathMissingCode;
 using test::make_file_link;
+using test::plant_file_link;
 using test::TempDir;
 
 #ifdef _WIN32
@@ -150,23 +151,77 @@ TEST(WriteTempFile, TwoWritesTakeConsecutiveCountersOfThisProcess) {
 
 TEST(WriteNewFile, NeverWritesThroughWhatHasTheName) {
   TempDir dir;
+  TempDir outside;
   dir.write("taken", "the user's");
-  dir.write("elsewhere", "not ours");
-  const bool linked = make_file_link(dir / "elsewhere", dir / "planted");
-  for (const char* name : {"taken", "planted"}) {
-    if (std::string_view(name) == "planted" && !linked)
-      continue;
+  outside.write("elsewhere", "not ours");
+  fs::create_directory(dir / "folder");
+  std::vector<std::string> names = {"taken", "folder"};
+  if (plant_file_link(outside / "elsewhere", dir / "planted"))
+    names.emplace_back("planted");
+  // A link that leads nowhere yet: following it would create its target.
+  if (plant_file_link(outside / "nowhere", dir / "dangling"))
+    names.emplace_back("dangling");
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    auto written = write_new_file(dir / name, "new", NewFile{FileAccess::Shared, true});
+    auto written = write_new_file(dir / name, "new");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, ErrorKind::AlreadyExists) << written.error().describe();
     EXPECT_EQ(written.error().operation, "create");
   }
   EXPECT_EQ(dir.read("taken"), "the user's");
-  EXPECT_EQ(dir.read("elsewhere"), "not ours");
-  // A temporary name is this process's own: a write that is not exclusive writes over it.
-  ASSERT_TRUE(write_new_file(dir / "taken", "new"));
-  EXPECT_EQ(dir.read("taken"), "new");
+  EXPECT_EQ(outside.list(), std::vector<std::string>{"elsewhere"});
+  EXPECT_EQ(outside.read("elsewhere"), "not ours");
+}
+
+// Every name a save may take next is guessable, and something stands under each of the next few:
+// links to a file elsewhere and to none yet, a file and a folder. The save passes over them all.
+TEST(WriteTempFile, PassesOverEveryNameSomethingHas) {
+  TempDir dir;
+  TempDir outside;
+  outside.write("elsewhere", "not ours");
+  const fs::path target = dir / "settings.json";
+  const auto last = parse_temp_file_name(next_temp_file_path(target).filename().string());
+  ASSERT_TRUE(last);
+  const std::uint64_t pid = this_process_id();
+  constexpr std::uint64_t kTaken = 8;
+  std::vector<std::string> planted;
+  for (std::uint64_t n = 1; n <= kTaken; ++n) {
+    const fs::path name = temp_file_path(target, pid, last->counter + n);
+    planted.push_back(name.filename().string());
+    if (n == 3) {
+      test::write_file(name, "the user's");
+    } else if (n == 4) {
+      fs::create_directory(name);
+    } else {
+      const fs::path leads_to = n == 1 ? outside / "elsewhere" : outside / std::to_string(n);
+      if (!plant_file_link(leads_to, name))
+        GTEST_SKIP() << "this system makes no links here";
+    }
+  }
+  auto temp = write_temp_file(target, "new");
+  ASSERT_TRUE(temp) << temp.error().describe();
+  EXPECT_EQ(*temp, temp_file_path(target, pid, last->counter + kTaken + 1));
+  EXPECT_EQ(dir.read(temp->filename().string()), "new");
+  EXPECT_EQ(dir.read(planted[2]), "the user's");
+  EXPECT_EQ(outside.list(), std::vector<std::string>{"elsewhere"});
+  EXPECT_EQ(outside.read("elsewhere"), "not ours");
+}
+
+// A name that cannot be made for another reason ends the save at once.
+TEST(WriteTempFile, OtherFailuresAreNotPassedOver) {
+  TempDir dir;
+  FileCalls calls = system_file_calls();
+  int flushes = 0;
+  calls.sync = [&](NativeFile) {
+    ++flushes;
+    return fail_file_call(kIoErrorCode);
+  };
+  const ScopedFileCalls failing(calls);
+  auto temp = write_temp_file(dir / "settings.json", "new");
+  ASSERT_FALSE(temp);
+  EXPECT_EQ(temp.error().os_code, kIoErrorCode);
+  EXPECT_EQ(flushes, 1);
+  EXPECT_TRUE(dir.list().empty());
 }
 
 #ifndef _WIN32
@@ -186,7 +241,7 @@ TEST(WriteNewFile, EachAccessHasItsModeWhateverTheUmask) {
   for (const Row& row : rows) {
     const fs::path file = dir / std::to_string(n++);
     const ::mode_t previous = ::umask(row.umask);
-    auto written = write_new_file(file, "bytes", NewFile{row.access, false});
+    auto written = write_new_file(file, "bytes", NewFile{row.access});
     ::umask(previous);
     ASSERT_TRUE(written) << file;
     struct stat facts{};

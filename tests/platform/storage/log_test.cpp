@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/path_text.h"
+#include "platform/storage/files.h"
+#include "tests/support/file_failures.h"
+#include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -99,6 +103,29 @@ TEST(AppendLogLine, FailedRotationLosesTheLineAndKeepsTheFile) {
   auto result = append_log_line(dir / "logs/launcher.log", "lost", 4);
   ASSERT_FALSE(result);
   EXPECT_EQ(dir.read("logs/launcher.log"), "full");
+}
+
+// A link under the log's name, to a file elsewhere (even one past the rotation's limit) or to none
+// yet, takes no line there: the line is refused with words that say why, and nothing is moved.
+TEST(AppendLogLine, NeverFollowsALinkUnderTheLogsName) {
+  for (const char* leads_to : {"elsewhere", "nowhere"}) {
+    SCOPED_TRACE(leads_to);
+    TempDir dir;
+    TempDir outside;
+    outside.write("elsewhere", std::string(kLogRotateLimit, 'o'));
+    fs::create_directories(dir / "logs");
+    const fs::path log = dir / "logs/launcher.log";
+    if (!test::plant_file_link(outside / leads_to, log))
+      GTEST_SKIP() << "this system makes no links here";
+    auto appended = append_log_line(log, "line", kLogRotateLimit);
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error(), log_is_link(log));
+    EXPECT_EQ(appended.error().describe(),
+              "open " + path_text(log) + ": a link stands there, which the log does not follow");
+    EXPECT_EQ(outside.list(), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(outside.read("elsewhere"), std::string(kLogRotateLimit, 'o'));
+    EXPECT_EQ(dir.list("logs"), std::vector<std::string>{"launcher.log"});
+  }
 }
 
 TEST(LogWriter, WritesStampedLinesInOrderAndCreatesTheFolderLazily) {
@@ -196,7 +223,7 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
     } else {
       dir.write(c.blocker, "a file");
     }
-    auto writer = open_log_writer(dir / c.logs_folder);
+    auto writer = open_log_writer(dir / c.logs_folder, system_wall_clock(), std::nullopt);
     ASSERT_TRUE(writer);
     testing::internal::CaptureStderr();
     writer->line("settings: language de");
@@ -217,6 +244,53 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
     EXPECT_EQ(messages_of(dir.read(std::string(c.logs_folder) + "/launcher.log")),
               std::vector<std::string>{"third"});
   }
+}
+
+// A data folder that cannot take the log (here a folder in the file's place): its lines go to a log
+// of this process in the temporary folder, named where the place is told, whose first line says
+// why; once the file takes lines again, they go there. Without any such folder nothing is kept.
+TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
+  TempDir dir;
+  TempDir temporary;
+  fs::create_directories(dir / "logs/launcher.log");
+  auto writer = open_log_writer(dir / "logs", system_wall_clock(), temporary.path());
+  ASSERT_TRUE(writer);
+  std::vector<LogPlace> told;
+  writer->watch_place([&](const LogPlace& place) { told.push_back(place); });
+  EXPECT_EQ(writer->place(), LogPlace{});
+  testing::internal::CaptureStderr();
+  writer->line("settings: language de");
+  writer->line("second");
+  writer->wait_idle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string name = fmt::format("kovra-launcher.{}.0.log", this_process_id());
+  ASSERT_EQ(temporary.list(), std::vector<std::string>{name});
+  const LogPlace elsewhere{temporary / name, false};
+  EXPECT_EQ(writer->place(), elsewhere);
+  EXPECT_EQ(
+      messages_of(temporary.read(name)),
+      (std::vector<std::string>{"log: open " + path_text(dir / "logs" / "launcher.log") + ": " +
+                                    test::is_folder_text() + ": its lines go to this file",
+                                "settings: language de", "second"}));
+
+  fs::remove_all(dir / "logs/launcher.log");
+  writer->line("third");
+  writer->wait_idle();
+  EXPECT_EQ(messages_of(dir.read("logs/launcher.log")), std::vector<std::string>{"third"});
+  EXPECT_EQ(writer->place(), LogPlace{});
+  EXPECT_EQ(told, (std::vector<LogPlace>{elsewhere, LogPlace{}}));
+
+  // No temporary folder to write in either.
+  TempDir other;
+  fs::create_directories(other / "logs/launcher.log");
+  other.write("not-a-folder", "x");
+  auto lost = open_log_writer(other / "logs", system_wall_clock(), other / "not-a-folder");
+  ASSERT_TRUE(lost);
+  testing::internal::CaptureStderr();
+  lost->line("only here");
+  lost->wait_idle();
+  EXPECT_EQ(messages_of(testing::internal::GetCapturedStderr()).back(), "only here");
+  EXPECT_EQ(lost->place(), (LogPlace{std::nullopt, true}));
 }
 
 TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {

@@ -7,12 +7,14 @@
 #include "core/records/settings_json.h"
 #include "core/records/state_files_json.h"
 #include "core/records/user_config_json.h"
+#include "platform/storage/community_files.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "tests/core/records/roads.h"
 #include "tests/support/child_process.h"
 #include "tests/support/code_points.h"
 #include "tests/support/file_failures.h"
+#include "tests/support/file_links.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
@@ -357,17 +359,109 @@ TEST(KeepUnreadableFile, AWriteFailingAfterTheKeepLeavesTheFileInPlace) {
   for (const KeptRecord& record : kKeptRecords) {
     TempDir dir;
     dir.write(record.relative, "{broken");
-    const fs::path target = dir / record.relative;
-    // A folder where the save's temporary file goes: the next counter value of this process.
-    const auto taken = parse_temp_file_name(next_temp_file_path(target).filename().string());
-    ASSERT_TRUE(taken);
-    fs::create_directories(
-        temp_file_path(target, static_cast<std::uint64_t>(::getpid()), taken->counter + 1));
-    auto saved = record.save(dir.path());
+    // The save's temporary file cannot be flushed to the disk.
+    FileCalls calls = system_file_calls();
+    calls.sync = [](NativeFile) { return test::fail_file_call(test::kIoErrorCode); };
+    std::expected<void, PlatformError> saved;
+    {
+      const ScopedFileCalls failing(calls);
+      saved = record.save(dir.path());
+    }
     ASSERT_FALSE(saved) << record.relative;
-    EXPECT_EQ(saved.error().os_code, test::kIsFolderCode);
+    EXPECT_EQ(saved.error().os_code, test::kIoErrorCode);
     EXPECT_EQ(dir.read(record.relative), "{broken");
     EXPECT_TRUE(names_starting(dir, record.folder, kept_prefix(record)).empty());
+  }
+}
+
+// Links planted at every temporary name a save takes next, some leading to a file outside the
+// data folder and some to none yet, and planted again each time a save flushes a file, so that
+// every file of a save meets them: nothing is written outside, and each file saved is a regular
+// file of its own.
+TEST(EverySave, PassesOverLinksPlantedAtItsTemporaryNames) {
+  using Run = std::function<std::expected<void, PlatformError>(const fs::path&)>;
+  struct Save {
+    std::vector<std::string> files;  // relative to the data folder; the last may be a marker
+    Run run;
+  };
+  const SignedFile signed_pair{"{}", "sig"};
+  const std::vector<Save> saves = {
+      {{"settings.json"},
+       [](const fs::path& data) {
+         return write_settings(data, core::unusable_file_settings(), wall());
+       }},
+      {{"state/launch.json"},
+       [](const fs::path& data) {
+         return save_launch_intent(data, core::LaunchIntent{"main", 1718000000});
+       }},
+      {{"state/revisions.json"},
+       [](const fs::path& data) { return save_revisions(data, core::Revisions{12, {}}, wall()); }},
+      {{"state/news/read.json"},
+       [](const fs::path& data) {
+         return write_news_read_state(data, core::ReadState{{core::NewsSource::Site}, {}}, wall());
+       }},
+      {{"signin.key"}, [](const fs::path& data) { return write_signin_key(data, "key"); }},
+      {{"state/news/news.json"},
+       [](const fs::path& data) {
+         return write_news_cache(data, core::NewsSource::Site, std::string("{}"));
+       }},
+      {{"state/news/covers/post-0123456789abcdef"},
+       [](const fs::path& data) { return write_news_cover(data, "post-0123456789abcdef", "img"); }},
+      {{"catalog.json", "catalog.json.sig", "catalog.json.saving"},
+       [&](const fs::path& data) { return write_signed_file(data / "catalog.json", signed_pair); }},
+      {{"state/passports/main.json", "state/passports/main.json.sig",
+        "state/passports/main.json.saving"},
+       [&](const fs::path& data) { return save_passport(data, "main", signed_pair); }},
+  };
+  constexpr std::uint64_t kPlanted = 4;
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.files[0]);
+    TempDir dir;
+    TempDir outside;
+    outside.write("elsewhere", "not ours");
+    int serial = 0;
+    bool planted = true;
+    const auto plant = [&] {
+      const auto last = parse_temp_file_name(next_temp_file_path(dir / "x").filename().string());
+      for (const std::string& file : save.files) {
+        fs::create_directories((dir / file).parent_path());
+        for (std::uint64_t n = 1; n <= kPlanted; ++n) {
+          const fs::path name = temp_file_path(dir / file, this_process_id(), last->counter + n);
+          if (fs::exists(fs::symlink_status(name)))
+            continue;
+          const fs::path leads_to =
+              n == 1 ? outside / "elsewhere" : outside / std::to_string(serial++);
+          planted = planted && test::plant_file_link(leads_to, name);
+        }
+      }
+    };
+    plant();
+    if (!planted)
+      GTEST_SKIP() << "this system makes no links here";
+    FileCalls calls = system_file_calls();
+    calls.sync = [&, sync = calls.sync](NativeFile file) {
+      const int done = sync(file);
+      plant();
+      return done;
+    };
+    std::expected<void, PlatformError> saved;
+    {
+      const ScopedFileCalls planting(calls);
+      saved = save.run(dir.path());
+    }
+    ASSERT_TRUE(saved) << saved.error().describe();
+    EXPECT_EQ(outside.list(), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(outside.read("elsewhere"), "not ours");
+    for (const std::string& file : save.files) {
+      const auto info = entry_info(dir / file);
+      ASSERT_TRUE(info) << file;
+      if (file.ends_with(".saving")) {
+        EXPECT_FALSE(*info) << file;
+      } else {
+        ASSERT_TRUE(*info) << file;
+        EXPECT_EQ((*info)->kind, EntryKind::File) << file;
+      }
+    }
   }
 }
 

@@ -119,7 +119,7 @@ class StressRun {
   std::filesystem::path dir_;
   async::SteadyClock clock_;
   platform::SystemWallClock wall_;
-  async::ThreadBlockingPool pool_{16};
+  async::ThreadBlockingPool pool_{4, 16};
   asio::io_context io_;
 };
 

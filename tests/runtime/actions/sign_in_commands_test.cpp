@@ -100,7 +100,9 @@ TEST_F(SignInCommands, TheStartAddressCarriesThePortStateAndChallengeOnly) {
     s.community.sign_in_key.sign_in_problem = core::SignInProblem::Failed;
   });
   (void)f.new_log_lines();
-  EXPECT_TRUE(test::run_to_end(f, sign_in(f.shared(), core::Language::De)));
+  const auto opened = test::run_to_end(f, sign_in(f.shared(), core::Language::De));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened, std::nullopt) << "a browser opened: no address to open by hand";
   EXPECT_EQ(attempt_id(), 1u);
   EXPECT_EQ(problem(), std::nullopt);
   const auto starts = browser_starts();
@@ -127,20 +129,28 @@ TEST_F(SignInCommands, TheStartAddressCarriesThePortStateAndChallengeOnly) {
   EXPECT_FALSE(attempt_open());
 }
 
-TEST_F(SignInCommands, ABrowserThatCannotStartEndsTheAttemptAsFailed) {
+// The system opened no browser (none installed, or its opener said it opened nothing): the answer
+// is the start address for the player to open by hand, and the attempt waits for it as for a
+// browser. The address itself is never logged.
+TEST_F(SignInCommands, WhenNoBrowserOpensTheAttemptWaitsForTheAddressOpenedByHand) {
   test::starts_fail(f, "no browser");
   f.create();
   (void)f.new_log_lines();
-  EXPECT_EQ(test::run_to_end(f, sign_in(f.shared(), core::Language::En)),
-            std::unexpected(sign_in_failed("no browser")));
-  EXPECT_EQ(
-      f.new_log_lines(),
-      (std::vector<std::string>{
-          "SignIn failed: no browser",
-          "steam sign-in: not started: ActionFailed { action: SignIn, detail: \"no browser\" }"}));
-  EXPECT_EQ(problem(), core::SignInProblem::Failed);
-  EXPECT_FALSE(attempt_open());
-  EXPECT_EQ(f.last_snapshot().body.sign_in.problem, core::SignInProblem::Failed);
+  const auto answer = test::run_to_end(f, sign_in(f.shared(), core::Language::En));
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->has_value()) << "no address to open by hand";
+  const auto starts = browser_starts();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(**answer, starts[0]);
+  EXPECT_TRUE((*answer)->starts_with("https://site.kovra.test/auth/launcher/start?port="));
+  EXPECT_EQ(problem(), std::nullopt);
+  EXPECT_EQ(f.last_snapshot().body.sign_in.problem, std::nullopt);
+  let_the_task_end();
+  EXPECT_EQ(f.new_log_lines(),
+            (std::vector<std::string>{
+                "SignIn failed: no browser",
+                "steam sign-in: no browser opened, the address is shown to open by hand",
+                std::string(kNotBackInTime)}));
 }
 
 TEST_F(SignInCommands, ABrowserThatHangsTimesOutAfterTwentySeconds) {

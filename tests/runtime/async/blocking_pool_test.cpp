@@ -4,6 +4,7 @@
 #include "tests/support/manual_runtime.h"
 
 #include <gtest/gtest.h>
+#include <asio/bind_executor.hpp>
 #include <asio/detached.hpp>
 
 #include <future>
@@ -23,7 +24,7 @@ asio::awaitable<void> store(asio::awaitable<T> op, std::optional<T>* out) {
 
 TEST(ThreadBlockingPool, RunsTheJobOffTheAsynchronousWorker) {
   asio::io_context io;
-  ThreadBlockingPool pool(2);
+  ThreadBlockingPool pool(1, 2);
   std::optional<JobResult<std::thread::id>> ran_on;
   asio::co_spawn(io, store(run_job(pool, [] { return std::this_thread::get_id(); }), &ran_on),
                  asio::detached);
@@ -32,9 +33,105 @@ TEST(ThreadBlockingPool, RunsTheJobOffTheAsynchronousWorker) {
   EXPECT_NE(**ran_on, std::this_thread::get_id());
 }
 
+// Work at rest hands the pool one job after another, each when the last one's result has come
+// back, while the thread that ran it may not yet be waiting for the next: none of it may start a
+// thread.
+TEST(ThreadBlockingPool, KeepsTheThreadsItStartedWithAcrossJobsOneAfterAnother) {
+  asio::io_context io;
+  ThreadBlockingPool pool(2, 64);
+  const std::size_t at_start = pool.threads();
+  int ran = 0;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        for (int i = 0; i < 200; ++i) {
+          auto result = co_await run_job(pool, [] { return 1; });
+          ran += result.value_or(0);
+        }
+      },
+      asio::detached);
+  io.run();
+  EXPECT_EQ(ran, 200);
+  EXPECT_EQ(at_start, 2u);
+  EXPECT_EQ(pool.threads(), 2u);
+}
+
+// A job's captures end on its thread after its result has gone back. The job its waiter submits
+// then must not start a thread: the one still ending the last job counts as free.
+TEST(ThreadBlockingPool, AThreadEndingItsLastJobCountsAsFree) {
+  // Held until the gate opens, so that the first job's thread is still ending it when the next
+  // job comes. A moved-from one holds nothing.
+  struct HeldCapture {
+    explicit HeldCapture(std::shared_future<void> gate) : open(std::move(gate)) {}
+    HeldCapture(const HeldCapture&) = delete;
+    HeldCapture(HeldCapture&&) noexcept = default;
+    ~HeldCapture() {
+      if (open.valid())
+        open.wait();
+    }
+    std::shared_future<void> open;
+  };
+  asio::io_context io;
+  ThreadBlockingPool pool(1, 64);
+  std::promise<void> gate;
+  std::optional<JobResult<int>> first;
+  std::optional<JobResult<int>> second;
+  std::size_t threads_with_the_second = 0;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        first =
+            co_await run_job(pool, [held = HeldCapture{gate.get_future().share()}] { return 1; });
+        async_run_job(
+            pool, [] { return 2; },
+            asio::bind_executor(
+                io, [&](asio::error_code, JobResult<int> result) { second = std::move(result); }));
+        threads_with_the_second = pool.threads();
+        gate.set_value();
+      },
+      asio::detached);
+  io.run();
+  EXPECT_EQ(first, JobResult<int>(1));
+  EXPECT_EQ(second, JobResult<int>(2));
+  EXPECT_EQ(threads_with_the_second, 1u);
+}
+
+// A job that overran its caller's deadline still holds its thread; with every kept thread held so,
+// the next job gets a thread of its own and its result comes back while they hang.
+TEST(ThreadBlockingPool, AJobAfterHungOnesStillRuns) {
+  asio::io_context io;
+  ThreadBlockingPool pool(2, 64);
+  std::promise<void> gate;
+  const std::shared_future<void> open = gate.get_future().share();
+  std::vector<std::optional<JobResult<int>>> hung(2);
+  for (std::size_t i = 0; i < hung.size(); ++i) {
+    asio::co_spawn(io,
+                   store(run_job(pool,
+                                 [open] {
+                                   open.wait();
+                                   return 0;
+                                 }),
+                         &hung[i]),
+                   asio::detached);
+  }
+  std::optional<JobResult<int>> later;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        later = co_await run_job(pool, [] { return 3; });
+        gate.set_value();  // only now do the hung jobs end
+      },
+      asio::detached);
+  io.run();
+  EXPECT_EQ(later, JobResult<int>(3));
+  EXPECT_EQ(pool.threads(), 3u);
+}
+
+// Jobs that hang keep their threads; those after them get new ones up to the limit, and past it
+// wait in line.
 TEST(ThreadBlockingPool, GrowsToItsLimitAndQueuesTheRest) {
   asio::io_context io;
-  ThreadBlockingPool pool(2);
+  ThreadBlockingPool pool(1, 2);
   std::promise<void> gate;
   const std::shared_future<void> open = gate.get_future().share();
   std::vector<std::optional<JobResult<int>>> results(3);
@@ -65,7 +162,7 @@ TEST(ThreadBlockingPool, EndingThePoolDropsJobsStillInLine) {
   std::optional<JobResult<int>> running;
   std::optional<JobResult<int>> in_line;
   {
-    ThreadBlockingPool pool(1);
+    ThreadBlockingPool pool(1, 1);
     asio::co_spawn(io,
                    store(run_job(pool,
                                  [open, &started] {

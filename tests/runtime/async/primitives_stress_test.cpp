@@ -223,7 +223,7 @@ asio::awaitable<void> one_operation(Clock* clock, BlockingPool* pool, CancelSign
 }
 
 TEST(Stress, RetryRacesJobsDeadlinesAndARaiseAcrossThreads) {
-  ThreadBlockingPool pool(8);
+  ThreadBlockingPool pool(2, 8);
   SteadyClock clock;
   JobCounts counts;
   std::atomic<int> not_failed{0};

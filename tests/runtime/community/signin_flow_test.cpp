@@ -327,7 +327,7 @@ TEST_F(SigninFlowTest, AnAttemptStoppedWhileWaitingEndsSilently) {
   f.finish(first);
   EXPECT_TRUE(first->done());
   EXPECT_TRUE(first_stop->closed.load());
-  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{});
   EXPECT_TRUE(attempt_held());
   // Only the second attempt's outcome reaches the record.
   EXPECT_TRUE(shows_page(come_back(second, good_query()), true));
@@ -342,7 +342,7 @@ TEST_F(SigninFlowTest, CancellingTheCoordinatorEndsTheBrowserWaitSilently) {
   f.finish(task);
   EXPECT_TRUE(task->done());
   EXPECT_TRUE(stop->closed.load());
-  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{});
   // The port is given back.
   const auto answer = visit(port, callback_request(port, good_query())).get();
   EXPECT_TRUE(answer.empty());
@@ -485,7 +485,7 @@ TEST_F(SigninFlowTest, SigningOutDuringTheExchangeEndsTheNewKeyOnTheSite) {
   ASSERT_TRUE(flow->done());
   settle();
   EXPECT_TRUE(shows_page(answer.get(), false));
-  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{});
   EXPECT_FALSE(held_key().has_value());
   EXPECT_FALSE(f.exists("signin.key"));
   ASSERT_EQ(site->issued_keys().size(), 1u);
@@ -520,7 +520,7 @@ TEST_F(SigninFlowTest, AnAttemptStoppedWhileTheFileIsWrittenPutsTheFileBack) {
   ASSERT_TRUE(task->done());
   settle();
   EXPECT_TRUE(shows_page(answer.get(), false));
-  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{});
   EXPECT_EQ(held_key(), std::string(test::kSiteKey));
   EXPECT_EQ(f.dir.read("data/signin.key"), std::string(test::kSiteKey));
   EXPECT_EQ(site->logged_out_keys(), site->issued_keys());

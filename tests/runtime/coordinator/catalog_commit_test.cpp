@@ -2,6 +2,7 @@
 
 #include "core/json/log_form.h"
 #include "core/snapshot/errors_json.h"
+#include "platform/storage/data_dir.h"
 #include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
@@ -9,6 +10,7 @@
 #include "tests/runtime/coordinator/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -140,6 +142,36 @@ TEST(CatalogStore, UnreadableStoredCatalogDoesNotKeepAGoodDownloadOut) {
   const auto download = signer.sign(signer.catalog(11, {"eu-1"}));
   EXPECT_EQ(outcome(store_catalog_job(f.coordinator(), f.coordinator().context(), download)),
             "stored 11");
+}
+
+// The advice names what is damaged and what it is: a file where the record's folder belongs, or a
+// folder in the record's place, cannot be deleted as a file of the record would be.
+TEST(CatalogStore, TheAdviceNamesWhatIsDamaged) {
+  struct Row {
+    const char* name;
+    const char* written;  // relative path and then its text
+    const char* damaged;  // relative, "/" between folders
+    const char* advice;
+  };
+  const Row rows[] = {
+      {"the state folder is a file", "state", "state",
+       "{} is a file where a folder belongs: delete that file to start the record anew"},
+      {"a folder in the record's place", "state/revisions.json/kept", "state/revisions.json",
+       "a folder stands in its place: delete that folder to start the record anew"},
+      {"the record does not read", "state/revisions.json", "state/revisions.json",
+       "delete that file to start the record anew"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CoordinatorFixture f;
+    f.write(row.written, "not json");
+    f.create();
+    const auto detail = f.state(
+        [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+    const std::string damaged =
+        platform::path_text(platform::data_file(f.data_dir(), row.damaged).make_preferred());
+    EXPECT_TRUE(detail.ends_with(fmt::format(fmt::runtime(row.advice), damaged))) << detail;
+  }
 }
 
 TEST(CatalogStore, UnreadableGuardStoresNothing) {

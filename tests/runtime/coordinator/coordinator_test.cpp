@@ -1,9 +1,12 @@
 #include "runtime/coordinator/coordinator.h"
 
+#include "platform/base/path_text.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace kovra::runtime {
@@ -151,6 +154,31 @@ TEST(CoordinatorFixtureDataHost, AnswersThroughTheCoordinatorsClient) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->body, "{}");
+}
+
+// A data folder whose log cannot be written: the snapshot names the log its lines went to instead,
+// so that the page can say where the details of a failure are; once the data folder's log takes
+// lines again, it names none.
+TEST(CoordinatorLogPlace, TheSnapshotNamesWhereTheLogsLinesGo) {
+  CoordinatorFixture f;
+  f.write("logs/launcher.log/kept", "a folder in the log's place");
+  f.create();
+  f.coordinator().context().log_line("a failure's details");
+  f.coordinator().context().log().wait_idle();
+  f.rt.drain();
+  const auto place = f.coordinator().context().log().place();
+  ASSERT_TRUE(place.elsewhere);
+  EXPECT_EQ(place.elsewhere->parent_path(), f.dir / "temporary");
+  auto shown = *place.elsewhere;
+  EXPECT_EQ(f.last_snapshot().body.launcher.log_elsewhere,
+            platform::path_text(shown.make_preferred()));
+  EXPECT_FALSE(f.last_snapshot().body.launcher.log_lost);
+
+  std::filesystem::remove_all(f.data_dir() / "logs/launcher.log");
+  f.coordinator().context().log_line("in the data folder again");
+  f.coordinator().context().log().wait_idle();
+  f.rt.drain();
+  EXPECT_EQ(f.last_snapshot().body.launcher.log_elsewhere, std::nullopt);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool settle(test::ManualRuntime& rt, P until) {
 // shows that the wait never holds a pool thread: a read handed to that pool still finishes.
 TEST(SignInCallbackJob, ReadsStillFinishWhileItWaits) {
   test::OpsFixture fx;
-  async::ThreadBlockingPool pool(1);
+  async::ThreadBlockingPool pool(1, 1);
   const async::AsyncEnv env{fx.rt.clock, fx.rt.wall, pool};
 
   auto bound = platform::bind_loopback_listener();

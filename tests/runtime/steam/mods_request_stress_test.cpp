@@ -43,6 +43,10 @@ class ChattyPrograms final : public platform::Programs {
       const platform::Command& c) const override {
     return real().spawn_detached(c);
   }
+  std::expected<void, platform::PlatformError> open_with(
+      const platform::Command& c, std::chrono::milliseconds wait) const override {
+    return real().open_with(c, wait);
+  }
   std::expected<platform::ToolRun, platform::PlatformError> run_hidden(
       const platform::Command& c) const override {
     return real().run_hidden(c);

@@ -17,6 +17,7 @@ import {
   TEXTS,
   fixPermissionHint,
   markNumbers,
+  withDetailsPlace,
   type FixAction,
   type Language,
   type Segment,
@@ -222,7 +223,8 @@ export function updateCard(language: Language, l: LauncherState, timeZone?: stri
   return {
     title,
     line,
-    installFailed: l.install_failed && !l.installing ? live.installFailed : null,
+    installFailed:
+      l.install_failed && !l.installing ? withDetailsPlace(language, live.installFailed) : null,
     required: l.required !== null ? live.required(l.required) : null,
     button:
       l.update !== null

@@ -31,7 +31,10 @@ async function flush() {
   await tick();
 }
 
-function mount(over: Partial<Snapshot> = {}, options: { refuse?: Record<string, unknown>; support?: boolean } = {}) {
+function mount(
+  over: Partial<Snapshot> = {},
+  options: { refuse?: Record<string, unknown>; support?: boolean; linux?: boolean } = {},
+) {
   const sent: Sent[] = [];
   const held = new Map<string, (ok: boolean) => void>();
   const bridge: Bridge = {
@@ -62,6 +65,7 @@ function mount(over: Partial<Snapshot> = {}, options: { refuse?: Record<string, 
     props: {
       frame: { page, nav, layout: {} as Layout },
       store,
+      linux: options.linux ?? false,
       setLight: (on: boolean) => {
         lights.push(on);
         page.light = on;
@@ -280,6 +284,42 @@ describe('route past the VPN', () => {
     const line = dom.queryByTestId('vpn-bypass-state');
     expect(line === null ? null : line.classList.contains('bad')).toBe(bad);
     if (line) expect(line.textContent?.trim()).toBe(live.vpnState[state]);
+  });
+});
+
+describe('administrator rights', () => {
+  // On Linux the launcher asks for no administrator rights: the VPN and relay hints say that the
+  // switches are Windows', in place of promising Windows' prompt.
+  it.each([
+    [false, live.vpnBypassHint, live.battleyeRelayHint],
+    [true, live.vpnBypassHintLinux, live.battleyeRelayHintLinux],
+  ] as const)('on Linux %s the hints are the system\'s own', async (linux, vpnHint, relayHint) => {
+    const base = snapshotFixture(1);
+    mount(
+      { launcher: { ...base.launcher!, vpn_bypass_supported: true, battleye_relay_supported: true } },
+      { linux },
+    );
+    await open(p.sections.game[0]);
+    expect(dom.getByTestId('vpn-bypass-row').textContent).toContain(vpnHint);
+    expect(dom.getByTestId('battleye-relay-row').textContent).toContain(relayHint);
+    if (linux) {
+      for (const language of ['en', 'ru', 'uk', 'pl', 'cs', 'de'] as const) {
+        const own = PAGE_TEXTS[language].live;
+        expect(own.vpnBypassHintLinux).not.toBe(own.vpnBypassHint);
+        expect(own.battleyeRelayHintLinux).not.toBe(own.battleyeRelayHint);
+      }
+      expect(dom.getByTestId('vpn-bypass-row').textContent).not.toContain(live.vpnBypassHint);
+    }
+  });
+});
+
+describe('relay words', () => {
+  // Czech has a word of its own for the relay; the caption shows in capitals, where the English
+  // word stood out as untranslated.
+  it('Czech names the relay in Czech', () => {
+    const cs = PAGE_TEXTS.cs.live;
+    for (const text of [cs.ruRelayGroup, cs.ruRelay, cs.ruRelayHint, cs.battleyeRelay, cs.battleyeRelayHint])
+      expect(text).not.toMatch(/relay/i);
   });
 });
 

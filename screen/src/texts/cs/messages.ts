@@ -132,5 +132,14 @@ export const messages = {
     helperFailedAuto: 'Stahování modů se nepodařilo spustit. Launcher to zkusí znovu',
     helperFailed: 'Stahování modů se nepodařilo spustit. Podrobnosti jsou v protokolu',
   },
+  signInByHand: (address: string) =>
+    `Prohlížeč se neotevřel. Pro přihlášení otevřete v prohlížeči tuto adresu: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Podrobnosti jsou v protokolu',
+    elsewhere: (file: string) => `Podrobnosti jsou v souboru ${file}`,
+    none: 'Podrobnosti se nepodařilo uložit: do protokolu nelze zapisovat',
+  },
   bridgeFailed: 'Launcher to nedokázal. Zkuste to znovu',
 } satisfies MessageTexts;

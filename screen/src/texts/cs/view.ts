@@ -245,6 +245,7 @@ export const view = {
     sections: 'Sekce',
     home: 'Domů',
     news: 'Novinky',
+    unread: 'nepřečtené příspěvky',
     mods: 'Mody',
     steamIn: 'Přihlásit se přes Steam',
     steamVerified: 'Účet Steam, přihlášeno',

@@ -145,5 +145,14 @@ export const messages = {
       'Der Mod-Download konnte nicht gestartet werden. Der Launcher versucht es erneut',
     helperFailed: 'Der Mod-Download konnte nicht gestartet werden. Details stehen im Protokoll',
   },
+  signInByHand: (address: string) =>
+    `Der Browser hat sich nicht geöffnet. Öffne zum Anmelden diese Adresse in deinem Browser: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Details stehen im Protokoll',
+    elsewhere: (file: string) => `Details stehen in der Datei ${file}`,
+    none: 'Es konnten keine Details gespeichert werden: das Protokoll lässt sich nicht schreiben',
+  },
   bridgeFailed: 'Der Launcher konnte das nicht ausführen. Versuch es noch einmal',
 } satisfies MessageTexts;

@@ -250,6 +250,7 @@ export const view = {
     sections: 'Bereiche',
     home: 'Start',
     news: 'News',
+    unread: 'ungelesene Beiträge',
     mods: 'Mods',
     steamIn: 'Mit Steam anmelden',
     steamVerified: 'Steam-Konto, angemeldet',

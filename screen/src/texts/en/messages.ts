@@ -132,6 +132,16 @@ export const messages = {
     helperFailedAuto: 'Could not start the mod download. The launcher will try again',
     helperFailed: 'Could not start the mod download. Details are in the log',
   },
+  // A sign-in whose browser did not open: the start address, for the player to open.
+  signInByHand: (address: string) =>
+    `The browser did not open. To sign in, open this address in your browser: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Details are in the log',
+    elsewhere: (file: string) => `Details are in ${file}`,
+    none: 'No details could be kept: the log cannot be written',
+  },
   bridgeFailed: 'The launcher could not do that. Try again',
 };
 

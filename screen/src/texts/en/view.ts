@@ -244,6 +244,8 @@ export const view = {
     sections: 'Sections',
     home: 'Home',
     news: 'News',
+    // Said after the news entry of the navigation while it is marked.
+    unread: 'unread posts',
     mods: 'Mods',
     steamIn: 'Sign in with Steam',
     steamVerified: 'Steam account, signed in',

@@ -134,5 +134,14 @@ export const messages = {
     helperFailedAuto: 'Nie udało się rozpocząć pobierania modów. Launcher spróbuje ponownie',
     helperFailed: 'Nie udało się rozpocząć pobierania modów. Szczegóły są w dzienniku',
   },
+  signInByHand: (address: string) =>
+    `Przeglądarka się nie otworzyła. Aby się zalogować, otwórz ten adres w przeglądarce: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Szczegóły są w dzienniku',
+    elsewhere: (file: string) => `Szczegóły są w pliku ${file}`,
+    none: 'Nie zachowano szczegółów: dziennika nie można zapisać',
+  },
   bridgeFailed: 'Launcher nie mógł tego zrobić. Spróbuj ponownie',
 } satisfies MessageTexts;

@@ -249,6 +249,7 @@ export const view = {
     sections: 'Sekcje',
     home: 'Start',
     news: 'Aktualności',
+    unread: 'nieprzeczytane wpisy',
     mods: 'Mody',
     steamIn: 'Zaloguj się przez Steam',
     steamVerified: 'Konto Steam, zalogowano',

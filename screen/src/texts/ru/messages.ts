@@ -134,5 +134,14 @@ export const messages = {
     helperFailedAuto: 'Не удалось начать загрузку модов. Лаунчер попробует снова',
     helperFailed: 'Не удалось начать загрузку модов. Подробности в журнале',
   },
+  signInByHand: (address: string) =>
+    `Браузер не открылся. Чтобы войти, откройте в браузере этот адрес: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Подробности в журнале',
+    elsewhere: (file: string) => `Подробности в файле ${file}`,
+    none: 'Подробности не сохранены: журнал недоступен для записи',
+  },
   bridgeFailed: 'Лаунчеру не удалось это сделать. Попробуйте ещё раз',
 } satisfies MessageTexts;

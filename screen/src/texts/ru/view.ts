@@ -248,6 +248,7 @@ export const view = {
     sections: 'Разделы',
     home: 'Главная',
     news: 'Новости',
+    unread: 'есть непрочитанные',
     mods: 'Моды',
     steamIn: 'Войти через Steam',
     steamVerified: 'Аккаунт Steam, вход выполнен',

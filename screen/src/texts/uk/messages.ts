@@ -136,5 +136,14 @@ export const messages = {
     helperFailedAuto: 'Не вдалося почати завантаження модів. Лаунчер спробує знову',
     helperFailed: 'Не вдалося почати завантаження модів. Подробиці в журналі',
   },
+  signInByHand: (address: string) =>
+    `Браузер не відкрився. Щоб увійти, відкрийте в браузері цю адресу: ${address}`,
+  // The words of the sentences above that send the player to the log, and what stands in their
+  // place while the launcher's log cannot be written.
+  logPlace: {
+    inLog: 'Подробиці в журналі',
+    elsewhere: (file: string) => `Подробиці у файлі ${file}`,
+    none: 'Подробиці не збережено: журнал недоступний для запису',
+  },
   bridgeFailed: 'Лаунчеру не вдалося це зробити. Спробуйте ще раз',
 } satisfies MessageTexts;

@@ -246,6 +246,7 @@ export const view = {
     sections: 'Розділи',
     home: 'Головна',
     news: 'Новини',
+    unread: 'є непрочитані',
     mods: 'Моди',
     steamIn: 'Увійти через Steam',
     steamVerified: 'Обліковий запис Steam, вхід виконано',

@@ -136,5 +136,74 @@ TEST(WebHostTextTest, CreationFailuresNameTheStepAndTheCause) {
   EXPECT_EQ(denied.result, E_ACCESSDENIED);
 }
 
+// Where the runtime has no setting for them, the browser's own keys are taken from it one by one;
+// the page's own keys pass.
+TEST(WebHostTextTest, BrowserKeysAreTheBrowsersFeaturesAndNeverThePagesKeys) {
+  const KeyModifiers none{};
+  const KeyModifiers control{.control = true};
+  const KeyModifiers control_shift{.control = true, .shift = true};
+  const KeyModifiers alt{.alt = true};
+  const KeyModifiers shift{.shift = true};
+  struct Case {
+    unsigned key;
+    KeyModifiers held;
+    bool browser;
+  };
+  const Case cases[] = {
+      {VK_F5, none, true},
+      {VK_F5, control, true},
+      {'R', control, true},
+      {'R', control_shift, true},
+      {'P', control, true},
+      {'F', control, true},
+      {VK_F3, none, true},
+      {VK_F3, shift, true},
+      {'G', control, true},
+      {VK_LEFT, alt, true},
+      {VK_RIGHT, alt, true},
+      {VK_BROWSER_BACK, none, true},
+      {VK_BROWSER_REFRESH, none, true},
+      {VK_OEM_PLUS, control, true},
+      {VK_OEM_MINUS, control, true},
+      {'0', control, true},
+      {VK_F12, none, true},
+      {'I', control_shift, true},
+      {'C', control_shift, true},
+      {'J', control_shift, true},
+      {'U', control, true},
+      {'S', control, true},
+      // The page's: full screen, navigation between its screens, forms, text editing, movement.
+      {VK_F11, none, false},
+      {VK_ESCAPE, none, false},
+      {VK_RETURN, none, false},
+      {VK_TAB, none, false},
+      {VK_TAB, shift, false},
+      {VK_BACK, none, false},
+      {VK_LEFT, none, false},
+      {VK_LEFT, control, false},
+      {VK_HOME, none, false},
+      {VK_END, none, false},
+      {'C', control, false},
+      {'V', control, false},
+      {'X', control, false},
+      {'A', control, false},
+      {'Z', control, false},
+      {'Y', control, false},
+      {'R', none, false},
+      {'P', shift, false},
+      {'F', alt, false},
+      {'I', control, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(browser_key(c.key, c.held), c.browser)
+        << c.key << " control " << c.held.control << " alt " << c.held.alt << " shift "
+        << c.held.shift;
+}
+
+TEST(WebHostTextTest, TheBackgroundVariableIsOpaqueRedGreenBlueInHexadecimal) {
+  EXPECT_EQ(background_variable(RGB(5, 5, 6)), "FF050506");
+  EXPECT_EQ(background_variable(RGB(255, 0, 171)), "FFFF00AB");
+}
+
 }  // namespace
 }  // namespace kovra::app

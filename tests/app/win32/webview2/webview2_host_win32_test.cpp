@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kovra::app {
@@ -19,7 +20,10 @@ namespace {
 // carried to the message loop by thread messages.
 class WindowThread {
  public:
-  WindowThread() : com_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {
+  // `apartment`: how the thread enters COM (COINIT_APARTMENTTHREADED as the window's thread does),
+  // or none at all.
+  explicit WindowThread(std::optional<DWORD> apartment = COINIT_APARTMENTTHREADED)
+      : com_(apartment ? ::CoInitializeEx(nullptr, *apartment) : E_FAIL) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
     window_class.lpfnWndProc = ::DefWindowProcW;
@@ -169,6 +173,33 @@ TEST(Webview2HostTest, WithoutAUserDataFolderNoViewIsMade) {
   std::array<wchar_t, MAX_PATH> program{};
   ASSERT_GT(::GetModuleFileNameW(nullptr, program.data(), MAX_PATH), 0U);
   EXPECT_FALSE(std::filesystem::exists(std::wstring(program.data()) + L".WebView2"));
+}
+
+// WebView2 requires a single-threaded apartment on the thread that makes the view: elsewhere it
+// answers CO_E_NOTINITIALIZED, or calls back on a thread the window never sees.
+TEST(Webview2HostTest, OnAThreadOutsideASingleThreadedApartmentNoViewIsMadeAndTheWordsSaySo) {
+  for (const std::optional<DWORD> apartment :
+       {std::optional<DWORD>(), std::optional<DWORD>(COINIT_MULTITHREADED)}) {
+    std::optional<WebHostFailure> failure;
+    int calls = 0;
+    std::thread([&] {
+      WindowThread thread(apartment);
+      test::TempDir profile;
+      Readiness readiness;
+      webview2_host_factory()(options_for(thread, profile / "WebView2"), WebHostEvents{},
+                              readiness.ready());
+      EXPECT_TRUE(thread.run_until([&] { return readiness.calls > 0; }));
+      EXPECT_TRUE(thread.drain());
+      calls = readiness.calls;
+      failure = readiness.failure;
+    }).join();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->result, CO_E_NOTINITIALIZED);
+    EXPECT_EQ(failure->words,
+              "the window's thread is not in a single-threaded COM apartment, which WebView2 "
+              "requires");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,39 @@ TEST(Win32ProgramStarts, AToolThatCannotStartGivesTheSystemsError) {
     const auto ended = programs().run_hidden({c.program, {}, std::nullopt});
     ASSERT_FALSE(ended) << path_text(c.program);
     EXPECT_EQ(ended.error(), win32_error(c.code)) << ended.error().describe();
+  }
+}
+
+// A handler started as a program answers by its exit code: 0 opened the address, another code
+// opened nothing; one still running when the wait ends counts as having opened it. (rundll32's
+// handler is not started: the shell's open call stands in for it, checked on its recorded
+// answers, since under Wine it would hand the address to this machine's browser.)
+TEST(Win32ProgramStarts, AnAddressHandlerAnswersByItsExitCode) {
+  constexpr std::chrono::minutes kLongWait{10};  // these handlers end on their own at once
+  {
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "opener.exe", dir.path(), "exit 0\n");
+    const auto opened = programs().open_with({dir / "opener.exe", {}, dir.path()}, kLongWait);
+    EXPECT_TRUE(opened) << opened.error().describe();
+  }
+  {
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "opener.exe", dir.path(), "exit 3\n");
+    const auto opened = programs().open_with({dir / "opener.exe", {}, dir.path()}, kLongWait);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text, "opener.exe opened nothing (exit code 3)");
+  }
+  {
+    const test::TempDir dir;
+    const std::wstring name = L"kovra-opener-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE gate = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(gate, nullptr);
+    test::install_admin_tool(dir / "opener.exe", dir.path(),
+                             "wait-event " + to_utf8(name) + "\nexit 3\n");
+    EXPECT_TRUE(programs().open_with({dir / "opener.exe", {}, dir.path()},
+                                     std::chrono::milliseconds::zero()));
+    ::SetEvent(gate);  // it ends now, on its own
+    ::CloseHandle(gate);
   }
 }
 

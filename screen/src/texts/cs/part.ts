@@ -1,0 +1,5 @@
+// The Czech tables: a part of the page's code of its own, run when the language is first shown.
+import { checkedTables, type LanguageTables } from '../language_tables';
+import { cs, csHome, csHud } from '.';
+
+export const tables = (): LanguageTables => checkedTables(cs, csHome, csHud);

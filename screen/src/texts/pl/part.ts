@@ -1,0 +1,5 @@
+// The Polish tables: a part of the page's code of its own, run when the language is first shown.
+import { checkedTables, type LanguageTables } from '../language_tables';
+import { pl, plHome, plHud } from '.';
+
+export const tables = (): LanguageTables => checkedTables(pl, plHome, plHud);
