@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -10,6 +11,9 @@
 namespace kovra::test {
 
 namespace {
+
+// The most plain text one TLS record carries.
+constexpr std::size_t kTlsRecordBytes = 16 * 1024;
 
 struct SslCtxFree {
   void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
@@ -97,8 +101,13 @@ void TlsCutPeer::serve() {
 
 bool TlsCutPeer::send_more(void* ssl, std::intptr_t socket) {
   const auto fd = static_cast<SocketHandle>(socket);
-  for (std::size_t sent = 0; sent < more_.total && !more_.piece.empty();
-       sent += more_.piece.size()) {
+  const std::size_t piece = more_.piece.size();
+  // A flood goes out as many pieces to a write as one TLS record holds: a record for each small
+  // piece made a test's time that of thousands of records, which a busy machine stretched past
+  // the client's deadline. A drip keeps a write for each piece.
+  const std::size_t most =
+      more_.every.count() > 0 || piece == 0 ? 1 : std::max<std::size_t>(1, kTlsRecordBytes / piece);
+  for (std::size_t sent = 0; sent < more_.total && piece != 0;) {
     if (stopping_)
       return false;
     if (more_.every.count() > 0) {
@@ -107,9 +116,14 @@ bool TlsCutPeer::send_more(void* ssl, std::intptr_t socket) {
       if (poll_sockets(&gone, 1, static_cast<int>(more_.every.count())) != 0)
         return false;
     }
-    if (SSL_write(static_cast<SSL*>(ssl), more_.piece.data(),
-                  static_cast<int>(more_.piece.size())) <= 0)
+    const std::size_t count = std::min(most, (more_.total - sent + piece - 1) / piece);
+    std::string batch;
+    batch.reserve(count * piece);
+    for (std::size_t i = 0; i < count; ++i)
+      batch += more_.piece;
+    if (SSL_write(static_cast<SSL*>(ssl), batch.data(), static_cast<int>(batch.size())) <= 0)
       return false;
+    sent += batch.size();
   }
   return true;
 }
