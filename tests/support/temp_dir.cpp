@@ -12,6 +12,26 @@ namespace kovra::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Removes a folder and what it holds, each entry tried once; a link goes, never what it leads to.
+// Not fs::remove_all: libstdc++'s form on Windows comes back to a file whose removal waits for
+// another handle (one opened with delete sharing, as the launcher opens its files) for as long as
+// that name stays listed, and once the handle closed it goes on asking for it forever.
+void remove_tree(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+    std::error_code ignored;
+    if (fs::is_directory(entry->symlink_status(ignored)))
+      remove_tree(entry->path());
+    else
+      fs::remove(entry->path(), ignored);
+  }
+  fs::remove(folder, ec);
+}
+
+}  // namespace
+
 // A random name made here rather than by mkdtemp, which Windows lacks: a folder that exists already
 // is passed over, as mkdtemp does.
 TempDir::TempDir() {
@@ -34,8 +54,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  remove_tree(path_);
 }
 
 void TempDir::write(std::string_view relative, std::string_view bytes) const {

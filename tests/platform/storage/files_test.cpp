@@ -562,6 +562,17 @@ TEST(HeldFile, TellsWhetherThePathStillNamesTheFileRead) {
   EXPECT_FALSE(*missing);
 }
 
+// A tests' folder goes while a file in it is still held open, as the log's file is while the log
+// writer appends a line: the removal ends, and the file stays readable through its handle.
+TEST(HeldFile, ItsFolderIsRemovedWhileItIsHeld) {
+  std::optional<HeldFile> held;
+  {
+    const TempDir dir;
+    held.emplace(test::write_held_file(dir / "data/logs/launcher.log", "line\n"));
+  }
+  EXPECT_EQ(held->read_limited(100), "line\n");
+}
+
 TEST(TempFileName, OnlyTheLaunchersOwnPattern) {
   struct Case {
     const char* name;
