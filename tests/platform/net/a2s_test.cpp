@@ -251,8 +251,10 @@ TEST(ResolveAndConnectUdp, WhatTheResolverAnswers) {
       *asked_for = {host, port};
       return answer;
     };
+    // The look-up runs on a thread of its own, which a busy machine may start late: the deadline
+    // is one no start reaches, since only the answers count here.
     auto socket = resolve_and_connect_udp("server.example", server.port(),
-                                          std::chrono::steady_clock::now() + 10s, resolver);
+                                          std::chrono::steady_clock::now() + 1h, resolver);
     EXPECT_EQ(*asked_for, std::make_pair(std::string("server.example"), server.port())) << c.name;
     if (c.error) {
       ASSERT_FALSE(socket) << c.name;
