@@ -1,6 +1,10 @@
 #include "platform/storage/files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -202,6 +206,47 @@ std::expected<void, PlatformError> TempFile::finish() {
   if (file_ == -1)
     return std::unexpected(PlatformError::other("the file is closed"));
   return finish_new_file(std::exchange(file_, -1), path_);
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : file_(std::exchange(other.file_, -1)), path_(std::move(other.path_)) {}
+
+std::expected<std::string, PlatformError> HeldFile::read_from(std::uint64_t offset,
+                                                              std::uint64_t count) const {
+  std::string out;
+  std::string buffer(std::size_t{64} * 1024, '\0');
+  while (out.size() < count) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - out.size()));
+    auto got = read_at(offset + out.size(), std::span(buffer).first(want));
+    if (!got)
+      return std::unexpected(std::move(got.error()));
+    if (*got == 0)
+      break;
+    out.append(buffer, 0, *got);
+  }
+  return out;
+}
+
+std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
+  return read_from(0, max == UINT64_MAX ? max : max + 1);
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
+                                                                           std::uint64_t max) {
+  auto file = HeldFile::open(path);
+  if (!file)
+    return std::unexpected(std::move(file.error()));
+  if (!*file)
+    return std::optional<std::string>{};
+  auto bytes = (*file)->read_limited(max);
+  if (!bytes)
+    return std::unexpected(std::move(bytes.error()));
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
+  return read_file_limited(path, UINT64_MAX);
 }
 
 std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from, const fs::path& to,

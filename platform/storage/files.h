@@ -173,9 +173,14 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   ~HeldFile();
 
+  // Up to `count` bytes from the offset; fewer only at the file's end.
+  [[nodiscard]] std::expected<std::string, PlatformError> read_from(std::uint64_t offset,
+                                                                    std::uint64_t count) const;
   // At most max + 1 bytes from the start, as read_file_limited reads them.
   [[nodiscard]] std::expected<std::string, PlatformError> read_limited(std::uint64_t max) const;
   [[nodiscard]] bool still_named_by(const std::filesystem::path& path) const;
+  // The file's size now.
+  [[nodiscard]] std::expected<std::uint64_t, PlatformError> size() const;
   // Up to out.size() bytes from the offset; fewer only at the file's end.
   [[nodiscard]] std::expected<std::size_t, PlatformError> read_at(std::uint64_t offset,
                                                                   std::span<char> out) const;

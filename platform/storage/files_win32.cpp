@@ -94,27 +94,6 @@ PlatformError last_error(std::string_view operation, const fs::path& path) {
   return error_of(::GetLastError(), operation, path);
 }
 
-std::optional<std::uint64_t> limit_cap(std::uint64_t max) {
-  if (max == UINT64_MAX)
-    return std::nullopt;
-  return max + 1;
-}
-
-std::expected<std::optional<std::string>, PlatformError> read_up_to(
-    const fs::path& path, std::optional<std::uint64_t> cap) {
-  const Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
-  if (!file.valid()) {
-    const DWORD code = ::GetLastError();
-    if (win32::is_missing(code))
-      return std::optional<std::string>{};
-    return std::unexpected(error_of(code, "open", path));
-  }
-  auto bytes = win32::read_handle(file.get(), path, cap);
-  if (!bytes)
-    return std::unexpected(bytes.error());
-  return std::optional<std::string>{std::move(*bytes)};
-}
-
 // The Windows 10 class; mingw-w64's headers hide it behind a version no _WIN32_WINNT reaches.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
@@ -322,11 +301,6 @@ std::expected<void, PlatformError> sync_folder(const fs::path&) {
   return {};
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
-                                                                           std::uint64_t max) {
-  return read_up_to(path, limit_cap(max));
-}
-
 std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
   Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
   if (!file.valid()) {
@@ -338,19 +312,9 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
 }
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
-  other.file_ = -1;
-}
-
 HeldFile::~HeldFile() {
   if (file_ != -1)
     ::CloseHandle(win32::handle_of(file_));
-}
-
-std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
-  if (!::SetFilePointerEx(win32::handle_of(file_), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
-    return std::unexpected(last_error("read", path_));
-  return win32::read_handle(win32::handle_of(file_), path_, limit_cap(max));
 }
 
 bool HeldFile::still_named_by(const fs::path& path) const {
@@ -365,8 +329,11 @@ bool HeldFile::still_named_by(const fs::path& path) const {
          held_info.nFileIndexLow == named_info.nFileIndexLow;
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
-  return read_up_to(path, std::nullopt);
+std::expected<std::uint64_t, PlatformError> HeldFile::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(win32::handle_of(file_), &size))
+    return std::unexpected(last_error("stat", path_));
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) {
