@@ -75,6 +75,34 @@ std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
   return TempFileName{*pid, *counter};
 }
 
+namespace {
+
+// Only a process known to have ended: one that cannot be looked at (another user's) may still
+// write its file, and an id that a new process took since counts as alive, so its files wait for
+// a later start.
+bool process_is_gone(std::uint64_t pid) {
+  // Pid 0 is no process a launcher runs as, and a value beyond 32 bits is no pid.
+  if (pid == 0 || pid > UINT32_MAX || pid == this_process_id())
+    return false;
+  const auto ended = process_ended(pid, std::chrono::milliseconds(0));
+  return ended && *ended;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temp_files(const fs::path& folder) {
+  std::size_t removed = 0;
+  (void)visit_folder(folder, [&](const FolderEntry& entry) {
+    const auto name = parse_temp_file_name(entry.name);
+    // Only plain files: a folder or a link of that name is not one of ours.
+    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
+        remove_file_if_exists(entry.path))
+      ++removed;
+    return true;
+  });
+  return removed;
+}
+
 std::expected<std::vector<FolderEntry>, PlatformError> list_folder(const fs::path& folder) {
   std::vector<FolderEntry> entries;
   auto listed = visit_folder(folder, [&](const FolderEntry& entry) {

@@ -12,6 +12,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/path_text.h"
+#include "platform/os/process_ids.h"
 
 namespace kovra::platform {
 
@@ -21,9 +22,6 @@ namespace kovra::platform {
 using NativeFile = std::intptr_t;
 // What the system's path calls take: bytes here, UTF-16 on Windows.
 using NativePathChar = std::filesystem::path::value_type;
-
-// This process's id, as temporary file names carry it.
-[[nodiscard]] std::uint64_t this_process_id();
 
 // The temporary file that stands beside `target` while it is replaced: the target's full path, ".",
 // the process id,

@@ -1,11 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -62,20 +60,7 @@ class Fd {
   return 0666;
 }
 
-bool process_is_gone(std::uint64_t pid) {
-  // Pid 0 and values beyond a pid would make kill() address a group or fail for another reason.
-  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX))
-    return false;
-  if (pid == static_cast<std::uint64_t>(::getpid()))
-    return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
-
-std::uint64_t this_process_id() {
-  return static_cast<std::uint64_t>(::getpid());
-}
 
 FileCalls system_file_calls() {
   return FileCalls{
@@ -261,19 +246,6 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
   if (calls().unlink(path.c_str()) != 0 && errno != ENOENT)
     return std::unexpected(system_error("remove", path));
   return {};
-}
-
-std::size_t remove_stale_temp_files(const fs::path& folder) {
-  std::size_t removed = 0;
-  (void)visit_folder(folder, [&](const FolderEntry& entry) {
-    const auto name = parse_temp_file_name(entry.name);
-    // Only plain files: a folder or a link of that name is not one of ours.
-    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
-        ::unlink(entry.path.c_str()) == 0)
-      ++removed;
-    return true;
-  });
-  return removed;
 }
 
 namespace {

@@ -140,23 +140,6 @@ int rename_replacing(const wchar_t* from, const wchar_t* to) {
   return result_of(::MoveFileExW(from, to, rename.fallback_flags));
 }
 
-bool process_is_gone(std::uint64_t pid) {
-  // Pid 0 is the system's idle process, which no open reaches; a value beyond a DWORD is no pid.
-  if (pid == 0 || pid > UINT32_MAX)
-    return false;
-  const auto id = static_cast<DWORD>(pid);
-  if (id == ::GetCurrentProcessId())
-    return false;
-  // Only an id nothing answers to is gone: a process of another user denies the open and is kept.
-  // An id that a new process took since counts as alive, so its files wait for a later start.
-  const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-  if (process.get() == nullptr)
-    return ::GetLastError() == ERROR_INVALID_PARAMETER;
-  // An ended process keeps its id while a handle to it is open somewhere.
-  DWORD exit_code = 0;
-  return ::GetExitCodeProcess(process.get(), &exit_code) && exit_code != STILL_ACTIVE;
-}
-
 std::int64_t unix_nanoseconds(std::int64_t windows_ticks) {
   // 100 ns ticks since 1601-01-01.
   constexpr std::int64_t kUnixEpochTicks = 116'444'736'000'000'000;
@@ -169,10 +152,6 @@ Handle open_attributes(const fs::path& path) {
 }
 
 }  // namespace
-
-std::uint64_t this_process_id() {
-  return ::GetCurrentProcessId();
-}
 
 FileCalls system_file_calls() {
   return FileCalls{
@@ -350,19 +329,6 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
       return std::unexpected(error_of(code, "remove", path));
   }
   return {};
-}
-
-std::size_t remove_stale_temp_files(const fs::path& folder) {
-  std::size_t removed = 0;
-  (void)visit_folder(folder, [&](const FolderEntry& entry) {
-    const auto name = parse_temp_file_name(entry.name);
-    // Only plain files: a folder or a link of that name is not one of ours.
-    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
-        ::DeleteFileW(win32::long_form(entry.path).c_str()))
-      ++removed;
-    return true;
-  });
-  return removed;
 }
 
 namespace {
