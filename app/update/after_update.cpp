@@ -1,6 +1,7 @@
 #include "app/update/after_update.h"
 
 #include "platform/context/context.h"
+#include "platform/os/process_ids.h"
 #include "platform/os/programs.h"
 #include "platform/storage/files.h"
 #include "platform/storage/log.h"
@@ -27,6 +28,14 @@ std::optional<ProcessId> updated_from(std::span<const std::string_view> args) {
   if (error != std::errc() || end != digits.data() + digits.size())
     return std::nullopt;
   return id;
+}
+
+std::expected<bool, std::string> wait_for_process_end(ProcessId process,
+                                                      std::chrono::milliseconds limit) {
+  auto ended = platform::process_ended(process, limit);
+  if (!ended)
+    return std::unexpected(std::move(ended.error().text));
+  return *ended;
 }
 
 bool is_left_aside_name(std::string_view name, std::string_view program_name) {

@@ -25,8 +25,6 @@ inline constexpr std::chrono::seconds kOldVersionLimit{30};
 
 using ProcessId = std::uint32_t;
 
-[[nodiscard]] ProcessId this_process_id();
-
 // The arguments an install starts the new version with: the switch and the old process's id.
 [[nodiscard]] std::vector<std::string> after_update_arguments(ProcessId old_process);
 

@@ -5,6 +5,7 @@
 #include "app/update/after_update.h"
 #include "app/update/launcher_updater.h"
 #include "app/update/program_files.h"
+#include "platform/os/process_ids.h"
 #include "platform/os/programs.h"
 #include "platform/storage/files.h"
 
@@ -35,8 +36,8 @@ std::string put_back(const std::filesystem::path& kept, const std::filesystem::p
 std::expected<void, std::string> UpdaterOptions::start_detached(
     const std::filesystem::path& program) {
   // The new version waits for this process to end before it takes the single-instance guard.
-  const platform::Command command{program, after_update_arguments(this_process_id()),
-                                  program.parent_path()};
+  const auto self = static_cast<ProcessId>(platform::this_process_id());
+  const platform::Command command{program, after_update_arguments(self), program.parent_path()};
   if (auto started = platform::spawn_detached(*platform::system_os_services(), command); !started)
     return Failure(failure_text("the new version could not be started", started.error()));
   return {};

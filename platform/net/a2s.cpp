@@ -65,6 +65,13 @@ UdpSocket::~UdpSocket() {
   close_socket(socket_);
 }
 
+std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port) {
+  const auto address = core::parse_ip_address(host);
+  if (!address)
+    return std::nullopt;
+  return socket_address(*address, port);
+}
+
 std::expected<UdpSocket, PlatformError> resolve_and_connect_udp(std::string_view host,
                                                                 std::uint16_t port,
                                                                 A2sDeadline deadline,

@@ -89,7 +89,8 @@ using HostResolver = std::function<std::expected<std::optional<HostAddress>, Pla
 // The system's resolver.
 [[nodiscard]] HostResolver system_host_resolver();
 
-// The address of an IPv4 or IPv6 literal with the port; none for anything else.
+// The address of an IPv4 or IPv6 literal (core::parse_ip_address) with the port; none for anything
+// else.
 [[nodiscard]] std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port);
 
 // An address literal is used as it stands; a host name is looked up on a thread of its own so that

@@ -1,4 +1,4 @@
-// The socket calls of the game-server queries: name look-up, address literals and the connected
+// The socket calls of the game-server queries: name look-up, socket addresses and the connected
 // UDP socket.
 
 #include <arpa/inet.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -74,21 +75,20 @@ HostResolver system_host_resolver() {
   return look_up;
 }
 
-std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port) {
-  const std::string text(host);
-  sockaddr_in v4{};
-  if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
-    v4.sin_family = AF_INET;
-    v4.sin_port = htons(port);
-    return address_of(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+HostAddress socket_address(const core::IpAddress& address, std::uint16_t port) {
+  if (const auto* v4 = std::get_if<core::Ipv4Address>(&address)) {
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    std::memcpy(&out.sin_addr, v4->octets.data(), v4->octets.size());
+    return address_of(reinterpret_cast<const sockaddr*>(&out), sizeof out);
   }
-  sockaddr_in6 v6{};
-  if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(port);
-    return address_of(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
-  }
-  return std::nullopt;
+  const auto& v6 = std::get<core::Ipv6Address>(address);
+  sockaddr_in6 out{};
+  out.sin6_family = AF_INET6;
+  out.sin6_port = htons(port);
+  std::memcpy(&out.sin6_addr, v6.bytes.data(), v6.bytes.size());
+  return address_of(reinterpret_cast<const sockaddr*>(&out), sizeof out);
 }
 
 std::expected<UdpSocket, PlatformError> connect_udp(const HostAddress& target,

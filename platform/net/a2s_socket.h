@@ -4,14 +4,19 @@
 // rest.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "core/encoding/ip_address.h"
 #include "platform/net/a2s.h"
 
 namespace kovra::platform {
+
+// The socket address of the IP address with the port.
+[[nodiscard]] HostAddress socket_address(const core::IpAddress& address, std::uint16_t port);
 
 // A UDP socket of the address's family, bound to any local address and connected to the address;
 // `host` names it in errors.

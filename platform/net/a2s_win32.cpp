@@ -1,5 +1,5 @@
-// The socket calls of the game-server queries over Winsock: name look-up, address literals and the
-// connected UDP socket.
+// The socket calls of the game-server queries over Winsock: name look-up, socket addresses and
+// the connected UDP socket.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 #include "platform/base/error_win32.h"
 #include "platform/base/win32/utf16.h"
@@ -58,21 +59,20 @@ HostResolver system_host_resolver() {
   return look_up;
 }
 
-std::optional<HostAddress> address_literal(std::string_view host, std::uint16_t port) {
-  const std::string text(host);
-  sockaddr_in v4{};
-  if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
-    v4.sin_family = AF_INET;
-    v4.sin_port = ::htons(port);
-    return address_of(reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+HostAddress socket_address(const core::IpAddress& address, std::uint16_t port) {
+  if (const auto* v4 = std::get_if<core::Ipv4Address>(&address)) {
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_port = ::htons(port);
+    std::memcpy(&out.sin_addr, v4->octets.data(), v4->octets.size());
+    return address_of(reinterpret_cast<const sockaddr*>(&out), sizeof out);
   }
-  sockaddr_in6 v6{};
-  if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = ::htons(port);
-    return address_of(reinterpret_cast<const sockaddr*>(&v6), sizeof v6);
-  }
-  return std::nullopt;
+  const auto& v6 = std::get<core::Ipv6Address>(address);
+  sockaddr_in6 out{};
+  out.sin6_family = AF_INET6;
+  out.sin6_port = ::htons(port);
+  std::memcpy(&out.sin6_addr, v6.bytes.data(), v6.bytes.size());
+  return address_of(reinterpret_cast<const sockaddr*>(&out), sizeof out);
 }
 
 std::expected<UdpSocket, PlatformError> connect_udp(const HostAddress& target,

@@ -1,6 +1,10 @@
 #include "platform/storage/files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -69,6 +73,34 @@ std::optional<TempFileName> parse_temp_file_name(std::string_view name) {
   if (!pid || !counter)
     return std::nullopt;
   return TempFileName{*pid, *counter};
+}
+
+namespace {
+
+// Only a process known to have ended: one that cannot be looked at (another user's) may still
+// write its file, and an id that a new process took since counts as alive, so its files wait for
+// a later start.
+bool process_is_gone(std::uint64_t pid) {
+  // Pid 0 is no process a launcher runs as, and a value beyond 32 bits is no pid.
+  if (pid == 0 || pid > UINT32_MAX || pid == this_process_id())
+    return false;
+  const auto ended = process_ended(pid, std::chrono::milliseconds(0));
+  return ended && *ended;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temp_files(const fs::path& folder) {
+  std::size_t removed = 0;
+  (void)visit_folder(folder, [&](const FolderEntry& entry) {
+    const auto name = parse_temp_file_name(entry.name);
+    // Only plain files: a folder or a link of that name is not one of ours.
+    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
+        remove_file_if_exists(entry.path))
+      ++removed;
+    return true;
+  });
+  return removed;
 }
 
 std::expected<std::vector<FolderEntry>, PlatformError> list_folder(const fs::path& folder) {
@@ -202,6 +234,47 @@ std::expected<void, PlatformError> TempFile::finish() {
   if (file_ == -1)
     return std::unexpected(PlatformError::other("the file is closed"));
   return finish_new_file(std::exchange(file_, -1), path_);
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : file_(std::exchange(other.file_, -1)), path_(std::move(other.path_)) {}
+
+std::expected<std::string, PlatformError> HeldFile::read_from(std::uint64_t offset,
+                                                              std::uint64_t count) const {
+  std::string out;
+  std::string buffer(std::size_t{64} * 1024, '\0');
+  while (out.size() < count) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - out.size()));
+    auto got = read_at(offset + out.size(), std::span(buffer).first(want));
+    if (!got)
+      return std::unexpected(std::move(got.error()));
+    if (*got == 0)
+      break;
+    out.append(buffer, 0, *got);
+  }
+  return out;
+}
+
+std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
+  return read_from(0, max == UINT64_MAX ? max : max + 1);
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
+                                                                           std::uint64_t max) {
+  auto file = HeldFile::open(path);
+  if (!file)
+    return std::unexpected(std::move(file.error()));
+  if (!*file)
+    return std::optional<std::string>{};
+  auto bytes = (*file)->read_limited(max);
+  if (!bytes)
+    return std::unexpected(std::move(bytes.error()));
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
+  return read_file_limited(path, UINT64_MAX);
 }
 
 std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from, const fs::path& to,

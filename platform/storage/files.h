@@ -12,6 +12,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/path_text.h"
+#include "platform/os/process_ids.h"
 
 namespace kovra::platform {
 
@@ -21,9 +22,6 @@ namespace kovra::platform {
 using NativeFile = std::intptr_t;
 // What the system's path calls take: bytes here, UTF-16 on Windows.
 using NativePathChar = std::filesystem::path::value_type;
-
-// This process's id, as temporary file names carry it.
-[[nodiscard]] std::uint64_t this_process_id();
 
 // The temporary file that stands beside `target` while it is replaced: the target's full path, ".",
 // the process id,
@@ -173,9 +171,14 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   ~HeldFile();
 
+  // Up to `count` bytes from the offset; fewer only at the file's end.
+  [[nodiscard]] std::expected<std::string, PlatformError> read_from(std::uint64_t offset,
+                                                                    std::uint64_t count) const;
   // At most max + 1 bytes from the start, as read_file_limited reads them.
   [[nodiscard]] std::expected<std::string, PlatformError> read_limited(std::uint64_t max) const;
   [[nodiscard]] bool still_named_by(const std::filesystem::path& path) const;
+  // The file's size now.
+  [[nodiscard]] std::expected<std::uint64_t, PlatformError> size() const;
   // Up to out.size() bytes from the offset; fewer only at the file's end.
   [[nodiscard]] std::expected<std::size_t, PlatformError> read_at(std::uint64_t offset,
                                                                   std::span<char> out) const;

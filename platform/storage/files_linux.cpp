@@ -1,11 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -50,48 +48,6 @@ class Fd {
   int fd_;
 };
 
-std::expected<std::string, PlatformError> read_fd(int fd, const fs::path& path,
-                                                  std::optional<std::uint64_t> cap) {
-  std::string out;
-  char buffer[65536];
-  while (!cap || out.size() < *cap) {
-    std::size_t want = sizeof buffer;
-    if (cap)
-      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *cap - out.size()));
-    const ssize_t got = ::read(fd, buffer, want);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      return std::unexpected(system_error("read", path));
-    }
-    if (got == 0)
-      break;
-    out.append(buffer, static_cast<std::size_t>(got));
-  }
-  return out;
-}
-
-std::optional<std::uint64_t> limit_cap(std::uint64_t max) {
-  if (max == UINT64_MAX)
-    return std::nullopt;
-  return max + 1;
-}
-
-std::expected<std::optional<std::string>, PlatformError> read_up_to(
-    const fs::path& path, std::optional<std::uint64_t> cap) {
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) {
-    if (errno == ENOENT)
-      return std::optional<std::string>{};
-    return std::unexpected(system_error("open", path));
-  }
-  const Fd fd(raw);
-  auto bytes = read_fd(fd.get(), path, cap);
-  if (!bytes)
-    return std::unexpected(bytes.error());
-  return std::optional<std::string>{std::move(*bytes)};
-}
-
 ::mode_t file_mode(FileAccess access) {
   switch (access) {
     case FileAccess::OwnerOnly:
@@ -104,20 +60,7 @@ std::expected<std::optional<std::string>, PlatformError> read_up_to(
   return 0666;
 }
 
-bool process_is_gone(std::uint64_t pid) {
-  // Pid 0 and values beyond a pid would make kill() address a group or fail for another reason.
-  if (pid == 0 || pid > static_cast<std::uint64_t>(INT_MAX))
-    return false;
-  if (pid == static_cast<std::uint64_t>(::getpid()))
-    return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
-
-std::uint64_t this_process_id() {
-  return static_cast<std::uint64_t>(::getpid());
-}
 
 FileCalls system_file_calls() {
   return FileCalls{
@@ -262,11 +205,6 @@ std::expected<void, PlatformError> sync_folder(const fs::path& folder) {
   return fd.close(folder);
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
-                                                                           std::uint64_t max) {
-  return read_up_to(path, limit_cap(max));
-}
-
 std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -277,20 +215,9 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(fd, path)};
 }
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
-  other.file_ = -1;
-}
-
 HeldFile::~HeldFile() {
   if (file_ >= 0)
     ::close(static_cast<int>(file_));
-}
-
-std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
-  const int fd = static_cast<int>(file_);
-  if (::lseek(fd, 0, SEEK_SET) != 0)
-    return std::unexpected(system_error("read", path_));
-  return read_fd(fd, path_, limit_cap(max));
 }
 
 bool HeldFile::still_named_by(const fs::path& path) const {
@@ -301,8 +228,11 @@ bool HeldFile::still_named_by(const fs::path& path) const {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
-  return read_up_to(path, std::nullopt);
+std::expected<std::uint64_t, PlatformError> HeldFile::size() const {
+  struct stat info{};
+  if (::fstat(static_cast<int>(file_), &info) != 0)
+    return std::unexpected(system_error("stat", path_));
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) {
@@ -316,19 +246,6 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
   if (calls().unlink(path.c_str()) != 0 && errno != ENOENT)
     return std::unexpected(system_error("remove", path));
   return {};
-}
-
-std::size_t remove_stale_temp_files(const fs::path& folder) {
-  std::size_t removed = 0;
-  (void)visit_folder(folder, [&](const FolderEntry& entry) {
-    const auto name = parse_temp_file_name(entry.name);
-    // Only plain files: a folder or a link of that name is not one of ours.
-    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
-        ::unlink(entry.path.c_str()) == 0)
-      ++removed;
-    return true;
-  });
-  return removed;
 }
 
 namespace {

@@ -94,27 +94,6 @@ PlatformError last_error(std::string_view operation, const fs::path& path) {
   return error_of(::GetLastError(), operation, path);
 }
 
-std::optional<std::uint64_t> limit_cap(std::uint64_t max) {
-  if (max == UINT64_MAX)
-    return std::nullopt;
-  return max + 1;
-}
-
-std::expected<std::optional<std::string>, PlatformError> read_up_to(
-    const fs::path& path, std::optional<std::uint64_t> cap) {
-  const Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
-  if (!file.valid()) {
-    const DWORD code = ::GetLastError();
-    if (win32::is_missing(code))
-      return std::optional<std::string>{};
-    return std::unexpected(error_of(code, "open", path));
-  }
-  auto bytes = win32::read_handle(file.get(), path, cap);
-  if (!bytes)
-    return std::unexpected(bytes.error());
-  return std::optional<std::string>{std::move(*bytes)};
-}
-
 // The Windows 10 class; mingw-w64's headers hide it behind a version no _WIN32_WINNT reaches.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
@@ -161,23 +140,6 @@ int rename_replacing(const wchar_t* from, const wchar_t* to) {
   return result_of(::MoveFileExW(from, to, rename.fallback_flags));
 }
 
-bool process_is_gone(std::uint64_t pid) {
-  // Pid 0 is the system's idle process, which no open reaches; a value beyond a DWORD is no pid.
-  if (pid == 0 || pid > UINT32_MAX)
-    return false;
-  const auto id = static_cast<DWORD>(pid);
-  if (id == ::GetCurrentProcessId())
-    return false;
-  // Only an id nothing answers to is gone: a process of another user denies the open and is kept.
-  // An id that a new process took since counts as alive, so its files wait for a later start.
-  const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-  if (process.get() == nullptr)
-    return ::GetLastError() == ERROR_INVALID_PARAMETER;
-  // An ended process keeps its id while a handle to it is open somewhere.
-  DWORD exit_code = 0;
-  return ::GetExitCodeProcess(process.get(), &exit_code) && exit_code != STILL_ACTIVE;
-}
-
 std::int64_t unix_nanoseconds(std::int64_t windows_ticks) {
   // 100 ns ticks since 1601-01-01.
   constexpr std::int64_t kUnixEpochTicks = 116'444'736'000'000'000;
@@ -190,10 +152,6 @@ Handle open_attributes(const fs::path& path) {
 }
 
 }  // namespace
-
-std::uint64_t this_process_id() {
-  return ::GetCurrentProcessId();
-}
 
 FileCalls system_file_calls() {
   return FileCalls{
@@ -322,11 +280,6 @@ std::expected<void, PlatformError> sync_folder(const fs::path&) {
   return {};
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
-                                                                           std::uint64_t max) {
-  return read_up_to(path, limit_cap(max));
-}
-
 std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
   Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
   if (!file.valid()) {
@@ -338,19 +291,9 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
 }
 
-HeldFile::HeldFile(HeldFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
-  other.file_ = -1;
-}
-
 HeldFile::~HeldFile() {
   if (file_ != -1)
     ::CloseHandle(win32::handle_of(file_));
-}
-
-std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t max) const {
-  if (!::SetFilePointerEx(win32::handle_of(file_), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
-    return std::unexpected(last_error("read", path_));
-  return win32::read_handle(win32::handle_of(file_), path_, limit_cap(max));
 }
 
 bool HeldFile::still_named_by(const fs::path& path) const {
@@ -365,8 +308,11 @@ bool HeldFile::still_named_by(const fs::path& path) const {
          held_info.nFileIndexLow == named_info.nFileIndexLow;
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
-  return read_up_to(path, std::nullopt);
+std::expected<std::uint64_t, PlatformError> HeldFile::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(win32::handle_of(file_), &size))
+    return std::unexpected(last_error("stat", path_));
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::expected<void, PlatformError> create_file_if_missing(const fs::path& path) {
@@ -383,19 +329,6 @@ std::expected<void, PlatformError> remove_file_if_exists(const fs::path& path) {
       return std::unexpected(error_of(code, "remove", path));
   }
   return {};
-}
-
-std::size_t remove_stale_temp_files(const fs::path& folder) {
-  std::size_t removed = 0;
-  (void)visit_folder(folder, [&](const FolderEntry& entry) {
-    const auto name = parse_temp_file_name(entry.name);
-    // Only plain files: a folder or a link of that name is not one of ours.
-    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
-        ::DeleteFileW(win32::long_form(entry.path).c_str()))
-      ++removed;
-    return true;
-  });
-  return removed;
 }
 
 namespace {

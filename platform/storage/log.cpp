@@ -254,10 +254,34 @@ PlatformError log_is_link(const fs::path& log_path) {
   return error;
 }
 
+std::expected<void, PlatformError> append_log_line(const fs::path& log_path, std::string_view line,
+                                                   std::uint64_t limit) {
+  if (auto made = create_folders(log_path.parent_path()); !made)
+    return made;
+  // A size that cannot be read leaves the file where it is; a link is neither measured nor moved.
+  const auto info = entry_info(log_path);
+  if (info && *info && (*info)->kind == EntryKind::File && (*info)->size >= limit) {
+    if (auto moved = rename_file(log_path, rotated_log_path(log_path)); !moved)
+      return moved;
+  }
+  return append_to_log_file(log_path, log_file_text(line));
+}
+
 fs::path rotated_log_path(const fs::path& log_path) {
   fs::path out = log_path;
   out += ".1";
   return out;
+}
+
+std::string read_file_tail(const fs::path& path, std::uint64_t n) {
+  const auto opened = HeldFile::open(path);
+  if (!opened || !*opened)
+    return {};
+  const HeldFile& file = **opened;
+  // A size that cannot be read starts at the beginning.
+  const auto size = file.size();
+  auto bytes = file.read_from(size && *size > n ? *size - n : 0, n);
+  return bytes ? std::move(*bytes) : std::string();
 }
 
 std::string read_text_tail(const fs::path& path, std::uint64_t n) {

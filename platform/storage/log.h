@@ -101,6 +101,11 @@ inline void log_line(const LogWriter& writer, std::string_view message) {
 // The failure of append_log_line when a link stands under the log's name: it is never followed.
 [[nodiscard]] PlatformError log_is_link(const std::filesystem::path& log_path);
 
+// The system's step under append_log_line: appends the bytes at the end of the file, made when
+// missing; the name itself is opened, and a link under it fails as log_is_link.
+[[nodiscard]] std::expected<void, PlatformError> append_to_log_file(
+    const std::filesystem::path& log_path, std::string_view bytes);
+
 // The last n bytes of a file; empty when it cannot be read.
 [[nodiscard]] std::string read_file_tail(const std::filesystem::path& path, std::uint64_t n);
 

@@ -197,6 +197,40 @@ TEST(ResolveAndConnectUdp, HostNameIsLookedUp) {
   ASSERT_TRUE(socket) << socket.error().text;
 }
 
+// A literal is used as it stands and never reaches the resolver; anything else is a host name.
+TEST(AddressLiteral, OnlyWholeAddressTexts) {
+  const struct {
+    std::string_view host;
+    bool literal;
+  } cases[] = {
+      {"127.0.0.1", true},
+      {"::1", true},
+      {"2001:db8::ffff:192.0.2.1", true},
+      {"::ffff:127.0.0.1", true},
+      {"127.000.0.1", false},
+      {"127.0.0", false},
+      {"[::1]", false},
+      {"fe80::1%1", false},
+      {" 127.0.0.1", false},
+      {"server.example", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(address_literal(c.host, 2302).has_value(), c.literal) << c.host;
+}
+
+TEST(AddressLiteral, OneAddressInAnySpellingAndItsPort) {
+  const auto bytes = [](std::string_view host, std::uint16_t port) {
+    const auto address = address_literal(host, port);
+    return address ? address->sockaddr_bytes : std::string();
+  };
+  EXPECT_EQ(bytes("::1", 2302), bytes("0:0:0:0:0:0:0:1", 2302));
+  EXPECT_NE(bytes("127.0.0.1", 2302), bytes("127.0.0.1", 2303));
+  EXPECT_NE(bytes("127.0.0.1", 2302), bytes("127.0.0.2", 2302));
+  EXPECT_NE(bytes("127.0.0.1", 2302), bytes("::ffff:127.0.0.1", 2302));
+  EXPECT_NE(bytes("127.0.0.1", 2302), "");
+}
+
 // A look-up that blocks until the test lets it go (or a long while passes), as a resolver that
 // never answers does; it owns its state, since the query gives up on it and returns first.
 struct HangingLookup {

@@ -22,6 +22,7 @@
 #include "tests/support/code_points.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/file_links.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -628,6 +629,20 @@ TEST(RemoveStaleTempFiles, OnlyRegularFilesOfProcessesThatAreGone) {
   std::ranges::sort(left);
   EXPECT_EQ(dir.list(), left);
   EXPECT_EQ(remove_stale_temp_files(dir / "missing"), 0U);
+}
+
+// A process that has ended writes no more, even while its parent still holds its id (here before
+// it collects the child, on Windows while a handle is open).
+TEST(RemoveStaleTempFiles, AProcessThatEndedIsGoneWhileItsIdIsHeld) {
+  TempDir dir;
+  const TempDir output;
+  test::Program ended({KOVRA_SCRIPTED_CHILD}, {}, output / "child.out");
+  const auto pid = static_cast<std::uint64_t>(ended.pid());
+  ASSERT_EQ(process_ended(pid, std::chrono::seconds(120)), true);
+  dir.write("settings.json." + std::to_string(pid) + ".0.tmp", "cut");
+  EXPECT_EQ(remove_stale_temp_files(dir.path()), 1U);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{});
+  EXPECT_EQ(ended.wait(std::chrono::seconds(120)), 0) << "collected only now";
 }
 
 // ---- folders and entries -----------------------------------------------------------------------

@@ -1,39 +1,36 @@
-// Waiting for the old version's process, on Linux: a process descriptor, readable once the process
-// has ended (also while its parent has not yet collected it).
+// A process descriptor, readable once the process has ended (also while its parent has not yet
+// collected it).
 
-#include "app/update/after_update.h"
+#include "platform/os/process_ids.h"
 
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
-namespace kovra::app {
+namespace kovra::platform {
 
-ProcessId this_process_id() {
-  return static_cast<ProcessId>(::getpid());
+std::uint64_t this_process_id() {
+  return static_cast<std::uint64_t>(::getpid());
 }
 
-std::expected<bool, std::string> wait_for_process_end(ProcessId process,
-                                                      std::chrono::milliseconds limit) {
-  if (process > static_cast<ProcessId>(INT_MAX))
+std::expected<bool, PlatformError> process_ended(std::uint64_t id,
+                                                 std::chrono::milliseconds limit) {
+  if (id > static_cast<std::uint64_t>(INT_MAX))
     return true;  // no process has such an id here
-  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(process), 0U);
+  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0U);
   if (fd < 0) {
     const int error = errno;
     if (error == ESRCH)
       return true;
-    return std::unexpected(std::string(std::strerror(error)));
+    return std::unexpected(PlatformError::from_errno(error));
   }
   pollfd watched{.fd = static_cast<int>(fd), .events = POLLIN, .revents = 0};
   const auto end = std::chrono::steady_clock::now() + limit;
-  std::expected<bool, std::string> result = false;
+  std::expected<bool, PlatformError> result = false;
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -46,7 +43,7 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
     if (n == 0)
       break;
     if (errno != EINTR) {
-      result = std::unexpected(std::string(std::strerror(errno)));
+      result = std::unexpected(PlatformError::from_errno(errno));
       break;
     }
   }
@@ -54,4 +51,4 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
   return result;
 }
 
-}  // namespace kovra::app
+}  // namespace kovra::platform
