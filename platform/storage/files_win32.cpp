@@ -280,11 +280,30 @@ std::expected<void, PlatformError> sync_folder(const fs::path&) {
   return {};
 }
 
+namespace {
+
+// Whether a file stands where a folder of the path belongs: the system then answers "path not
+// found" as for a path that is missing, though the file is not missing but cannot be reached (where
+// a read on Linux fails with "Not a directory").
+bool file_on_the_way(const fs::path& path) {
+  for (fs::path at = path.parent_path(); !at.empty() && at != at.root_path();
+       at = at.parent_path()) {
+    const DWORD attributes = ::GetFileAttributesW(win32::long_form(at).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (!win32::is_missing(::GetLastError()))
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::path& path) {
   Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING);
   if (!file.valid()) {
     const DWORD code = ::GetLastError();
-    if (win32::is_missing(code))
+    if (win32::is_missing(code) && !file_on_the_way(path))
       return std::optional<HeldFile>{};
     return std::unexpected(error_of(code, "open", path));
   }

@@ -377,6 +377,17 @@ TEST(ReadFileLimited, MissingFileIsNoneAndOtherFailuresAreErrors) {
 #endif
 }
 
+// A file where one of the path's folders belongs hides whatever was there: the read fails rather
+// than answer that nothing is stored, which would start the record anew over the damage.
+TEST(ReadFileLimited, AFileWhereAFolderBelongsIsAnError) {
+  TempDir dir;
+  test::write_file(dir / "state", "not a folder");
+  for (const fs::path& path : {dir / "state" / "revisions.json", dir / "state" / "a" / "b.json"}) {
+    const auto read = read_file_limited(path, 10);
+    EXPECT_FALSE(read) << path_text(path);
+  }
+}
+
 TEST(RemoveFileIfExists, MissingFileCountsAsSuccess) {
   TempDir dir;
   EXPECT_TRUE(remove_file_if_exists(dir / "gone"));
