@@ -134,7 +134,7 @@ CommandTable build_launcher_commands() {
       }));
   t.push_back(inline_command("refresh_news", kCoordinator, {{"force", K::Boolean}},
                              [](const ShellValues& v, const DecodedArgs& a) {
-                               runtime::request_news_refresh(*v.c, a.get<bool>(0));
+                               runtime::request_news_refresh(v.c, a.get<bool>(0));
                                return null_answer();
                              }));
   // The page's probe report is taken and dropped: nothing is logged or kept.

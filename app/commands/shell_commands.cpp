@@ -4,6 +4,7 @@
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/launch/play_flow.h"
 
 #include <optional>

@@ -5,6 +5,7 @@
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <optional>

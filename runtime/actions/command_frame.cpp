@@ -3,6 +3,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/ops/data_dir_ops.h"
 
 #include <optional>
@@ -56,18 +57,26 @@ asio::awaitable<ActionResult> save_settings_change(std::shared_ptr<Coordinator> 
   co_return ActionResult{};
 }
 
-ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
-                                const ActionOutcome& outcome) {
+std::optional<std::string> side_effect_failure(const ActionOutcome& outcome) {
   switch (outcome.status()) {
     case RetryStatus::Ok:
-      return {};
+      return std::nullopt;
     case RetryStatus::Failed:
-      return std::unexpected(action_failed(coordinator, action, outcome.error()));
+      return outcome.error();
     case RetryStatus::TimedOut:
     case RetryStatus::Cancelled:
       break;
   }
-  return std::unexpected(action_failed_static(coordinator, action, kTimedOutText));
+  return std::string(kTimedOutText);
+}
+
+ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
+                                const ActionOutcome& outcome) {
+  auto failure = side_effect_failure(outcome);
+  if (!failure) {
+    return {};
+  }
+  return std::unexpected(action_failed(coordinator, action, std::move(*failure)));
 }
 
 }  // namespace kovra::runtime

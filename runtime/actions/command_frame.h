@@ -9,6 +9,7 @@
 #include "core/records/settings.h"
 #include "core/snapshot/problem.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/worker_port.h"
 #include "runtime/ops/call_site_run.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/ops/retry.h"
@@ -18,6 +19,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,10 +63,23 @@ using SettingsStoreHook = std::function<void(CoordinatorState&)>;
     std::shared_ptr<Coordinator> coordinator, SettingsChange change,
     SettingsStoreHook on_store = {});
 
-// A side effect's outcome as the answer on behalf of `action`: the operation's error text, and
-// "timed out" for its limit or a cancel, each logged once as the action's failure.
+// What a side effect failed with: the operation's error text, and "timed out" for its limit or a
+// cancel; none when it succeeded.
+[[nodiscard]] std::optional<std::string> side_effect_failure(const ActionOutcome& outcome);
+
+// A side effect's outcome as the answer on behalf of `action`: its failure, logged once as the
+// action's.
 [[nodiscard]] ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
                                               const ActionOutcome& outcome);
+template <class Areas>
+[[nodiscard]] ActionResult side_effect_answer(const WorkerPort<Areas>& port, core::Action action,
+                                              const ActionOutcome& outcome) {
+  auto failure = side_effect_failure(outcome);
+  if (!failure) {
+    return {};
+  }
+  return std::unexpected(port.action_failed(action, std::move(*failure)));
+}
 
 // Runs a side effect (a program start, an opening) exactly once under the side-effect policy.
 // `job(ctx)` gives std::expected<void, std::string>.

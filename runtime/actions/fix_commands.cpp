@@ -1,6 +1,7 @@
 #include "runtime/actions/fix_commands.h"
 
 #include "runtime/actions/admin_runs.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/network/checkup.h"
 #include "runtime/ops/blocking_jobs.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/steam/mod_files.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/coordinator/state/mods_state.h"
 
 #include <asio/awaitable.hpp>
 

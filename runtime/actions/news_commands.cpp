@@ -2,7 +2,7 @@
 
 #include "core/community/news_feed.h"
 #include "runtime/community/news_marks.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/community_state.h"
 #include "runtime/ops/program_starts.h"
 
 #include <optional>
@@ -14,18 +14,16 @@
 
 namespace kovra::runtime {
 
-asio::awaitable<ActionResult> mark_news_read(std::shared_ptr<Coordinator> coordinator,
-                                             std::vector<std::string> ids) {
-  auto marking = mark_posts_read(std::move(coordinator), std::move(ids));
+asio::awaitable<ActionResult> mark_news_read(NewsPort port, std::vector<std::string> ids) {
+  auto marking = mark_posts_read(std::move(port), std::move(ids));
   co_await std::move(marking);
   co_return ActionResult{};
 }
 
-asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator, std::string id,
-                                        core::Language language) {
+asio::awaitable<ActionResult> open_news(NewsPort port, std::string id, core::Language language) {
   std::optional<std::string> link =
-      coordinator->with_state([&](const CoordinatorState& state) -> std::optional<std::string> {
-        const core::FeedPost* post = find_news_post(state.community.news, id);
+      port.with_areas([&](const NewsAreas& areas) -> std::optional<std::string> {
+        const core::FeedPost* post = find_news_post(areas.news, id);
         if (post == nullptr) {
           return std::nullopt;
         }
@@ -36,28 +34,27 @@ asio::awaitable<ActionResult> open_news(std::shared_ptr<Coordinator> coordinator
   if (!link || !core::check_news_link(*link)) {
     co_return std::unexpected(core::Problem{core::Problem::NewsNotFound{}});
   }
-  auto opening =
-      retry_open_https_url_in_open_news(coordinator->env, coordinator->platform, std::move(*link));
+  auto opening = retry_open_https_url_in_open_news(port.env(), port.platform(), std::move(*link));
   const ActionOutcome outcome = co_await std::move(opening);
-  ActionResult answer = side_effect_answer(*coordinator, core::Action::OpenNews, outcome);
+  ActionResult answer = side_effect_answer(port, core::Action::OpenNews, outcome);
   if (!answer) {
     co_return answer;
   }
   std::vector<std::string> opened{std::move(id)};
-  auto marking = mark_posts_read(std::move(coordinator), std::move(opened));
+  auto marking = mark_posts_read(std::move(port), std::move(opened));
   co_await std::move(marking);
   co_return ActionResult{};
 }
 
-void request_news_refresh(Coordinator& coordinator, bool force) {
-  const auto now = coordinator.clock().now();
-  coordinator.with_state([&](const CoordinatorState& state) {
-    if (!force && state.community.news_loaded_at &&
-        now - *state.community.news_loaded_at < coordinator.config.news_refresh_min_interval) {
+void request_news_refresh(const NewsPort& port, bool force) {
+  const auto now = port.clock().now();
+  port.with_areas([&](const NewsAreas& areas) {
+    if (!force && areas.news_loaded_at &&
+        now - *areas.news_loaded_at < port.config().news_refresh_min_interval) {
       return;
     }
-    if (!state.community.news_loading) {
-      coordinator.wake_news.signal();
+    if (!areas.news_loading) {
+      port.wake_news();
     }
   });
 }

@@ -3,6 +3,7 @@
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/steam/mods_request.h"
 
 #include <algorithm>

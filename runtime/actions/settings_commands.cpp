@@ -1,6 +1,7 @@
 #include "runtime/actions/settings_commands.h"
 
 #include "core/catalog/server.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <utility>
 

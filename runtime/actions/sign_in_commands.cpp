@@ -7,6 +7,8 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
 #include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/preparations.h"

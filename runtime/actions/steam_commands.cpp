@@ -2,7 +2,6 @@
 
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/steam/steam_address.h"
 #include "runtime/steam/steam_process.h"
@@ -12,54 +11,53 @@
 
 namespace kovra::runtime {
 
-asio::awaitable<ActionResult> start_steam(std::shared_ptr<Coordinator> coordinator) {
+asio::awaitable<ActionResult> start_steam(SteamPort port) {
   ActionResult started;
   {
-    auto locking = coordinator->steam_start_lock.lock();
+    auto locking = port.lock_steam_start();
     const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
     if (!guard) {
       co_return std::unexpected(lock_wait_cancelled());
     }
-    auto finding = find_steam_for_action(coordinator, core::Action::StartSteam);
+    auto finding = find_steam_for_action(port, core::Action::StartSteam);
     const auto steam_dir = co_await std::move(finding);
     if (!steam_dir) {
       co_return std::unexpected(steam_dir.error());
     }
-    auto starting =
-        retry_start_steam_in_start_steam(coordinator->env, coordinator->platform, *steam_dir);
+    auto starting = retry_start_steam_in_start_steam(port.env(), port.platform(), *steam_dir);
     const ActionOutcome outcome = co_await std::move(starting);
-    started = side_effect_answer(*coordinator, core::Action::StartSteam, outcome);
+    started = side_effect_answer(port, core::Action::StartSteam, outcome);
     // Also after a failed start: Steam may still come up, and its sign-in readings are judged
     // as those of a Steam the launcher started.
-    co_await mark_steam_phase(coordinator, steam_phase_started);
+    co_await mark_steam_phase(port, steam_phase_started);
     if (started) {
-      coordinator->log_line("started Steam");
+      port.log_line("started Steam");
     }
   }
   if (started) {
-    coordinator->wake.signal();
+    port.wake_readiness();
   }
   co_return started;
 }
 
-asio::awaitable<ActionResult> restart_steam(std::shared_ptr<Coordinator> coordinator) {
-  auto locking = coordinator->process_lock.lock();
+asio::awaitable<ActionResult> restart_steam(SteamPort port) {
+  auto locking = port.lock_process();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
     co_return std::unexpected(lock_wait_cancelled());
   }
-  auto restarting = restart_steam_now(coordinator);
+  auto restarting = restart_steam_now(port);
   const ActionResult restarted = co_await std::move(restarting);
   co_return restarted;
 }
 
-asio::awaitable<ActionResult> decline_steam_restart(std::shared_ptr<Coordinator> coordinator) {
-  const bool declined = coordinator->with_state([](CoordinatorState& state) {
-    return core::decline_restart_warning(state.steam.steam_restart_watch);
+asio::awaitable<ActionResult> decline_steam_restart(SteamPort port) {
+  const bool declined = port.with_areas([](SteamAreas& areas) {
+    return core::decline_restart_warning(areas.steam.steam_restart_watch);
   });
   if (declined) {
-    coordinator->log_line("Steam restart for mod updates: declined");
-    publish_snapshot(*coordinator);
+    port.log_line("Steam restart for mod updates: declined");
+    port.publish();
   }
   co_return ActionResult{};
 }
@@ -69,8 +67,7 @@ bool is_workshop_id(std::string_view text) {
          std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-asio::awaitable<ActionResult> open_workshop(std::shared_ptr<Coordinator> coordinator,
-                                            std::string mod_id) {
+asio::awaitable<ActionResult> open_workshop(SteamPort port, std::string mod_id) {
   std::optional<SteamAddress> address;
   if (is_workshop_id(mod_id)) {
     address = SteamAddress::workshop_page(mod_id);
@@ -78,24 +75,22 @@ asio::awaitable<ActionResult> open_workshop(std::shared_ptr<Coordinator> coordin
   if (!address) {
     co_return std::unexpected(core::Problem{core::Problem::BadWorkshopId{}});
   }
-  auto opening = open_steam_url(coordinator, *address, core::Action::OpenWorkshop);
+  auto opening = open_steam_url(port, *address, core::Action::OpenWorkshop);
   const ActionResult opened = co_await std::move(opening);
   co_return opened;
 }
 
-asio::awaitable<ActionResult> validate_game(std::shared_ptr<Coordinator> coordinator) {
-  auto opening =
-      open_steam_url(coordinator, SteamAddress::validate_game(), core::Action::ValidateGame);
+asio::awaitable<ActionResult> validate_game(SteamPort port) {
+  auto opening = open_steam_url(port, SteamAddress::validate_game(), core::Action::ValidateGame);
   const ActionResult opened = co_await std::move(opening);
   if (opened) {
-    coordinator->log_line("asked Steam to verify DayZ");
+    port.log_line("asked Steam to verify DayZ");
   }
   co_return opened;
 }
 
-asio::awaitable<ActionResult> open_downloads(std::shared_ptr<Coordinator> coordinator) {
-  auto opening =
-      open_steam_url(coordinator, SteamAddress::downloads(), core::Action::OpenDownloads);
+asio::awaitable<ActionResult> open_downloads(SteamPort port) {
+  auto opening = open_steam_url(port, SteamAddress::downloads(), core::Action::OpenDownloads);
   const ActionResult opened = co_await std::move(opening);
   co_return opened;
 }

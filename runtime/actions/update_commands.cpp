@@ -7,6 +7,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/update_state.h"
 #include "runtime/steam/mods_request.h"
 

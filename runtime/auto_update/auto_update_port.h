@@ -15,7 +15,7 @@ namespace kovra::runtime {
 // update commands' own.
 struct AutoUpdateAreas {
   const UpdatesState& updates;
-  static AutoUpdateAreas of(CoordinatorState& s) { return {s.updates}; }
+  static AutoUpdateAreas of(CoordinatorState& s) { return {updates_area(s)}; }
 };
 
 class AutoUpdatePort : public WorkerPort<AutoUpdateAreas> {

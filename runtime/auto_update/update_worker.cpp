@@ -2,6 +2,8 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 
 #include <algorithm>
 #include <utility>

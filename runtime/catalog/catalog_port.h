@@ -14,7 +14,7 @@ namespace kovra::runtime {
 // The catalog round keeps the two catalog flags of the server list.
 struct CatalogAreas {
   ServerListState& server_list;
-  static CatalogAreas of(CoordinatorState& s) { return {s.server_list}; }
+  static CatalogAreas of(CoordinatorState& s) { return {server_list_area(s)}; }
 };
 
 class CatalogPort : public WorkerPort<CatalogAreas> {

@@ -1,6 +1,7 @@
 #include "runtime/catalog/catalog_worker.h"
 
 #include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/ops/round_joins.h"
 
 #include <fmt/format.h>

@@ -3,7 +3,10 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 
 #include <utility>
 

@@ -7,6 +7,8 @@
 #include "core/snapshot/community.h"
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/coordinator/worker_port.h"
 #include "runtime/ops/network_reads.h"
 
@@ -30,8 +32,8 @@ struct AccountAreas {
   const GameState& game;  // the played time is asked only while nobody plays
 
   static AccountAreas of(CoordinatorState& s) {
-    return {s.community.sign_in_key, s.community.played_watch, s.community.staff_watch, s.steam,
-            s.game};
+    return {community_area(s).sign_in_key, community_area(s).played_watch,
+            community_area(s).staff_watch, steam_area(s), game_area(s)};
   }
 };
 

@@ -22,7 +22,7 @@ struct InstanceDocsAreas {
   const ServerListState& server_list;
 
   static InstanceDocsAreas of(CoordinatorState& s) {
-    return {s.instance_docs, s.game, s.settings, s.server_list};
+    return {instance_docs_area(s), game_area(s), settings_area(s), server_list_area(s)};
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/state/community_state.h"
 #include "runtime/ops/data_dir_ops.h"
 
 namespace kovra::runtime {

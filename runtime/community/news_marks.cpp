@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/community/news_covers.h"
+#include "runtime/coordinator/state/community_state.h"
 
 namespace kovra::runtime {
 

@@ -10,6 +10,7 @@
 
 #include "core/community/news_feed.h"
 #include "runtime/community/news_port.h"
+#include "runtime/coordinator/state/community_state.h"
 
 namespace kovra::runtime {
 

@@ -6,6 +6,7 @@
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/clock.h"
 #include "runtime/async/spawn.h"
+#include "runtime/coordinator/state/community_state.h"
 #include "runtime/coordinator/worker_port.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/network_reads.h"
@@ -29,13 +30,13 @@ struct NewsAreas {
   const ServerListState& server_list;  // the catalog's showcase key
 
   static NewsAreas of(CoordinatorState& s) {
-    auto& community = s.community;
+    auto& community = community_area(s);
     return {.news = community.news,
             .news_loading = community.news_loading,
             .news_loaded_at = community.news_loaded_at,
             .news_round_held = community.news_round_held,
-            .game = s.game,
-            .server_list = s.server_list};
+            .game = game_area(s),
+            .server_list = server_list_area(s)};
   }
 };
 
@@ -45,6 +46,9 @@ class NewsPort : public WorkerPort<NewsAreas> {
 
   // The news's action lock; none when the wait was cancelled.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_news() const;
+
+  // Asks the news loop for a round now.
+  void wake_news() const;
 
   // Writes the read marks as they are when the write's turn comes.
   [[nodiscard]] asio::awaitable<OpResult<Done>> write_read_marks() const;

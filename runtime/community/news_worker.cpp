@@ -16,6 +16,9 @@
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/community/news_marks.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/ops/data_dir_ops.h"
 #include "runtime/ops/round_joins.h"
 

@@ -2,6 +2,9 @@
 
 #include "core/catalog/instance_documents.h"
 #include "runtime/community/site_requests.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 
 #include <fmt/format.h>
 

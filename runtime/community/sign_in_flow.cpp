@@ -6,6 +6,8 @@
 #include "runtime/async/spawn.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/community/staff_refresh.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>

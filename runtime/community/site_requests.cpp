@@ -4,6 +4,8 @@
 #include "core/community/signin.h"
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
 

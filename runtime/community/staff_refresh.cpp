@@ -3,6 +3,8 @@
 #include "core/community/staff.h"
 #include "runtime/async/spawn.h"
 #include "runtime/community/site_requests.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 
 #include <fmt/format.h>
 

@@ -5,6 +5,7 @@
 #include "core/snapshot/community_json.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/state/game_state.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,11 @@
 
 #include "core/community/news_covers.h"
 #include "runtime/coordinator/documents/server_list_loading.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/passport_checks.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <algorithm>
 #include <set>
@@ -24,7 +28,9 @@ Coordinator::Coordinator(Token, std::shared_ptr<const platform::PlatformContext>
       cancel(async::new_cancel_signal()),
       server_list_memo(std::make_shared<ServerListMemo>()),
       passport_checks(std::make_shared<PassportChecks>()),
-      state_(std::move(state)) {}
+      state_(std::make_unique<CoordinatorState>(std::move(state))) {}
+
+Coordinator::~Coordinator() = default;
 
 AdminActionGuard::~AdminActionGuard() {
   if (armed_) {

@@ -23,7 +23,6 @@
 #include "runtime/async/wake_signal.h"
 #include "runtime/async/watch.h"
 #include "runtime/coordinator/config/coordinator_config.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <asio/awaitable.hpp>
 
@@ -62,6 +61,7 @@ enum class LoopId : std::uint8_t {
 };
 inline constexpr std::size_t kLoopCount = 9;
 
+struct CoordinatorState;
 struct ServerListMemo;
 class PassportChecks;
 
@@ -81,6 +81,7 @@ class Coordinator {
               core::Snapshot first);
   Coordinator(const Coordinator&) = delete;
   Coordinator& operator=(const Coordinator&) = delete;
+  ~Coordinator();
 
   // Runs `f` on the state with the state lock held and returns its result. `f` is plain code: a
   // coroutine could hold the lock across a wait, so none is accepted, and `f` returns values, not
@@ -92,7 +93,7 @@ class Coordinator {
                   "the state lock is never held across a wait");
     static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
-    return std::forward<F>(f)(state_);
+    return std::forward<F>(f)(*state_);
   }
   template <class F>
   decltype(auto) with_state(F&& f) const {
@@ -101,7 +102,7 @@ class Coordinator {
                   "the state lock is never held across a wait");
     static_assert(!std::is_reference_v<R>, "nothing of the state leaves the lock by reference");
     async::MutexLock lock(state_lock_);
-    return std::forward<F>(f)(std::as_const(state_));
+    return std::forward<F>(f)(std::as_const(*state_));
   }
 
   [[nodiscard]] const platform::PlatformContext& context() const { return *platform; }
@@ -162,7 +163,9 @@ class Coordinator {
  private:
   std::array<std::atomic<std::uint64_t>, kLoopCount> rounds_{};
   mutable async::Mutex state_lock_;
-  CoordinatorState state_ KOVRA_GUARDED_BY(state_lock_);
+  // Apart, so that this header does not carry the state's areas to every file that names the
+  // coordinator (see state/state_areas.h).
+  const std::unique_ptr<CoordinatorState> state_ KOVRA_PT_GUARDED_BY(state_lock_);
 };
 
 // Why the record of accepted document revisions ("state/revisions.json") cannot be used: the file's

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/coordinator_ops.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/status_records.h"
 
 #include <utility>

@@ -10,6 +10,10 @@
 #include "runtime/coordinator/documents/server_list_loading.h"
 #include "runtime/coordinator/publishing/snapshot_building.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 
 #include <fmt/format.h>
 

@@ -8,7 +8,7 @@
 //   struct WeatherAreas {
 //     InstanceDocsState& instance_docs;
 //     const GameState& game;
-//     static WeatherAreas of(CoordinatorState& s) { return {s.instance_docs, s.game}; }
+//     static WeatherAreas of(CoordinatorState& s) { return {instance_docs_area(s), game_area(s)}; }
 //   };
 //
 // A port of a group adds what only that group uses (a wake signal, an action lock) on top of
@@ -23,7 +23,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <cstdint>
 #include <expected>
@@ -52,6 +52,17 @@ class WorkerPort {
   [[nodiscard]] const platform::WallClock& wall() const { return coordinator_->wall(); }
   [[nodiscard]] const async::CancelSignal& cancel() const { return coordinator_->cancel; }
   void log_line(std::string_view line) const { coordinator_->log_line(line); }
+  // Time since the coordinator's creation, on the monotonic clock.
+  [[nodiscard]] Duration uptime() const { return coordinator_->uptime(); }
+
+  // Logs the failure of `action` and gives the problem answered for it (action_failed).
+  [[nodiscard]] core::Problem action_failed(core::Action action, std::string detail) const {
+    return runtime::action_failed(*coordinator_, action, std::move(detail));
+  }
+  [[nodiscard]] core::Problem action_failed_static(core::Action action,
+                                                   std::string_view detail) const {
+    return runtime::action_failed_static(*coordinator_, action, detail);
+  }
 
   // Runs `f` on the port's areas with the state lock held, under the rules of
   // Coordinator::with_state: plain code, values out.

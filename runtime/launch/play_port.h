@@ -27,7 +27,8 @@ struct PlayAreas {
   EvaluationState& evaluation;
   const UpdatesState& updates;
   static PlayAreas of(CoordinatorState& s) {
-    return {s.settings, s.server_list, s.game, s.evaluation, s.updates};
+    return {settings_area(s), server_list_area(s), game_area(s), evaluation_area(s),
+            updates_area(s)};
   }
 };
 

@@ -1,6 +1,8 @@
 #include "runtime/launch/vpn_bypass_setting.h"
 
 #include "core/network/vpn_bypass.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/network_state.h"
 #include "runtime/launch/vpn_route.h"
 
 #include <algorithm>

@@ -20,7 +20,7 @@ namespace kovra::runtime {
 struct VpnAreas {
   NetworkState& network;
   const GameState& game;
-  static VpnAreas of(CoordinatorState& s) { return {s.network, s.game}; }
+  static VpnAreas of(CoordinatorState& s) { return {network_area(s), game_area(s)}; }
 };
 
 class VpnPort : public WorkerPort<VpnAreas> {

@@ -7,6 +7,8 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/network_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>

@@ -12,7 +12,9 @@ struct LiveServersAreas {
   ServerListState& server_list;
   const core::Settings& settings;
   const GameState& game;
-  static LiveServersAreas of(CoordinatorState& s) { return {s.server_list, s.settings, s.game}; }
+  static LiveServersAreas of(CoordinatorState& s) {
+    return {server_list_area(s), settings_area(s), game_area(s)};
+  }
 };
 
 class LiveServersPort : public WorkerPort<LiveServersAreas> {

@@ -3,6 +3,8 @@
 #include "runtime/async/mutex.h"
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/documents/server_list_loading.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <algorithm>
 #include <utility>

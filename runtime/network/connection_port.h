@@ -16,7 +16,8 @@ struct ConnectionAreas {
   const InstanceDocsState& instance_docs;  // the chosen server's admission
 
   static ConnectionAreas of(CoordinatorState& s) {
-    return {s.network, s.game, s.settings, s.server_list, s.evaluation, s.instance_docs};
+    return {network_area(s),     game_area(s),       settings_area(s),
+            server_list_area(s), evaluation_area(s), instance_docs_area(s)};
   }
 };
 

@@ -5,6 +5,9 @@
 #include "core/json/log_form.h"
 #include "core/snapshot/checkup_json.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
 namespace kovra::runtime {

@@ -3,6 +3,7 @@
 #include "core/catalog/passport.h"
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <fmt/format.h>
 

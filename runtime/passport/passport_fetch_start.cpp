@@ -1,4 +1,5 @@
 #include "runtime/passport/passport_fetch_start.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 // it, and its outcome reaches a later evaluation through the server's fetch entry.
 
 #include "core/records/user_config.h"
-#include "runtime/readiness/evaluation_port.h"
+#include "runtime/passport/passport_port.h"
 
 #include <asio/any_io_executor.hpp>
 

@@ -25,7 +25,7 @@ namespace kovra::runtime {
 
 struct PassportAreas {
   ServerListState& server_list;
-  static PassportAreas of(CoordinatorState& s) { return {s.server_list}; }
+  static PassportAreas of(CoordinatorState& s) { return {server_list_area(s)}; }
 };
 
 class PassportPort : public WorkerPort<PassportAreas> {

@@ -5,6 +5,7 @@
 #include "runtime/coordinator/coordinator_ops.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
 #include "runtime/coordinator/state/readiness_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/passport/passport_fetch_start.h"

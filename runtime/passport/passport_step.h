@@ -7,7 +7,7 @@
 #include "core/catalog/passport.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/readiness.h"
-#include "runtime/readiness/evaluation_port.h"
+#include "runtime/passport/passport_port.h"
 
 #include <asio/awaitable.hpp>
 

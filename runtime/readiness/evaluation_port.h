@@ -40,8 +40,8 @@ struct EvaluationAreas {
   const UpdatesState& updates;
   const InstanceDocsState& instance_docs;
   static EvaluationAreas of(CoordinatorState& s) {
-    return {s.settings, s.server_list, s.evaluation, s.game,
-            s.steam,    s.mods,        s.updates,    s.instance_docs};
+    return {settings_area(s), server_list_area(s), evaluation_area(s), game_area(s),
+            steam_area(s),    mods_area(s),        updates_area(s),    instance_docs_area(s)};
   }
 };
 

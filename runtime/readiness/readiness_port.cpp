@@ -4,6 +4,7 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/network/link_watch.h"
 #include "runtime/steam/mods_request.h"
 #include "runtime/steam/steam_restart_for_mods.h"

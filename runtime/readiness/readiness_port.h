@@ -33,7 +33,7 @@ namespace kovra::runtime {
 struct CrashWatchAreas {
   GameState& game;
   const EvaluationState& evaluation;  // where the game is installed
-  static CrashWatchAreas of(CoordinatorState& s) { return {s.game, s.evaluation}; }
+  static CrashWatchAreas of(CoordinatorState& s) { return {game_area(s), evaluation_area(s)}; }
 };
 
 class CrashWatchPort : public WorkerPort<CrashWatchAreas> {
@@ -47,7 +47,7 @@ struct ReadinessRoundAreas {
   GameState& game;
   const EvaluationState& evaluation;
   static ReadinessRoundAreas of(CoordinatorState& s) {
-    return {s.settings, s.server_list, s.game, s.evaluation};
+    return {settings_area(s), server_list_area(s), game_area(s), evaluation_area(s)};
   }
 };
 

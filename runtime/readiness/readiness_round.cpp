@@ -3,6 +3,7 @@
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/state/readiness_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/coordinator/state/status_records.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/readiness/crash_watch.h"

@@ -8,14 +8,13 @@
 #include "core/snapshot/problem.h"
 #include "core/steam/helper_protocol.h"
 #include "core/steam/steam_restart.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,35 +47,32 @@ inline constexpr std::string_view kModsStoppedLine = "asking Steam for mods: sto
 // Applies one message of the child to the running request and the progress table (the caller
 // holds the state lock). True when it counts as progress; a refused item's note for the log goes
 // to `refusals`.
-bool apply_mods_message(CoordinatorState& state, const core::HelperMessage& message,
+bool apply_mods_message(ModsState& mods, const core::HelperMessage& message,
                         std::vector<std::string>& refusals);
 
 // Starts the download helper for `mods` of `server_id` when that is still wanted: nothing on a
 // start, CHANGED when called off, ACTION_FAILED (DOWNLOAD_MODS) when the child did not start. Ends
 // a running request first.
 [[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
-    std::shared_ptr<Coordinator> coordinator, std::string server_id, core::ModKeyList mods,
-    bool automatic);
+    SteamPort port, std::string server_id, core::ModKeyList mods, bool automatic);
 
 // Polls the child of request `seq` until the request ends or is no longer the running one.
-[[nodiscard]] asio::awaitable<void> watch_mods_request(std::shared_ptr<Coordinator> coordinator,
-                                                       std::uint64_t seq);
+[[nodiscard]] asio::awaitable<void> watch_mods_request(SteamPort port, std::uint64_t seq);
 
 // Ends the running request, if any, under the mods lock.
-[[nodiscard]] asio::awaitable<void> stop_mods_request(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> stop_mods_request(SteamPort port);
 
 // The same for a caller that holds the mods lock.
-[[nodiscard]] asio::awaitable<void> take_mods_request(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<void> take_mods_request(SteamPort port);
 
 // Stops the child of a request taken out of the state, records the outcome, logs it, publishes and
 // wakes the readiness loop. The caller holds the mods lock.
-[[nodiscard]] asio::awaitable<void> finish_mods_request(std::shared_ptr<Coordinator> coordinator,
-                                                        ModsRequestRun request, ModsRequestEnd end);
+[[nodiscard]] asio::awaitable<void> finish_mods_request(SteamPort port, ModsRequestRun request,
+                                                        ModsRequestEnd end);
 
 // The automatic request started by the readiness round; its answer is dropped. Holds the count of
 // mods tasks that the decision took until it ends.
-[[nodiscard]] asio::awaitable<void> mods_request_task(std::shared_ptr<Coordinator> coordinator,
-                                                      std::string server_id, core::ModKeyList mods,
-                                                      ModsTaskCount count);
+[[nodiscard]] asio::awaitable<void> mods_request_task(SteamPort port, std::string server_id,
+                                                      core::ModKeyList mods, ModsTaskCount count);
 
 }  // namespace kovra::runtime

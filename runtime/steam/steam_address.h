@@ -5,12 +5,11 @@
 // forms, so nothing a caller passes can add arguments or another address.
 
 #include "core/snapshot/problem.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +39,6 @@ class SteamAddress {
 // start; otherwise the failure on behalf of `action` (logged, except STEAM_NOT_FOUND). A start
 // leaves no trace in the state or the log.
 [[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> open_steam_url(
-    std::shared_ptr<Coordinator> coordinator, SteamAddress address, core::Action action);
+    SteamPort port, SteamAddress address, core::Action action);
 
 }  // namespace kovra::runtime

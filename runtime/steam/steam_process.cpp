@@ -1,7 +1,7 @@
 #include "runtime/steam/steam_process.h"
 
 #include "platform/steam/steam_client.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/steam/mods_request.h"
@@ -16,32 +16,30 @@ void apply_steam_phase(core::SteamSignInTracker& tracker, SteamPhaseUpdate updat
       update == SteamPhaseUpdate::Closed ? core::kSteamPhaseClosed : core::kSteamPhaseStarted;
 }
 
-asio::awaitable<void> mark_steam_phase(std::shared_ptr<Coordinator> coordinator,
-                                       SteamPhaseUpdate update) {
-  auto locking = coordinator->steam_phase_lock.lock();
+asio::awaitable<void> mark_steam_phase(SteamPort port, SteamPhaseUpdate update) {
+  auto locking = port.lock_steam_phase();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
     co_return;
   }
-  coordinator->with_state(
-      [update](CoordinatorState& state) { apply_steam_phase(state.steam.steam_sign_in, update); });
+  port.with_areas(
+      [update](SteamAreas& areas) { apply_steam_phase(areas.steam.steam_sign_in, update); });
 }
 
 asio::awaitable<std::expected<std::filesystem::path, core::Problem>> find_steam_for_action(
-    std::shared_ptr<Coordinator> coordinator, core::Action action) {
+    SteamPort port, core::Action action) {
   if (action != core::Action::RedownloadMod) {
-    const bool removing = coordinator->with_state(
-        [](const CoordinatorState& state) { return state.steam.mod_removal_active; });
+    const bool removing =
+        port.with_areas([](const SteamAreas& areas) { return areas.steam.mod_removal_active; });
     if (removing) {
-      co_return std::unexpected(action_failed_static(*coordinator, action, kModRemovalText));
+      co_return std::unexpected(port.action_failed_static(action, kModRemovalText));
     }
   }
-  auto looking = retry_find_steam_dir_in_steam_action(coordinator->env, coordinator->platform);
+  auto looking = retry_find_steam_dir_in_steam_action(port.env(), port.platform());
   const OpResult<SteamDir> found = co_await std::move(looking);
   if (!found) {
-    co_return std::unexpected(
-        action_failed(*coordinator, action,
-                      no_value_words(sites::find_steam_dir_in_steam_action, found.error())));
+    co_return std::unexpected(port.action_failed(
+        action, no_value_words(sites::find_steam_dir_in_steam_action, found.error())));
   }
   if (!*found) {
     co_return std::unexpected(core::Problem{core::Problem::SteamNotFound{}});
@@ -49,25 +47,24 @@ asio::awaitable<std::expected<std::filesystem::path, core::Problem>> find_steam_
   co_return **found;
 }
 
-asio::awaitable<std::expected<bool, core::Problem>> close_steam(
-    std::shared_ptr<Coordinator> coordinator, std::filesystem::path steam_dir,
-    core::Action action) {
-  co_await mark_steam_phase(coordinator, steam_phase_closed);
-  auto shutting = retry_shutdown_steam(coordinator->env, coordinator->platform, steam_dir);
+asio::awaitable<std::expected<bool, core::Problem>> close_steam(SteamPort port,
+                                                                std::filesystem::path steam_dir,
+                                                                core::Action action) {
+  co_await mark_steam_phase(port, steam_phase_closed);
+  auto shutting = retry_shutdown_steam(port.env(), port.platform(), steam_dir);
   const ActionOutcome shut = co_await std::move(shutting);
   if (!shut.is_ok()) {
-    co_return std::unexpected(action_failed(*coordinator, action, steam_failure_detail(shut)));
+    co_return std::unexpected(port.action_failed(action, steam_failure_detail(shut)));
   }
   // Counted from the moment the shut-down command returned.
-  auto& clock = coordinator->clock();
-  const auto deadline = clock.deadline_after(coordinator->config.steam_close_wait);
+  auto& clock = port.clock();
+  const auto deadline = clock.deadline_after(port.config().steam_close_wait);
   for (;;) {
     if (clock.now() >= deadline) {
       co_return false;
     }
     co_await clock.sleep_for(kSteamClosePoll);
-    auto listing =
-        retry_list_running_processes_in_steam_close_wait(coordinator->env, coordinator->platform);
+    auto listing = retry_list_running_processes_in_steam_close_wait(port.env(), port.platform());
     const OpResult<ProcessNames> names = co_await std::move(listing);
     // No list says nothing about Steam: keep waiting.
     if (!names || !*names || (*names)->empty()) {
@@ -86,61 +83,58 @@ namespace {
 // screen sees it.
 class RestartingFlag {
  public:
-  explicit RestartingFlag(std::shared_ptr<Coordinator> coordinator)
-      : coordinator_(std::move(coordinator)) {}
+  explicit RestartingFlag(SteamPort port) : port_(std::move(port)) {}
   RestartingFlag(const RestartingFlag&) = delete;
   RestartingFlag& operator=(const RestartingFlag&) = delete;
   ~RestartingFlag() {
-    coordinator_->with_state([](CoordinatorState& state) { state.steam.steam_restarting = false; });
-    publish_snapshot(*coordinator_);
+    port_.with_areas([](SteamAreas& areas) { areas.steam.steam_restarting = false; });
+    port_.publish();
   }
 
  private:
-  std::shared_ptr<Coordinator> coordinator_;
+  SteamPort port_;
 };
 
 }  // namespace
 
-asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(
-    std::shared_ptr<Coordinator> coordinator) {
-  const auto uptime = std::chrono::duration_cast<core::SinceStart>(coordinator->uptime());
-  coordinator->with_state([uptime](CoordinatorState& state) {
+asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(SteamPort port) {
+  const auto uptime = port.since_start();
+  port.with_areas([uptime](SteamAreas& areas) {
     std::optional<core::ModKeyList> keys;
-    if (state.evaluation.readiness) {
-      keys = core::mods_awaiting_update(*state.evaluation.readiness);
+    if (areas.evaluation.readiness) {
+      keys = core::mods_awaiting_update(*areas.evaluation.readiness);
     }
-    core::set_restart_watch(state.steam.steam_restart_watch, keys, uptime);
-    state.steam.steam_restarting = true;
+    core::set_restart_watch(areas.steam.steam_restart_watch, keys, uptime);
+    areas.steam.steam_restarting = true;
   });
-  publish_snapshot(*coordinator);
-  const RestartingFlag restarting(coordinator);
+  port.publish();
+  const RestartingFlag restarting(port);
 
-  co_await stop_mods_request(coordinator);
+  co_await stop_mods_request(port);
 
-  auto finding = find_steam_for_action(coordinator, core::Action::RestartSteam);
+  auto finding = find_steam_for_action(port, core::Action::RestartSteam);
   const auto steam_dir = co_await std::move(finding);
   if (!steam_dir) {
     co_return std::unexpected(steam_dir.error());
   }
   // Whether Steam left in time does not matter: it is started again either way.
-  auto closing = close_steam(coordinator, *steam_dir, core::Action::RestartSteam);
+  auto closing = close_steam(port, *steam_dir, core::Action::RestartSteam);
   const auto closed = co_await std::move(closing);
   if (!closed) {
     co_return std::unexpected(closed.error());
   }
-  coordinator->with_state(
-      [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods.mods_backoff); });
+  port.with_areas(
+      [](SteamAreas& areas) { core::reset_mods_request_backoff(areas.mods.mods_backoff); });
 
-  auto starting =
-      retry_start_steam_in_restart_steam(coordinator->env, coordinator->platform, *steam_dir);
+  auto starting = retry_start_steam_in_restart_steam(port.env(), port.platform(), *steam_dir);
   const ActionOutcome started = co_await std::move(starting);
-  co_await mark_steam_phase(coordinator, steam_phase_started);
+  co_await mark_steam_phase(port, steam_phase_started);
   if (!started.is_ok()) {
     co_return std::unexpected(
-        action_failed(*coordinator, core::Action::RestartSteam, steam_failure_detail(started)));
+        port.action_failed(core::Action::RestartSteam, steam_failure_detail(started)));
   }
-  coordinator->log_line("restarted Steam");
-  coordinator->wake.signal();
+  port.log_line("restarted Steam");
+  port.wake_readiness();
   co_return std::expected<void, core::Problem>{};
 }
 

@@ -6,8 +6,8 @@
 
 #include "core/snapshot/problem.h"
 #include "core/steam/steam_logs.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/ops/retry.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
 
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,26 +44,24 @@ void apply_steam_phase(core::SteamSignInTracker& tracker, SteamPhaseUpdate updat
 
 // Under the Steam phase lock, so that no readiness evaluation sits between its reading of Steam's
 // sign-in state and the debounce of that reading.
-[[nodiscard]] asio::awaitable<void> mark_steam_phase(std::shared_ptr<Coordinator> coordinator,
-                                                     SteamPhaseUpdate update);
+[[nodiscard]] asio::awaitable<void> mark_steam_phase(SteamPort port, SteamPhaseUpdate update);
 
 // The Steam folder for a Steam action on behalf of `action`. Every action but a re-download is
 // refused while a re-download keeps Steam closed (logged); no Steam is STEAM_NOT_FOUND (not
 // logged); a look-up that gave nothing fails with its own words, "timed out" only for the limit
 // (logged).
 [[nodiscard]] asio::awaitable<std::expected<std::filesystem::path, core::Problem>>
-find_steam_for_action(std::shared_ptr<Coordinator> coordinator, core::Action action);
+find_steam_for_action(SteamPort port, core::Action action);
 
 // Shuts Steam down and waits, up to the configured close wait, for "steam.exe" to leave the
 // process list: true when it left, false when the wait ran out (no failure). A failed or late
 // shut-down command fails at once, logged.
 [[nodiscard]] asio::awaitable<std::expected<bool, core::Problem>> close_steam(
-    std::shared_ptr<Coordinator> coordinator, std::filesystem::path steam_dir, core::Action action);
+    SteamPort port, std::filesystem::path steam_dir, core::Action action);
 
 // Withdraws a pending restart offer, ends a running mods request, closes Steam and starts it
 // again. The snapshot shows `steam_restarting` for the whole sequence, whichever way it ends. The
 // caller holds the process lock.
-[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(
-    std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<std::expected<void, core::Problem>> restart_steam_now(SteamPort port);
 
 }  // namespace kovra::runtime

@@ -5,11 +5,10 @@
 // wanted and still harmless.
 
 #include "core/steam/steam_restart.h"
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,17 +22,16 @@ inline constexpr std::string_view kSelfRestartCalledOffLine =
     "Steam restart for mod updates: called off, things changed meanwhile";
 
 // The mods of the shown server that wait for a Steam restart, from its readiness record.
-[[nodiscard]] std::optional<core::ModKeyList> mods_waiting_for_restart(
-    const CoordinatorState& state);
+[[nodiscard]] std::optional<core::ModKeyList> mods_waiting_for_restart(const SteamAreas& areas);
 
 // Whether the restart for `restart_list` may go ahead: every check in turn, the first that fails
 // ends the look. `processes` is the list taken for the task, none when it could not be taken.
 [[nodiscard]] bool steam_restart_still_wanted(
-    const CoordinatorState& state, const core::ModKeyList& restart_list,
+    const SteamAreas& areas, const core::ModKeyList& restart_list,
     const std::optional<std::vector<std::string>>& processes, Duration uptime);
 
 // The detached task; holds the process lock throughout.
-[[nodiscard]] asio::awaitable<void> restart_steam_for_mods(std::shared_ptr<Coordinator> coordinator,
+[[nodiscard]] asio::awaitable<void> restart_steam_for_mods(SteamPort port,
                                                            core::ModKeyList restart_list);
 
 }  // namespace kovra::runtime

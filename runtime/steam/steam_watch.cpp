@@ -2,6 +2,10 @@
 
 #include "runtime/community/site_requests.h"
 #include "runtime/community/staff_refresh.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "runtime/ops/steam_reads.h"
 
 #include <asio/this_coro.hpp>

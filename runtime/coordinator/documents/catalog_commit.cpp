@@ -4,6 +4,7 @@
 #include "core/snapshot/errors_json.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <utility>
 

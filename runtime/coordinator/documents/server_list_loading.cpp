@@ -9,6 +9,8 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/coordinator/state/status_records.h"
 
 #include <fmt/format.h>

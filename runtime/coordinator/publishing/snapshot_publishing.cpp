@@ -6,6 +6,8 @@
 #include "runtime/coordinator/publishing/snapshot_building.h"
 #include "runtime/coordinator/selection/instance_documents.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <memory>
 #include <type_traits>

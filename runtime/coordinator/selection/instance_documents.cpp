@@ -2,6 +2,9 @@
 
 #include "core/catalog/signed.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <fmt/format.h>
 

@@ -3,6 +3,8 @@
 // The addresses of the selected server's instance documents ("world.json", "status.json",
 // "admission.json") and the targets the weather and admission loops last worked on.
 
+#include "runtime/coordinator/state/instance_docs_state.h"
+
 #include <optional>
 #include <string>
 
@@ -16,20 +18,6 @@ class Coordinator;
 struct CoordinatorConfig;
 struct CoordinatorState;
 struct ServerListState;
-
-struct ShowcaseTarget {
-  std::string instance_id;
-  std::string showcase_key;
-  std::string world_url;
-  std::string status_url;
-  bool operator==(const ShowcaseTarget&) const = default;
-};
-
-struct AdmissionTarget {
-  std::string instance_id;
-  std::string admission_url;
-  bool operator==(const AdmissionTarget&) const = default;
-};
 
 // The caller holds the state lock.
 [[nodiscard]] std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,

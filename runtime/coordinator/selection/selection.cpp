@@ -4,6 +4,8 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 // which documents the weather and admission loops read and which played list is kept. Whoever
 // changes one of those calls follow_selection in the same section of the state lock.
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,7 @@
 namespace kovra::runtime {
 
 class Coordinator;
+struct CoordinatorState;
 
 // Wakes the weather and admission loops when the selected server's documents are not the ones they
 // last worked on (nothing while the game runs with the window in the background), and keeps the

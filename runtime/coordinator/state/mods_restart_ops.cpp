@@ -1,8 +1,11 @@
 #include "runtime/coordinator/state/mods_restart_ops.h"
 
 #include "platform/steam/steam_client.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <algorithm>
 #include <chrono>

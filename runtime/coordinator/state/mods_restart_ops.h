@@ -17,6 +17,7 @@
 #include "core/steam/steam_restart.h"
 #include "platform/steam/workshop_helper.h"
 #include "runtime/async/clock.h"
+#include "runtime/coordinator/state/mods_state.h"
 
 #include <cstdint>
 #include <expected>
@@ -32,24 +33,6 @@ namespace kovra::runtime {
 class Coordinator;
 struct CoordinatorState;
 struct ModFilesCheck;
-
-struct ModsRequestRun {
-  std::string server_id;
-  std::vector<core::ModKey> mods;
-  std::shared_ptr<platform::WorkshopHelper> helper;  // the download child
-  std::optional<core::ModsJobProblem> problem{};     // recorded while it runs
-  async::Clock::time_point progress_at{};            // the last message that counted as progress
-  std::uint64_t seq = 0;                             // ties the request to its watcher
-  bool done = false;                                 // the child reported "done"
-};
-
-struct ModProgress {
-  std::uint64_t downloaded = 0;
-  std::uint64_t total = 0;
-  std::uint32_t state_bits = 0;  // Steam's item state
-  bool failed = false;
-  bool operator==(const ModProgress&) const = default;
-};
 
 // The coordinator's time since it started, as the Steam restart watch counts it.
 [[nodiscard]] core::SinceStart since_start(const Coordinator& coordinator);

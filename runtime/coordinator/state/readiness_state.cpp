@@ -4,6 +4,8 @@
 #include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <fmt/format.h>
 

@@ -12,6 +12,7 @@
 #include "platform/steam/workshop_details.h"
 #include "platform/steam/workshop_items.h"
 #include "runtime/async/clock.h"
+#include "runtime/coordinator/state/evaluation_state.h"
 #include "runtime/coordinator/state/status_records.h"
 
 #include <cstddef>
@@ -30,14 +31,6 @@ inline constexpr std::uint64_t kAdmissionFreshSecs = 90;
 
 class Coordinator;
 struct CoordinatorConfig;
-
-// What the last readiness line in the log said: the server, the state and the notice's kind.
-struct ReadinessLogKey {
-  std::string server_id;
-  core::ReadinessState state = core::ReadinessState::Booting;
-  std::size_t notice_kind = 0;
-  bool operator==(const ReadinessLogKey&) const = default;
-};
 
 // The notice kind of a problem: its case's place among the problem cases (its data left out).
 [[nodiscard]] std::size_t notice_kind(const core::Problem& notice);

@@ -6,6 +6,8 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/http_request.h"
 
 #include <memory>

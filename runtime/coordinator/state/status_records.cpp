@@ -180,30 +180,35 @@ std::optional<core::ModCheck> mod_check_view(const CoordinatorState& state) {
 }
 
 bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration uptime) {
-  const auto& server_id = state.mods.mods_server_id;
-  const auto& readiness = state.evaluation.readiness;
+  return note_mods_for_restart(state.mods, state.evaluation, state.settings, uptime);
+}
+
+bool note_mods_for_restart(const ModsState& mods, const EvaluationState& evaluation,
+                           const core::Settings& settings, async::Clock::duration uptime) {
+  const auto& server_id = mods.mods_server_id;
+  const auto& readiness = evaluation.readiness;
   if (!server_id || !readiness || readiness->server_id != *server_id) {
     return false;
   }
   const auto since_start = std::chrono::duration_cast<core::SinceStart>(uptime);
   // An empty list is covered by any failing request of this server: when even that is not, no
   // mode is, and the mod lists need not be worked out (this runs on every publish).
-  if (!core::mods_request_covers(state.mods.mods_backoff, *server_id,
-                                 core::RequestCoverMode::SameKeys, {}, since_start)) {
+  if (!core::mods_request_covers(mods.mods_backoff, *server_id, core::RequestCoverMode::SameKeys,
+                                 {}, since_start)) {
     return false;
   }
   auto mode = core::RequestCoverMode::Off;
-  auto wanted = core::auto_download_list(*readiness, state.settings);
+  auto wanted = core::auto_download_list(*readiness, settings);
   if (wanted) {
     mode = core::RequestCoverMode::SameKeys;
-  } else if (state.settings.auto_download_mods &&
+  } else if (settings.auto_download_mods &&
              (readiness->state == core::ReadinessState::SteamLoginRequired ||
               readiness->state == core::ReadinessState::DayzUpdateRequired) &&
              std::holds_alternative<core::PassportState::Accepted>(readiness->passport.value) &&
              !readiness->mods_incomplete) {
     mode = core::RequestCoverMode::RecentFailure;
   }
-  return core::mods_request_covers(state.mods.mods_backoff, *server_id, mode,
+  return core::mods_request_covers(mods.mods_backoff, *server_id, mode,
                                    wanted.value_or(core::ModKeyList{}), since_start);
 }
 

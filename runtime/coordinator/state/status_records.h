@@ -5,6 +5,7 @@
 // evaluation, the passport fetch and the launch flow call. Operations that take the state run with
 // the state lock held by their caller; the others only build values.
 
+#include "core/records/settings.h"
 #include "core/records/state_files.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/errors.h"
@@ -24,7 +25,9 @@
 namespace kovra::runtime {
 
 struct CoordinatorState;
+struct EvaluationState;
 struct GameState;
+struct ModsState;
 struct ServerListState;
 
 // Why a document fetch (a server's passport or the catalog) gave no usable new document.
@@ -201,6 +204,9 @@ struct ModFilesCheck {
 // Whether a failing mods request still covers the mods of the readiness record's server, so that
 // Steam is seen as starting rather than failing.
 [[nodiscard]] bool note_mods_for_restart(const CoordinatorState& state,
+                                         async::Clock::duration uptime);
+[[nodiscard]] bool note_mods_for_restart(const ModsState& mods, const EvaluationState& evaluation,
+                                         const core::Settings& settings,
                                          async::Clock::duration uptime);
 
 }  // namespace kovra::runtime

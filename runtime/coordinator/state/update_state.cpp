@@ -2,6 +2,7 @@
 
 #include "core/launch/play_gate.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <fmt/format.h>
 

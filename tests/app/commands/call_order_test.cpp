@@ -9,6 +9,7 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
 #include "tests/app/commands/command_support.h"
 #include "tests/support/fake_os_services.h"

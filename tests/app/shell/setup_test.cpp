@@ -2,6 +2,7 @@
 
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "core/crypto/sha1.h"
 #include "platform/os/os_services.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>

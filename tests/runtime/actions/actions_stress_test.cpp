@@ -14,6 +14,7 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>

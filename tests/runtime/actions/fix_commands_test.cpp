@@ -1,6 +1,7 @@
 #include "runtime/actions/fix_commands.h"
 
 #include "runtime/actions/battleye_relay.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 

@@ -1,6 +1,7 @@
 #include "runtime/actions/mod_files_commands.h"
 
 #include "runtime/actions/steam_commands.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 
 #include "tests/runtime/actions/actions_fixture.h"
 

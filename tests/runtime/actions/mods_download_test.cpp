@@ -1,5 +1,6 @@
 #include "runtime/actions/mods_download.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "runtime/actions/news_commands.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 

@@ -1,6 +1,7 @@
 #include "runtime/actions/server_choice.h"
 
 #include "runtime/actions/mods_download.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "runtime/actions/settings_commands.h"
 
 #include "core/records/settings.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "runtime/actions/sign_in_commands.h"
 
 #include "core/community/signin.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 

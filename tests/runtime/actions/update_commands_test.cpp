@@ -2,6 +2,7 @@
 
 #include "core/json/log_form.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/actions/scripted_updater.h"
 #include "tests/support/coordinator_fixture.h"
 

@@ -1,6 +1,7 @@
 #include "runtime/auto_update/update_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/actions/scripted_updater.h"
 #include "tests/support/coordinator_fixture.h"

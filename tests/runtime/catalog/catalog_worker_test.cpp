@@ -1,6 +1,7 @@
 #include "runtime/catalog/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"

@@ -4,6 +4,7 @@
 // to its end: the task's HTTP answers arrive from the request's own thread, its file jobs wait on
 // the manual pool.
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"
 

@@ -327,20 +327,20 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   create();
   auto& c = f.coordinator();
   const auto pending = [&] { return c.wake_news.try_consume(); };
-  request_news_refresh(c, false);
+  request_news_refresh(f.shared(), false);
   EXPECT_TRUE(pending());  // no round yet
   f.state([&](CoordinatorState& s) { s.community.news_loaded_at = c.clock().now(); });
   f.rt.advance(10s);
-  request_news_refresh(c, false);
+  request_news_refresh(f.shared(), false);
   EXPECT_FALSE(pending());
-  request_news_refresh(c, true);
+  request_news_refresh(f.shared(), true);
   EXPECT_TRUE(pending());
   f.rt.advance(10s);
-  request_news_refresh(c, false);
+  request_news_refresh(f.shared(), false);
   EXPECT_TRUE(pending());
   f.state([](CoordinatorState& s) { s.community.news_loading = true; });
-  request_news_refresh(c, false);
-  request_news_refresh(c, true);
+  request_news_refresh(f.shared(), false);
+  request_news_refresh(f.shared(), true);
   EXPECT_FALSE(pending());
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/readiness/readiness_round.h"
 #include "tests/runtime/community/community_fixture.h"
 

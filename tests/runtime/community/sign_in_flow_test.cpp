@@ -4,6 +4,7 @@
 #include "core/community/signin_page.h"
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/community/community_fixture.h"
 #include "tests/support/site_fake.h"
 #include "tests/support/sockets.h"

@@ -1,6 +1,7 @@
 #include "runtime/community/site_requests.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>

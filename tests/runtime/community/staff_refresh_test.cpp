@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>

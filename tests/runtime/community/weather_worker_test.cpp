@@ -2,6 +2,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/runtime/community/community_fixture.h"
 

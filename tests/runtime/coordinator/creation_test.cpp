@@ -1,4 +1,5 @@
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

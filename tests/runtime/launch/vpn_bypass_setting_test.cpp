@@ -2,6 +2,7 @@
 
 #include "core/records/settings.h"
 #include "platform/storage/vpn_routes_file.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"

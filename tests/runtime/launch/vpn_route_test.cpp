@@ -1,6 +1,7 @@
 #include "runtime/launch/vpn_route.h"
 
 #include "platform/storage/vpn_routes_file.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"

@@ -3,6 +3,7 @@
 // server list change under them, for ThreadSanitizer to see.
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/live_servers/live_servers_worker.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,7 @@
 #include "runtime/live_servers/live_servers_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/run/loops.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/udp_game_server_fake.h"

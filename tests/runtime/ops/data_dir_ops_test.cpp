@@ -2,6 +2,7 @@
 
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator_ops.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>

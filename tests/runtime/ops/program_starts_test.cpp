@@ -1,6 +1,7 @@
 #include "runtime/ops/program_starts.h"
 
 #include "runtime/coordinator/coordinator_ops.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "runtime/passport/passport_fetch.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/readiness_state.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/snapshot/errors_json.h"
 #include "core/snapshot/readiness_json.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/passport_checks.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 

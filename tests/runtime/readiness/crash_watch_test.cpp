@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 

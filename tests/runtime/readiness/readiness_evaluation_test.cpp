@@ -3,6 +3,7 @@
 #include "core/snapshot/problem_json.h"
 #include "core/snapshot/readiness_json.h"
 #include "runtime/async/waits.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "core/records/user_config.h"
 #include "core/snapshot/readiness.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/support/coordinator_fixture.h"

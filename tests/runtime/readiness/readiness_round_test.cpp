@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/status_records.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 #include "tests/runtime/readiness/readiness_support.h"

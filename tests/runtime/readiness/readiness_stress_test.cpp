@@ -4,6 +4,7 @@
 // under its locks, for ThreadSanitizer to see.
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"

@@ -3,6 +3,7 @@
 #include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/ops/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
@@ -273,7 +274,7 @@ TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
       }
       s.community.news_loading = row.loading;
     });
-    request_news_refresh(c, row.force);
+    request_news_refresh(f.shared(), row.force);
     EXPECT_EQ(c.wake_news.pending(), row.wakes);
   }
 }

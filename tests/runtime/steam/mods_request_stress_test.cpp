@@ -4,6 +4,7 @@
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/steam/mods_request.h"
 #include "tests/runtime/steam/scripted_helper.h"
 

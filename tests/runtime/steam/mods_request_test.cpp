@@ -1,5 +1,6 @@
 #include "runtime/steam/mods_request.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 

@@ -1,5 +1,6 @@
 #include "runtime/steam/steam_address.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "runtime/steam/steam_process.h"
 
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "runtime/steam/steam_restart_for_mods.h"
 
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +137,8 @@ TEST(RestartSteamForMods, OnlyAListWithNamesAndWithoutTheGameLetsTheRestartGo) {
   allow_restart(t);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const bool go = t.f.state([&](const CoordinatorState& s) {
-      return steam_restart_still_wanted(s, kWaiting, row.processes, c.uptime());
+    const bool go = t.f.state([&](CoordinatorState& s) {
+      return steam_restart_still_wanted(SteamAreas::of(s), kWaiting, row.processes, c.uptime());
     });
     EXPECT_EQ(go, row.go);
   }

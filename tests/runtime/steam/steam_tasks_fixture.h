@@ -5,6 +5,7 @@
 
 #include "core/snapshot/readiness.h"
 #include "core/steam/steam_restart.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "platform/os/os_services.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/server_list_loading.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "platform/base/error.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"

@@ -4,6 +4,7 @@
 #include "runtime/coordinator/publishing/snapshot_building.h"
 #include "runtime/coordinator/selection/instance_documents.h"
 #include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/selection/instance_documents.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "runtime/coordinator/state/readiness_state.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
 

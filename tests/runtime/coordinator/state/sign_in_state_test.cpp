@@ -1,6 +1,7 @@
 #include "runtime/coordinator/state/sign_in_state.h"
 
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,70 @@
+#pragma once
+
+// The Steam tasks' part of the coordinator: what the launcher does to the Steam client (find it,
+// close it, restart it, hand it an address) and the mods request it makes to Steam.
+
+#include "core/records/settings.h"
+#include "core/snapshot/internal_states.h"
+#include "core/snapshot/problem.h"
+#include "core/steam/steam_restart.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
+#include "runtime/coordinator/worker_port.h"
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace kovra::runtime {
+
+// The tasks write Steam's and the mods request's areas; the last check before a restart the
+// launcher makes by itself reads the others.
+struct SteamAreas {
+  const core::Settings& settings;
+  const ServerListState& server_list;
+  const EvaluationState& evaluation;
+  const GameState& game;
+  const UpdatesState& updates;
+  SteamState& steam;
+  ModsState& mods;
+
+  static SteamAreas of(CoordinatorState& s) {
+    return {settings_area(s), server_list_area(s), evaluation_area(s), game_area(s),
+            updates_area(s),  steam_area(s),       mods_area(s)};
+  }
+};
+
+class SteamPort : public WorkerPort<SteamAreas> {
+ public:
+  using WorkerPort::WorkerPort;
+
+  // The Steam phase lock: a Steam start or close that the launcher records cannot fall between
+  // the readiness evaluation's reading of Steam's sign-in and its debounce.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_steam_phase() const;
+  // Held from before Steam is looked up until a start has returned.
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_steam_start() const;
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_process() const;
+  [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_mods() const;
+
+  // The time since the coordinator's creation, as the Steam restart watch and the mods request's
+  // back-off count it.
+  [[nodiscard]] core::SinceStart since_start() const {
+    return std::chrono::duration_cast<core::SinceStart>(uptime());
+  }
+
+  // Whether the download helper may start for this request (build_mods_request). The caller
+  // holds the mods lock.
+  [[nodiscard]] std::optional<core::GameInstall> build_mods_request(std::string_view server_id,
+                                                                    const core::ModKeyList& mods,
+                                                                    bool automatic,
+                                                                    bool check_running) const;
+};
+
+}  // namespace kovra::runtime
