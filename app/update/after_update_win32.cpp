@@ -4,10 +4,9 @@
 
 #include "platform/base/error_win32.h"
 #include "platform/base/win32/handle.h"
+#include "platform/base/win32/wait_bound.h"
 
 #include <windows.h>
-
-#include <algorithm>
 
 namespace kovra::app {
 
@@ -25,10 +24,7 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
       return true;
     return std::unexpected(platform::win32_error(error).text);
   }
-  // INFINITE is one more than the largest bound a wait takes.
-  const auto bound = static_cast<DWORD>(
-      std::clamp<std::int64_t>(limit.count(), 0, static_cast<std::int64_t>(INFINITE) - 1));
-  switch (::WaitForSingleObject(handle.get(), bound)) {
+  switch (::WaitForSingleObject(handle.get(), platform::wait_bound(limit))) {
     case WAIT_OBJECT_0:
       return true;
     case WAIT_TIMEOUT:

@@ -2,6 +2,7 @@
 
 #include "platform/base/error_win32.h"
 #include "platform/base/win32/utf16.h"
+#include "platform/base/win32/wait_bound.h"
 
 #include <sddl.h>
 
@@ -15,12 +16,6 @@ namespace kovra::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-DWORD wait_bound(std::chrono::milliseconds limit) {
-  // INFINITE is one more than the largest bound a wait takes.
-  return static_cast<DWORD>(
-      std::clamp<std::int64_t>(limit.count(), 0, static_cast<std::int64_t>(INFINITE) - 1));
-}
 
 // A killed holder leaves its mutex abandoned while other handles keep it: it is free to take.
 bool taken(DWORD waited) {
@@ -45,7 +40,7 @@ bool hand_over(const InstanceNames& names, std::chrono::milliseconds answer) {
   COPYDATASTRUCT message{.dwData = kHandOverTag, .cbData = 0, .lpData = nullptr};
   DWORD_PTR answered = 0;
   if (::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message),
-                            SMTO_NORMAL, wait_bound(answer), &answered) == 0)
+                            SMTO_NORMAL, platform::wait_bound(answer), &answered) == 0)
     return false;
   return static_cast<LRESULT>(answered) == kHandOverTaken;
 }
@@ -115,7 +110,8 @@ InstanceStart take_or_hand_over(std::string_view app_id, const HandOverLimits& l
       return start;
     }
     // The holder is still starting and has no receiver yet, or it is busy.
-    if (taken(::WaitForSingleObject(mutex.get(), wait_bound(std::min(limits.pause, left)))))
+    if (taken(
+            ::WaitForSingleObject(mutex.get(), platform::wait_bound(std::min(limits.pause, left)))))
       break;
   }
   start.instance = Instance::First;

@@ -1,19 +1,26 @@
 #include "app/win32/start_failure.h"
 
 #include "platform/base/path_text.h"
+#include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
+#include "platform/base/win32/wait_bound.h"
 #include "platform/storage/log.h"
 #include "platform/storage/stored_records.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
 #include <fmt/format.h>
 
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace kovra::app {
 
@@ -27,6 +34,9 @@ struct ProblemWords {
   std::string_view in_use;
   std::string_view disk_full;
   std::string_view other;
+  // The buttons.
+  std::string_view download;
+  std::string_view close;
 };
 
 // The runtime's texts name it as Microsoft does and end with its address; the others say what
@@ -51,7 +61,9 @@ ProblemWords words(core::Language language) {
           "KOVRA не может открыть окно: диск заполнен. Окно хранит свои данные в папке:\n\n{}\n\n"
           "Освободите место на этом диске и запустите KOVRA снова.",
           "KOVRA не может открыть окно (ошибка {}).\n\nЗапустите KOVRA снова. Если ошибка "
-          "повторяется, перезагрузите компьютер и сообщите эту ошибку поддержке сообщества."};
+          "повторяется, перезагрузите компьютер и сообщите эту ошибку поддержке сообщества.",
+          "Открыть страницу загрузки",
+          "Закрыть"};
     case core::Language::Uk:
       return {
           "Для вікна KOVRA потрібне середовище Microsoft Edge WebView2 Runtime, але на цьому "
@@ -70,7 +82,9 @@ ProblemWords words(core::Language language) {
           "KOVRA не може відкрити вікно: диск заповнений. Вікно зберігає свої дані в папці:\n\n"
           "{}\n\nЗвільніть місце на цьому диску та запустіть KOVRA знову.",
           "KOVRA не може відкрити вікно (помилка {}).\n\nЗапустіть KOVRA знову. Якщо помилка "
-          "повторюється, перезавантажте комп'ютер і повідомте цю помилку підтримці спільноти."};
+          "повторюється, перезавантажте комп'ютер і повідомте цю помилку підтримці спільноти.",
+          "Відкрити сторінку завантаження",
+          "Закрити"};
     case core::Language::Pl:
       return {
           "Do wyświetlenia okna KOVRA potrzebuje środowiska Microsoft Edge WebView2 Runtime, "
@@ -90,7 +104,9 @@ ProblemWords words(core::Language language) {
           "folderze:\n\n{}\n\nZwolnij miejsce na tym dysku i uruchom KOVRA ponownie.",
           "KOVRA nie może otworzyć okna (błąd {}).\n\nUruchom KOVRA ponownie. Jeśli błąd się "
           "powtarza, uruchom ponownie komputer i zgłoś ten błąd pomocy technicznej "
-          "społeczności."};
+          "społeczności.",
+          "Otwórz stronę pobierania",
+          "Zamknij"};
     case core::Language::Cs:
       return {
           "KOVRA potřebuje ke svému oknu prostředí Microsoft Edge WebView2 Runtime, které na "
@@ -108,7 +124,9 @@ ProblemWords words(core::Language language) {
           "KOVRA nemůže otevřít okno: disk je plný. Okno uchovává svá data ve složce:\n\n{}\n\n"
           "Uvolněte místo na tomto disku a spusťte KOVRA znovu.",
           "KOVRA nemůže otevřít okno (chyba {}).\n\nSpusťte KOVRA znovu. Pokud se chyba opakuje, "
-          "restartujte počítač a nahlaste tuto chybu podpoře komunity."};
+          "restartujte počítač a nahlaste tuto chybu podpoře komunity.",
+          "Otevřít stránku ke stažení",
+          "Zavřít"};
     case core::Language::De:
       return {
           "KOVRA braucht für sein Fenster die Microsoft Edge WebView2 Runtime, die auf diesem "
@@ -130,7 +148,9 @@ ProblemWords words(core::Language language) {
           "und starten Sie KOVRA erneut.",
           "KOVRA kann sein Fenster nicht öffnen (Fehler {}).\n\nStarten Sie KOVRA erneut. Tritt "
           "der Fehler wieder auf, starten Sie den Computer neu und melden Sie diesen Fehler dem "
-          "Support der Community."};
+          "Support der Community.",
+          "Downloadseite öffnen",
+          "Schließen"};
     case core::Language::En:
       break;
   }
@@ -150,12 +170,136 @@ ProblemWords words(core::Language language) {
       "KOVRA cannot open its window: the disk is full. The window keeps its data in the "
       "folder:\n\n{}\n\nFree some space on this disk, then start KOVRA again.",
       "KOVRA cannot open its window (error {}).\n\nStart KOVRA again. If the error comes back, "
-      "restart the computer and tell the community's support this error."};
+      "restart the computer and tell the community's support this error.",
+      "Open the download page",
+      "Close"};
 }
 
 bool is_disk_full(HRESULT result) {
   return result == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
          result == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || result == STG_E_MEDIUMFULL;
+}
+
+std::optional<std::wstring> test_variable(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  const DWORD size = ::GetEnvironmentVariableW(name, value, MAX_PATH);
+  if (size == 0 || size >= MAX_PATH)
+    return std::nullopt;
+  return std::wstring(value, size);
+}
+
+std::optional<std::chrono::milliseconds> test_limit() {
+  const auto text = test_variable(kMessageBoxLimitVariable);
+  if (!text)
+    return std::nullopt;
+  const std::string digits = platform::to_utf8(*text);
+  std::int64_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size() || count < 0)
+    return std::nullopt;
+  return std::chrono::milliseconds(count);
+}
+
+constexpr int kDownloadButton = 100;
+
+// The box while it is open, for a second start to bring forward.
+std::atomic<HWND> open_box{nullptr};
+
+// Through the shell, as a link the player clicked: the one fixed address, never a text from
+// elsewhere.
+void open_download_page(HWND box) {
+  if (auto file = test_variable(kOpenedAddressFileVariable)) {
+    std::ofstream out(std::filesystem::path(*file), std::ios::binary | std::ios::app);
+    out << kWebView2RuntimeAddress << '\n';
+    return;
+  }
+  const std::wstring address = platform::to_utf16(kWebView2RuntimeAddress);
+  ::ShellExecuteW(box, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+HRESULT CALLBACK box_event(HWND box, UINT event, WPARAM wparam, LPARAM, LONG_PTR) {
+  switch (event) {
+    case TDN_CREATED:
+      open_box.store(box);
+      ::SetForegroundWindow(box);
+      break;
+    case TDN_DESTROYED:
+      open_box.store(nullptr);
+      break;
+    case TDN_BUTTON_CLICKED:
+      if (wparam == kDownloadButton) {
+        open_download_page(box);
+        // The box stays, with the address to type where no browser opened.
+        return S_FALSE;
+      }
+      break;
+    default:
+      break;
+  }
+  return S_OK;
+}
+
+void show_box(const MessageBoxText& box) {
+  const std::wstring caption = platform::to_utf16(box.caption);
+  const std::wstring text = platform::to_utf16(box.text);
+  const std::wstring download = platform::to_utf16(box.download);
+  const std::wstring close = platform::to_utf16(box.close);
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  if (!download.empty())
+    buttons.push_back({.nButtonID = kDownloadButton, .pszButtonText = download.c_str()});
+  buttons.push_back({.nButtonID = IDCLOSE, .pszButtonText = close.c_str()});
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  // Escape and the title bar's button close it too.
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+  config.pszWindowTitle = caption.c_str();
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszContent = text.c_str();
+  config.cButtons = static_cast<UINT>(buttons.size());
+  config.pButtons = buttons.data();
+  config.nDefaultButton = buttons.front().nButtonID;
+  config.pfCallback = &box_event;
+  (void)::TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+}
+
+// The box on its own thread, and the event it sets when it has closed.
+struct ShownBox {
+  explicit ShownBox(MessageBoxText shown)
+      : box(std::move(shown)), closed(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  void run() const {
+    // The shell may open the address through COM objects of its extensions.
+    const HRESULT com =
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    show_box(box);
+    if (SUCCEEDED(com))
+      ::CoUninitialize();
+    ::SetEvent(closed.get());
+  }
+
+  MessageBoxText box;
+  platform::Handle closed;
+};
+
+// Handles this thread's messages until the box has closed, or the bound has passed.
+void wait_for_box(HANDLE closed, std::optional<std::chrono::milliseconds> bound) {
+  const auto end = bound ? std::optional(std::chrono::steady_clock::now() + *bound) : std::nullopt;
+  for (;;) {
+    const DWORD timeout = end ? platform::wait_bound(std::chrono::ceil<std::chrono::milliseconds>(
+                                    *end - std::chrono::steady_clock::now()))
+                              : INFINITE;
+    if (::MsgWaitForMultipleObjectsEx(1, &closed, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) !=
+        WAIT_OBJECT_0 + 1)
+      return;
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      // A quit the window's loop left behind was for that loop, which has ended.
+      if (message.message == WM_QUIT)
+        continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
 }
 
 }  // namespace
@@ -182,12 +326,16 @@ MessageBoxText start_problem_box(const StartFailure& failure, core::Language lan
   const ProblemWords w = words(language);
   const std::string folder = platform::path_text(failure.folder);
   std::string text;
+  // The two boxes that name the runtime's address also open it.
+  std::string download;
   switch (failure.problem) {
     case StartProblem::NoRuntime:
       text = fmt::format("{}\n{}", w.no_runtime, kWebView2RuntimeAddress);
+      download = w.download;
       break;
     case StartProblem::BrokenInstall:
       text = fmt::format("{}\n{}", w.broken_install, kWebView2RuntimeAddress);
+      download = w.download;
       break;
     case StartProblem::FolderNotWritable:
       text = fmt::format(fmt::runtime(w.not_writable), folder);
@@ -202,7 +350,10 @@ MessageBoxText start_problem_box(const StartFailure& failure, core::Language lan
       text = fmt::format(fmt::runtime(w.other), failure.error);
       break;
   }
-  return {.caption = "KOVRA", .text = std::move(text)};
+  return {.caption = "KOVRA",
+          .text = std::move(text),
+          .download = std::move(download),
+          .close = std::string(w.close)};
 }
 
 core::Language box_language(std::optional<core::Language> chosen, LANGID ui_language) {
@@ -231,24 +382,51 @@ std::optional<core::Language> chosen_language(
   return platform::read_settings(*data_dir).language;
 }
 
+std::string message_box_file_text(const MessageBoxText& box) {
+  std::string file = fmt::format("{}\n{}", box.caption, box.text);
+  if (!box.download.empty())
+    file += fmt::format("\n[{}] {}", box.download, kWebView2RuntimeAddress);
+  return file + fmt::format("\n[{}]", box.close);
+}
+
+bool someone_can_answer() {
+  USEROBJECTFLAGS flags{};
+  if (::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                  nullptr) == FALSE ||
+      (flags.dwFlags & WSF_VISIBLE) == 0)
+    return false;
+  HDESK input = ::OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+  if (input == nullptr)
+    return false;
+  ::CloseDesktop(input);
+  return true;
+}
+
 void show_start_problem(const MessageBoxText& box, std::chrono::milliseconds limit) {
-  wchar_t file[MAX_PATH] = {};
-  if (::GetEnvironmentVariableW(kMessageBoxFileVariable, file, MAX_PATH) > 0) {
-    std::ofstream out(std::filesystem::path(file), std::ios::binary);
-    out << box.caption << '\n' << box.text;
+  if (auto file = test_variable(kMessageBoxFileVariable)) {
+    std::ofstream(std::filesystem::path(*file), std::ios::binary) << message_box_file_text(box);
     return;
   }
-  // The box runs on a thread of its own, so that the wait for it has an end: where nobody can
-  // answer it, the box never closes. The thread is left behind; the process ends with it.
-  auto closed = std::make_shared<std::promise<void>>();
-  std::future<void> done = closed->get_future();
-  std::thread([caption = platform::to_utf16(box.caption), text = platform::to_utf16(box.text),
-               closed] {
-    ::MessageBoxW(nullptr, text.c_str(), caption.c_str(),
-                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
-    closed->set_value();
-  }).detach();
-  done.wait_for(limit);
+  const std::optional<std::chrono::milliseconds> bound =
+      someone_can_answer() ? std::nullopt : std::optional(test_limit().value_or(limit));
+  // The box runs on a thread of its own, so that this thread goes on handling its messages (a
+  // second start's hand-over comes as one) and the wait has an end where nobody can answer: there
+  // the box never closes. The thread is left behind then; the process ends with it.
+  auto shown = std::make_shared<ShownBox>(box);
+  if (!shown->closed) {
+    // Without its event the box is still told, on this thread, which its dialog's loop keeps
+    // handling messages: only the bound is lost.
+    show_box(box);
+    return;
+  }
+  std::thread([shown] { shown->run(); }).detach();
+  wait_for_box(shown->closed.get(), bound);
+}
+
+void bring_start_problem_forward() {
+  // The box cannot be minimised: in front is all it needs.
+  if (HWND box = open_box.load(); box != nullptr)
+    ::SetForegroundWindow(box);
 }
 
 void log_start_line(const std::filesystem::path& data_dir, std::string_view message) {

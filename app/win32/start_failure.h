@@ -1,8 +1,9 @@
 #pragma once
 
 // What the player is told when the window cannot start: one message box in the player's language
-// that says what went wrong and what to do, after a log line. Nobody may be there to answer the
-// box (a session without a desktop): the program ends after a bounded wait all the same.
+// that says what went wrong and what to do, after a log line. The box stays until the player closes
+// it; where nobody can answer it (a session without a desktop one can see), the program ends after
+// a bounded wait all the same.
 
 #include "app/win32/web_host.h"
 #include "core/records/settings.h"
@@ -17,15 +18,21 @@
 
 namespace kovra::app {
 
-// The environment variable that tests set to a file name: the box's caption and text are written
-// there (UTF-8, the caption on the first line) instead of being shown.
+// The environment variable that tests set to a file name: the box is written there as
+// message_box_file_text gives it (UTF-8) instead of being shown.
 inline constexpr wchar_t kMessageBoxFileVariable[] = L"KOVRA_TEST_MESSAGE_BOX_FILE";
+// Set by tests to a file name: a press of the box's download button writes the address there, a
+// line for each press, instead of opening it.
+inline constexpr wchar_t kOpenedAddressFileVariable[] = L"KOVRA_TEST_OPENED_ADDRESS_FILE";
+// Set by tests to a number of milliseconds: the bound of the wait where nobody can answer the box,
+// in place of kMessageBoxLimit.
+inline constexpr wchar_t kMessageBoxLimitVariable[] = L"KOVRA_TEST_MESSAGE_BOX_LIMIT_MS";
 
 // Where the player gets the runtime (Microsoft's Evergreen bootstrapper).
 inline constexpr std::string_view kWebView2RuntimeAddress =
     "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
-// How long the box waits for an answer before the program ends without one.
+// How long the program waits for an answer where nobody can give one before it ends without it.
 inline constexpr std::chrono::seconds kMessageBoxLimit{45};
 
 enum class StartProblem {
@@ -58,6 +65,11 @@ struct StartFailure {
 struct MessageBoxText {
   std::string caption;
   std::string text;
+  // The button that opens the runtime's download page (kWebView2RuntimeAddress, never another
+  // address); none when empty.
+  std::string download;
+  // The button that closes the box.
+  std::string close;
 };
 
 [[nodiscard]] MessageBoxText start_problem_box(const StartFailure& failure,
@@ -73,9 +85,22 @@ struct MessageBoxText {
 [[nodiscard]] std::optional<core::Language> chosen_language(
     const std::optional<std::filesystem::path>& data_dir);
 
-// Shows the box and waits for the player to close it, at most `limit`; with the test variable
-// set, writes it to that file instead.
+// What the tests' file hook holds for the box: the caption, the text, and a line for each button
+// ("[<button>] <address>" for the download button, "[<button>]" for the other).
+[[nodiscard]] std::string message_box_file_text(const MessageBoxText& box);
+
+// Whether someone can answer a box: the process's window station is the visible one and a desktop
+// takes input (none while the screen is locked, or in a service's session).
+[[nodiscard]] bool someone_can_answer();
+
+// Shows the box and handles this thread's messages (the single-instance receiver's among them)
+// until the player closes it; where nobody can answer it, at most `limit`. With the test variable
+// set, writes the box to that file instead.
 void show_start_problem(const MessageBoxText& box, std::chrono::milliseconds limit);
+
+// Brings the box that is shown, if any, to the front: a second start's hand-over while the box is
+// open, which comes as a message of the thread that waits on the box.
+void bring_start_problem_forward();
 
 // Writes one line to the launcher's log in the data folder, before the launcher's own log exists.
 void log_start_line(const std::filesystem::path& data_dir, std::string_view message);

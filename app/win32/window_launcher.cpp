@@ -91,7 +91,11 @@ int run_window_launcher(const InstalledWebView& web_view) {
   std::string guard_failure;
   if (instance.instance == Instance::First) {
     remove_kept_programs(kAppId);
-    auto made = InstanceReceiver::create(instance.names, [&shown] { on_second_instance(shown); });
+    // The box of a start that failed comes forward as the window would.
+    auto made = InstanceReceiver::create(instance.names, [&shown] {
+      on_second_instance(shown);
+      bring_start_problem_forward();
+    });
     if (made)
       receiver = std::move(*made);
     else

@@ -22,10 +22,12 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 class Program {
  public:
   // `keep_fd`, a descriptor the program keeps, is Linux's; `show`, the wShowWindow of the
-  // program's STARTUPINFO (as a shortcut's "Run" choice gives it), Windows's.
+  // program's STARTUPINFO (as a shortcut's "Run" choice gives it), and `desktop`, the window
+  // station and desktop the program runs on ("<station>\<desktop>", else this program's), are
+  // Windows's.
   Program(const std::vector<std::string>& argv, const EnvChanges& env,
           std::filesystem::path output_file, int keep_fd = -1,
-          std::optional<int> show = std::nullopt);
+          std::optional<int> show = std::nullopt, const std::string& desktop = {});
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();

@@ -60,7 +60,8 @@ std::string read_line(int fd, std::chrono::milliseconds limit) {
 }  // namespace
 
 Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
-                 std::filesystem::path output_file, int keep_fd, std::optional<int>)
+                 std::filesystem::path output_file, int keep_fd, std::optional<int>,
+                 const std::string&)
     : first_argument_(argv.at(0)), output_file_(std::move(output_file)) {
   std::vector<std::string> args = argv;
   std::vector<std::string> envs = environment_with(env);

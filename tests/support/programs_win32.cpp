@@ -51,7 +51,8 @@ std::wstring environment_with(const EnvChanges& changes) {
 }  // namespace
 
 Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
-                 std::filesystem::path output_file, int, std::optional<int> show)
+                 std::filesystem::path output_file, int, std::optional<int> show,
+                 const std::string& desktop)
     : first_argument_(argv.at(0)), output_file_(std::move(output_file)) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const platform::Handle out(::CreateFileW(output_file_.c_str(), GENERIC_WRITE,
@@ -76,6 +77,9 @@ Program::Program(const std::vector<std::string>& argv, const EnvChanges& env,
   startup.hStdInput = null.get();
   startup.hStdOutput = out.get();
   startup.hStdError = out.get();
+  std::wstring place = platform::to_utf16(desktop);
+  if (!place.empty())
+    startup.lpDesktop = place.data();
   PROCESS_INFORMATION started{};
   if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,

@@ -35,9 +35,8 @@ constexpr std::string_view kCover = "http://cover.localhost/abc-0123456789abcdef
 // The box the program shows for `failure`, in the language it speaks here: the system's, as no
 // language was chosen.
 std::string box_for(const app::StartFailure& failure) {
-  const auto box = app::start_problem_box(
-      failure, app::box_language(std::nullopt, ::GetUserDefaultUILanguage()));
-  return box.caption + "\n" + box.text;
+  return app::message_box_file_text(app::start_problem_box(
+      failure, app::box_language(std::nullopt, ::GetUserDefaultUILanguage())));
 }
 
 // What one run of the program left: its end, the stand-in's record, and the box it would have
