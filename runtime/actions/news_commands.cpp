@@ -8,10 +8,6 @@
 #include <optional>
 #include <utility>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 asio::awaitable<ActionResult> mark_news_read(std::shared_ptr<Coordinator> coordinator,
@@ -63,5 +59,3 @@ void request_news_refresh(Coordinator& coordinator, bool force) {
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop
