@@ -32,7 +32,7 @@ int run_console_launcher() {
   const auto launcher = create_launcher(*data_dir);
   if (!launcher)
     return start_failed(launcher.error());
-  run_launcher(*launcher, std::make_shared<ConsoleWindowPort>());
+  start_coordinator(*launcher, std::make_shared<ConsoleWindowPort>());
   write_console_line("ready");
 
   run_command_console({.c = launcher->coordinator,

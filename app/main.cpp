@@ -1,8 +1,8 @@
 // The program "kovra": the download helper when started so, else the launcher window.
 
 #include "app/app_identity.h"
-#include "app/linux/launcher.h"
 #include "app/linux/start_marks.h"
+#include "app/linux/window_launcher.h"
 #include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // A version an update has just started waits for the old one to end, which lets go of the
   // instance lock and the session bus name, before it builds its application and takes them.
   kovra::app::settle_after_update(args, kovra::app::kAppId);
-  const int code = kovra::app::run_launcher(argc > 0 ? argv[0] : "kovra");
+  const int code = kovra::app::run_window_launcher(argc > 0 ? argv[0] : KOVRA_PROGRAM_NAME);
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.
   std::fflush(nullptr);

@@ -37,8 +37,11 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kovra_windows_link}")
 set(KOVRA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${KOVRA_WINE_PREFIX})
 
-set(KOVRA_WINDOWS_DEPS "$ENV{KOVRA_WINDOWS_DEPS}" CACHE PATH
-    "The Windows dependencies' folder made by scripts/windows-deps (include/, lib/)")
+# The dependencies' folder, an option of the build (cmake/options.cmake), comes from the environment
+# until the cache holds it.
+if(NOT DEFINED KOVRA_WINDOWS_DEPS)
+  set(KOVRA_WINDOWS_DEPS "$ENV{KOVRA_WINDOWS_DEPS}")
+endif()
 # try_compile projects read this file again in a folder of their own; they get the folder from here.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KOVRA_WINDOWS_DEPS)
 

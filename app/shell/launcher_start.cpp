@@ -38,7 +38,7 @@ std::expected<LauncherStart, std::string> create_launcher(const std::filesystem:
                        .tasks = rt->workers.get_executor()};
 }
 
-void run_launcher(const LauncherStart& launcher, std::shared_ptr<runtime::WindowPort> window) {
+void start_coordinator(const LauncherStart& launcher, std::shared_ptr<runtime::WindowPort> window) {
   const auto& coordinator = launcher.coordinator;
   runtime::async::spawn(
       launcher.tasks,

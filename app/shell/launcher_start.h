@@ -40,6 +40,6 @@ struct LauncherStart {
 
 // Starts the snapshot forwarder to `window` and the coordinator's loops. The forwarder subscribes
 // before the loops start: the snapshot published at creation counts as seen, the page asks for it.
-void run_launcher(const LauncherStart& launcher, std::shared_ptr<runtime::WindowPort> window);
+void start_coordinator(const LauncherStart& launcher, std::shared_ptr<runtime::WindowPort> window);
 
 }  // namespace kovra::app

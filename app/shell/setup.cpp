@@ -94,7 +94,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<MainWindow>& wi
 
   auto port = std::make_shared<MainWindowPort>(
       weak, [coordinator] { runtime::set_window_focus(*coordinator, false); });
-  run_launcher(*launcher, std::move(port));
+  start_coordinator(*launcher, std::move(port));
   return {};
 }
 

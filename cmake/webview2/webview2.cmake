@@ -1,7 +1,6 @@
 # The Windows window's web view on WebView2 (app/win32/webview2/): kovra_webview2, with the SDK
 # from scripts/webview2-sdk, whose folder is KOVRA_WEBVIEW2_SDK. Without it (a machine with no
 # NuGet client) the target is not defined, and the Windows program is built without its window.
-set(KOVRA_WEBVIEW2_SDK "" CACHE PATH "The WebView2 SDK's folder printed by scripts/webview2-sdk")
 if(NOT KOVRA_WEBVIEW2_SDK)
   message(STATUS "No WebView2 SDK (KOVRA_WEBVIEW2_SDK): the Windows program is built without its window")
   return()

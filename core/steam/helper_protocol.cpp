@@ -80,13 +80,8 @@ std::optional<HelperMessage> read_words(const std::vector<std::string_view>& wor
     return HelperMessage::Ready{};
   if (kind == "done" && fields == 0)
     return HelperMessage::Done{};
-  if (kind == "fail" && fields == 1) {
-    // g++ 12 with -fsanitize=address sees the string of an ItemFailed reason that is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  if (kind == "fail" && fields == 1)
     return HelperMessage::Fail{fail_reason(words[1])};
-#pragma GCC diagnostic pop
-  }
   if (kind == "item" && fields == 4) {
     auto id = parse_workshop_id(words[1]);
     const auto phase = parse_plus_decimal(words[2], std::numeric_limits<std::uint32_t>::max());
@@ -256,11 +251,7 @@ HelperPassResult run_helper_pass(HelperRun& run, HelperSteamPort& steam, bool in
   if (steam.user_logged_on()) {
     run.signed_out_passes = 0;
   } else if (++run.signed_out_passes >= kSignedOutPassLimit) {
-    // g++ 12 with -fsanitize=address sees the string of an ItemFailed reason that is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     out.lines.push_back(HelperMessage::Fail{ModsJobProblem::SignedOut{}});
-#pragma GCC diagnostic pop
     out.exit = HelperExit::SignedOut;
     return out;
   }

@@ -31,13 +31,8 @@ std::expected<VdfValue, VdfError> read_vdf_file(const std::filesystem::path& pat
     return std::unexpected(
         VdfError{VdfIoError{PlatformError::file_not_found("open", path_text(path))}});
   const std::string& text = **bytes;
-  if (text.size() > kVdfMaxFileBytes) {
-    // g++ 12 with -fsanitize=address sees the PlatformError of a VdfIoError that is not there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  if (text.size() > kVdfMaxFileBytes)
     return std::unexpected(VdfError{VdfTooLarge{}});
-#pragma GCC diagnostic pop
-  }
   if (!core::utf8_valid(text))
     return std::unexpected(VdfError{VdfNotUtf8{}});
   auto parsed = parse_vdf(text);

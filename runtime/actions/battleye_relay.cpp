@@ -13,10 +13,6 @@
 #include <utility>
 #include <variant>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 using core::AdminOutcome;
@@ -83,5 +79,3 @@ asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> co
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

@@ -10,10 +10,6 @@
 #include <utility>
 #include <variant>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 using core::AdminOutcome;
@@ -58,5 +54,3 @@ asio::awaitable<ActionResult> fix_as_admin(std::shared_ptr<Coordinator> coordina
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

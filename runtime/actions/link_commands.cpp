@@ -5,10 +5,6 @@
 #include <string_view>
 #include <utility>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 namespace {
@@ -62,5 +58,3 @@ asio::awaitable<ActionResult> open_community(std::shared_ptr<Coordinator> coordi
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

@@ -8,10 +8,6 @@
 #include <optional>
 #include <utility>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 asio::awaitable<ActionResult> mark_news_read(NewsPort port, std::vector<std::string> ids) {
@@ -60,5 +56,3 @@ void request_news_refresh(const NewsPort& port, bool force) {
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

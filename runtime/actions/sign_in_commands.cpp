@@ -22,10 +22,6 @@
 #include <string_view>
 #include <utility>
 
-// g++ 12 takes the coroutine frames' own operator delete for a mismatch with their operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace kovra::runtime {
 
 using core::Problem;
@@ -200,5 +196,3 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
 }
 
 }  // namespace kovra::runtime
-
-#pragma GCC diagnostic pop

@@ -7,8 +7,8 @@ set(checkout ${WORK_DIR}/fake/win32/linux/checkout)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(sources
     platform/os/os_services.cpp
-    platform/os/linux/os_services_linux.cpp
-    platform/os/win32/os_services_win32.cpp
+    platform/os/linux/os_services.cpp
+    platform/os/win32/os_services.cpp
     platform/storage/files.cpp
     platform/storage/files_linux.cpp
     platform/storage/files_win32.cpp
@@ -30,10 +30,10 @@ function(expect_sources other_system)
   endif()
 endfunction()
 
-expect_sources(win32 platform/os/os_services.cpp platform/os/linux/os_services_linux.cpp
+expect_sources(win32 platform/os/os_services.cpp platform/os/linux/os_services.cpp
                platform/storage/files.cpp platform/storage/files_linux.cpp
                platform/storage/linux_notes.cpp platform/storage/win32_notes.cpp)
-expect_sources(linux platform/os/os_services.cpp platform/os/win32/os_services_win32.cpp
+expect_sources(linux platform/os/os_services.cpp platform/os/win32/os_services.cpp
                platform/storage/files.cpp platform/storage/files_win32.cpp
                platform/storage/linux_notes.cpp platform/storage/win32_notes.cpp)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -178,9 +178,6 @@ TEST(AcceptPointer, RefusesInOrder) {
       f.catalog.servers[0] = server_json("eu-1", f.keys[0], R"(,"passport_url":")" + url + "\"");
     };
   };
-  // g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of these cases.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
   const Case cases[] = {
       {"good", [](Fixture&) {}, std::nullopt, 0, "accepted 10"},
       {"expires now", [](Fixture& f) { f.catalog.expires_at = kNow; }, std::nullopt, 0, "Expired"},
@@ -253,7 +250,6 @@ TEST(AcceptPointer, RefusesInOrder) {
       {"schema as text", [](Fixture& f) { f.catalog.schema = "\"1\""; }, std::nullopt, 0,
        "BadField { detail: \"schema\" }"},
   };
-#pragma GCC diagnostic pop
   for (const auto& c : cases) {
     Fixture f;
     c.change(f);

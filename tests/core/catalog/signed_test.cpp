@@ -78,9 +78,6 @@ TEST(OpenSignedDocument, RefusesInOrder) {
     change(h);
     return h;
   };
-  // g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of these cases.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
   const Case cases[] = {
       {"good", sealed({}), key, "opened world v1"},
       {"empty key before a bad document", "junk", "", "NoKey"},
@@ -122,7 +119,6 @@ TEST(OpenSignedDocument, RefusesInOrder) {
       {"no instance is fine here", sealed(header([](HeaderText& h) { h.instance = "null"; })), key,
        "opened world v1"},
   };
-#pragma GCC diagnostic pop
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(open_signed_document(c.bytes, c.key, "world", {1, 1})), c.result) << c.what;
   }

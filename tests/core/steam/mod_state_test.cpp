@@ -17,10 +17,6 @@ ModStateInputs installed(const char* m) {
   return in;
 }
 
-// g++ 12 at -O3 reports a false overlap (-Wrestrict) in the string assignments of the table's
-// changes, which it inlines here; the table below ends the silence.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 template <class F>
 ModStateInputs with(ModStateInputs in, F&& change) {
   change(in);
@@ -121,7 +117,6 @@ TEST(ModState, Table) {
             }),
        S::ServerUpdating},
   };
-#pragma GCC diagnostic pop
   for (const auto& row : rows)
     EXPECT_EQ(mod_state(row.in), row.want) << row.name;
 }

@@ -524,7 +524,7 @@ class LinuxPlaces final : public SystemPlaces {
 
 }  // namespace
 
-// The network, service, event log, elevation and machine facilities (machine_services_linux.cpp).
+// The network, service, event log, elevation and machine facilities (machine_services.cpp).
 void add_machine_services(OsServices& os);
 
 std::shared_ptr<const OsServices> system_os_services_with_hosts_file(fs::path hosts_file) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/os/win32/facilities.h"
-#include "platform/os/win32/icmp_win32.h"
+#include "platform/os/win32/icmp.h"
 #include "platform/os/windows_calls.h"
 #include "tests/support/wine.h"
 

@@ -292,7 +292,7 @@ class ShownBox : public ::testing::Test {
                    {"KOVRA_TEST_OPENED_ADDRESS_FILE", opened().string()},
                    // The bound where nobody can answer has passed as soon as the box is up.
                    {"KOVRA_TEST_MESSAGE_BOX_LIMIT_MS", "0"}},
-        dir_ / (name + ".out"), -1, "WinSta0\\" + platform::to_utf8(name_));
+        dir_ / (name + ".out"), -1, std::nullopt, "WinSta0\\" + platform::to_utf8(name_));
   }
 
   [[nodiscard]] std::filesystem::path opened() const { return dir_ / "opened.txt"; }
@@ -420,7 +420,7 @@ TEST(StartFailure, WhereNobodyCanAnswerTheBoxTheProgramStillEndsWith101) {
   Program launcher(
       {KOVRA_PROGRAM},
       {{"KOVRA_TEST_MESSAGE_BOX_FILE", std::nullopt}, {"KOVRA_TEST_MESSAGE_BOX_LIMIT_MS", "0"}},
-      dir / "launcher.out", -1, platform::to_utf8(hidden.path()));
+      dir / "launcher.out", -1, std::nullopt, platform::to_utf8(hidden.path()));
   EXPECT_EQ(launcher.wait(120s), std::optional(101)) << launcher.output();
   EXPECT_TRUE(std::filesystem::exists(dir / "roaming/com.halbrek.kovralauncher/logs/launcher.log"));
 }

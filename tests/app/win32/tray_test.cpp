@@ -5,10 +5,10 @@
 // tray waits, and the follow-up of a launched game minimises the window instead of hiding it. The
 // clicks are the notifications the taskbar would send, not a pointer's.
 
+#include "app/win32/tray.h"
 #include "app/shell/main_window_port.h"
 #include "app/win32/main_window.h"
 #include "app/win32/png_icons.h"
-#include "app/win32/tray.h"
 #include "core/snapshot/snapshot.h"
 #include "tests/app/win32/fake_web_host.h"
 

@@ -1,7 +1,7 @@
 // Echo requests on Windows through the ICMP helper: one handle per sender, each request waited for
 // on the calling thread.
 
-#include "platform/os/win32/icmp_win32.h"
+#include "platform/os/win32/icmp.h"
 
 #include <cstddef>
 #include <cstring>

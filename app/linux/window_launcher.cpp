@@ -1,4 +1,4 @@
-#include "app/linux/launcher.h"
+#include "app/linux/window_launcher.h"
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
@@ -129,7 +129,7 @@ void add_actions(Launcher& l) {
 
 }  // namespace
 
-int run_launcher(const char* program) {
+int run_window_launcher(const char* program) {
   // The web view's watch on the system's memory reads the kernel's memory figures every few
   // seconds for as long as the launcher runs, shown or hidden, to make its pages give memory back
   // when the system runs short; the one page here keeps caches sized for one document and next to

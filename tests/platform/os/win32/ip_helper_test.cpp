@@ -1,4 +1,4 @@
-#include "platform/os/win32/ip_helper_win32.h"
+#include "platform/os/win32/ip_helper.h"
 
 #include <gtest/gtest.h>
 

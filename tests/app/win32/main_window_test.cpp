@@ -2,13 +2,13 @@
 // view in place of WebView2: what it gives the view, the page's commands and window operations,
 // the events to the page, the requests it answers and the ones it refuses.
 
+#include "app/win32/main_window.h"
 #include "app/app_identity.h"
 #include "app/commands/command_table.h"
 #include "app/shell/invoke_handler.h"
 #include "app/shell/page_interface.h"
 #include "app/shell/setup.h"
 #include "app/shell/window_sight.h"
-#include "app/win32/main_window.h"
 #include "app/win32/window_geometry.h"
 #include "core/json/json.h"
 #include "tests/app/win32/fake_web_host.h"

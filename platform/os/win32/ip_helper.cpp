@@ -1,7 +1,7 @@
 // The IP helper on Windows: adapters, the routing table, interface metrics and counters, the best
 // interface for an address, and the resolver.
 
-#include "platform/os/win32/ip_helper_win32.h"
+#include "platform/os/win32/ip_helper.h"
 
 #include <cstddef>
 #include <cstring>

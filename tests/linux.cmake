@@ -1,0 +1,104 @@
+# The Linux test programs and checks (tests/CMakeLists.txt includes this file last).
+
+kovra_tests(app)
+target_link_libraries(kovra_app_tests PRIVATE kovra_app)
+add_dependencies(kovra_app_tests ${kovra_program})
+target_compile_definitions(kovra_app_tests PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:${kovra_program}>")
+# The window tests: each starts an X server, a session bus and a web view with its processes, which
+# take more than one processor while the page starts. Side by side on a shared 2-core machine they
+# starve each other past their waits, so each claims three of ctest's processors: at -j2 a window
+# test runs alone, at -j8 two run beside the other tests.
+add_executable(kovra_window_tests app/linux/gtk_shell_test.cpp app/launcher_process_test.cpp)
+target_link_libraries(kovra_window_tests PRIVATE kovra_app kovra_test_support GTest::gtest_main)
+add_dependencies(kovra_window_tests ${kovra_program})
+target_compile_definitions(kovra_window_tests PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:${kovra_program}>")
+target_include_directories(kovra_window_tests PRIVATE ${KOVRA_PAGE_DIR})
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# Xlib's macros (None, Status, Bool) would rename what the files after it in a batch declare.
+set_source_files_properties(app/launcher_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+target_link_libraries(kovra_window_tests PRIVATE PkgConfig::X11)
+kovra_mark_test_run(kovra_window_tests)
+gtest_discover_tests(kovra_window_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS app PROCESSORS 3 ${kovra_test_processes})
+
+# Bounded stress runs with real threads, labelled `stress`: scripts/test runs them in build-tsan
+# (ThreadSanitizer), which builds only these programs; ordinary runs leave them out, and its main
+# build does not build them.
+add_custom_target(kovra_stress_tests)
+function(kovra_stress_program layer)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*_stress_test.cpp)
+  if(sources)
+    add_executable(kovra_${layer}_stress_tests ${sources})
+    target_include_directories(kovra_${layer}_stress_tests PRIVATE ${kovra_tests_root})
+    target_link_libraries(kovra_${layer}_stress_tests PRIVATE kovra_${layer} GTest::gtest_main)
+    kovra_precompile(kovra_${layer}_stress_tests ${layer} <gtest/gtest.h>)
+    gtest_discover_tests(kovra_${layer}_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
+    add_dependencies(kovra_stress_tests kovra_${layer}_stress_tests)
+  endif()
+endfunction()
+
+if(KOVRA_STRESS_TESTS)
+  kovra_stress_program(core)
+  kovra_stress_program(platform)
+  kovra_stress_program(runtime)
+  # The runtime's stress runs drive a coordinator over the fake system and real local peers.
+  target_link_libraries(kovra_runtime_stress_tests PRIVATE kovra_test_support)
+endif()
+
+# The soak run, labelled `soak`: about two minutes (KOVRA_SOAK_SECONDS) that would otherwise hold
+# up the scenarios. Its cost puts it first in a run that has no timings of its own yet (a fresh
+# build folder), so the rest of the tests run beside it instead of after it.
+add_executable(kovra_soak_tests scenarios/soak_test.cpp scenarios/main.cpp)
+target_link_libraries(kovra_soak_tests PRIVATE kovra_scenario_harness)
+kovra_mark_test_run(kovra_soak_tests)
+gtest_discover_tests(kovra_soak_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS soak TIMEOUT 900 RESOURCE_LOCK system_process_list COST 1000
+                                ${kovra_test_processes})
+
+# After every test that requires it (ctest adds it to any selection of them).
+add_test(NAME TestProcesses.NoneIsLeftBehind
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/leftover_processes.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(TestProcesses.NoneIsLeftBehind PROPERTIES FIXTURES_CLEANUP
+                                                               kovra_test_processes)
+# That check ends only its own run's processes.
+add_test(NAME TestProcesses.TheCheckEndsOnlyItsOwnRunsProcesses
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/leftover_processes_test.sh
+                 ${CMAKE_CURRENT_SOURCE_DIR}/support ${CMAKE_BINARY_DIR}/leftover-check-test)
+set_tests_properties(TestProcesses.TheCheckEndsOnlyItsOwnRunsProcesses PROPERTIES LABELS core)
+
+# Programs that the launcher's own tests start: the helper mode on the process's real streams over
+# the fake Steam library, and the new version that the self-update tests install.
+add_executable(kovra_fake_steam_helper programs/fake_steam_helper.cpp)
+target_link_libraries(kovra_fake_steam_helper PRIVATE kovra_test_support)
+add_executable(kovra_update_marker programs/update_marker.cpp)
+add_dependencies(kovra_app_tests kovra_fake_steam_helper kovra_update_marker kovra_scripted_child)
+target_compile_definitions(kovra_app_tests PRIVATE
+                           KOVRA_FAKE_STEAM_HELPER="$<TARGET_FILE:kovra_fake_steam_helper>"
+                           KOVRA_UPDATE_MARKER="$<TARGET_FILE:kovra_update_marker>"
+                           KOVRA_SCRIPTED_CHILD="$<TARGET_FILE:kovra_scripted_child>"
+                           KOVRA_RELEASE_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/release")
+
+# The program exports no symbol of its own: nothing looks one up by name.
+add_test(NAME Program.ExportsNoSymbolOfItsOwn
+         COMMAND sh -c "set -e; symbols=$(nm -D --defined-only -C \"$1\"); ! printf '%s\\n' \"$symbols\" | grep -q kovra::"
+                 sh $<TARGET_FILE:${kovra_program}>)
+set_tests_properties(Program.ExportsNoSymbolOfItsOwn PROPERTIES LABELS app)
+
+# The layers' source filter keeps its sources in a checkout under folders named "fake", "win32" and
+# "linux", for either system's build.
+add_test(NAME Build.SourcesOfACheckoutUnderFoldersNamedAsTheFilters
+         COMMAND ${CMAKE_COMMAND} -DKOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/system_sources_test
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/system_sources_test.cmake)
+set_tests_properties(Build.SourcesOfACheckoutUnderFoldersNamedAsTheFilters PROPERTIES LABELS core)
+
+# The co_await shapes under the address sanitizer, with whichever compiler builds the launcher.
+if(TARGET kovra_coawait_shapes)
+  if(NOT KOVRA_SANITIZE STREQUAL "address")
+    target_compile_options(kovra_coawait_shapes PRIVATE -fsanitize=address,undefined
+                                                        -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(kovra_coawait_shapes PRIVATE -fsanitize=address,undefined)
+  endif()
+  add_test(NAME CoawaitShapes.RunUnderTheAddressSanitizer COMMAND kovra_coawait_shapes)
+  set_tests_properties(CoawaitShapes.RunUnderTheAddressSanitizer PROPERTIES LABELS core)
+endif()
