@@ -131,24 +131,14 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
   auto starting = retry_start_workshop_helper(coordinator->env, coordinator->platform, **steam_dir,
                                               std::move(ids));
   auto raced = async::until_cancelled(coordinator->cancel, std::move(starting));
-  const auto started = co_await std::move(raced);
-  std::shared_ptr<platform::WorkshopHelper> helper;
-  std::string failure;
-  if (!started) {
-    failure = kCancelledText;
-  } else if (!*started) {
-    failure = std::move(started->error().text);
-  } else if (!**started) {
-    failure = std::move((**started).error());
-  } else {
-    helper = ***started;
-  }
+  const OpResult<std::shared_ptr<platform::WorkshopHelper>> started =
+      (co_await std::move(raced)).value_or(std::unexpected(OpFailure::cancelled()));
 
   const auto now = coordinator->clock().now();
   const auto uptime = since_start(*coordinator);
   const std::uint64_t seq = coordinator->with_state([&](CoordinatorState& state) -> std::uint64_t {
     state.mods.mods_server_id = server_id;
-    if (!helper) {
+    if (!started) {
       const core::ModsJobProblem problem = core::ModsJobProblem::HelperFailed{};
       core::record_mods_request_result(state.mods.mods_backoff, server_id, mods, uptime, problem);
       state.mods.mods_problem = problem;
@@ -158,15 +148,15 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(
     state.mods.mods_problem.reset();
     const std::uint64_t next = ++state.mods.mods_request_seq;
     state.mods.mods_request =
-        ModsRequestRun{server_id, mods, helper, std::nullopt, now, next, false};
+        ModsRequestRun{server_id, mods, *started, std::nullopt, now, next, false};
     return next;
   });
   publish_snapshot(*coordinator);
 
-  if (!helper) {
-    coordinator->log_line(fmt::format("Workshop helper did not start: {}", failure));
+  if (!started) {
+    coordinator->log_line(fmt::format("Workshop helper did not start: {}", started.error().text));
     co_return std::unexpected(
-        core::action_failed_from_string(core::Action::DownloadMods, std::move(failure)));
+        core::action_failed_from_string(core::Action::DownloadMods, started.error().text));
   }
   coordinator->log_line(fmt::format("asking Steam for {} mod(s)", count));
   const auto ex = co_await asio::this_coro::executor;
