@@ -567,7 +567,7 @@ TEST_F(MainWindowTest, APageLoadedOutOfSightIsToldBeforeItsFirstAnswer) {
   EXPECT_EQ(sight_told(*view), (Told{"false"}));
   from_page(R"({"id":1,"cmd":"get_snapshot","args":{}})");
   ASSERT_EQ(calls->commands.size(), 1u);
-  calls->commands[0].reply(true, "{}");
+  calls->commands[0].responder.answer({true, "{}"});
   pump_until([&] { return sight_told(*view).size() == 2 && view->posted.size() == 3; });
   EXPECT_EQ(sight_told(*view), (Told{"false", "false"}));
   ASSERT_EQ(view->posted.size(), 3u);
