@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <memory>
 #include <utility>
 
 namespace kovra::app {
@@ -80,14 +79,10 @@ void invoke_handler(LauncherHooks* hooks, std::string_view message, ReplySink re
   if (!hooks)
     return refuse("the launcher is not ready");
   // One answer whatever the launcher does: a second is dropped, none at all becomes a refusal.
-  auto responder = std::make_shared<Responder>(
-      [reply = std::move(reply), id = std::move(id)](CommandAnswer answer) {
-        reply(reply_text(id, answer.ok, answer.json));
-      });
   hooks->invoke(*name->second.get_if<std::string>(), std::move(args),
-                [responder](bool ok, std::string json) {
-                  responder->answer({.ok = ok, .json = std::move(json)});
-                });
+                Responder([reply = std::move(reply), id = std::move(id)](CommandAnswer answer) {
+                  reply(reply_text(id, answer.ok, answer.json));
+                }));
 }
 
 }  // namespace kovra::app

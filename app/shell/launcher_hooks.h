@@ -11,14 +11,12 @@
 
 namespace kovra::app {
 
-// Answers a command: ok with the answer's JSON text, or not ok with the error's JSON text (a
-// problem record or a text). Callable from any thread, once.
-using CommandReply = std::function<void(bool ok, std::string json)>;
-
 class LauncherHooks {
  public:
   virtual ~LauncherHooks() = default;
-  virtual void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) = 0;
+  // Answers `cmd` through `responder`, from any thread: ok with the answer's JSON text, or not ok
+  // with the error's JSON text (a problem record or a text).
+  virtual void invoke(const std::string& cmd, CommandArgs args, Responder responder) = 0;
   // Answers a request of the `cover` scheme for `path`, later and from any thread, exactly once.
   virtual void serve_cover(std::string path, CoverRespond respond) = 0;
   // The main window gained or lost the focus.

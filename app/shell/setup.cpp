@@ -21,11 +21,8 @@ class CoordinatorHooks final : public LauncherHooks {
  public:
   explicit CoordinatorHooks(ShellValues values) : values_(std::move(values)) {}
 
-  void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
-    invoke_command(launcher_commands(), values_, cmd, std::move(args),
-                   Responder([reply = std::move(reply)](CommandAnswer answer) {
-                     reply(answer.ok, std::move(answer.json));
-                   }));
+  void invoke(const std::string& cmd, CommandArgs args, Responder responder) override {
+    invoke_command(launcher_commands(), values_, cmd, std::move(args), std::move(responder));
   }
 
   void serve_cover(std::string path, CoverRespond respond) override {

@@ -263,11 +263,9 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
     } else {
       auto forgetting = run_forget_workshop_item_job(coordinator->env, coordinator->platform,
                                                      accepted->install, mod_id);
-      const JobOutcome<std::expected<void, std::string>> forgot = co_await std::move(forgetting);
+      const JobOutcome<void> forgot = co_await std::move(forgetting);
       if (!forgot) {
         removed = std::unexpected(action_failed(*coordinator, action, forgot.error()));
-      } else if (!*forgot) {
-        removed = std::unexpected(action_failed(*coordinator, action, forgot->error()));
       }
     }
 

@@ -34,14 +34,11 @@ Problem sign_in_failed(std::string detail) {
 
 // A preparation's outcome: its value, or the problem the attempt ends with (no line of its own).
 template <class T>
-std::expected<T, Problem> prepared(OpResult<std::expected<T, std::string>> outcome) {
+std::expected<T, Problem> prepared(OpResult<T> outcome) {
   if (!outcome) {
     return std::unexpected(sign_in_failed(std::move(outcome.error().text)));
   }
-  if (!*outcome) {
-    return std::unexpected(sign_in_failed(std::move(outcome->error())));
-  }
-  return std::move(**outcome);
+  return std::move(*outcome);
 }
 
 std::string_view bytes_of(const RandomBytes& random, std::size_t from) {

@@ -166,10 +166,10 @@ asio::awaitable<void> take_kept_news_copies(NewsPort port) {
     }
     auto reading = retry_read_news_cache(port.env(), port.platform(), source);
     const auto read = co_await std::move(reading);
-    if (!read || !*read || !**read) {
+    if (!read || !*read) {
       continue;
     }
-    auto feed = core::read_news_document(source, ***read, *noted.key);
+    auto feed = core::read_news_document(source, **read, *noted.key);
     if (!feed) {
       continue;
     }

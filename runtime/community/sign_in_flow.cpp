@@ -105,11 +105,8 @@ asio::awaitable<BrowserWait> wait_for_browser(AccountPort port,
   if (!served) {
     co_return BrowserWait::failed(std::move(served.error()));
   }
-  if (!*served) {
-    co_return BrowserWait::failed(std::move(served->error()));
-  }
-  if (**served) {
-    co_return BrowserWait{BrowserWait::Kind::Came, std::move(**served), {}};
+  if (*served) {
+    co_return BrowserWait{BrowserWait::Kind::Came, std::move(*served), {}};
   }
   const bool stopped = stop->load(std::memory_order_acquire);
   co_return BrowserWait{

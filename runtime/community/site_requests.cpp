@@ -155,11 +155,7 @@ asio::awaitable<std::optional<SiteAnswer>> authorized_site_get(
 asio::awaitable<std::expected<void, std::string>> store_signin_key(AccountPort port,
                                                                    std::optional<std::string> key) {
   auto job = run_store_signin_key_job(port.env(), port.platform(), std::move(key));
-  auto outcome = co_await std::move(job);
-  if (!outcome) {
-    co_return std::unexpected(std::move(outcome.error()));
-  }
-  co_return std::move(*outcome);
+  co_return co_await std::move(job);
 }
 
 asio::awaitable<void> drop_rejected_key(AccountPort port, std::uint64_t generation) {

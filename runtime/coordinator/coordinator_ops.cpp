@@ -72,7 +72,7 @@ asio::awaitable<RetryOutcome<bool, GameStartError>> retry_start_game(
                           launch_check_of(std::move(coordinator)));
 }
 
-asio::awaitable<OpResult<std::expected<void, core::DocumentError>>> retry_commit_selected_passport(
+asio::awaitable<std::expected<void, core::DocumentError>> retry_commit_selected_passport(
     std::shared_ptr<Coordinator> coordinator, PassportCommit commit) {
   auto lock = lock_of(coordinator, coordinator->documents_lock);
   ServerListLook unchanged = [coordinator](const PassportCommit& c) {

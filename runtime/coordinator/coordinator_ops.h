@@ -48,7 +48,7 @@ void log_journal_failure(const Coordinator& coordinator, const CallSite& site,
 
 // The catalog code's jobs: the passport commit against the state's server list under
 // documents_lock, and the catalog store.
-[[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
+[[nodiscard]] asio::awaitable<std::expected<void, core::DocumentError>>
 retry_commit_selected_passport(std::shared_ptr<Coordinator> coordinator, PassportCommit commit);
 [[nodiscard]] asio::awaitable<OpResult<CatalogStoreResult>> retry_store_catalog(
     std::shared_ptr<Coordinator> coordinator, platform::SignedFile download);

@@ -24,6 +24,17 @@ asio::awaitable<JobOutcome<async::JobValue<F>>> on_pool(async::BlockingPool& poo
   return async::run_job(pool, std::move(f));
 }
 
+// One job whose own failure is a text: that text reaches the caller as the pool's would, so the
+// caller reads one failure.
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> on_pool_or_failure(async::BlockingPool& pool, F f) {
+  auto ran = co_await async::run_job(pool, std::move(f));
+  if (!ran) {
+    co_return std::unexpected(std::move(ran.error()));
+  }
+  co_return std::move(*ran);
+}
+
 }  // namespace
 
 RouteProbe route_probe_job(const PlatformContext& ctx, const std::optional<std::string>& host,
@@ -209,13 +220,14 @@ asio::awaitable<JobOutcome<std::optional<std::vector<core::CrashRecord>>>> run_a
   });
 }
 
-asio::awaitable<JobOutcome<std::expected<void, std::string>>> run_forget_workshop_item_job(
-    async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::string id) {
-  return on_pool(env.pool,
-                 [ctx = std::move(ctx), library = platform::text_path(install.library_dir),
-                  id = std::move(id)] {
-                   return with_error_text(platform::forget_workshop_item(library, id));
-                 });
+asio::awaitable<JobOutcome<void>> run_forget_workshop_item_job(async::AsyncEnv env, ContextRef ctx,
+                                                               core::GameInstall install,
+                                                               std::string id) {
+  return on_pool_or_failure(
+      env.pool, [ctx = std::move(ctx), library = platform::text_path(install.library_dir),
+                 id = std::move(id)] {
+        return with_error_text(platform::forget_workshop_item(library, id));
+      });
 }
 
 asio::awaitable<JobOutcome<std::monostate>> run_stop_helper_job(
@@ -228,27 +240,30 @@ asio::awaitable<JobOutcome<std::optional<std::string>>> run_read_hosts_job(async
   return on_pool(env.pool, [ctx = std::move(ctx)] { return platform::read_hosts_file(*ctx); });
 }
 
-asio::awaitable<JobOutcome<std::expected<void, std::string>>> run_store_signin_key_job(
-    async::AsyncEnv env, ContextRef ctx, std::optional<std::string> key) {
-  return on_pool(env.pool, [ctx = std::move(ctx), key = std::move(key)] {
+asio::awaitable<JobOutcome<void>> run_store_signin_key_job(async::AsyncEnv env, ContextRef ctx,
+                                                           std::optional<std::string> key) {
+  return on_pool_or_failure(env.pool, [ctx = std::move(ctx), key = std::move(key)] {
     return with_error_text(platform::write_signin_key(*ctx, key));
   });
 }
 
-asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(async::AsyncEnv,
-                                                                           SignInCallbackJob job) {
-  return on_pool(own_threads(), [job = std::move(job)]() mutable -> SignInCallbackResult {
-    auto served = platform::serve_sign_in_callback(*job.listener, job.deadline, job.stop,
-                                                   job.accepts, job.limits);
-    job.listener.reset();  // closed whatever the outcome
-    if (!served) {
-      return std::unexpected(served.error().describe());
-    }
-    if (!*served) {
-      return nullptr;
-    }
-    return std::make_shared<platform::CallbackConnection>(std::move(**served));
-  });
+asio::awaitable<JobOutcome<std::shared_ptr<platform::CallbackConnection>>> run_sign_in_callback_job(
+    async::AsyncEnv, SignInCallbackJob job) {
+  return on_pool_or_failure(
+      own_threads(),
+      [job =
+           std::move(job)]() mutable -> JobOutcome<std::shared_ptr<platform::CallbackConnection>> {
+        auto served = platform::serve_sign_in_callback(*job.listener, job.deadline, job.stop,
+                                                       job.accepts, job.limits);
+        job.listener.reset();  // closed whatever the outcome
+        if (!served) {
+          return std::unexpected(served.error().describe());
+        }
+        if (!*served) {
+          return nullptr;
+        }
+        return std::make_shared<platform::CallbackConnection>(std::move(**served));
+      });
 }
 
 }  // namespace kovra::runtime

@@ -108,16 +108,15 @@ run_game_process_ids_job(async::AsyncEnv env, ContextRef ctx);
 run_crash_dumps_job(async::AsyncEnv env, ContextRef ctx);
 [[nodiscard]] asio::awaitable<JobOutcome<std::optional<std::vector<core::CrashRecord>>>>
 run_app_crashes_job(async::AsyncEnv env, ContextRef ctx, std::uint64_t seconds);
-// Nothing, or the failure's display text.
-[[nodiscard]] asio::awaitable<JobOutcome<std::expected<void, std::string>>>
-run_forget_workshop_item_job(async::AsyncEnv env, ContextRef ctx, core::GameInstall install,
-                             std::string id);
+// Nothing, or the failure's display text (or the pool's).
+[[nodiscard]] asio::awaitable<JobOutcome<void>> run_forget_workshop_item_job(
+    async::AsyncEnv env, ContextRef ctx, core::GameInstall install, std::string id);
 [[nodiscard]] asio::awaitable<JobOutcome<std::monostate>> run_stop_helper_job(
     async::AsyncEnv env, std::shared_ptr<platform::WorkshopHelper> helper);
 [[nodiscard]] asio::awaitable<JobOutcome<std::optional<std::string>>> run_read_hosts_job(
     async::AsyncEnv env, ContextRef ctx);
-[[nodiscard]] asio::awaitable<JobOutcome<std::expected<void, std::string>>>
-run_store_signin_key_job(async::AsyncEnv env, ContextRef ctx, std::optional<std::string> key);
+[[nodiscard]] asio::awaitable<JobOutcome<void>> run_store_signin_key_job(
+    async::AsyncEnv env, ContextRef ctx, std::optional<std::string> key);
 
 // The sign-in callback server. It may wait the sign-in's whole 600 s, so it runs on a thread of
 // its own and never holds a pool thread that the 10 s reads need. `stop` ends the wait from
@@ -132,9 +131,7 @@ struct SignInCallbackJob {
 };
 // The accepted answer, none when the deadline passed (or the wait was stopped), or the failure's
 // display text.
-using SignInCallbackResult =
-    std::expected<std::shared_ptr<platform::CallbackConnection>, std::string>;
-[[nodiscard]] asio::awaitable<JobOutcome<SignInCallbackResult>> run_sign_in_callback_job(
-    async::AsyncEnv env, SignInCallbackJob job);
+[[nodiscard]] asio::awaitable<JobOutcome<std::shared_ptr<platform::CallbackConnection>>>
+run_sign_in_callback_job(async::AsyncEnv env, SignInCallbackJob job);
 
 }  // namespace kovra::runtime

@@ -79,13 +79,11 @@ asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(asyn
                   });
 }
 
-asio::awaitable<OpResult<std::expected<std::optional<std::string>, std::string>>>
-retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource source) {
-  using Read = std::expected<std::optional<std::string>, std::string>;
-  return run_site(env, sites::read_news_cache, std::move(ctx),
-                  [source](const PlatformContext& c) -> std::expected<Read, std::string> {
-                    return with_error_text(platform::read_news_cache(c, source));
-                  });
+asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cache(
+    async::AsyncEnv env, ContextRef ctx, core::NewsSource source) {
+  return run_site(env, sites::read_news_cache, std::move(ctx), [source](const PlatformContext& c) {
+    return with_error_text(platform::read_news_cache(c, source));
+  });
 }
 
 asio::awaitable<OpResult<Done>> retry_write_news_cover(async::AsyncEnv env, ContextRef ctx,

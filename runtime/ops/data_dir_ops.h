@@ -48,9 +48,10 @@ void log_journal_failure(const platform::PlatformContext& ctx, const CallSite& s
 // The cover's bytes, or none (name refused, missing, unreadable or over 3 MiB).
 [[nodiscard]] asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cover(
     async::AsyncEnv env, ContextRef ctx, std::string name);
-// The kept feed's bytes (at most 6 MiB and one byte), none when there is no file, or the error.
-[[nodiscard]] asio::awaitable<OpResult<std::expected<std::optional<std::string>, std::string>>>
-retry_read_news_cache(async::AsyncEnv env, ContextRef ctx, core::NewsSource source);
+// The kept feed's bytes (at most 6 MiB and one byte), none when there is no file, or the failure
+// with the error's text.
+[[nodiscard]] asio::awaitable<OpResult<std::optional<std::string>>> retry_read_news_cache(
+    async::AsyncEnv env, ContextRef ctx, core::NewsSource source);
 [[nodiscard]] asio::awaitable<OpResult<Done>> retry_write_news_cover(async::AsyncEnv env,
                                                                      ContextRef ctx,
                                                                      std::string name,

@@ -48,15 +48,16 @@ using ServerListLook = std::function<bool(const PassportCommit&)>;
 
 // The passport commit: under the documents lock, asks `unchanged` about the server, then runs
 // `commit_job(commit, ctx)` (which takes the revisions lock itself); the server list changed gives
-// STATE_UNAVAILABLE "the server list changed" and nothing is written. The value, or none when the
-// job ended abnormally or the 10 s passed first.
+// STATE_UNAVAILABLE "the server list changed" and nothing is written. A job that ended abnormally
+// or a limit that passed first gives STATE_UNAVAILABLE with the failure's text: nothing is known to
+// be kept.
 template <class CommitJob>
-[[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>>
+[[nodiscard]] asio::awaitable<std::expected<void, core::DocumentError>>
 retry_commit_selected_passport(async::AsyncEnv env, ContextRef ctx, LockRef documents_lock,
                                ServerListLook unchanged, PassportCommit commit,
                                CommitJob commit_job) {
   using Value = std::expected<void, core::DocumentError>;
-  return run_site(
+  auto committing = run_site(
       env, sites::commit_selected_passport, std::move(ctx),
       [documents_lock = std::move(documents_lock), unchanged = std::move(unchanged),
        commit = std::move(commit), commit_job = std::move(commit_job)](
@@ -68,6 +69,11 @@ retry_commit_selected_passport(async::AsyncEnv env, ContextRef ctx, LockRef docu
         }
         return Value(commit_job(commit, c));
       });
+  auto kept = co_await std::move(committing);
+  if (!kept) {
+    co_return std::unexpected(core::DocumentError::StateUnavailable{std::move(kept.error().text)});
+  }
+  co_return std::move(*kept);
 }
 
 // The catalog store: `store_job(ctx)` judges and keeps the downloaded catalog (it takes the

@@ -7,45 +7,43 @@ namespace kovra::runtime {
 
 using platform::PlatformContext;
 
-asio::awaitable<OpResult<std::expected<RandomBytes, std::string>>> retry_fill_random(
-    async::AsyncEnv env, ContextRef ctx) {
-  using Value = std::expected<RandomBytes, std::string>;
+asio::awaitable<OpResult<RandomBytes>> retry_fill_random(async::AsyncEnv env, ContextRef ctx) {
   return run_site(env, sites::fill_random, std::move(ctx),
-                  [](const PlatformContext& c) -> std::expected<Value, std::string> {
+                  [](const PlatformContext& c) -> std::expected<RandomBytes, std::string> {
                     RandomBytes bytes{};
-                    auto filled = platform::fill_random(c, bytes);
+                    auto filled = with_error_text(platform::fill_random(c, bytes));
                     if (!filled) {
-                      return Value(std::unexpect, filled.error().describe());
+                      return std::unexpected(std::move(filled.error()));
                     }
-                    return Value(bytes);
+                    return bytes;
                   });
 }
 
-asio::awaitable<OpResult<std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>>>
-retry_bind_loopback_listener(async::AsyncEnv env, ContextRef ctx) {
-  using Value = std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>;
+asio::awaitable<OpResult<std::shared_ptr<platform::LoopbackListener>>> retry_bind_loopback_listener(
+    async::AsyncEnv env, ContextRef ctx) {
   return run_site(env, sites::bind_loopback_listener, std::move(ctx),
-                  [](const PlatformContext& c) -> std::expected<Value, std::string> {
-                    auto bound = platform::bind_loopback_listener(c);
+                  [](const PlatformContext& c)
+                      -> std::expected<std::shared_ptr<platform::LoopbackListener>, std::string> {
+                    auto bound = with_error_text(platform::bind_loopback_listener(c));
                     if (!bound) {
-                      return Value(std::unexpect, bound.error().describe());
+                      return std::unexpected(std::move(bound.error()));
                     }
-                    return Value(std::make_shared<platform::LoopbackListener>(std::move(*bound)));
+                    return std::make_shared<platform::LoopbackListener>(std::move(*bound));
                   });
 }
 
-asio::awaitable<OpResult<std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>>>
-retry_start_workshop_helper(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir,
-                            std::vector<std::string> ids) {
-  using Value = std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>;
+asio::awaitable<OpResult<std::shared_ptr<platform::WorkshopHelper>>> retry_start_workshop_helper(
+    async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir,
+    std::vector<std::string> ids) {
   return run_site(env, sites::start_workshop_helper, std::move(ctx),
-                  [steam_dir = std::move(steam_dir), ids = std::move(ids)](
-                      const PlatformContext& c) -> std::expected<Value, std::string> {
-                    auto started = platform::start_workshop_helper(c, steam_dir, ids);
+                  [steam_dir = std::move(steam_dir), ids = std::move(ids)](const PlatformContext& c)
+                      -> std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string> {
+                    auto started =
+                        with_error_text(platform::start_workshop_helper(c, steam_dir, ids));
                     if (!started) {
-                      return Value(std::unexpect, started.error().describe());
+                      return std::unexpected(std::move(started.error()));
                     }
-                    return Value(std::shared_ptr<platform::WorkshopHelper>(std::move(*started)));
+                    return std::shared_ptr<platform::WorkshopHelper>(std::move(*started));
                   });
 }
 

@@ -23,14 +23,13 @@ namespace kovra::runtime {
 
 using RandomBytes = std::array<std::uint8_t, 64>;
 
-// The 64 bytes or the error ("no system randomness"); none when the job gave nothing in time.
-[[nodiscard]] asio::awaitable<OpResult<std::expected<RandomBytes, std::string>>> retry_fill_random(
-    async::AsyncEnv env, ContextRef ctx);
-[[nodiscard]] asio::awaitable<
-    OpResult<std::expected<std::shared_ptr<platform::LoopbackListener>, std::string>>>
+// Each gives its value, or the failure with its kind: the platform's error as its display text
+// ("no system randomness"), the limit, or a cancelled call.
+[[nodiscard]] asio::awaitable<OpResult<RandomBytes>> retry_fill_random(async::AsyncEnv env,
+                                                                       ContextRef ctx);
+[[nodiscard]] asio::awaitable<OpResult<std::shared_ptr<platform::LoopbackListener>>>
 retry_bind_loopback_listener(async::AsyncEnv env, ContextRef ctx);
-[[nodiscard]] asio::awaitable<
-    OpResult<std::expected<std::shared_ptr<platform::WorkshopHelper>, std::string>>>
+[[nodiscard]] asio::awaitable<OpResult<std::shared_ptr<platform::WorkshopHelper>>>
 retry_start_workshop_helper(async::AsyncEnv env, ContextRef ctx, std::filesystem::path steam_dir,
                             std::vector<std::string> ids);
 

@@ -38,7 +38,7 @@ void PassportPort::postpone_passport_check(std::string_view server_id,
                                  min_passport_revision);
 }
 
-asio::awaitable<OpResult<std::expected<void, core::DocumentError>>> PassportPort::commit_passport(
+asio::awaitable<std::expected<void, core::DocumentError>> PassportPort::commit_passport(
     PassportCommit commit) const {
   return retry_commit_selected_passport(shared(), std::move(commit));
 }

@@ -49,7 +49,7 @@ class PassportPort : public WorkerPort<PassportAreas> {
                                std::string_view passport_key,
                                std::uint64_t min_passport_revision) const;
   // Keeps an accepted passport (retry_commit_selected_passport).
-  [[nodiscard]] asio::awaitable<OpResult<std::expected<void, core::DocumentError>>> commit_passport(
+  [[nodiscard]] asio::awaitable<std::expected<void, core::DocumentError>> commit_passport(
       PassportCommit commit) const;
   // The fetch of a server's passport, as a task (fetch_passport).
   [[nodiscard]] asio::awaitable<void> fetch_passport(core::Server server, std::string pointer_url,

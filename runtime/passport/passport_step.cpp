@@ -147,16 +147,13 @@ asio::awaitable<PassportStep> evaluate_passport(PassportPort port, core::Server 
                           .store = changed,
                           .document = *candidate};
     auto committing = port.commit_passport(std::move(commit));
-    OpResult<std::expected<void, DocumentError>> kept = co_await std::move(committing);
-    if (!kept || !*kept) {
+    std::expected<void, DocumentError> kept = co_await std::move(committing);
+    if (!kept) {
       if (has_url && fresh) {
         port.postpone_passport_check(server.id, *server.passport_url, *server.passport_key,
                                      server.min_passport_revision);
       }
-      if (!kept) {
-        co_return rejected(DocumentError::StateUnavailable{std::move(kept.error().text)});
-      }
-      co_return rejected(std::move(kept->error()));
+      co_return rejected(std::move(kept.error()));
     }
     if (changed) {
       port.log_line(

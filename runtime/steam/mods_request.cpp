@@ -130,25 +130,15 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(SteamPort
   auto starting =
       retry_start_workshop_helper(port.env(), port.platform(), **steam_dir, std::move(ids));
   auto raced = async::until_cancelled(port.cancel(), std::move(starting));
-  const auto started = co_await std::move(raced);
-  std::shared_ptr<platform::WorkshopHelper> helper;
-  std::string failure;
-  if (!started) {
-    failure = kCancelledText;
-  } else if (!*started) {
-    failure = std::move(started->error().text);
-  } else if (!**started) {
-    failure = std::move((**started).error());
-  } else {
-    helper = ***started;
-  }
+  const OpResult<std::shared_ptr<platform::WorkshopHelper>> started =
+      (co_await std::move(raced)).value_or(std::unexpected(OpFailure::cancelled()));
 
   const auto now = port.clock().now();
   const auto uptime = port.since_start();
   const std::uint64_t seq = port.with_areas([&](SteamAreas& areas) -> std::uint64_t {
     ModsState& state = areas.mods;
     state.mods_server_id = server_id;
-    if (!helper) {
+    if (!started) {
       const core::ModsJobProblem problem = core::ModsJobProblem::HelperFailed{};
       core::record_mods_request_result(state.mods_backoff, server_id, mods, uptime, problem);
       state.mods_problem = problem;
@@ -157,15 +147,15 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(SteamPort
     state.mods_progress.clear();
     state.mods_problem.reset();
     const std::uint64_t next = ++state.mods_request_seq;
-    state.mods_request = ModsRequestRun{server_id, mods, helper, std::nullopt, now, next, false};
+    state.mods_request = ModsRequestRun{server_id, mods, *started, std::nullopt, now, next, false};
     return next;
   });
   port.publish();
 
-  if (!helper) {
-    port.log_line(fmt::format("Workshop helper did not start: {}", failure));
+  if (!started) {
+    port.log_line(fmt::format("Workshop helper did not start: {}", started.error().text));
     co_return std::unexpected(
-        core::action_failed_from_string(core::Action::DownloadMods, std::move(failure)));
+        core::action_failed_from_string(core::Action::DownloadMods, started.error().text));
   }
   port.log_line(fmt::format("asking Steam for {} mod(s)", count));
   const auto ex = co_await asio::this_coro::executor;

@@ -68,18 +68,18 @@ const std::string_view kTinyPng(
 
 class FakeHooks : public LauncherHooks {
  public:
-  void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
+  void invoke(const std::string& cmd, CommandArgs args, Responder responder) override {
     if (cmd == "get_snapshot")
-      return reply(true, R"({"seq":7,"note":"first"})");
+      return responder.answer({true, R"({"seq":7,"note":"first"})"});
     if (cmd == "voice_native_supported")
-      return reply(true, "false");
+      return responder.answer({true, "false"});
     if (cmd == "echo") {
       if (std::holds_alternative<BytesPayload>(args))
-        return reply(true, "\"bytes\"");
-      return reply(true, core::json::to_text(std::get<core::json::Value>(args),
-                                             core::json::Layout::Compact));
+        return responder.answer({true, "\"bytes\""});
+      return responder.answer({true, core::json::to_text(std::get<core::json::Value>(args),
+                                                         core::json::Layout::Compact)});
     }
-    reply(false, "\"Command " + cmd + " not found\"");
+    responder.answer({false, "\"Command " + cmd + " not found\""});
   }
   // Answers from another thread, as the launcher's tasks do.
   void serve_cover(std::string path, CoverRespond respond) override {

@@ -21,24 +21,26 @@ class RecordingHooks : public LauncherHooks {
 
   explicit RecordingHooks(Answers answers = Answers::Once) : answers_(answers) {}
 
-  void invoke(const std::string& cmd, CommandArgs args, CommandReply reply) override {
+  void invoke(const std::string& cmd, CommandArgs args, Responder responder) override {
     name = cmd;
     if (const auto* value = std::get_if<core::json::Value>(&args))
       args_text = core::json::to_text(*value, core::json::Layout::Compact);
     else
       args_text = "bytes";
     const bool ok = cmd != "refused";
-    const std::string json = ok ? "\"answer\"" : "{\"code\":\"NO\"}";
+    const CommandAnswer answer{.ok = ok, .json = ok ? "\"answer\"" : "{\"code\":\"NO\"}"};
     switch (answers_) {
       case Answers::Once:
-        return reply(ok, json);
+        return responder.answer(answer);
       case Answers::Twice:
-        reply(ok, json);
-        return reply(true, "\"second\"");
+        responder.answer(answer);
+        return responder.answer({.ok = true, .json = "\"second\""});
       case Answers::Never:
         return;
       case Answers::Later:
-        std::thread([reply = std::move(reply), ok, json] { reply(ok, json); }).join();
+        std::thread([responder = std::move(responder), answer]() mutable {
+          responder.answer(answer);
+        }).join();
         return;
     }
   }

@@ -14,7 +14,7 @@ namespace {
 
 class FocusHooks : public LauncherHooks {
  public:
-  void invoke(const std::string&, CommandArgs, CommandReply) override {}
+  void invoke(const std::string&, CommandArgs, Responder) override {}
   void serve_cover(std::string, CoverRespond) override {}
   void window_focus_changed(bool focused) override { focus.push_back(focused); }
   std::vector<bool> focus;

@@ -22,8 +22,9 @@ struct Answer {
 
 Answer ask(LauncherHooks& hooks, const std::string& cmd) {
   std::optional<Answer> answer;
-  hooks.invoke(cmd, core::json::Value(core::json::Object{}),
-               [&](bool ok, std::string json) { answer = Answer{ok, std::move(json)}; });
+  hooks.invoke(cmd, core::json::Value(core::json::Object{}), Responder([&](CommandAnswer given) {
+                 answer = Answer{given.ok, std::move(given.json)};
+               }));
   EXPECT_TRUE(answer.has_value()) << cmd << " is answered at once";
   return answer.value_or(Answer{});
 }

@@ -39,7 +39,7 @@ struct LauncherCalls {
   struct Call {
     std::string cmd;
     app::CommandArgs args;
-    app::CommandReply reply;
+    app::Responder responder;
   };
   std::vector<Call> commands;
   std::vector<std::pair<std::string, app::CoverRespond>> covers;
@@ -49,8 +49,8 @@ struct LauncherCalls {
 class RecordingHooks final : public app::LauncherHooks {
  public:
   explicit RecordingHooks(std::shared_ptr<LauncherCalls> calls) : calls_(std::move(calls)) {}
-  void invoke(const std::string& cmd, app::CommandArgs args, app::CommandReply reply) override {
-    calls_->commands.push_back({cmd, std::move(args), std::move(reply)});
+  void invoke(const std::string& cmd, app::CommandArgs args, app::Responder responder) override {
+    calls_->commands.push_back({cmd, std::move(args), std::move(responder)});
   }
   void serve_cover(std::string path, app::CoverRespond respond) override {
     calls_->covers.emplace_back(std::move(path), std::move(respond));
@@ -65,11 +65,9 @@ class RecordingHooks final : public app::LauncherHooks {
 class TableHooks final : public app::LauncherHooks {
  public:
   explicit TableHooks(app::ShellValues values) : values_(std::move(values)) {}
-  void invoke(const std::string& cmd, app::CommandArgs args, app::CommandReply reply) override {
+  void invoke(const std::string& cmd, app::CommandArgs args, app::Responder responder) override {
     app::invoke_command(app::launcher_commands(), values_, cmd, std::move(args),
-                        app::Responder([reply = std::move(reply)](app::CommandAnswer answer) {
-                          reply(answer.ok, std::move(answer.json));
-                        }));
+                        std::move(responder));
   }
   void serve_cover(std::string, app::CoverRespond respond) override {
     respond(app::cover_refused());
@@ -302,9 +300,9 @@ TEST_F(MainWindowTest, ACommandIsAnsweredOnceWithItsIdOnTheWindowsThreadWhileThe
   EXPECT_EQ(calls->commands[0].cmd, "select_server");
   EXPECT_EQ(calls->commands[0].args, app::CommandArgs(*core::json::parse(R"({"id":"eu-1"})")));
   // The launcher answers on one of its own threads, twice: the page hears the first.
-  std::thread([reply = calls->commands[0].reply] {
-    reply(true, "null");
-    reply(false, R"("late")");
+  std::thread([responder = std::move(calls->commands[0].responder)]() mutable {
+    responder.answer({true, "null"});
+    responder.answer({false, R"("late")"});
   }).join();
   EXPECT_TRUE(view->posted.empty());
   ASSERT_TRUE(pump_until([&] { return !view->posted.empty(); }));
@@ -323,7 +321,7 @@ TEST_F(MainWindowTest, AnAnswerForAPageThatIsNoLongerShownIsDropped) {
   from_page(R"({"cmd":"launch","id":1})");
   ASSERT_EQ(calls->commands.size(), 1u);
   view->source = "https://example.com/";
-  calls->commands[0].reply(true, "null");
+  calls->commands[0].responder.answer({true, "null"});
   pump();
   EXPECT_TRUE(view->posted.empty());
 }
@@ -569,7 +567,7 @@ TEST_F(MainWindowTest, APageLoadedOutOfSightIsToldBeforeItsFirstAnswer) {
   EXPECT_EQ(sight_told(*view), (Told{"false"}));
   from_page(R"({"id":1,"cmd":"get_snapshot","args":{}})");
   ASSERT_EQ(calls->commands.size(), 1u);
-  calls->commands[0].reply(true, "{}");
+  calls->commands[0].responder.answer({true, "{}"});
   pump_until([&] { return sight_told(*view).size() == 2 && view->posted.size() == 3; });
   EXPECT_EQ(sight_told(*view), (Told{"false", "false"}));
   ASSERT_EQ(view->posted.size(), 3u);

@@ -51,8 +51,7 @@ TEST(SignInCallbackJob, ReadsStillFinishWhileItWaits) {
   stop->store(true);
   ASSERT_TRUE(settle(fx.rt, [&] { return waiting->done(); }));
   ASSERT_TRUE(waiting->value->has_value());
-  ASSERT_TRUE(waiting->value->value().has_value());
-  EXPECT_EQ(waiting->value->value().value(), nullptr);  // stopped: no answer
+  EXPECT_EQ(waiting->value->value(), nullptr);  // stopped: no answer
 }
 
 TEST(SignInCallbackJob, DeadlinePassedGivesNoAnswerAndClosesTheListener) {
@@ -69,7 +68,7 @@ TEST(SignInCallbackJob, DeadlinePassedGivesNoAnswerAndClosesTheListener) {
   ASSERT_TRUE(settle(fx.rt, [&] { return waiting->done(); }));
   EXPECT_EQ(fx.rt.pool.submitted(), 0u);  // never on the blocking pool
   ASSERT_TRUE(waiting->value->has_value());
-  EXPECT_EQ(waiting->value->value().value(), nullptr);
+  EXPECT_EQ(waiting->value->value(), nullptr);
   // The port is free again: the listener was closed with the job.
   auto again = platform::bind_loopback_listener();
   ASSERT_TRUE(again);

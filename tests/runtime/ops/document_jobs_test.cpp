@@ -56,16 +56,14 @@ TEST_P(PassportCommitTest, CommitsOnlyForTheUnchangedServer) {
   fx.rt.pool.run_all();
   fx.rt.drain();
   ASSERT_TRUE(r->done());
-  ASSERT_TRUE(r->value->has_value());
   const bool written = std::filesystem::exists(fx.dir / "data/state/passports/eu-1.json");
   if (c.committed) {
-    EXPECT_TRUE(r->value->value().has_value());
+    EXPECT_TRUE(r->value->has_value());
     EXPECT_TRUE(written);
   } else {
-    EXPECT_EQ(
-        r->value->value(),
-        (std::expected<void, core::DocumentError>(
-            std::unexpect, core::DocumentError::StateUnavailable{"the server list changed"})));
+    EXPECT_EQ(*r->value, (std::expected<void, core::DocumentError>(
+                             std::unexpect,
+                             core::DocumentError::StateUnavailable{"the server list changed"})));
     EXPECT_FALSE(written);
   }
 }
