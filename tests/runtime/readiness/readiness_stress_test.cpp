@@ -67,8 +67,8 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   };
 
   test::GameServerScript script;
-  script.rules = test::rules_payload(
-      test::blob_rules(test::mod_blob({{1001, le_id(1001), "CF"}, {1002, le_id(1002), "Trader"}})));
+  script.rules = test::rules_payload(test::blob_rules(
+      test::mod_blob({{1001, test::le_id(1001), "CF"}, {1002, test::le_id(1002), "Trader"}})));
   test::UdpGameServerFake game_server{script};
 
   const test::RealTimeCoordinator run(test::fake_os_context(dir, os));
