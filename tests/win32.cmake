@@ -26,6 +26,9 @@ add_library(kovra_fake_steam_api SHARED programs/fake_steam_api.cpp)
 add_library(kovra_fake_steam_api_without_logged_on SHARED programs/fake_steam_api.cpp)
 target_compile_definitions(kovra_fake_steam_api_without_logged_on
                            PRIVATE FAKE_STEAM_WITHOUT_LOGGED_ON)
+foreach(fake_steam_api kovra_fake_steam_api kovra_fake_steam_api_without_logged_on)
+  target_include_directories(${fake_steam_api} PRIVATE ${kovra_tests_root})
+endforeach()
 set_target_properties(kovra_fake_steam_api kovra_fake_steam_api_without_logged_on
                       PROPERTIES PREFIX "" OUTPUT_NAME steam_api64)
 set_target_properties(kovra_fake_steam_api_without_logged_on PROPERTIES

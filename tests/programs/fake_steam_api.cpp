@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include "tests/support/steam_callbacks.h"
+
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -29,15 +31,15 @@
 
 namespace {
 
+using kovra::test::call_completed;
+using kovra::test::download_result;
+using kovra::test::FakeCallback;
+using kovra::test::take_answer;
+
 constexpr std::uint32_t kGameApp = 221100;
 constexpr std::int32_t kPipe = 7;
 constexpr std::uint64_t kCallBase = 1000;
 constexpr std::int32_t kForeignCallback = 3405;
-
-struct Callback {
-  std::int32_t id = 0;
-  std::vector<std::uint8_t> payload;
-};
 
 struct Script {
   int init_flat = 0;
@@ -47,14 +49,14 @@ struct Script {
   std::map<std::uint64_t, std::deque<std::uint32_t>> states;
   std::map<std::uint64_t, std::deque<std::pair<std::uint64_t, std::uint64_t>>> progress;
   std::set<std::uint64_t> refused;
-  std::map<int, std::vector<Callback>> frames;
+  std::map<int, std::vector<FakeCallback>> frames;
   std::map<std::uint64_t, std::pair<std::int32_t, std::uint64_t>> call_results;
 };
 
 Script g_script;
 bool g_read = false;
 int g_frames_run = 0;
-std::vector<Callback> g_frame;
+std::vector<FakeCallback> g_frame;
 std::size_t g_next = 0;
 int g_ugc_object = 0;
 int g_user_object = 0;
@@ -77,18 +79,6 @@ void note(const std::string& line) {
   log << line << '\n';
 }
 
-void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i)
-    out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-Callback call_completed(std::uint64_t call, std::int32_t callback) {
-  Callback out{703, std::vector<std::uint8_t>(16, 0)};
-  put(out.payload, 0, call, 8);
-  put(out.payload, 8, static_cast<std::uint32_t>(callback), 4);
-  return out;
-}
-
 void read_frame_rule(std::istringstream& words) {
   int frame = 0;
   std::string kind;
@@ -103,11 +93,7 @@ void read_frame_rule(std::istringstream& words) {
     std::int32_t result = 0;
     std::uint32_t app = kGameApp;
     words >> result >> app;
-    Callback download{3406, std::vector<std::uint8_t>(24, 0)};
-    put(download.payload, 0, app, 4);
-    put(download.payload, 8, id, 8);
-    put(download.payload, 16, static_cast<std::uint32_t>(result), 4);
-    g_script.frames[frame].push_back(std::move(download));
+    g_script.frames[frame].push_back(download_result(app, id, result));
   } else if (kind == "foreign-call") {
     g_script.frames[frame].push_back(call_completed(kCallBase + id, kForeignCallback));
   }
@@ -156,16 +142,6 @@ Script& script() {
   return g_script;
 }
 
-template <class T>
-T take(std::deque<T>& list, T fallback) {
-  if (list.empty())
-    return fallback;
-  T value = list.front();
-  if (list.size() > 1)
-    list.pop_front();
-  return value;
-}
-
 std::string environment(const char* name) {
   char value[256];
   const DWORD length = ::GetEnvironmentVariableA(name, value, sizeof value);
@@ -206,20 +182,14 @@ FAKE_STEAM_EXPORT void SteamAPI_ManualDispatch_RunFrame(std::int32_t pipe) {
     return;
   ++g_frames_run;
   auto it = script().frames.find(g_frames_run);
-  g_frame = it == g_script.frames.end() ? std::vector<Callback>{} : std::move(it->second);
+  g_frame = it == g_script.frames.end() ? std::vector<FakeCallback>{} : std::move(it->second);
   g_next = 0;
 }
 
 FAKE_STEAM_EXPORT bool SteamAPI_ManualDispatch_GetNextCallback(std::int32_t pipe, void* message) {
   if (pipe != kPipe || g_next >= g_frame.size())
     return false;
-  const Callback& callback = g_frame[g_next++];
-  std::vector<std::uint8_t> raw(24, 0);
-  put(raw, 0, 1, 4);
-  put(raw, 4, static_cast<std::uint32_t>(callback.id), 4);
-  put(raw, 8, reinterpret_cast<std::uintptr_t>(callback.payload.data()), 8);
-  put(raw, 16, callback.payload.size(), 4);
-  std::memcpy(message, raw.data(), raw.size());
+  kovra::test::write_callback_message(g_frame[g_next++], message);
   return true;
 }
 
@@ -235,9 +205,7 @@ FAKE_STEAM_EXPORT bool SteamAPI_ManualDispatch_GetAPICallResult(std::int32_t pip
   auto it = script().call_results.find(call);
   if (pipe != kPipe || expected != 1313 || size != 16 || it == g_script.call_results.end())
     return false;
-  std::vector<std::uint8_t> bytes(16, 0);
-  put(bytes, 0, static_cast<std::uint32_t>(it->second.first), 4);
-  put(bytes, 8, it->second.second, 8);
+  const auto bytes = kovra::test::subscribe_result(it->second.first, it->second.second);
   std::memcpy(out, bytes.data(), bytes.size());
   *failed = false;
   return true;
@@ -271,7 +239,7 @@ FAKE_STEAM_EXPORT bool SteamAPI_ISteamUGC_DownloadItem(void* ugc, std::uint64_t 
 FAKE_STEAM_EXPORT std::uint32_t SteamAPI_ISteamUGC_GetItemState(void* ugc, std::uint64_t item) {
   if (ugc != &g_ugc_object)
     return 0;
-  return take<std::uint32_t>(script().states[item], 0);
+  return take_answer<std::uint32_t>(script().states[item], 0);
 }
 
 FAKE_STEAM_EXPORT bool SteamAPI_ISteamUGC_GetItemDownloadInfo(void* ugc, std::uint64_t item,
@@ -280,7 +248,7 @@ FAKE_STEAM_EXPORT bool SteamAPI_ISteamUGC_GetItemDownloadInfo(void* ugc, std::ui
   auto it = script().progress.find(item);
   if (ugc != &g_ugc_object || it == g_script.progress.end() || it->second.empty())
     return false;
-  const auto [done, all] = take(it->second, std::pair<std::uint64_t, std::uint64_t>{});
+  const auto [done, all] = take_answer(it->second, std::pair<std::uint64_t, std::uint64_t>{});
   *downloaded = done;
   *total = all;
   return true;
@@ -288,6 +256,6 @@ FAKE_STEAM_EXPORT bool SteamAPI_ISteamUGC_GetItemDownloadInfo(void* ugc, std::ui
 
 #ifndef FAKE_STEAM_WITHOUT_LOGGED_ON
 FAKE_STEAM_EXPORT bool SteamAPI_ISteamUser_BLoggedOn(void* user) {
-  return user == &g_user_object && take<bool>(script().logged_on, true);
+  return user == &g_user_object && take_answer<bool>(script().logged_on, true);
 }
 #endif

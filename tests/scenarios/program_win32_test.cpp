@@ -6,13 +6,13 @@
 
 #include "core/json/json.h"
 #include "platform/storage/files.h"
-#include "tests/app/win32/roaming_folder.h"
 #include "tests/scenarios/game_server_peer.h"
 #include "tests/scenarios/harness.h"
 #include "tests/scenarios/steam_peer.h"
 #include "tests/scenarios/system_stand_ins.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
+#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,10 +23,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace kovra::test::scenario {
@@ -56,23 +54,9 @@ class SteamKeys {
   static constexpr const wchar_t* kActiveProcessKey = L"Software\\Valve\\Steam\\ActiveProcess";
 };
 
-// A whole file's bytes; empty when it cannot be read.
-std::string whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A path as Steam writes it into its VDF files: UTF-8, Windows' separators, each escaped.
 std::string vdf_path(const std::filesystem::path& path) {
-  std::string out;
-  for (const char c : platform::path_text(path.lexically_normal())) {
-    if (c == '\\')
-      out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
+  return vdf_quoted(platform::path_text(path.lexically_normal()));
 }
 
 // A Steam installation laid out as on Windows: in the Steam folder Steam's program and its client
@@ -83,20 +67,20 @@ void write_windows_steam_folder(const std::filesystem::path& steam,
                                 std::string_view steam_script) {
   place_waiting_program(steam / "steam.exe");
   std::filesystem::copy_file(KOVRA_FAKE_STEAM_API, steam / "steam_api64.dll");
-  write_fixture_file(steam / "fake_steam.txt", steam_script);
-  write_fixture_file(
+  write_file(steam / "fake_steam.txt", steam_script);
+  write_file(
       steam / "steamapps/libraryfolders.vdf",
       fmt::format("\"libraryfolders\"\n{{\n\t\"0\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n"
                   "\t\t\"apps\"\n\t\t{{\n\t\t}}\n\t}}\n\t\"1\"\n\t{{\n\t\t\"path\"\t\t\"{}\"\n"
                   "\t\t\"apps\"\n\t\t{{\n\t\t\t\"221100\"\t\t\"1\"\n\t\t}}\n\t}}\n}}\n",
                   vdf_path(steam), vdf_path(library)));
-  write_fixture_file(library / "steamapps/appmanifest_221100.acf",
-                     "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
-                     "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
+  write_file(library / "steamapps/appmanifest_221100.acf",
+             "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
+             "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
   const auto game = library / "steamapps/common/DayZ";
-  write_game_executable(game, executable_with_version(kGameVersion));
+  write_game_executable(game, game_executable(kGameVersion));
   write_game_starter(game, SteamPeer::Game::StaysUp, library / "crash-reports");
-  write_fixture_file(game / "BattlEye/BEClient_x64.dll", "");
+  write_file(game / "BattlEye/BEClient_x64.dll", "");
   write_workshop_items(library, {});
 }
 

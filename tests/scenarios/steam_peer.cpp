@@ -7,7 +7,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 
 namespace kovra::test::scenario {
@@ -26,22 +25,6 @@ platform::EventStep game_crash_record(std::uint32_t pid) {
 
 }  // namespace
 
-std::string executable_with_version(std::string_view version) {
-  std::string out = "MZ";
-  for (const std::string_view text : {std::string_view("ProductVersion"), version}) {
-    for (const char c : text)
-      out += {c, '\0'};
-    out.append(2, '\0');
-  }
-  return out;
-}
-
-void write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void write_workshop_items(const std::filesystem::path& steam_dir,
                           const std::vector<WorkshopMod>& mods) {
   std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
@@ -49,23 +32,23 @@ void write_workshop_items(const std::filesystem::path& steam_dir,
     manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"{}\"\n\t\t}}\n", mod.id,
                             mod.manifest);
     const auto content = steam_dir / fmt::format("steamapps/workshop/content/221100/{}", mod.id);
-    write_fixture_file(content / "addons/mod.pbo", "pbo");
-    write_fixture_file(content / "meta.cpp", fmt::format("name = \"{}\";\n", mod.name));
+    write_file(content / "addons/mod.pbo", "pbo");
+    write_file(content / "meta.cpp", fmt::format("name = \"{}\";\n", mod.name));
   }
   manifest += "\t}\n}\n";
-  write_fixture_file(steam_dir / "steamapps/workshop/appworkshop_221100.acf", manifest);
+  write_file(steam_dir / "steamapps/workshop/appworkshop_221100.acf", manifest);
 }
 
 SteamPeer::SteamPeer(Harness& h) : folder_(h.dir / "steam") {
   // "steam.exe" is a program that waits, so that a process of that name can run.
   place_waiting_program(folder_ / "steam.exe");
-  write_fixture_file(folder_ / "steam_api64.dll", "");
-  write_fixture_file(folder_ / "steamapps/appmanifest_221100.acf",
-                     "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
-                     "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
+  write_file(folder_ / "steam_api64.dll", "");
+  write_file(folder_ / "steamapps/appmanifest_221100.acf",
+             "\"AppState\"\n{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"DayZ\"\n"
+             "\t\"StateFlags\"\t\"4\"\n\t\"BytesToDownload\"\t\"0\"\n}\n");
   set_game(Game::StaysUp);
-  write_game_executable(game_dir(), executable_with_version(kGameVersion));
-  write_fixture_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
+  write_game_executable(game_dir(), game_executable(kGameVersion));
+  write_file(game_dir() / "BattlEye/BEClient_x64.dll", "");
   h.windows.registry->set(
       platform::RegistryRoot::CurrentUser, "Software\\Valve\\Steam\\ActiveProcess", "ActiveUser",
       platform::RegistryValue{platform::kRegDword, std::string("\x07\0\0\0", 4)});

@@ -6,6 +6,7 @@
 // installed so far, and the Steam Web API's answer about those mods.
 
 #include "tests/support/programs.h"
+#include "tests/support/steam_install.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,6 @@ namespace kovra::test::scenario {
 
 class Harness;
 
-inline constexpr std::string_view kGameVersion = "1.26.159040";
 // The faulting module of the record the system writes when the game crashes: NVIDIA's driver.
 inline constexpr std::string_view kCrashModule = "nvwgf2umx.dll";
 
@@ -28,13 +28,6 @@ struct WorkshopMod {
   std::string name{};
   std::string manifest = "5550001";  // the content version Steam holds and the Web API reports
 };
-
-// The game's executable as far as the launcher reads it: "MZ" and its version resource's
-// "ProductVersion" with the version, UTF-16 texts.
-[[nodiscard]] std::string executable_with_version(std::string_view version);
-
-// Writes a file of the fixture, its folders created.
-void write_fixture_file(const std::filesystem::path& path, std::string_view bytes);
 
 // The Workshop folder holding these mods (content and "meta.cpp") and a manifest listing them, as
 // Steam leaves it after downloading them.

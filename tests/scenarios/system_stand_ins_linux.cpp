@@ -1,4 +1,5 @@
 #include "tests/scenarios/system_stand_ins.h"
+#include "tests/support/temp_dir.h"
 
 #include <fmt/format.h>
 
@@ -31,7 +32,7 @@ void place_waiting_program(const std::filesystem::path& file) {
 
 void write_game_executable(const std::filesystem::path& game_dir,
                            std::string_view version_resource) {
-  write_fixture_file(game_dir / "DayZ_x64.exe", version_resource);
+  write_file(game_dir / "DayZ_x64.exe", version_resource);
 }
 
 void write_game_starter(const std::filesystem::path& game_dir, SteamPeer::Game behaviour,
@@ -52,7 +53,7 @@ void write_game_starter(const std::filesystem::path& game_dir, SteamPeer::Game b
       break;
   }
   const auto starter = game_dir / "DayZ_BE.exe";
-  write_fixture_file(starter, "#!/bin/bash\n" + body + "\n");
+  write_file(starter, "#!/bin/bash\n" + body + "\n");
   std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
 }
 

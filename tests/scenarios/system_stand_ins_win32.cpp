@@ -4,14 +4,13 @@
 
 #include "platform/base/win32/handle.h"
 #include "tests/scenarios/system_stand_ins.h"
+#include "tests/support/temp_dir.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cwctype>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace kovra::test::scenario {
@@ -20,20 +19,13 @@ namespace {
 
 using platform::Handle;
 
-std::string file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The stand-in program (tests/programs/stand_in_win32.cpp) at `file`, doing what `script` says.
 void place_stand_in(const std::filesystem::path& file, std::string_view script) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::copy_file(KOVRA_STAND_IN, file,
                              std::filesystem::copy_options::overwrite_existing);
   if (!script.empty())
-    write_fixture_file(file.wstring() + L".script", script);
+    write_file(file.wstring() + L".script", script);
 }
 
 std::wstring folded(std::wstring text) {
@@ -72,8 +64,7 @@ void write_game_executable(const std::filesystem::path& game_dir,
                            std::string_view version_resource) {
   // The launcher finds the version anywhere in the file: after the program's own bytes it still
   // runs.
-  write_fixture_file(game_dir / "DayZ_x64.exe",
-                     file_bytes(KOVRA_STAND_IN) + std::string(version_resource));
+  write_file(game_dir / "DayZ_x64.exe", whole_file(KOVRA_STAND_IN) + std::string(version_resource));
 }
 
 void write_game_starter(const std::filesystem::path& game_dir, SteamPeer::Game behaviour,
@@ -92,7 +83,7 @@ void write_game_starter(const std::filesystem::path& game_dir, SteamPeer::Game b
       game = fmt::format("sleep 1\nreport {}\nexit 3221225477\n", reports.string());
       break;
   }
-  write_fixture_file(game_dir.wstring() + L"\\DayZ_x64.exe.script", game);
+  write_file(game_dir.wstring() + L"\\DayZ_x64.exe.script", game);
 }
 
 void end_games_in(const std::filesystem::path& game_dir) {

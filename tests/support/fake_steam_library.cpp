@@ -12,21 +12,6 @@ std::size_t g_next = 0;
 int g_ugc_object = 0;
 int g_user_object = 0;
 
-template <class T>
-T take(std::deque<T>& list, T fallback) {
-  if (list.empty())
-    return fallback;
-  T value = list.front();
-  if (list.size() > 1)
-    list.pop_front();
-  return value;
-}
-
-void put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i)
-    out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 extern "C" {
 
 int fake_init_flat(char* message) {
@@ -58,14 +43,7 @@ void fake_run_frame(std::int32_t) {
 bool fake_next_callback(std::int32_t pipe, void* message) {
   if (pipe != g_script.pipe || g_next >= g_frame.size())
     return false;
-  FakeCallback& callback = g_frame[g_next++];
-  std::vector<std::uint8_t> raw(24, 0);
-  put(raw, 0, 1, 4);
-  put(raw, 4, static_cast<std::uint32_t>(callback.id), 4);
-  put(raw, 8,
-      callback.payload.empty() ? 0 : reinterpret_cast<std::uintptr_t>(callback.payload.data()), 8);
-  put(raw, 16, callback.payload.size(), 4);
-  std::memcpy(message, raw.data(), raw.size());
+  write_callback_message(g_frame[g_next++], message);
   return true;
 }
 void fake_free_last(std::int32_t) {
@@ -105,7 +83,7 @@ bool fake_download(void* ugc, std::uint64_t item, bool high) {
 std::uint32_t fake_item_state(void* ugc, std::uint64_t item) {
   if (ugc != &g_ugc_object)
     return 0;
-  return take<std::uint32_t>(g_script.states[item], 0);
+  return take_answer<std::uint32_t>(g_script.states[item], 0);
 }
 bool fake_download_info(void* ugc, std::uint64_t item, std::uint64_t* downloaded,
                         std::uint64_t* total) {
@@ -117,7 +95,7 @@ bool fake_download_info(void* ugc, std::uint64_t item, std::uint64_t* downloaded
   return true;
 }
 bool fake_logged_on(void* user) {
-  return user == &g_user_object && take<bool>(g_script.logged_on, true);
+  return user == &g_user_object && take_answer<bool>(g_script.logged_on, true);
 }
 
 }  // extern "C"
@@ -161,30 +139,6 @@ std::shared_ptr<FakeLibrary> make_fake_steam_library(FakeSteamScript script) {
       library->symbols[name] = function;
   }
   return library;
-}
-
-FakeCallback download_result(std::uint32_t app, std::uint64_t item, std::int32_t result) {
-  FakeCallback callback{3406, std::vector<std::uint8_t>(24, 0)};
-  put(callback.payload, 0, app, 4);
-  put(callback.payload, 8, item, 8);
-  put(callback.payload, 16, static_cast<std::uint32_t>(result), 4);
-  return callback;
-}
-
-FakeCallback call_completed(std::uint64_t call, std::int32_t completed) {
-  FakeCallback callback{703, std::vector<std::uint8_t>(16, 0)};
-  put(callback.payload, 0, call, 8);
-  put(callback.payload, 8, static_cast<std::uint32_t>(completed), 4);
-  return callback;
-}
-
-std::array<std::uint8_t, 16> subscribe_result(std::int32_t result, std::uint64_t item) {
-  std::vector<std::uint8_t> bytes(16, 0);
-  put(bytes, 0, static_cast<std::uint32_t>(result), 4);
-  put(bytes, 8, item, 8);
-  std::array<std::uint8_t, 16> out{};
-  std::copy(bytes.begin(), bytes.end(), out.begin());
-  return out;
 }
 
 }  // namespace kovra::test

@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "tests/support/fake_os_services.h"
+#include "tests/support/steam_callbacks.h"
 
 namespace kovra::test {
-
-struct FakeCallback {
-  std::int32_t id = 0;
-  std::vector<std::uint8_t> payload;
-};
 
 struct FakeSteamScript {
   // Which entry points the library exports.
@@ -59,12 +55,5 @@ struct FakeSteamScript {
 
 // A fresh script and a library exporting what it names.
 [[nodiscard]] std::shared_ptr<FakeLibrary> make_fake_steam_library(FakeSteamScript script = {});
-
-// Payloads as Steam lays them out.
-[[nodiscard]] FakeCallback download_result(std::uint32_t app, std::uint64_t item,
-                                           std::int32_t result);
-[[nodiscard]] FakeCallback call_completed(std::uint64_t call, std::int32_t callback);
-[[nodiscard]] std::array<std::uint8_t, 16> subscribe_result(std::int32_t result,
-                                                            std::uint64_t item);
 
 }  // namespace kovra::test

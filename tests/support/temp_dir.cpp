@@ -62,12 +62,7 @@ void TempDir::write(std::string_view relative, std::string_view bytes) const {
 }
 
 std::string TempDir::read(std::string_view relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
-  std::string out;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    out.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return out;
+  return whole_file(path_ / relative);
 }
 
 std::vector<std::string> TempDir::list(std::string_view relative) const {
@@ -86,6 +81,15 @@ void write_file(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out)
     throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
 }
 
 platform::HeldFile write_held_file(const fs::path& path, std::string_view bytes) {

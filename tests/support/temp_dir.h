@@ -36,6 +36,9 @@ class TempDir {
 // Writes a file, creating its folders; throws when it cannot.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// A whole file's bytes; empty when it cannot be read.
+[[nodiscard]] std::string whole_file(const std::filesystem::path& path);
+
 // Writes a file as write_file does and opens it as the launcher holds a file it reads.
 [[nodiscard]] platform::HeldFile write_held_file(const std::filesystem::path& path,
                                                  std::string_view bytes);

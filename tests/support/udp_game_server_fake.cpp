@@ -24,6 +24,12 @@ std::string c_string(std::string_view text) {
 
 }  // namespace
 
+std::string le_id(std::uint32_t id) {
+  std::string out;
+  put_le(out, id, 4);
+  return out;
+}
+
 std::string info_payload(const FakeServerInfo& info) {
   std::string out = "I";
   out.push_back('\x11');  // protocol

@@ -37,6 +37,9 @@ struct FakeMod {
   std::string name;
 };
 
+// A Workshop id as four little-endian id bytes.
+[[nodiscard]] std::string le_id(std::uint32_t id);
+
 // A DayZ mod-list blob (before escaping).
 [[nodiscard]] std::string mod_blob(const std::vector<FakeMod>& mods, bool incomplete = false,
                                    std::uint16_t dlc_bits = 0);

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "tests/app/shell/fake_main_window.h"
@@ -21,13 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string log_text(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SetupApp, ATrayThatCannotBeBuiltIsToldInTheLog) {
   test::TempDir dir;
   auto window = std::make_shared<test::FakeMainWindow>();
@@ -36,10 +27,11 @@ TEST(SetupApp, ATrayThatCannotBeBuiltIsToldInTheLog) {
   const auto log = dir / "logs" / "launcher.log";
   EXPECT_TRUE(test::wait_until(
       [&] {
-        return log_text(log).find("Z tray: the tray icon could not be made\n") != std::string::npos;
+        return test::whole_file(log).find("Z tray: the tray icon could not be made\n") !=
+               std::string::npos;
       },
       60s))
-      << log_text(log);
+      << test::whole_file(log);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "app/app_identity.h"
 #include "app/win32/single_instance.h"
 #include "tests/app/win32/fake_web_host.h"
-#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/programs.h"
+#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "app/win32/window_launcher.h"
 #include "platform/base/win32/utf16.h"
 #include "tests/app/win32/fake_web_host.h"
-#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/programs.h"
+#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 

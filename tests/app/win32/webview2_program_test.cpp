@@ -5,8 +5,8 @@
 
 #include "app/win32/start_failure.h"
 #include "app/win32/window_launcher.h"
-#include "tests/app/win32/roaming_folder.h"
 #include "tests/support/programs.h"
+#include "tests/support/roaming_folder_win32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "platform/storage/files.h"
 #include "tests/support/code_points.h"
 #include "tests/support/file_times.h"
+#include "tests/support/steam_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
@@ -16,6 +17,7 @@ namespace {
 
 using core::GameUpdateState;
 using test::TempDir;
+using test::vdf_quoted;
 namespace fs = std::filesystem;
 
 // The anti-cheat files' answer, none when the folder could not be listed.
@@ -30,17 +32,6 @@ std::string manifest(std::string_view installdir, std::string_view flags,
       "\"AppState\"\n{{\n\t\"appid\"\t\"221100\"\n\t\"installdir\"\t\"{}\"\n"
       "\t\"StateFlags\"\t\"{}\"\n{}}}\n",
       installdir, flags, extra);
-}
-
-// A text inside a VDF file's quotes, as Steam writes it: Windows' backslashes escaped.
-std::string vdf_quoted(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == '"')
-      out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
 }
 
 // A Steam folder with the game in the library `library` (relative to the fixture).

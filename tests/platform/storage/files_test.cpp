@@ -7,17 +7,7 @@
 #include <functional>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <stdexcept>
-#else
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
-#endif
-
+#include "tests/platform/storage/files_per_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/code_points.h"
 #include "tests/support/file_failures.h"
@@ -35,56 +25,8 @@ using test::kIsFolderCode;
 using test::kPathMissingCode;
 using test::make_file_link;
 using test::plant_file_link;
+using test::replaces_open_files;
 using test::TempDir;
-
-#ifdef _WIN32
-// A child that stays alive, suspended, until the test ends; its id is one a process answers to.
-class SuspendedChild {
- public:
-  SuspendedChild() {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring command = L"cmd.exe /c exit 0";
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                          nullptr, nullptr, &startup, &info_))
-      throw std::runtime_error("cannot start a child");
-  }
-  SuspendedChild(const SuspendedChild&) = delete;
-  SuspendedChild& operator=(const SuspendedChild&) = delete;
-  ~SuspendedChild() {
-    ::TerminateProcess(info_.hProcess, 1);
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-  }
-  [[nodiscard]] std::uint64_t id() const { return info_.dwProcessId; }
-  // Lets it run to its end; the process handle stays open, so the id stays taken.
-  void finish() {
-    ::ResumeThread(info_.hThread);
-    ::WaitForSingleObject(info_.hProcess, INFINITE);
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-};
-#endif
-
-#ifdef _WIN32
-// Whether the file system replaces a file that readers hold open: the POSIX rename of Windows 10
-// on NTFS. Wine 8 and FAT lack it and refuse such a replace, as the classic rename does.
-bool replaces_open_files(const TempDir& dir) {
-  dir.write("probe.old", "1");
-  dir.write("probe.new", "2");
-  const HANDLE reader = ::CreateFileW((dir / "probe.old").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool replaced = rename_file(dir / "probe.new", dir / "probe.old").has_value();
-  ::CloseHandle(reader);
-  std::error_code ignored;
-  fs::remove(dir / "probe.old", ignored);
-  fs::remove(dir / "probe.new", ignored);
-  return replaced;
-}
-#endif
 
 bool has_temp_file(const std::vector<std::string>& names) {
   for (const auto& name : names) {
@@ -102,10 +44,8 @@ TEST(PathText, TextAndPathRoundTrip) {
                                   test::chars(U"caf\u00E9 \U0001F600")}) {
     const fs::path path = text_path(name);
     EXPECT_EQ(path_text(path), name);
-#ifdef _WIN32
     // Compared, not printed: the Windows build's GoogleTest has no printer for char8_t texts.
     EXPECT_TRUE(path.u8string() == std::u8string(name.begin(), name.end())) << name;
-#endif
     ASSERT_TRUE(write_file_atomic(dir.path() / path, name));
     const auto read = read_file_whole(dir.path() / text_path(name));
     ASSERT_TRUE(read);
@@ -225,33 +165,6 @@ TEST(WriteTempFile, OtherFailuresAreNotPassedOver) {
   EXPECT_TRUE(dir.list().empty());
 }
 
-#ifndef _WIN32
-TEST(WriteNewFile, EachAccessHasItsModeWhateverTheUmask) {
-  struct Row {
-    FileAccess access;
-    ::mode_t umask;
-    ::mode_t mode;
-  };
-  const Row rows[] = {
-      {FileAccess::Shared, 022, 0644},   {FileAccess::Shared, 0, 0666},
-      {FileAccess::OwnerOnly, 0, 0600},  {FileAccess::OwnerOnly, 0277, 0600},
-      {FileAccess::Program, 0077, 0755}, {FileAccess::Program, 022, 0755},
-  };
-  TempDir dir;
-  int n = 0;
-  for (const Row& row : rows) {
-    const fs::path file = dir / std::to_string(n++);
-    const ::mode_t previous = ::umask(row.umask);
-    auto written = write_new_file(file, "bytes", NewFile{row.access});
-    ::umask(previous);
-    ASSERT_TRUE(written) << file;
-    struct stat facts{};
-    ASSERT_EQ(::stat(file.c_str(), &facts), 0);
-    EXPECT_EQ(facts.st_mode & 0777, row.mode) << file;
-  }
-}
-#endif
-
 // The steps of a replace that keeps the old file, each made to fail in turn: the target stays as
 // it was and the kept name free.
 TEST(ReplaceKeepingOld, KeepsTheOldFileUntilItIsPutBackOrDropped) {
@@ -268,12 +181,8 @@ TEST(ReplaceKeepingOld, KeepsTheOldFileUntilItIsPutBackOrDropped) {
   dir.write("fresh", "new");
   ASSERT_TRUE(replace_keeping_old(dir / "fresh", dir / "program", dir / "kept"));
   drop_kept_file(dir / "kept");
-#ifdef _WIN32
-  // The old program still runs from the kept file: its next version removes it.
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"kept", "program"}));
-#else
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"program"});
-#endif
+  EXPECT_EQ(dir.list(), test::kDroppedKeptFileStays ? (std::vector<std::string>{"kept", "program"})
+                                                    : std::vector<std::string>{"program"});
 }
 
 TEST(ReplaceKeepingOld, AFailedStepLeavesTheTargetAndFreesTheKeptName) {
@@ -372,9 +281,7 @@ TEST(ReadFileLimited, MissingFileIsNoneAndOtherFailuresAreErrors) {
   auto folder = read_file_limited(dir / "folder", 10);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().os_code, kIsFolderCode);
-#ifndef _WIN32
-  EXPECT_EQ(folder.error().text, "Is a directory (os error 21)");
-#endif
+  EXPECT_EQ(folder.error().text, test::is_folder_text());
 }
 
 // A file where one of the path's folders belongs hides whatever was there: the read fails rather
@@ -471,11 +378,8 @@ TEST(PlatformError, SystemErrorsNameTheOperationAndTheFile) {
   auto read = read_file_whole(dir / "folder");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().os_code, kIsFolderCode);
-#ifndef _WIN32
-  // Linux opens a folder and fails the read; Windows refuses the open.
-  EXPECT_EQ(read.error().operation, "read");
-  EXPECT_EQ(read.error().text, "Is a directory (os error 21)");
-#endif
+  EXPECT_EQ(read.error().operation, test::kFolderReadFailingStep);
+  EXPECT_EQ(read.error().text, test::is_folder_text());
 }
 
 TEST(CreateFileIfMissing, CreatesAnEmptyFileAndKeepsAnExistingOne) {
@@ -509,11 +413,8 @@ TEST(CreateFileIfMissing, FailsWithTheSystemsError) {
 
 TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
   for (const bool no_replace_rename : {true, false}) {
-#ifdef _WIN32
-    // Every file system of Windows has the no-replace rename; nothing stands in for it.
-    if (!no_replace_rename)
+    if (!no_replace_rename && !test::kNoReplaceRenameMayBeMissing)
       continue;
-#endif
     TempDir dir;
     FileCalls calls = system_file_calls();
     if (!no_replace_rename)
@@ -536,30 +437,10 @@ TEST(PublishNewFile, NeverReplacesAndWorksWithoutTheNoReplaceRename) {
   }
 }
 
-TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Linux only: a file-size limit in a forked child stands for a full disk";
-#else
-  TempDir dir;
-  // The file-size limit cuts the write after 5 bytes, as a full disk would.
-  const int code = test::run_in_child([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{5, 5};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto created = create_new_file(dir / "servers.json", "{\n  \"servers\": []\n}\n");
-    return created ? 0 : 1;
-  });
-  EXPECT_EQ(code, 1);
-  EXPECT_TRUE(dir.list().empty());
-#endif
-}
-
 TEST(HeldFile, TellsWhetherThePathStillNamesTheFileRead) {
   TempDir dir;
-#ifdef _WIN32
   if (!replaces_open_files(dir))
     GTEST_SKIP() << "this file system refuses to replace a file that is held open";
-#endif
   dir.write("doc", "first");
   auto held = HeldFile::open(dir / "doc");
   ASSERT_TRUE(held && *held);
@@ -611,12 +492,8 @@ TEST(RemoveStaleTempFiles, OnlyRegularFilesOfProcessesThatAreGone) {
   TempDir dir;
   const std::string dead = std::to_string(test::dead_process_id());
   const std::string alive = std::to_string(this_process_id());
-#ifdef _WIN32
-  const SuspendedChild other;
-  const std::string always = std::to_string(other.id());
-#else
-  const std::string always = "1";  // pid 1 is always there
-#endif
+  const test::RunningProcess other = test::another_running_process();
+  const std::string always = std::to_string(other.id);
   dir.write("settings.json." + dead + ".3.tmp", "cut");
   dir.write("catalog.json.sig." + dead + ".4.tmp", "cut");
   dir.write("settings.json." + alive + ".0.tmp", "being written");
@@ -846,93 +723,6 @@ TEST(HeldFile, ReadsAtAnyOffsetAndShortOnlyAtTheEnd) {
   EXPECT_EQ((*held)->read_at(0, buffer), 4U);
   EXPECT_EQ(std::string_view(buffer, 4), "0123");
 }
-
-#ifdef _WIN32
-// What holds only on Windows, where a file open elsewhere can block a rename or a delete.
-
-TEST(WindowsFiles, AReaderHoldingTheFileOpenNeverBlocksAReplace) {
-  TempDir dir;
-  if (!replaces_open_files(dir))
-    GTEST_SKIP() << "this file system refuses to replace a file that is held open";
-  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "old"));
-  // A reader that lets others in, as every open of the launcher does.
-  const HANDLE reader = ::CreateFileW((dir / "settings.json").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  auto held = HeldFile::open(dir / "settings.json");
-  ASSERT_TRUE(held && *held);
-
-  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "new"));
-  EXPECT_EQ(dir.read("settings.json"), "new");
-  const auto whole = read_file_whole(dir / "settings.json");
-  ASSERT_TRUE(whole && *whole);
-  EXPECT_EQ(**whole, "new");
-  char buffer[8] = {};
-  DWORD got = 0;
-  ASSERT_TRUE(::ReadFile(reader, buffer, sizeof buffer, &got, nullptr));
-  EXPECT_EQ(std::string(buffer, got), "old");
-  EXPECT_EQ((*held)->read_limited(10), "old");
-  EXPECT_FALSE((*held)->still_named_by(dir / "settings.json"));
-  ::CloseHandle(reader);
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
-}
-
-TEST(WindowsFiles, TheLaunchersOpensLetOthersWriteAndDelete) {
-  TempDir dir;
-  dir.write("doc", "text");
-  auto held = HeldFile::open(dir / "doc");
-  ASSERT_TRUE(held && *held);
-  const HANDLE writer = ::CreateFileW((dir / "doc").c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
-  ::CloseHandle(writer);
-  EXPECT_TRUE(remove_file_if_exists(dir / "doc"));
-}
-
-TEST(WindowsFiles, AReaderThatSharesNoDeleteFailsTheReplaceAndKeepsTheTarget) {
-  TempDir dir;
-  ASSERT_TRUE(write_file_atomic(dir / "settings.json", "old"));
-  // Another program's open without FILE_SHARE_DELETE: no rename may take the name from it.
-  const HANDLE reader =
-      ::CreateFileW((dir / "settings.json").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  auto result = write_file_atomic(dir / "settings.json", "new");
-  ::CloseHandle(reader);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().operation, "rename");
-  EXPECT_EQ(result.error().path, path_text(dir / "settings.json"));
-  EXPECT_EQ(dir.read("settings.json"), "old");
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"settings.json"});
-}
-
-TEST(WindowsFiles, AnEndedProcessIsGoneWhileAHandleKeepsItsId) {
-  TempDir dir;
-  SuspendedChild ended;
-  const SuspendedChild running;
-  ended.finish();
-  const std::string ended_name = "settings.json." + std::to_string(ended.id()) + ".0.tmp";
-  const std::string running_name = "settings.json." + std::to_string(running.id()) + ".0.tmp";
-  dir.write(ended_name, "cut");
-  dir.write(running_name, "being written");
-  EXPECT_EQ(remove_stale_temp_files(dir.path()), 1U);
-  EXPECT_EQ(dir.list(), std::vector<std::string>{running_name});
-}
-
-TEST(WindowsFiles, PathsAreUtf8AsText) {
-  TempDir dir;
-  const std::string name = "caf\xC3\xA9 \xE2\x82\xAC.json";
-  const fs::path file = dir.path() / text_path(name);
-  ASSERT_TRUE(write_file_atomic(file, "x"));
-  EXPECT_EQ(path_text(file.filename()), name);
-  EXPECT_EQ(file.filename().native(), std::wstring(L"caf\u00E9 \u20AC.json"));
-  auto result = write_file_atomic(dir.path() / text_path(name) / "inside", "x");
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().path, path_text(dir.path()) + "\\" + name);
-}
-#endif
 
 }  // namespace
 }  // namespace kovra::platform

@@ -21,12 +21,14 @@
 #include "tests/support/child_process.h"
 #include "tests/support/code_points.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/steam_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::vdf_quoted;
 
 // A ".pbo" whose trailer holds the SHA-1 of the rest, or another digest.
 std::string pbo(std::string_view body, bool intact) {
@@ -38,17 +40,6 @@ std::string pbo(std::string_view body, bool intact) {
   std::string out(body);
   out.push_back('\0');
   out.append(digest.begin(), digest.end());
-  return out;
-}
-
-// A text inside a VDF file's quotes, as Steam writes it: backslashes escaped.
-std::string vdf_quoted(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\' || c == '"')
-      out.push_back('\\');
-    out.push_back(c);
-  }
   return out;
 }
 

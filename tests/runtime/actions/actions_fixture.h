@@ -9,6 +9,7 @@
 #include "runtime/actions/command_frame.h"
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,14 +94,7 @@ class ActionsFixture {
   void refuse_settings_writes() const { s.f.make_unreadable("settings.json"); }
   [[nodiscard]] std::string settings_file() const { return read("settings.json"); }
   [[nodiscard]] std::string read(std::string_view relative) const {
-    std::ifstream in(s.f.data_dir() / relative, std::ios::binary | std::ios::ate);
-    if (!in) {
-      return {};
-    }
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
+    return whole_file(s.f.data_dir() / relative);
   }
 
   // The log lines written after the mark.
@@ -194,11 +187,6 @@ class ActionsFixture {
  private:
   [[nodiscard]] std::filesystem::path workshop() const {
     return library() / "steamapps" / "workshop";
-  }
-  static void write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::size_t log_mark_ = 0;

@@ -4,56 +4,35 @@
 // and every flag a body sets must be cleared when the bodies have answered.
 
 #include "core/records/settings.h"
-#include "platform/base/clock.h"
 #include "platform/context/context.h"
 #include "runtime/actions/mod_files_commands.h"
 #include "runtime/actions/mods_download.h"
 #include "runtime/actions/server_choice.h"
 #include "runtime/actions/settings_commands.h"
 #include "runtime/actions/steam_commands.h"
-#include "runtime/async/blocking_pool.h"
-#include "runtime/async/clock.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/coordinator_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/threaded_run.h"
 
 #include <gtest/gtest.h>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <asio/strand.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace kovra::runtime {
 namespace {
 
-using namespace std::chrono_literals;
-
-std::filesystem::path fresh_dir() {
-  std::random_device seed;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("kovra-actions-stress-" + std::to_string(seed()) + std::to_string(seed()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    return {};
+std::shared_ptr<const platform::PlatformContext> system_context(const test::TempDir& dir) {
+  auto context = platform::init_logs_and_http(dir.path());
+  if (!context) {
+    throw std::runtime_error("no platform context");
   }
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+  return *context;
 }
 
 // A coordinator over the real system, a real blocking pool and clocks, on a temporary data
@@ -61,15 +40,8 @@ std::string read_file(const std::filesystem::path& path) {
 // threads.
 class StressRun {
  public:
-  StressRun() : dir_(fresh_dir()) {
-    auto ctx = platform::init_logs_and_http(dir_);
-    if (!ctx) {
-      throw std::runtime_error("no platform context");
-    }
-    CoordinatorConfig config = default_durations();
-    config.version = "0.1.5";
-    config.builtin_servers = "[]\n";
-    coordinator = Coordinator::create(*ctx, config, async::AsyncEnv{clock_, wall_, pool_});
+  StressRun() : run_(system_context(dir_), test::threaded_run_config(), 4, 16) {
+    coordinator = run_.coordinator;
     coordinator->with_state([](CoordinatorState& state) {
       for (const char* id : {"eu-1", "eu-2"}) {
         core::Server server;
@@ -83,26 +55,14 @@ class StressRun {
   }
   StressRun(const StressRun&) = delete;
   StressRun& operator=(const StressRun&) = delete;
-  ~StressRun() {
-    coordinator.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~StressRun() { coordinator.reset(); }
 
   void spawn(asio::awaitable<ActionResult> body) {
-    asio::co_spawn(asio::make_strand(io_), count(std::move(body)), asio::detached);
+    test::spawn_on_strand(io_, count(std::move(body)));
   }
-  void run() {
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) {
-      threads.emplace_back([&] { io_.run_for(60s); });
-    }
-    for (auto& t : threads) {
-      t.join();
-    }
-  }
+  void run() { test::run_on_threads(io_, 4); }
 
-  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_.path(); }
 
   std::shared_ptr<Coordinator> coordinator;
   std::atomic<int> answered{0};
@@ -117,10 +77,8 @@ class StressRun {
     answered.fetch_add(1);
   }
 
-  std::filesystem::path dir_;
-  async::SteadyClock clock_;
-  platform::SystemWallClock wall_;
-  async::ThreadBlockingPool pool_{4, 16};
+  test::TempDir dir_;
+  test::RealTimeCoordinator run_;
   asio::io_context io_;
 };
 
@@ -145,7 +103,7 @@ TEST(ActionsStress, SettersAndServerChoicesAtOnceKeepEveryChange) {
   EXPECT_TRUE(settings.ru_relay);
   EXPECT_EQ(settings.profile_name, "Ivan");
   EXPECT_TRUE(settings.server_id == "eu-1" || settings.server_id == "eu-2");
-  EXPECT_EQ(read_file(run.dir() / "settings.json"), core::settings_file_text(settings));
+  EXPECT_EQ(test::whole_file(run.dir() / "settings.json"), core::settings_file_text(settings));
 }
 
 TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {

@@ -2,12 +2,12 @@
 
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,6 @@ using namespace std::chrono_literals;
 using core::Problem;
 
 constexpr std::string_view kEmptyList = "{\n  \"servers\": []\n}\n";
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class LinkCommands : public ::testing::Test {
  protected:
@@ -41,13 +34,13 @@ TEST_F(LinkCommands, OpenConfigCreatesTheEmptyListInAFreshFolderThenKeepsTheUser
   const auto path = f.data_dir() / "servers.json";
   std::filesystem::remove(path);
   EXPECT_TRUE(test::run_to_end(f, open_config(f.shared())));
-  EXPECT_EQ(read_file(path), kEmptyList);
+  EXPECT_EQ(test::whole_file(path), kEmptyList);
   EXPECT_EQ(started_args(), std::vector<std::string>{path.string()});
 
   const std::string edited = R"({"servers": [{"id": "mine", "name": "Mine", "host": "h"}]})";
   f.write("servers.json", edited);
   EXPECT_TRUE(test::run_to_end(f, open_config(f.shared())));
-  EXPECT_EQ(read_file(path), edited);
+  EXPECT_EQ(test::whole_file(path), edited);
   EXPECT_EQ(f.os.programs->spawned().size(), 2u);
 }
 
@@ -75,7 +68,7 @@ TEST_F(LinkCommands, OpenLogCreatesADeletedLogAndNeverCutsOne) {
     out << "kept line\n";
   }
   EXPECT_TRUE(test::run_to_end(f, open_log(f.shared())));
-  EXPECT_NE(read_file(log).find("kept line\n"), std::string::npos);
+  EXPECT_NE(test::whole_file(log).find("kept line\n"), std::string::npos);
 }
 
 TEST_F(LinkCommands, OpenCommunityTakesTheAppLinkOnlyWhenItsSchemeIsRegistered) {

@@ -9,6 +9,7 @@
 #include "runtime/async/wake_signal.h"
 #include "runtime/async/watch.h"
 #include "runtime/ops/retry.h"
+#include "tests/support/threaded_run.h"
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
@@ -31,43 +32,8 @@ namespace kovra::runtime::async {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs the context on `n` threads until its work is done; fails instead of hanging when it is not
-// done within a generous bound (a lost wake or a missed raise would hang it).
-// `meanwhile` runs on the calling thread while the context runs.
-void run_on_threads(asio::io_context& io, int n, const std::function<void()>& meanwhile = {}) {
-  std::vector<std::thread> threads;
-  std::promise<void> all_done;
-  auto done = all_done.get_future();
-  std::atomic<int> left{n};
-  for (int i = 0; i < n; ++i) {
-    threads.emplace_back([&] {
-      io.run();
-      if (left.fetch_sub(1) == 1) {
-        all_done.set_value();
-      }
-    });
-  }
-  if (meanwhile) {
-    meanwhile();
-  }
-  const bool finished = done.wait_for(60s) == std::future_status::ready;
-  if (!finished) {
-    io.stop();
-  }
-  for (auto& t : threads) {
-    t.join();
-  }
-  ASSERT_TRUE(finished) << "the run did not end: a wait was never completed";
-}
-
-void spawn_on_strand(asio::io_context& io, asio::awaitable<void> task) {
-  asio::co_spawn(asio::make_strand(io), std::move(task), [](std::exception_ptr e) {
-    if (e) {
-      std::rethrow_exception(e);
-    }
-  });
-}
+using test::run_on_threads;
+using test::spawn_on_strand;
 
 asio::awaitable<void> wait_and_count(CancelSignal signal, std::atomic<int>* woken) {
   co_await signal.wait();

@@ -7,21 +7,16 @@
 #include "runtime/live_servers/live_servers_worker.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/threaded_run.h"
 #include "tests/support/udp_game_server_fake.h"
 
-#include "platform/net/http.h"
-#include "platform/storage/log.h"
-
 #include <gtest/gtest.h>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/strand.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kovra::runtime {
@@ -43,18 +38,10 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
   test::FakeOs os;
   test::UdpGameServerFake game_server{test::GameServerScript{}};
 
-  async::SteadyClock clock;
-  platform::SystemWallClock wall;
-  async::ThreadBlockingPool pool;
-  auto log = platform::open_log_writer(dir / "data/logs");
-  ASSERT_TRUE(log.has_value());
-  auto context = std::make_shared<const platform::PlatformContext>(
-      std::move(*log), dir / "data", platform::build_http_client({}), os.services());
-  CoordinatorConfig config = default_durations();
-  config.version = "0.1.5";
-  config.builtin_servers = "[]\n";
+  CoordinatorConfig config = test::threaded_run_config();
   config.relay_address = "127.0.0.1";
-  auto coordinator = Coordinator::create(context, config, async::AsyncEnv{clock, wall, pool});
+  const test::RealTimeCoordinator run(test::fake_os_context(dir, os), config);
+  const auto& coordinator = run.coordinator;
 
   std::vector<core::Server> servers;
   for (int i = 0; i < 12; ++i) {
@@ -73,29 +60,16 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
   asio::io_context io;
   std::atomic<int> ended{0};
   for (int task = 0; task < kTasks; ++task) {
-    asio::co_spawn(asio::make_strand(io), rounds(coordinator, kRounds, &ended),
-                   [](std::exception_ptr e) {
-                     if (e) {
-                       std::rethrow_exception(e);
-                     }
-                   });
-  }
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] { io.run(); });
+    test::spawn_on_strand(io, rounds(coordinator, kRounds, &ended));
   }
   // The relay points at the same fake, so every answer is good whichever setting a round saw.
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
   bool relay = false;
-  while (ended.load() < kTasks && std::chrono::steady_clock::now() < give_up) {
-    relay = !relay;
-    coordinator->with_state([&](CoordinatorState& s) { s.settings.ru_relay = relay; });
-    std::this_thread::sleep_for(5ms);
-  }
-  io.stop();
-  for (auto& t : threads) {
-    t.join();
-  }
+  test::run_until(
+      io, [&] { return ended.load() >= kTasks; }, 5ms,
+      [&] {
+        relay = !relay;
+        coordinator->with_state([&](CoordinatorState& s) { s.settings.ru_relay = relay; });
+      });
   ASSERT_EQ(ended.load(), kTasks);
   coordinator->with_state([&](const CoordinatorState& s) {
     for (const auto& [id, info] : s.server_list.live_servers) {

@@ -63,7 +63,7 @@ TEST_F(Evaluation, EverythingInPlaceGivesTheLaunchPlan) {
   ASSERT_EQ(record.mods.size(), 2u);
   EXPECT_EQ(record.mods[0],
             (core::ModEntry{"1002", "Trader", core::ModState::Ready, "72", std::nullopt, "72"}));
-  EXPECT_EQ(record.client_version, std::string(ReadinessFixture::kGameVersion));
+  EXPECT_EQ(record.client_version, std::string(test::kGameVersion));
   EXPECT_FALSE(record.version_unchecked);
   EXPECT_FALSE(record.steam_login_unchecked);
   EXPECT_FALSE(record.mods_incomplete);
@@ -484,8 +484,7 @@ TEST_F(Evaluation, GameVersionAgainstTheServers) {
   for (const auto& c : cases) {
     ReadinessFixture local;
     local.serve(ReadinessFixture::script({}, false, c.server));
-    local.f.dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe",
-                      "MZ" + ReadinessFixture::product_version(c.client));
+    local.f.dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe", test::game_executable(c.client));
     local.create();
     const auto e = local.evaluate();
     if (c.want) {

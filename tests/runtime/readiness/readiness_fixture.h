@@ -11,6 +11,7 @@
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/steam_install.h"
 #include "tests/support/udp_game_server_fake.h"
 
 #include <fmt/format.h>
@@ -61,26 +62,12 @@ struct Evaluated {
   std::size_t jobs = 0;
 };
 
-inline std::string le_id(std::uint32_t id) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(static_cast<char>((id >> (8 * i)) & 0xFF));
-  }
-  return out;
-}
-
 class ReadinessFixture {
  public:
-  static constexpr std::string_view kGameVersion = "1.26.159040";
-
   ReadinessFixture() {
     f.os.places->steam_default = f.dir / "steam";
-    f.dir.write("steam/steam.exe", "");
-    f.dir.write("steam/steam_api64.dll", "");
+    write_steam_with_game(f.dir / "steam");
     game_state("4");
-    f.dir.write("steam/steamapps/common/DayZ/DayZ_BE.exe", "MZ");
-    f.dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe", "MZ" + product_version(kGameVersion));
-    f.dir.write("steam/steamapps/common/DayZ/BattlEye/BEClient_x64.dll", "");
     signed_in(true);
     running({"explorer.exe", "steam.exe"});
     f.os.programs->on_run = [this](const platform::Command&) -> std::optional<platform::ToolRun> {
@@ -174,18 +161,6 @@ class ReadinessFixture {
     out.info = info_payload(info);
     out.rules = rules_payload(blob_rules(mod_blob(blob_mods, incomplete)));
     return out;
-  }
-
-  static std::string product_version(std::string_view version) {
-    const auto utf16 = [](std::string_view text) {
-      std::string out;
-      for (const char c : text) {
-        out.push_back(c);
-        out.push_back('\0');
-      }
-      return out;
-    };
-    return utf16("ProductVersion") + std::string(2, '\0') + utf16(version) + std::string(2, '\0');
   }
 
   // Starts one evaluation; nothing runs until `drive`.

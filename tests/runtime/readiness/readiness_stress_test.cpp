@@ -7,53 +7,26 @@
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/support/fake_os_services.h"
+#include "tests/support/steam_install.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/threaded_run.h"
 #include "tests/support/udp_game_server_fake.h"
 
-#include "platform/net/http.h"
-#include "platform/storage/log.h"
-
 #include <gtest/gtest.h>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/strand.hpp>
 
 #include <fmt/format.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kovra::runtime {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string le_id(std::uint32_t id) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(static_cast<char>((id >> (8 * i)) & 0xFF));
-  }
-  return out;
-}
-
-std::string product_version(std::string_view version) {
-  std::string out;
-  for (const char c : std::string("ProductVersion")) {
-    out += c;
-    out += '\0';
-  }
-  out += std::string(2, '\0');
-  for (const char c : version) {
-    out += c;
-    out += '\0';
-  }
-  return out + std::string(2, '\0');
-}
 
 asio::awaitable<void> evaluate_once(std::shared_ptr<Coordinator> coordinator, core::Server server,
                                     std::atomic<int>* ready, std::atomic<int>* ended) {
@@ -73,13 +46,7 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   test::TempDir dir;
   test::FakeOs os;
   os.places->steam_default = dir / "steam";
-  dir.write("steam/steam.exe", "");
-  dir.write("steam/steam_api64.dll", "");
-  dir.write("steam/steamapps/appmanifest_221100.acf",
-            "\"AppState\"\n{\n\t\"installdir\"\t\"DayZ\"\n\t\"StateFlags\"\t\"4\"\n}\n");
-  dir.write("steam/steamapps/common/DayZ/DayZ_BE.exe", "MZ");
-  dir.write("steam/steamapps/common/DayZ/DayZ_x64.exe", "MZ" + product_version("1.26.159040"));
-  dir.write("steam/steamapps/common/DayZ/BattlEye/BEClient_x64.dll", "");
+  test::write_steam_with_game(dir / "steam");
   std::string manifest = "\"AppWorkshop\"\n{\n\t\"WorkshopItemsInstalled\"\n\t{\n";
   for (const std::uint32_t id : {1001u, 1002u}) {
     manifest += fmt::format("\t\t\"{}\"\n\t\t{{\n\t\t\t\"manifest\"\t\"7{}\"\n\t\t}}\n", id, id);
@@ -101,21 +68,12 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   };
 
   test::GameServerScript script;
-  script.rules = test::rules_payload(
-      test::blob_rules(test::mod_blob({{1001, le_id(1001), "CF"}, {1002, le_id(1002), "Trader"}})));
+  script.rules = test::rules_payload(test::blob_rules(
+      test::mod_blob({{1001, test::le_id(1001), "CF"}, {1002, test::le_id(1002), "Trader"}})));
   test::UdpGameServerFake game_server{script};
 
-  async::SteadyClock clock;
-  platform::SystemWallClock wall;
-  async::ThreadBlockingPool pool;
-  auto log = platform::open_log_writer(dir / "data/logs");
-  ASSERT_TRUE(log.has_value());
-  auto context = std::make_shared<const platform::PlatformContext>(
-      std::move(*log), dir / "data", platform::build_http_client({}), os.services());
-  CoordinatorConfig config = default_durations();
-  config.version = "0.1.5";
-  config.builtin_servers = "[]\n";
-  auto coordinator = Coordinator::create(context, config, async::AsyncEnv{clock, wall, pool});
+  const test::RealTimeCoordinator run(test::fake_os_context(dir, os));
+  const auto& coordinator = run.coordinator;
 
   core::Server server;
   server.id = "eu-1";
@@ -133,26 +91,10 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   std::atomic<int> ended{0};
   for (int pair = 0; pair < kPairs; ++pair) {
     for (int twin = 0; twin < 2; ++twin) {
-      asio::co_spawn(asio::make_strand(io), evaluate_once(coordinator, server, &ready, &ended),
-                     [](std::exception_ptr e) {
-                       if (e) {
-                         std::rethrow_exception(e);
-                       }
-                     });
+      test::spawn_on_strand(io, evaluate_once(coordinator, server, &ready, &ended));
     }
   }
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([&] { io.run(); });
-  }
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (ended.load() < 2 * kPairs && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(10ms);
-  }
-  io.stop();
-  for (auto& t : threads) {
-    t.join();
-  }
+  test::run_until(io, [&] { return ended.load() >= 2 * kPairs; }, 10ms);
   ASSERT_EQ(ended.load(), 2 * kPairs);
   EXPECT_EQ(ready.load(), 2 * kPairs);
   // One request for the unchanged ids, however the evaluations interleave.

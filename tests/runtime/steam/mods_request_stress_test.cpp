@@ -7,16 +7,15 @@
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/steam/mods_request.h"
 #include "tests/runtime/steam/scripted_helper.h"
+#include "tests/support/threaded_run.h"
 
 #include "platform/storage/log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-#include <asio/strand.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -133,9 +132,6 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
   std::filesystem::create_directories(root / "steam");
   auto programs = std::make_shared<ChattyPrograms>();
   {
-    async::SteadyClock clock;
-    async::ThreadBlockingPool pool;
-    const auto wall = platform::system_wall_clock();
     auto services = std::make_shared<platform::OsServices>(*platform::system_os_services());
     services->programs = programs;
     auto log = platform::open_log_writer(root / "logs");
@@ -143,13 +139,13 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
     auto context = std::make_shared<const platform::PlatformContext>(
         std::move(*log), root / "data", std::unexpected(std::string("no network here")),
         std::move(services), root / "steam");
-    auto config = default_durations();
-    config.version = "0.1.5";
+    auto config = test::threaded_run_config();
     config.builtin_servers =
         R"([{"id": "eu-1", "name": "EU 1", "host": "203.0.113.5", "port": 2302}])";
     config.mods_watch_period = 1ms;
     config.mods_request_stall_limit = 1h;
-    auto coordinator = Coordinator::create(context, config, async::AsyncEnv{clock, *wall, pool});
+    const test::RealTimeCoordinator run(context, config);
+    const auto& coordinator = run.coordinator;
     coordinator->with_state([](CoordinatorState& s) {
       core::Server server;
       server.id = "eu-1";
@@ -166,8 +162,8 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
     std::atomic<int> left{2 * kRounds};
     const core::ModKeyList keys = {core::ModKey{"11", "2"}, core::ModKey{"22", "2"}};
     for (int round = 0; round < kRounds; ++round) {
-      asio::co_spawn(asio::make_strand(io), ask_round(coordinator, keys, &left), asio::detached);
-      asio::co_spawn(asio::make_strand(io), stop_round(coordinator, &left), asio::detached);
+      test::spawn_on_strand(io, ask_round(coordinator, keys, &left));
+      test::spawn_on_strand(io, stop_round(coordinator, &left));
     }
     // Keeps the context alive until every round has ended; watchers may still be polling then.
     auto guard = asio::make_work_guard(io);
@@ -190,7 +186,7 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
 
     // One last stop ends whatever still runs; afterwards nothing may run any more.
     std::promise<void> stopped;
-    asio::co_spawn(asio::make_strand(io), last_stop(coordinator, &stopped), asio::detached);
+    test::spawn_on_strand(io, last_stop(coordinator, &stopped));
     EXPECT_EQ(stopped.get_future().wait_for(60s), std::future_status::ready);
     publishing = false;
     publisher.join();

@@ -1,15 +1,13 @@
 #pragma once
 
 // The user's roaming application data folder, where the program keeps its data folder, pointed
-// elsewhere for a test, and a file's bytes.
+// elsewhere for a test.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace kovra::test {
@@ -46,12 +44,5 @@ class RoamingFolderRedirect {
   DWORD old_size_ = 0;
   bool had_ = false;
 };
-
-inline std::string whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 }  // namespace kovra::test
