@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -262,21 +263,36 @@ TEST_F(HttpRequestTest, AlreadyCancelledSendsNothing) {
 
 TEST_F(HttpRequestTest, ManyThreadsShareOneClient) {
   fake.set_default_reply(FakeReply{}.with_body("shared"));
+  // Each thread's first request makes a connection, and each connection's handshake reads the
+  // system's trusted roots: under Wine on a busy machine eight such reads at once took longer than
+  // the usual limits. What is tested is the sharing, so the limits are ones no machine reaches.
+  HttpClientOptions options;
+  options.extra_ca_pem = {ca.pem()};
+  options.connect_timeout = 10min;
+  options.request_timeout = 10min;
+  const auto shared = build_http_client(options);
+  ASSERT_TRUE(shared) << shared.error();
   std::atomic<int> answered{0};
+  std::mutex failures_mutex;
+  std::vector<std::string> failures;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 5; ++i) {
-        const HttpOutcome outcome = http_request(*client, get(fake.url("/x")), {});
+        const HttpOutcome outcome = http_request(**shared, get(fake.url("/x")), {});
         const auto* answer = std::get_if<HttpAnswer>(&outcome);
-        if (answer && answer->body == "shared")
+        if (answer && answer->body == "shared") {
           ++answered;
+        } else if (const auto* failed = std::get_if<HttpFailed>(&outcome)) {
+          const std::lock_guard lock(failures_mutex);
+          failures.push_back(failed->text);
+        }
       }
     });
   }
   for (auto& thread : threads)
     thread.join();
-  EXPECT_EQ(answered.load(), 40);
+  EXPECT_EQ(answered.load(), 40) << testing::PrintToString(failures);
 }
 
 // A body that runs to the end of the connection is whole only when the peer closed the TLS session
