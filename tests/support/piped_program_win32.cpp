@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace kovra::test {
@@ -67,9 +68,13 @@ PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make
   startup.hStdOutput = out.write.get();
   startup.hStdError = error;
   PROCESS_INFORMATION started{};
-  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+  // Without a console: Wine starts a console host for a console program, which takes the pipe's
+  // end with it, and one left behind by a child killed while it started kept the output open, so
+  // that its end never came.
+  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                        nullptr, &startup, &started) == FALSE)
-    throw std::runtime_error("cannot start " + argv.at(0));
+    throw std::runtime_error("cannot start " + argv.at(0) + ": error " +
+                             std::to_string(::GetLastError()));
   ::CloseHandle(started.hThread);
   os_->process = Handle(started.hProcess);
   os_->to = std::move(in.write);
