@@ -5,9 +5,8 @@
 #include "app/linux/window_launcher.h"
 #include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
+#include "platform/os/process_ids.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +23,5 @@ int main(int argc, char** argv) {
   const int code = kovra::app::run_window_launcher(argc > 0 ? argv[0] : KOVRA_PROGRAM_NAME);
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  kovra::platform::end_this_process(code);
 }

@@ -12,9 +12,8 @@
 #include "app/win32/window_launcher.h"
 #include "app/workshop_helper_mode.h"
 #include "platform/base/win32/utf16.h"
+#include "platform/os/process_ids.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +55,5 @@ int main() {
                        : kovra::app::run_window_launcher(kovra::app::installed_web_view());
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  kovra::platform::end_this_process(code);
 }

@@ -5,6 +5,7 @@
 #include "core/crypto/minisign.h"
 #include "core/json/json.h"
 #include "core/update/release_rules.h"
+#include "platform/os/process_ids.h"
 #include "platform/storage/files.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/cancel_signal.h"
@@ -14,8 +15,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <utility>
 #include <variant>
@@ -304,8 +303,7 @@ platform::HttpClientOptions UpdaterOptions::default_client() {
 }
 
 void UpdaterOptions::end_now() {
-  std::fflush(nullptr);
-  std::_Exit(0);
+  platform::end_this_process(0);
 }
 
 std::unique_ptr<runtime::PreparedInstall> make_prepared_install(

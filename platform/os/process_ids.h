@@ -14,6 +14,13 @@ namespace kovra::platform {
 // This process's id.
 [[nodiscard]] std::uint64_t this_process_id();
 
+// Ends this process with `code` at once, once the C library's buffered output is written, and
+// runs no library's exit code: the launcher's background threads are never joined, and an orderly
+// exit on Windows first ends them wherever they stand and then runs every library's detach code,
+// which waits forever on a lock one of them held (under Wine; Windows ends such a process with a
+// code of its own).
+[[noreturn]] void end_this_process(int code);
+
 // Waits until the process has ended, at most `limit` (0 only looks): true once it has ended, false
 // while it still runs at the limit; an error when it cannot be watched. An id that names no
 // process has ended, and so has a process that ended while its id is still held (a child its

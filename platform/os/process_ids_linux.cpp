@@ -10,11 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kovra::platform {
 
 std::uint64_t this_process_id() {
   return static_cast<std::uint64_t>(::getpid());
+}
+
+void end_this_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 std::expected<bool, PlatformError> process_ended(std::uint64_t id,

@@ -8,10 +8,20 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kovra::platform {
 
 std::uint64_t this_process_id() {
   return ::GetCurrentProcessId();
+}
+
+void end_this_process(int code) {
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+  // Only where the system refused to end it.
+  std::_Exit(code);
 }
 
 std::expected<bool, PlatformError> process_ended(std::uint64_t id,

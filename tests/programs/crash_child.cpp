@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "platform/context/context.h"
 #include "platform/net/http.h"
+#include "platform/os/process_ids.h"
 #include "runtime/async/async_env.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
@@ -93,5 +94,5 @@ int main(int argc, char** argv) {
   app::run_command_console(values);
   // The launcher has no orderly stop of its own: nothing is pending once the log is written.
   coordinator->context().log().wait_idle();
-  std::_Exit(0);
+  platform::end_this_process(0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "tests/support/child_process.h"
 #include "tests/support/programs.h"
@@ -32,6 +33,14 @@ TEST(ProcessEnded, AProcessThatEndedHasEndedWhileItsIdIsHeld) {
   EXPECT_EQ(process_ended(static_cast<std::uint64_t>(child.pid()), 120s), true);
   EXPECT_EQ(process_ended(static_cast<std::uint64_t>(child.pid()), 0ms), true);
   EXPECT_EQ(child.wait(120s), 0) << "collected only now";
+}
+
+// The launcher ends so with its background threads running: one that holds a lock which the code of
+// an orderly exit takes must not keep the process from ending.
+TEST(EndThisProcess, EndsWithItsCodeWhileAThreadHoldsALockTheExitCodeTakes) {
+  const test::TempDir dir;
+  test::Program child({KOVRA_EXIT_CHILD, "7"}, {}, dir / "child.out");
+  EXPECT_EQ(child.wait(120s), std::optional<int>(7)) << "it has not ended: " << child.output();
 }
 
 }  // namespace
