@@ -70,11 +70,20 @@ PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make
   PROCESS_INFORMATION started{};
   // Without a console: Wine starts a console host for a console program, which takes the pipe's
   // end with it, and one left behind by a child killed while it started kept the output open, so
-  // that its end never came.
-  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                       nullptr, &startup, &started) == FALSE)
+  // that its end never came. Under load Wine's loader now and then fails a start with an internal
+  // error, which a second start does not meet.
+  BOOL made = FALSE;
+  DWORD error_code = 0;
+  for (int attempt = 0; attempt < 3 && made == FALSE; ++attempt) {
+    made = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                            nullptr, &startup, &started);
+    error_code = made != FALSE ? 0 : ::GetLastError();
+    if (error_code != ERROR_INTERNAL_ERROR)
+      break;
+  }
+  if (made == FALSE)
     throw std::runtime_error("cannot start " + argv.at(0) + ": error " +
-                             std::to_string(::GetLastError()));
+                             std::to_string(error_code));
   ::CloseHandle(started.hThread);
   os_->process = Handle(started.hProcess);
   os_->to = std::move(in.write);
