@@ -51,7 +51,7 @@ asio::awaitable<ActionResult> save_settings_change(std::shared_ptr<Coordinator> 
     if (on_store) {
       on_store(state);
     }
-    follow_selection(*coordinator, state);
+    follow_selection(selection_followers(*coordinator), SelectionAreas::of(state));
   });
   publish_snapshot(*coordinator);
   co_return ActionResult{};

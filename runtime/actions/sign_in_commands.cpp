@@ -156,7 +156,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
     record.sign_in_problem.reset();
     std::optional<std::string> key = std::exchange(record.key, std::nullopt);
     set_signin_key(record, std::nullopt, now);
-    follow_selection(*coordinator, state);
+    follow_selection(selection_followers(*coordinator), SelectionAreas::of(state));
     return key;
   });
   publish_snapshot(*coordinator);

@@ -22,7 +22,7 @@ bool AccountPort::change_sign_in(const std::function<bool(SignInRecord&)>& chang
     if (!change(s.community.sign_in_key)) {
       return false;
     }
-    follow_selection(c, s);
+    follow_selection(selection_followers(c), SelectionAreas::of(s));
     return true;
   });
 }

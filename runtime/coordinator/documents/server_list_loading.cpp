@@ -211,7 +211,7 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
       }
     }
 
-    follow_selection(coordinator, state);
+    follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   });
 }
 

@@ -3,7 +3,6 @@
 #include "core/catalog/signed.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
 
 #include <fmt/format.h>
@@ -67,24 +66,6 @@ std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
   }
   return AdmissionTarget{.instance_id = server->id,
                          .admission_url = fmt::format("{}{}", *config.data_base_url, *path)};
-}
-
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
-    coordinator.wake_weather.signal();
-  }
-}
-
-void check_admission_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (admission_url(coordinator, state) != state.instance_docs.admission_target) {
-    coordinator.wake_admission.signal();
-  }
 }
 
 }  // namespace kovra::runtime

@@ -13,12 +13,29 @@
 
 namespace kovra::runtime {
 
+SelectionAreas SelectionAreas::of(CoordinatorState& s) {
+  auto& community = community_area(s);
+  return {.settings = settings_area(s),
+          .server_list = server_list_area(s),
+          .game = game_area(s),
+          .instance_docs = instance_docs_area(s),
+          .sign_in_key = community.sign_in_key,
+          .played_watch = community.played_watch};
+}
+
+SelectionFollowers selection_followers(Coordinator& coordinator) {
+  return {.config = coordinator.config,
+          .weather = coordinator.wake_weather,
+          .admission = coordinator.wake_admission,
+          .played = coordinator.wake_played};
+}
+
 namespace {
 
-void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
+void follow_played_target(SelectionFollowers& followers, const SelectionAreas& a,
                           const std::optional<std::string>& server_id) {
-  auto& watch = state.community.played_watch;
-  const auto counter = state.community.sign_in_key.sign_in_counter;
+  auto& watch = a.played_watch;
+  const auto counter = a.sign_in_key.sign_in_counter;
   const bool new_sign_in = !watch.set || watch.counter != counter;
   if (new_sign_in) {
     watch.loaded = false;
@@ -31,22 +48,41 @@ void follow_played_target(Coordinator& coordinator, CoordinatorState& state,
     watch.counter = counter;
     watch.server_id = server_id;
     watch.refresh = true;
-    if (!state.game.game_running) {
-      coordinator.wake_played.signal();
+    if (!a.game.game_running) {
+      followers.played.signal();
     }
   }
 }
 
 }  // namespace
 
-void follow_selection(Coordinator& coordinator, CoordinatorState& state) {
-  check_weather_target(coordinator, state);
-  check_admission_target(coordinator, state);
+void check_weather_target(SelectionFollowers followers, const SelectionAreas& a) {
+  if (resting(a.game)) {
+    return;
+  }
+  if (showcase_url(followers.config, a.server_list, a.settings) != a.instance_docs.weather_target) {
+    followers.weather.signal();
+  }
+}
+
+void check_admission_target(SelectionFollowers followers, const SelectionAreas& a) {
+  if (resting(a.game)) {
+    return;
+  }
+  if (admission_url(followers.config, a.server_list, a.settings) !=
+      a.instance_docs.admission_target) {
+    followers.admission.signal();
+  }
+}
+
+void follow_selection(SelectionFollowers followers, const SelectionAreas& a) {
+  check_weather_target(followers, a);
+  check_admission_target(followers, a);
   std::optional<std::string> server_id;
-  if (const auto* server = effective_server(state)) {
+  if (const auto* server = effective_server(a.server_list, a.settings)) {
     server_id = server->id;
   }
-  follow_played_target(coordinator, state, server_id);
+  follow_played_target(followers, a, server_id);
 }
 
 GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
@@ -63,7 +99,7 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
     step.first_sight = state.game.game_run_counter;
     state.game.game_running = true;
-    follow_selection(coordinator, state);
+    follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   } else if (gone) {
     step.ended = std::exchange(state.game.game_run, std::nullopt);
     release_held_rounds(coordinator, state);
@@ -72,7 +108,7 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
     state.game.process_list_seen = true;
     coordinator.wake_played.signal();
     state.game.game_running = false;
-    follow_selection(coordinator, state);
+    follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   }
   if (!gone && !state.game.process_list_seen) {
     state.game.process_list_seen = true;

@@ -39,7 +39,7 @@ struct PlayedRig {
       s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
       s.settings.server_id = "eu-1";
       s.game.process_list_seen = true;
-      follow_selection(f.coordinator(), s);
+      follow_selection(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -55,7 +55,7 @@ struct PlayedRig {
   void select(std::string id) {
     f.state([&](CoordinatorState& s) {
       s.settings.server_id = std::move(id);
-      follow_selection(f.coordinator(), s);
+      follow_selection(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     publish_snapshot(f.coordinator());
   }

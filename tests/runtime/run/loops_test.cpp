@@ -3,6 +3,7 @@
 #include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/selection/selection.h"
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/ops/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
@@ -310,7 +311,7 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
       s.instance_docs.weather_target = row.stored;
       s.game.game_running = row.resting;
       s.game.window_focused = !row.resting;
-      check_weather_target(c, s);
+      check_weather_target(selection_followers(c), SelectionAreas::of(s));
     });
     EXPECT_EQ(c.wake_weather.pending(), row.wakes);
   }

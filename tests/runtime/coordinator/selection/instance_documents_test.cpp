@@ -1,4 +1,5 @@
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/selection/selection.h"
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/coordinator_state.h"
@@ -45,8 +46,8 @@ class InstanceDocuments : public ::testing::Test {
   // Runs both checks as publishing does, and says which loops they woke.
   std::pair<bool, bool> check() {
     change([&](CoordinatorState& s) {
-      check_weather_target(f.coordinator(), s);
-      check_admission_target(f.coordinator(), s);
+      check_weather_target(selection_followers(f.coordinator()), SelectionAreas::of(s));
+      check_admission_target(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     return take_wakes();
   }
