@@ -1,12 +1,11 @@
 #pragma once
 
 // What every command body shares: how its typed arguments arrive and its result becomes the
-// page's answer, and the routines that bodies run for a settings change, a side effect and a
-// blocking job. The dispatcher decodes the arguments (core/records/command_args.h) and owns the
-// table of command names.
+// page's answer, and the routines that bodies run for a side effect and a blocking job. The
+// dispatcher decodes the arguments (core/records/command_args.h) and owns the table of command
+// names.
 
 #include "core/json/value.h"
-#include "core/records/settings.h"
 #include "core/snapshot/problem.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/worker_port.h"
@@ -17,7 +16,6 @@
 #include <asio/awaitable.hpp>
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,16 +50,6 @@ asio::awaitable<CommandReply> run_command(std::expected<Args, std::string> args,
   auto result = co_await std::move(running);
   co_return reply_of(result);
 }
-
-// A settings change: the whole record is copied under the settings lock, the change applied to
-// the copy, the copy written to "settings.json", and only then stored and published. A failed
-// write stores and publishes nothing and answers ACTION_FAILED (SAVE_SETTINGS). `on_store` runs in
-// the section that stores the copy, for state that must change together with the setting.
-using SettingsChange = std::function<void(core::Settings&)>;
-using SettingsStoreHook = std::function<void(CoordinatorState&)>;
-[[nodiscard]] asio::awaitable<ActionResult> save_settings_change(
-    std::shared_ptr<Coordinator> coordinator, SettingsChange change,
-    SettingsStoreHook on_store = {});
 
 // What a side effect failed with: the operation's error text, and "timed out" for its limit or a
 // cancel; none when it succeeded.

@@ -1,5 +1,6 @@
 #include "runtime/actions/mods_download.h"
 
+#include "runtime/coordinator/settings_port.h"
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/mods_restart_ops.h"
 #include "runtime/steam/mods_request.h"

@@ -16,8 +16,4 @@ void VpnPort::release_admin_flag(AdminActionGuard guard,
   runtime::release_admin_flag(coordinator(), std::move(guard), job);
 }
 
-asio::awaitable<ActionResult> VpnPort::save_settings(SettingsChange change) const {
-  return save_settings_change(shared(), std::move(change));
-}
-
 }  // namespace kovra::runtime

@@ -5,6 +5,7 @@
 #include "runtime/actions/command_frame.h"
 #include "runtime/actions/steam_commands.h"
 #include "runtime/actions/update_commands.h"
+#include "runtime/coordinator/settings_port.h"
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/steam/steam_process.h"
 #include "tests/runtime/actions/actions_fixture.h"
