@@ -37,22 +37,22 @@ asio::awaitable<void> ReadinessRoundPort::watch_link(std::uint64_t run) const {
 
 ModsTaskStart ReadinessRoundPort::start_mods_download(
     std::string_view server_id, bool missing, std::optional<core::ModKeyList> automatic) const {
-  return start_mods_download_task(shared(), server_id, missing, std::move(automatic));
+  return start_mods_download_task(steam(), server_id, missing, std::move(automatic));
 }
 
 asio::awaitable<void> ReadinessRoundPort::request_mods(std::string server_id, core::ModKeyList mods,
                                                        ModsTaskCount count) const {
-  return mods_request_task(shared(), std::move(server_id), std::move(mods), std::move(count));
+  return mods_request_task(steam(), std::move(server_id), std::move(mods), std::move(count));
 }
 
 std::optional<core::ModKeyList> ReadinessRoundPort::offer_steam_restart(
     std::optional<core::ModKeyList> awaiting, bool battleye_absent) const {
-  return runtime::offer_steam_restart(coordinator(), std::move(awaiting), battleye_absent);
+  return runtime::offer_steam_restart(steam(), std::move(awaiting), battleye_absent);
 }
 
 asio::awaitable<void> ReadinessRoundPort::restart_steam_for_mods(
     core::ModKeyList restart_list) const {
-  return runtime::restart_steam_for_mods(shared(), std::move(restart_list));
+  return runtime::restart_steam_for_mods(steam(), std::move(restart_list));
 }
 
 }  // namespace kovra::runtime

@@ -7,7 +7,7 @@
 #include "platform/storage/stored_records.h"
 #include "platform/storage/vpn_routes_file.h"
 #include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 #include "tests/runtime/steam/scripted_helper.h"
 #include "tests/support/code_points.h"

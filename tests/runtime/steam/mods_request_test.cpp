@@ -1,7 +1,7 @@
 #include "runtime/steam/mods_request.h"
 
 #include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 
 #include "tests/runtime/steam/scripted_helper.h"

@@ -1,4 +1,4 @@
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 #include "core/json/log_form.h"
 #include "core/snapshot/problem_json.h"
@@ -78,6 +78,7 @@ class ModsOps : public ::testing::Test {
   }
 
   Coordinator& c() { return f.coordinator(); }
+  SteamPort port() { return f.shared(); }
 
   std::string problem_text(const core::Problem& p) { return core::log_form(p); }
 };
@@ -133,7 +134,7 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
     const auto result = g.state([&](CoordinatorState& s) {
       s.evaluation.steam_api_present = true;
       k.setup(s);
-      return check_mods_download(g.coordinator(), s);
+      return check_mods_download(SteamPort(g.shared()), SteamAreas::of(s));
     });
     if (result) {
       std::string text = result->first + ":";
@@ -154,8 +155,8 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
 
 TEST_F(ModsOps, SelectedServerModLooksInTheSelectedServersReadiness) {
   const auto look = [&](std::string_view mod, core::Action action) {
-    return f.state([&](const CoordinatorState& s) {
-      auto r = selected_server_mod(c(), s, mod, action);
+    return f.state([&](CoordinatorState& s) {
+      auto r = selected_server_mod(port(), SteamAreas::of(s), mod, action);
       return r ? fmt::format("{} {} {}", r->server_id, r->state == ModState::Ready ? "ready" : "?",
                              r->local.value_or("-"))
                : problem_text(r.error());
@@ -317,19 +318,19 @@ TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
   };
 
   set([](CoordinatorState&) {});
-  EXPECT_TRUE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_TRUE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
 
   set([](CoordinatorState&) {});
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1"}), false, true));  // not covered
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1"}), false, true));  // not covered
   EXPECT_TRUE(in_flight());  // the record is of another list: not this request's to release
 
   set([](CoordinatorState&) {});
-  EXPECT_FALSE(build_mods_request(c(), "b", keys({"1", "2"}), false, true));  // not selected
+  EXPECT_FALSE(build_mods_request(port(), "b", keys({"1", "2"}), false, true));  // not selected
   set([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
   set([](CoordinatorState& s) { s.steam.steam_restarting = true; });
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
 
   // A running request that already asks for everything is kept; without the check it is replaced.
@@ -340,10 +341,10 @@ TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
     s.mods.mods_backoff.in_flight = false;
   };
   set(running);
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_TRUE(in_flight());
   set(running);
-  EXPECT_TRUE(build_mods_request(c(), "a", keys({"1", "2"}), false, false));
+  EXPECT_TRUE(build_mods_request(port(), "a", keys({"1", "2"}), false, false));
 }
 
 TEST_F(ModsOps, RestartOfferWarnsThenRestartsOnceForAList) {
@@ -352,21 +353,21 @@ TEST_F(ModsOps, RestartOfferWarnsThenRestartsOnceForAList) {
     const auto lines = f.log_lines();
     return std::ranges::count(lines, std::string("Steam restart for mod updates: player warned"));
   };
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_TRUE(warning());
   EXPECT_EQ(count(), 1);
 
   f.rt.clock.advance(14s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_EQ(count(), 1);
   f.rt.clock.advance(1s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), keys({"1"}));
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), keys({"1"}));
 
   // The restart task consumes the decision; the same list is never offered again.
   f.state([](CoordinatorState& s) { s.steam.steam_restart_watch.pending.reset(); });
   publish_snapshot(c());
   f.rt.clock.advance(3600s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_FALSE(warning());
   EXPECT_EQ(count(), 1);
 }
@@ -399,10 +400,10 @@ TEST_F(ModsOps, BlockedOfferDropsTheWarning) {
       s.mods.mods_tasks_running = 0;
       s.settings.steam_restart_auto = true;
     });
-    (void)offer_steam_restart(c(), keys({"1"}), true);
+    (void)offer_steam_restart(port(), keys({"1"}), true);
     ASSERT_TRUE(f.last_snapshot().body.steam_restart_warning);
     f.state(k.block);
-    EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), k.battleye_absent), std::nullopt);
+    EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), k.battleye_absent), std::nullopt);
     EXPECT_FALSE(f.last_snapshot().body.steam_restart_warning);
   }
 }
