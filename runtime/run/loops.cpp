@@ -166,7 +166,7 @@ asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
   for (;;) {
     c->count_round(LoopId::AutoUpdate);
     co_await auto_update_round(c);
-    const auto period = auto_update_pause(*c);
+    const auto period = auto_update_pause(c);
     const auto result = co_await pause(c, period);
     if (result == WaitResult::Cancelled) {
       co_return;

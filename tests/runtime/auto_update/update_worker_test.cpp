@@ -122,9 +122,9 @@ TEST_F(AutoUpdate, ChecksAtOnceThenAfterHalfAnHourOnFailureAndSixHoursOnAnAnswer
 TEST_F(AutoUpdate, ACheckTwelveSecondsAwayIsWaitedForExactly) {
   auto& c = *f.create();
   c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 12s; });
-  EXPECT_EQ(auto_update_pause(c), 12s);
+  EXPECT_EQ(auto_update_pause(f.shared()), 12s);
   c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 3h; });
-  EXPECT_EQ(auto_update_pause(c), 30s);
+  EXPECT_EQ(auto_update_pause(f.shared()), 30s);
 }
 
 TEST_F(AutoUpdate, NothingHappensWhileTheGameRunsThenTheUpdateInstallsByItself) {

@@ -1,4 +1,4 @@
-#include "runtime/coordinator/state/update_state.h"
+#include "runtime/actions/update_port.h"
 
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/coordinator_state.h"
@@ -32,7 +32,7 @@ std::vector<std::string> update_lines(const CoordinatorFixture& f) {
 TEST(UpdateState, LinesOnlyForChangesAndAfterAFailure) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
 
   EXPECT_EQ(record_update_check(c, nothing_found()), std::nullopt);
   EXPECT_EQ(record_update_check(c, nothing_found()), std::nullopt);
@@ -52,7 +52,7 @@ TEST(UpdateState, LinesOnlyForChangesAndAfterAFailure) {
 TEST(UpdateState, FailedCheckKeepsTheVersionFoundBefore) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
   (void)record_update_check(c, found("0.1.6"));
   f.rt.wall.set_unix_seconds(CoordinatorFixture::kStartUnix + 50);
   EXPECT_EQ(record_update_check(c, failed("HTTP 500")), "HTTP 500");
@@ -79,7 +79,7 @@ TEST(UpdateState, FailedCheckKeepsTheVersionFoundBefore) {
 TEST(UpdateState, CheckForgetsTheAttemptOnlyWhileNothingInstalls) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
   f.state([](CoordinatorState& s) {
     s.updates.attempted_update = "0.1.6";
     s.updates.update_installing = true;
@@ -124,9 +124,9 @@ TEST(UpdateState, AutomaticCandidate) {
       s.updates.update_installing = k.installing;
       s.updates.available_update = k.available;
       s.updates.attempted_update = k.attempted;
-      EXPECT_EQ(auto_install_candidate(s), k.want);
+      EXPECT_EQ(auto_install_candidate(UpdateAreas::of(s)), k.want);
     });
-    EXPECT_EQ(auto_install_candidate_locked(f.coordinator()), k.want.has_value());
+    EXPECT_EQ(auto_install_candidate_locked(f.shared()), k.want.has_value());
   }
 }
 
