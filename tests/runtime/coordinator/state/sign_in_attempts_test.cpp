@@ -1,5 +1,6 @@
 #include "runtime/coordinator/state/sign_in_attempts.h"
 
+#include "runtime/community/account_port.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/coordinator_state.h"
 #include "tests/support/coordinator_fixture.h"
@@ -31,12 +32,12 @@ TEST(SigninAttempts, ClosedAttemptNoLongerRunsBeforeItsTaskEnds) {
   f.use_site();
   f.create();
   auto attempt = begin_attempt(f, 1);
-  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 1));
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 2));
+  EXPECT_TRUE(AccountPort(f.shared()).attempt_running(1));
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(2));
 
   f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
   EXPECT_TRUE(attempt->closed);
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(1));
   f.state([](const CoordinatorState& s) { EXPECT_EQ(s.community.sign_in_key.attempt, nullptr); });
 }
 
@@ -48,8 +49,8 @@ TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
   auto second = begin_attempt(f, 2);
   EXPECT_TRUE(first->closed);
   EXPECT_FALSE(second->closed);
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
-  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 2));
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(1));
+  EXPECT_TRUE(AccountPort(f.shared()).attempt_running(2));
 }
 
 TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
@@ -59,11 +60,11 @@ TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
   (void)begin_attempt(f, 1);
   const auto sent = f.snapshots().size();
 
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Denied);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Denied);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   EXPECT_EQ(f.last_snapshot().body.sign_in.problem, core::SignInProblem::Denied);
 
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.community.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
@@ -76,13 +77,13 @@ TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
   f.create();
   (void)begin_attempt(f, 1);
   (void)begin_attempt(f, 2);
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
     EXPECT_NE(s.community.sign_in_key.attempt, nullptr);
   });
 
-  end_signin_attempt(f.coordinator(), 2, std::nullopt);
+  AccountPort(f.shared()).end_attempt(2, std::nullopt);
   f.state([](const CoordinatorState& s) {
     EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
     EXPECT_EQ(s.community.sign_in_key.attempt, nullptr);
@@ -97,7 +98,7 @@ TEST(SigninAttempts, LogoutPostsTheKeyOnceAndIgnoresTheAnswer) {
 
   // The request's own task runs on a context of its own, which runs until the task has ended.
   asio::io_context io;
-  spawn_site_logout(f.shared(), io.get_executor(), "issued-key", site.url("/"));
+  AccountPort(f.shared()).spawn_site_logout(io.get_executor(), "issued-key", site.url("/"));
   io.run();
 
   const auto requests = site.requests();
