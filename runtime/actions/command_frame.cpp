@@ -1,7 +1,5 @@
 #include "runtime/actions/command_frame.h"
 
-#include "runtime/coordinator/action_failures.h"
-
 #include <optional>
 
 namespace kovra::runtime {
@@ -37,13 +35,13 @@ std::optional<std::string> side_effect_failure(const ActionOutcome& outcome) {
   return std::string(kTimedOutText);
 }
 
-ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
+ActionResult side_effect_answer(const WorkerFacilities& port, core::Action action,
                                 const ActionOutcome& outcome) {
   auto failure = side_effect_failure(outcome);
   if (!failure) {
     return {};
   }
-  return std::unexpected(action_failed(coordinator, action, std::move(*failure)));
+  return std::unexpected(port.action_failed(action, std::move(*failure)));
 }
 
 }  // namespace kovra::runtime

@@ -31,10 +31,6 @@ class VpnPort : public WorkerPort<VpnAreas> {
   // The route lock, which also guards the file of the routes this launcher added.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_routes() const;
 
-  // Lets go of the administrator flag after one elevated run (release_admin_flag).
-  void release_admin_flag(AdminActionGuard guard,
-                          const async::JobResult<platform::AdminResult>& job) const;
-
   // The settings' save, as the settings commands make it.
   [[nodiscard]] SettingsPort settings() const { return shared(); }
 };

@@ -105,7 +105,7 @@ asio::awaitable<AdminOutcome> change_route_as_admin(VpnPort port, core::RouteCha
   auto changing = run_route_change_job(port.env(), port.platform(), std::move(change));
   auto result = co_await std::move(changing);
   AdminOutcome outcome = admin_outcome_of(result);
-  port.release_admin_flag(std::move(*admin), result);
+  release_admin_flag(port.env().pool, std::move(*admin), result);
   co_return outcome;
 }
 
