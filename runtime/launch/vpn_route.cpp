@@ -7,8 +7,8 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>
@@ -159,7 +159,7 @@ void set_vpn_bypass_status(const VpnPort& port, core::VpnBypass status, std::str
 
 void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status,
                            std::string_view text) {
-  coordinator.with_state([&](CoordinatorState& s) { s.network.vpn_bypass_state = status; });
+  coordinator.with_state([&](CoordinatorState& s) { network_area(s).vpn_bypass_state = status; });
   coordinator.log_line(fmt::format("vpn bypass: {}", text));
   publish_snapshot(coordinator);
 }

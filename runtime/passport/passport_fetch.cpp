@@ -3,7 +3,8 @@
 #include "core/catalog/passport.h"
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -190,7 +191,7 @@ void file_passport_outcome(Coordinator& coordinator, std::string_view server_id,
                            std::uint64_t fetch_seq, const PassportFetchOutcome& outcome) {
   const auto now = coordinator.clock().now();
   const auto update = coordinator.with_state([&](CoordinatorState& state) {
-    return update_passport_status(state.server_list.passport_statuses, server_id, fetch_seq,
+    return update_passport_status(server_list_area(state).passport_statuses, server_id, fetch_seq,
                                   outcome, now, coordinator.config);
   });
   if (!update) {

@@ -4,7 +4,8 @@
 #include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/network/link_watch.h"
 #include "runtime/steam/mods_request.h"
 #include "runtime/steam/steam_restart_for_mods.h"
@@ -21,7 +22,7 @@ std::pair<GameRunStep, LaunchWatchStep> ReadinessRoundPort::step_processes(
   Coordinator& c = coordinator();
   return c.with_state([&](CoordinatorState& state) {
     auto run = step_game_run(c, state, processes, unix_now);
-    auto watch = step_launch_watch(state.game, c.config, processes, now);
+    auto watch = step_launch_watch(game_area(state), c.config, processes, now);
     return std::pair(std::move(run), std::move(watch));
   });
 }

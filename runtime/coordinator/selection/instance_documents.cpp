@@ -1,9 +1,10 @@
 #include "runtime/coordinator/selection/instance_documents.h"
 
 #include "core/catalog/signed.h"
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -22,7 +23,7 @@ const core::Server* instance_documents_server(const CoordinatorConfig& config,
 
 std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
                                            const CoordinatorState& state) {
-  return showcase_url(coordinator.config, state.server_list, state.settings);
+  return showcase_url(coordinator.config, server_list_area(state), settings_area(state));
 }
 
 std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
@@ -50,7 +51,7 @@ std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
 
 std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                                              const CoordinatorState& state) {
-  return admission_url(coordinator.config, state.server_list, state.settings);
+  return admission_url(coordinator.config, server_list_area(state), settings_area(state));
 }
 
 std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,

@@ -1,11 +1,16 @@
 #include "runtime/coordinator/selection/selection.h"
 
+#include "core/records/settings.h"
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/instance_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 
 #include <optional>
 #include <string>
@@ -92,29 +97,30 @@ GameRunStep step_game_run(Coordinator& coordinator, CoordinatorState& state,
   if (!processes) {
     return step;
   }
+  GameState& game_state = game_area(state);
   const bool game = platform::is_game_process(*processes);
-  const bool gone = !game && state.game.game_running;
-  if (game && !state.game.game_running) {
-    state.game.game_run_counter += 1;
-    state.game.game_run = GameRun{.run = state.game.game_run_counter, .started_unix = unix_now};
-    step.first_sight = state.game.game_run_counter;
-    state.game.game_running = true;
+  const bool gone = !game && game_state.game_running;
+  if (game && !game_state.game_running) {
+    game_state.game_run_counter += 1;
+    game_state.game_run = GameRun{.run = game_state.game_run_counter, .started_unix = unix_now};
+    step.first_sight = game_state.game_run_counter;
+    game_state.game_running = true;
     follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   } else if (gone) {
-    step.ended = std::exchange(state.game.game_run, std::nullopt);
+    step.ended = std::exchange(game_state.game_run, std::nullopt);
     release_held_rounds(coordinator, state);
     // The time played has grown: the played-time loop fetches it now.
-    state.community.played_watch.refresh = true;
-    state.game.process_list_seen = true;
+    community_area(state).played_watch.refresh = true;
+    game_state.process_list_seen = true;
     coordinator.wake_played.signal();
-    state.game.game_running = false;
+    game_state.game_running = false;
     follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   }
-  if (!gone && !state.game.process_list_seen) {
-    state.game.process_list_seen = true;
+  if (!gone && !game_state.process_list_seen) {
+    game_state.process_list_seen = true;
     coordinator.wake_played.signal();
   }
-  state.steam.steam_running = platform::is_steam_process(*processes);
+  steam_area(state).steam_running = platform::is_steam_process(*processes);
   return step;
 }
 

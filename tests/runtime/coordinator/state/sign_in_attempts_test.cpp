@@ -2,7 +2,8 @@
 
 #include "runtime/community/account_port.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ using test::CoordinatorFixture;
 std::shared_ptr<SigninAttempt> begin_attempt(CoordinatorFixture& f, std::uint64_t id) {
   auto attempt = std::make_shared<SigninAttempt>();
   f.state([&](CoordinatorState& s) {
-    close_pending_handle(s.community.sign_in_key);
-    s.community.sign_in_key.attempt = attempt;
-    s.community.sign_in_key.attempt_id = id;
+    close_pending_handle(community_area(s).sign_in_key);
+    community_area(s).sign_in_key.attempt = attempt;
+    community_area(s).sign_in_key.attempt_id = id;
   });
   return attempt;
 }
@@ -35,10 +36,11 @@ TEST(SigninAttempts, ClosedAttemptNoLongerRunsBeforeItsTaskEnds) {
   EXPECT_TRUE(AccountPort(f.shared()).attempt_running(1));
   EXPECT_FALSE(AccountPort(f.shared()).attempt_running(2));
 
-  f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
+  f.state([](CoordinatorState& s) { close_pending_handle(community_area(s).sign_in_key); });
   EXPECT_TRUE(attempt->closed);
   EXPECT_FALSE(AccountPort(f.shared()).attempt_running(1));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.community.sign_in_key.attempt, nullptr); });
+  f.state(
+      [](const CoordinatorState& s) { EXPECT_EQ(community_area(s).sign_in_key.attempt, nullptr); });
 }
 
 TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
@@ -67,7 +69,7 @@ TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
   AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, core::SignInProblem::Denied);
   });
 }
 
@@ -79,14 +81,14 @@ TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
   (void)begin_attempt(f, 2);
   AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_NE(s.community.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_NE(community_area(s).sign_in_key.attempt, nullptr);
   });
 
   AccountPort(f.shared()).end_attempt(2, std::nullopt);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_EQ(s.community.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_EQ(community_area(s).sign_in_key.attempt, nullptr);
   });
 }
 
