@@ -5,10 +5,7 @@
 #include "platform/storage/vpn_routes_file.h"
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/state/network_state.h"
-#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <fmt/format.h>
@@ -155,13 +152,6 @@ void set_vpn_bypass_status(const VpnPort& port, core::VpnBypass status, std::str
   port.with_areas([&](const VpnAreas& areas) { areas.network.vpn_bypass_state = status; });
   port.log_line(fmt::format("vpn bypass: {}", text));
   port.publish();
-}
-
-void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status,
-                           std::string_view text) {
-  coordinator.with_state([&](CoordinatorState& s) { network_area(s).vpn_bypass_state = status; });
-  coordinator.log_line(fmt::format("vpn bypass: {}", text));
-  publish_snapshot(coordinator);
 }
 
 asio::awaitable<void> vpn_route_step(VpnPort port, std::string target, std::uint16_t query_port) {

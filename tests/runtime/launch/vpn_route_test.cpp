@@ -332,9 +332,9 @@ TEST(VpnBypassStatus, SameStatusTwiceIsLoggedTwiceAndSentOnce) {
   f.create();
   (void)f.new_log_lines();
   const std::size_t before = f.snapshots().size();
-  set_vpn_bypass_status(f.coordinator(), VpnBypass::Blocked, "first");
+  set_vpn_bypass_status(f.shared(), VpnBypass::Blocked, "first");
   f.rt.drain();
-  set_vpn_bypass_status(f.coordinator(), VpnBypass::Blocked, "second, \"quoted\"");
+  set_vpn_bypass_status(f.shared(), VpnBypass::Blocked, "second, \"quoted\"");
   f.rt.drain();
   ASSERT_EQ(f.snapshots().size(), before + 1);
   EXPECT_EQ(f.snapshots().back().body.launcher.vpn_bypass, VpnBypass::Blocked);
