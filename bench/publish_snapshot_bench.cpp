@@ -13,10 +13,17 @@
 #include <string>
 
 #include "core/community/news_covers.h"
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/instance_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace {
@@ -71,7 +78,7 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       server.port = 2302;
       server.passport_key = "passport-key";
       server.showcase_key = "showcase-key";
-      s.server_list.servers.push_back(server);
+      server_list_area(s).servers.push_back(server);
       core::A2sInfo info;
       info.name = server.name;
       info.map = "chernarusplus";
@@ -79,14 +86,14 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       info.max_players = 60;
       info.version = "1.28.160000";
       info.world_time = core::WorldTime{.minute = 600, .day_speed_x10 = 40, .night_speed_x10 = 60};
-      s.server_list.live_servers[server.id] = info;
+      server_list_area(s).live_servers[server.id] = info;
     }
-    s.settings.server_id = "eu-0";
+    settings_area(s).server_id = "eu-0";
 
-    s.evaluation.readiness.emplace();
-    s.evaluation.readiness->server_id = "eu-0";
-    s.evaluation.readiness->state = core::ReadinessState::ModsNotReady;
-    s.evaluation.readiness->passport =
+    evaluation_area(s).readiness.emplace();
+    evaluation_area(s).readiness->server_id = "eu-0";
+    evaluation_area(s).readiness->state = core::ReadinessState::ModsNotReady;
+    evaluation_area(s).readiness->passport =
         core::PassportState::Accepted{.revision = 12, .build = "1.28"};
     for (std::size_t i = 0; i < 256; ++i) {
       const auto id = std::to_string(1'559'212'036 + i);
@@ -97,14 +104,15 @@ void fill_full_state(runtime::Coordinator& coordinator) {
       mod.local = "4519871235589" + std::to_string(i);
       mod.server = mod.local;
       mod.workshop = mod.local;
-      s.evaluation.readiness->mods.push_back(mod);
-      s.mods.mods_progress[id] = {.downloaded = 1000 * i, .total = 4096 * i, .state_bits = 0x11};
+      evaluation_area(s).readiness->mods.push_back(mod);
+      mods_area(s).mods_progress[id] = {
+          .downloaded = 1000 * i, .total = 4096 * i, .state_bits = 0x11};
     }
-    s.mods.mods_server_id = "eu-0";
-    s.evaluation.steam_api_present = true;
+    mods_area(s).mods_server_id = "eu-0";
+    evaluation_area(s).steam_api_present = true;
 
-    s.network.checkup.emplace();
-    s.network.checkup->server_id = "eu-0";
+    network_area(s).checkup.emplace();
+    network_area(s).checkup->server_id = "eu-0";
 
     core::NewsFeed site;
     core::NewsFeed steam;
@@ -114,32 +122,33 @@ void fill_full_state(runtime::Coordinator& coordinator) {
     }
     for (const auto* feed : {&site, &steam}) {
       for (const auto& post : feed->posts) {
-        s.community.news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
+        community_area(s).news.cached_covers.insert(core::cover_cache_name(post.id, *post.cover));
         if (post.date % 2 == 0) {
-          s.community.news.read_marks.read.insert(core::news_post_key(post));
+          community_area(s).news.read_marks.read.insert(core::news_post_key(post));
         }
       }
     }
-    s.community.news.site.feed = std::move(site);
-    s.community.news.steam.feed = std::move(steam);
+    community_area(s).news.site.feed = std::move(site);
+    community_area(s).news.steam.feed = std::move(steam);
 
-    s.community.sign_in_key.key = "site-key";
-    s.community.played_watch.loaded = true;
-    s.community.played_watch.loaded_counter = s.community.sign_in_key.sign_in_counter;
-    s.community.played_watch.entries = {{.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
-    s.community.staff_watch.loaded = true;
-    s.community.staff_watch.counter = s.community.sign_in_key.sign_in_counter;
-    s.community.staff_watch.staff = core::StaffDocument{
+    community_area(s).sign_in_key.key = "site-key";
+    community_area(s).played_watch.loaded = true;
+    community_area(s).played_watch.loaded_counter = community_area(s).sign_in_key.sign_in_counter;
+    community_area(s).played_watch.entries = {
+        {.server = "eu-0", .seconds = 360'000, .last_seen = kNow}};
+    community_area(s).staff_watch.loaded = true;
+    community_area(s).staff_watch.counter = community_area(s).sign_in_key.sign_in_counter;
+    community_area(s).staff_watch.staff = core::StaffDocument{
         .entries = {{.id = "eu-0", .categories = {"admin"}, .actions = {"kick", "ban"}}},
         .superadmin = false};
 
-    s.instance_docs.weather_target = runtime::showcase_url(coordinator, s);
-    s.instance_docs.admission_target = runtime::admission_url(coordinator, s);
-    s.instance_docs.weather_record =
+    instance_docs_area(s).weather_target = runtime::showcase_url(coordinator, s);
+    instance_docs_area(s).admission_target = runtime::admission_url(coordinator, s);
+    instance_docs_area(s).weather_record =
         core::Weather{.temperature = -3, .sky = core::Sky::Snow, .wind = 4, .observed_at = kNow};
-    s.instance_docs.admission_record.emplace();
-    s.instance_docs.admission_record->observed_at = kNow;
-    s.instance_docs.admission_record->state = core::AdmissionReading::Accepting{3};
+    instance_docs_area(s).admission_record.emplace();
+    instance_docs_area(s).admission_record->observed_at = kNow;
+    instance_docs_area(s).admission_record->state = core::AdmissionReading::Accepting{3};
   });
   runtime::publish_snapshot(coordinator);
 }
@@ -171,7 +180,8 @@ void BM_PublishChanged(benchmark::State& state) {
   bool flag = false;
   for (auto _ : state) {
     flag = !flag;
-    coordinator.with_state([&](CoordinatorState& s) { s.server_list.catalog_outdated = flag; });
+    coordinator.with_state(
+        [&](CoordinatorState& s) { server_list_area(s).catalog_outdated = flag; });
     runtime::publish_snapshot(coordinator);
   }
 }
@@ -184,9 +194,9 @@ void BM_PublishNewsChanged(benchmark::State& state) {
     read = !read;
     coordinator.with_state([&](CoordinatorState& s) {
       if (read) {
-        s.community.news.read_marks.read.insert("site:post-1");
+        community_area(s).news.read_marks.read.insert("site:post-1");
       } else {
-        s.community.news.read_marks.read.erase("site:post-1");
+        community_area(s).news.read_marks.read.erase("site:post-1");
       }
     });
     runtime::publish_snapshot(coordinator);

@@ -4,7 +4,9 @@
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/launch/play_flow.h"
 
 #include <optional>
@@ -35,8 +37,8 @@ runtime::DiagnosticsHanded diagnostics_input(const runtime::Coordinator& c) {
   runtime::DiagnosticsHanded handed;
   handed.snapshot = runtime::current_snapshot(c);
   handed.hidden_words = c.with_state([](const runtime::CoordinatorState& state) {
-    return runtime::collect_hidden_words(state.server_list.servers,
-                                         state.community.sign_in_key.key);
+    return runtime::collect_hidden_words(server_list_area(state).servers,
+                                         community_area(state).sign_in_key.key);
   });
   handed.version = c.config.version;
   return handed;

@@ -22,14 +22,14 @@ std::optional<std::string> admin_failure_text(const core::AdminOutcome& outcome)
   return std::nullopt;
 }
 
-void release_admin_flag(Coordinator& coordinator, AdminActionGuard guard,
+void release_admin_flag(async::BlockingPool& pool, AdminActionGuard guard,
                         const async::JobResult<platform::AdminResult>& job) {
   if (!job || !std::holds_alternative<core::AdminOutcome::Unfinished>(job->outcome.value)) {
     return;  // the guard clears the flag on its way out
   }
   guard.keep_running();
   if (auto process = job->still_running) {
-    coordinator.pool().submit([process = std::move(process)] {
+    pool.submit([process = std::move(process)] {
       process->wait();
       end_admin_action();
     });

@@ -23,7 +23,7 @@ namespace kovra::runtime {
 // Lets go of the flag after one elevated run: cleared now, unless the run ended unfinished. Then
 // the elevated process may still change the computer, so the flag stays set until that process
 // ends (a pool job waits for it), or for good when there is no process to wait for.
-void release_admin_flag(Coordinator& coordinator, AdminActionGuard guard,
+void release_admin_flag(async::BlockingPool& pool, AdminActionGuard guard,
                         const async::JobResult<platform::AdminResult>& job);
 
 }  // namespace kovra::runtime

@@ -4,8 +4,7 @@
 #include "core/network/hosts.h"
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/network_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
 #include <optional>
@@ -26,8 +25,7 @@ Problem relay_failed(std::string detail) {
 
 }  // namespace
 
-asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> coordinator,
-                                                 bool on) {
+asio::awaitable<ActionResult> set_battleye_relay(RelayPort port, bool on) {
   auto admin = begin_admin_action();
   if (!admin) {
     co_return std::unexpected(relay_failed(std::move(admin.error())));
@@ -36,7 +34,7 @@ asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> co
   // configured one.
   std::optional<std::string> address;
   if (on) {
-    const auto& configured = coordinator->config.relay_address;
+    const auto& configured = port.config().relay_address;
     const auto parsed = configured ? core::parse_ip_address(*configured) : std::nullopt;
     if (!parsed) {
       co_return std::unexpected(relay_failed("invalid relay IP"));
@@ -44,25 +42,25 @@ asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> co
     address = platform::canonical_address_text(*parsed);
   }
 
-  auto changing = async::run_job(coordinator->pool(), [ctx = coordinator->platform, address] {
+  auto changing = async::run_job(port.env().pool, [ctx = port.platform(), address] {
     return platform::set_battleye_relay_hosts(ctx->os(), address);
   });
   const async::JobResult<platform::AdminResult> job = co_await std::move(changing);
   const AdminOutcome outcome = admin_outcome_of(job);
-  coordinator->log_line(core::battleye_relay_log_line(on, outcome));
+  port.log_line(core::battleye_relay_log_line(on, outcome));
 
-  auto reading = run_read_hosts_job(coordinator->env, coordinator->platform);
+  auto reading = run_read_hosts_job(port.env(), port.platform());
   const JobOutcome<std::optional<std::string>> hosts = co_await std::move(reading);
   bool overridden = false;
   if (hosts && *hosts) {
-    const RelayState relay = relay_state_from_hosts(*hosts, coordinator->config.relay_address);
-    coordinator->with_state([&](CoordinatorState& state) {
-      state.network.battleye_relay_active = relay.active;
-      state.network.battleye_relay_managed = relay.managed;
+    const RelayState relay = relay_state_from_hosts(*hosts, port.config().relay_address);
+    port.with_areas([&](RelayAreas& a) {
+      a.network.battleye_relay_active = relay.active;
+      a.network.battleye_relay_managed = relay.managed;
     });
     overridden = on && relay.managed && !relay.active;
   }
-  publish_snapshot(*coordinator);
+  port.publish();
 
   ActionResult answer;
   if (std::holds_alternative<AdminOutcome::Done>(outcome.value) ||
@@ -74,7 +72,7 @@ asio::awaitable<ActionResult> set_battleye_relay(std::shared_ptr<Coordinator> co
   } else if (auto failure = admin_failure_text(outcome)) {
     answer = std::unexpected(relay_failed(std::move(*failure)));
   }
-  release_admin_flag(*coordinator, std::move(*admin), job);
+  release_admin_flag(port.env().pool, std::move(*admin), job);
   co_return answer;
 }
 

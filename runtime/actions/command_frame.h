@@ -1,14 +1,12 @@
 #pragma once
 
 // What every command body shares: how its typed arguments arrive and its result becomes the
-// page's answer, and the routines that bodies run for a settings change, a side effect and a
-// blocking job. The dispatcher decodes the arguments (core/records/command_args.h) and owns the
-// table of command names.
+// page's answer, and the routines that bodies run for a side effect and a blocking job. The
+// dispatcher decodes the arguments (core/records/command_args.h) and owns the table of command
+// names.
 
 #include "core/json/value.h"
-#include "core/records/settings.h"
 #include "core/snapshot/problem.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/worker_port.h"
 #include "runtime/ops/call_site_run.h"
 #include "runtime/ops/program_starts.h"
@@ -17,8 +15,6 @@
 #include <asio/awaitable.hpp>
 
 #include <expected>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,52 +49,33 @@ asio::awaitable<CommandReply> run_command(std::expected<Args, std::string> args,
   co_return reply_of(result);
 }
 
-// A settings change: the whole record is copied under the settings lock, the change applied to
-// the copy, the copy written to "settings.json", and only then stored and published. A failed
-// write stores and publishes nothing and answers ACTION_FAILED (SAVE_SETTINGS). `on_store` runs in
-// the section that stores the copy, for state that must change together with the setting.
-using SettingsChange = std::function<void(core::Settings&)>;
-using SettingsStoreHook = std::function<void(CoordinatorState&)>;
-[[nodiscard]] asio::awaitable<ActionResult> save_settings_change(
-    std::shared_ptr<Coordinator> coordinator, SettingsChange change,
-    SettingsStoreHook on_store = {});
-
 // What a side effect failed with: the operation's error text, and "timed out" for its limit or a
 // cancel; none when it succeeded.
 [[nodiscard]] std::optional<std::string> side_effect_failure(const ActionOutcome& outcome);
 
 // A side effect's outcome as the answer on behalf of `action`: its failure, logged once as the
 // action's.
-[[nodiscard]] ActionResult side_effect_answer(const Coordinator& coordinator, core::Action action,
+[[nodiscard]] ActionResult side_effect_answer(const WorkerFacilities& port, core::Action action,
                                               const ActionOutcome& outcome);
-template <class Areas>
-[[nodiscard]] ActionResult side_effect_answer(const WorkerPort<Areas>& port, core::Action action,
-                                              const ActionOutcome& outcome) {
-  auto failure = side_effect_failure(outcome);
-  if (!failure) {
-    return {};
-  }
-  return std::unexpected(port.action_failed(action, std::move(*failure)));
-}
 
 // Runs a side effect (a program start, an opening) exactly once under the side-effect policy.
 // `job(ctx)` gives std::expected<void, std::string>.
 template <class Job>
-asio::awaitable<ActionResult> run_side_effect(std::shared_ptr<Coordinator> coordinator,
-                                              core::Action action, Job job) {
-  auto running = run_blocking_action(coordinator->env, coordinator->platform, std::move(job));
+asio::awaitable<ActionResult> run_side_effect(WorkerFacilities port, core::Action action, Job job) {
+  auto running = run_blocking_action(port.env(), port.platform(), std::move(job));
   const ActionOutcome outcome = co_await std::move(running);
-  co_return side_effect_answer(*coordinator, action, outcome);
+  co_return side_effect_answer(port, action, outcome);
 }
 
 // Runs a blocking job under `policy` and the coordinator's cancel signal and hands the outcome on
 // as it is: unlike run_blocking, a job that failed stays apart from one that ran out of time.
 // `job(ctx)` gives std::expected<V, std::string>.
 template <class Job>
-asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_job_outcome(
-    std::shared_ptr<Coordinator> coordinator, RetryPolicy policy, Job job) {
-  auto running = run_blocking_outcome(coordinator->env, policy, coordinator->cancel,
-                                      coordinator->platform, std::move(job));
+asio::awaitable<RetryOutcome<JobValueOf<Job>, std::string>> run_job_outcome(WorkerFacilities port,
+                                                                            RetryPolicy policy,
+                                                                            Job job) {
+  auto running =
+      run_blocking_outcome(port.env(), policy, port.cancel(), port.platform(), std::move(job));
   auto outcome = co_await std::move(running);
   co_return outcome;
 }

@@ -6,22 +6,19 @@
 
 #include "core/snapshot/checkup.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/network/connection_port.h"
 
 #include <asio/awaitable.hpp>
-
-#include <memory>
 
 namespace kovra::runtime {
 
 // The checkup's own answer: null, or ACTION_FAILED {CHECK_CONNECTION, "timed out"}.
-[[nodiscard]] asio::awaitable<ActionResult> check_connection(
-    std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> check_connection(ConnectionPort port);
 
 // Applies `fix`, logs "fix <name>[ with administrator rights]: <outcome>" and, when the fix ran
 // or had nothing to do, answers the checkup that follows. Refused as busy while another elevated
 // action runs; a declined prompt answers null; a failed or unfinished fix answers ACTION_FAILED
 // {FIX_AS_ADMIN, its text} without a failure line of its own.
-[[nodiscard]] asio::awaitable<ActionResult> fix_as_admin(std::shared_ptr<Coordinator> coordinator,
-                                                         core::Fix fix);
+[[nodiscard]] asio::awaitable<ActionResult> fix_as_admin(ConnectionPort port, core::Fix fix);
 
 }  // namespace kovra::runtime

@@ -36,25 +36,24 @@ CommunityLink community_link(core::Discord place) {
       joined({"https://", kChatWebHost, "/channels/", kChatServerId, "/", kChatSupportChannelId})};
 }
 
-asio::awaitable<ActionResult> open_config(std::shared_ptr<Coordinator> coordinator) {
-  auto opening = retry_open_config_in_notepad(coordinator->env, coordinator->platform);
+asio::awaitable<ActionResult> open_config(WorkerFacilities port) {
+  auto opening = retry_open_config_in_notepad(port.env(), port.platform());
   const ActionOutcome outcome = co_await std::move(opening);
-  co_return side_effect_answer(*coordinator, core::Action::OpenConfig, outcome);
+  co_return side_effect_answer(port, core::Action::OpenConfig, outcome);
 }
 
-asio::awaitable<ActionResult> open_log(std::shared_ptr<Coordinator> coordinator) {
-  auto opening = retry_open_log_in_notepad(coordinator->env, coordinator->platform);
+asio::awaitable<ActionResult> open_log(WorkerFacilities port) {
+  auto opening = retry_open_log_in_notepad(port.env(), port.platform());
   const ActionOutcome outcome = co_await std::move(opening);
-  co_return side_effect_answer(*coordinator, core::Action::OpenLog, outcome);
+  co_return side_effect_answer(port, core::Action::OpenLog, outcome);
 }
 
-asio::awaitable<ActionResult> open_community(std::shared_ptr<Coordinator> coordinator,
-                                             core::Discord place) {
+asio::awaitable<ActionResult> open_community(WorkerFacilities port, core::Discord place) {
   CommunityLink link = community_link(place);
   auto opening = retry_open_link_in_open_community(
-      coordinator->env, coordinator->platform, std::move(link.app_link), std::move(link.fallback));
+      port.env(), port.platform(), std::move(link.app_link), std::move(link.fallback));
   const ActionOutcome outcome = co_await std::move(opening);
-  co_return side_effect_answer(*coordinator, core::Action::OpenCommunity, outcome);
+  co_return side_effect_answer(port, core::Action::OpenCommunity, outcome);
 }
 
 }  // namespace kovra::runtime

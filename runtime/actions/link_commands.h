@@ -9,7 +9,6 @@
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <string>
 
 namespace kovra::runtime {
@@ -23,11 +22,11 @@ struct CommunityLink {
 [[nodiscard]] CommunityLink community_link(core::Discord place);
 
 // "servers.json" (created with an empty list when missing, never replaced) in the text editor.
-[[nodiscard]] asio::awaitable<ActionResult> open_config(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> open_config(WorkerFacilities port);
 // "logs/launcher.log" (created empty when missing, never cut) in the text editor.
-[[nodiscard]] asio::awaitable<ActionResult> open_log(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> open_log(WorkerFacilities port);
 // The chat program at the place when its scheme has a handler, else the web address.
-[[nodiscard]] asio::awaitable<ActionResult> open_community(std::shared_ptr<Coordinator> coordinator,
+[[nodiscard]] asio::awaitable<ActionResult> open_community(WorkerFacilities port,
                                                            core::Discord place);
 
 }  // namespace kovra::runtime

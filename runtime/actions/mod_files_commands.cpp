@@ -5,14 +5,17 @@
 #include "core/steam/steam_restart.h"
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/steam/mods_request.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 
 #include <fmt/format.h>
@@ -31,41 +34,38 @@ std::string mod_files_line(std::string_view mod_id, const ModFilesCheck& check,
                      core::log_form(scan.manifest_size));
 }
 
-asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coordinator,
-                                              std::string mod_id) {
+asio::awaitable<ActionResult> check_mod_files(ModFilesPort port, std::string mod_id) {
   struct Begin {
     bool busy = false;
     std::optional<core::Problem> refused;
     std::optional<core::GameInstall> install;
   };
-  Begin begin = coordinator->with_state([&](CoordinatorState& state) {
+  Begin begin = port.with_areas([&](ModFilesAreas& a) {
     Begin out;
-    if (state.mods.mod_files_check &&
-        state.mods.mod_files_check->phase != core::ModCheckPhase::Done) {
+    if (a.mods.mod_files_check && a.mods.mod_files_check->phase != core::ModCheckPhase::Done) {
       out.busy = true;
       return out;
     }
-    auto mod = selected_server_mod(*coordinator, state, mod_id, core::Action::CheckModFiles);
+    auto mod = selected_server_mod(port.steam(), a, mod_id, core::Action::CheckModFiles);
     if (!mod) {
       out.refused = std::move(mod.error());
       return out;
     }
     if (mod->state == core::ModState::Missing || mod->state == core::ModState::Downloading) {
       out.refused =
-          action_failed_static(*coordinator, core::Action::CheckModFiles, "the mod is not on disk");
+          port.action_failed_static(core::Action::CheckModFiles, "the mod is not on disk");
       return out;
     }
-    if (!state.evaluation.game_install) {
-      out.refused =
-          action_failed_static(*coordinator, core::Action::CheckModFiles, "game not found");
+    if (!a.evaluation.game_install) {
+      out.refused = port.action_failed_static(core::Action::CheckModFiles, "game not found");
       return out;
     }
-    out.install = state.evaluation.game_install;
-    state.mods.mod_files_check = ModFilesCheck{std::move(mod->server_id),
-                                               mod_id,
-                                               std::move(mod->local),
-                                               {},
-                                               core::ModCheckPhase::Checking};
+    out.install = a.evaluation.game_install;
+    a.mods.mod_files_check = ModFilesCheck{std::move(mod->server_id),
+                                           mod_id,
+                                           std::move(mod->local),
+                                           {},
+                                           core::ModCheckPhase::Checking};
     return out;
   });
   if (begin.busy) {
@@ -74,20 +74,19 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
   if (begin.refused) {
     co_return std::unexpected(std::move(*begin.refused));
   }
-  publish_snapshot(*coordinator);
+  port.publish();
 
-  auto scanning =
-      retry_scan_mod_files(coordinator->env, coordinator->platform, *begin.install, mod_id);
+  auto scanning = retry_scan_mod_files(port.env(), port.platform(), *begin.install, mod_id);
   const OpResult<core::ModFilesScan> scan = co_await std::move(scanning);
 
   enum class End : std::uint8_t { Checked, Failed, Changed };
   std::string line;
-  const End end = coordinator->with_state([&](CoordinatorState& state) {
+  const End end = port.with_areas([&](ModFilesAreas& a) {
     if (!scan) {
-      state.mods.mod_files_check.reset();
+      a.mods.mod_files_check.reset();
       return End::Failed;
     }
-    auto& check = state.mods.mod_files_check;
+    auto& check = a.mods.mod_files_check;
     if (!check || check->mod_id != mod_id || check->phase != core::ModCheckPhase::Checking) {
       return End::Changed;
     }
@@ -96,19 +95,18 @@ asio::awaitable<ActionResult> check_mod_files(std::shared_ptr<Coordinator> coord
     line = mod_files_line(mod_id, *check, *scan);
     return End::Checked;
   });
-  publish_snapshot(*coordinator);
+  port.publish();
   switch (end) {
     case End::Checked:
-      log_owned_line(*coordinator, std::move(line));
+      port.log_line(line);
       co_return ActionResult{};
     case End::Failed:
-      co_return std::unexpected(action_failed(*coordinator, core::Action::CheckModFiles,
-                                              no_value_words(sites::scan_mod_files, scan.error())));
+      co_return std::unexpected(port.action_failed(
+          core::Action::CheckModFiles, no_value_words(sites::scan_mod_files, scan.error())));
     case End::Changed:
       break;
   }
-  co_return std::unexpected(
-      action_failed_static(*coordinator, core::Action::CheckModFiles, "changed"));
+  co_return std::unexpected(port.action_failed_static(core::Action::CheckModFiles, "changed"));
 }
 
 namespace {
@@ -117,31 +115,31 @@ namespace {
 // included: no other Steam action stays refused, and a failed repair leaves the check finished.
 class RedownloadEnd {
  public:
-  RedownloadEnd(std::shared_ptr<Coordinator> coordinator, std::string mod_id)
-      : coordinator_(std::move(coordinator)), mod_id_(std::move(mod_id)) {}
+  RedownloadEnd(ModFilesPort port, std::string mod_id)
+      : port_(std::move(port)), mod_id_(std::move(mod_id)) {}
   RedownloadEnd(const RedownloadEnd&) = delete;
   RedownloadEnd& operator=(const RedownloadEnd&) = delete;
   ~RedownloadEnd() { finish(false); }
 
   void finish(bool succeeded) {
-    if (!coordinator_) {
+    if (!port_) {
       return;
     }
-    coordinator_->with_state([&](CoordinatorState& state) {
-      state.steam.steam_restarting = false;
-      state.steam.mod_removal_active = false;
+    port_->with_areas([&](ModFilesAreas& a) {
+      a.steam.steam_restarting = false;
+      a.steam.mod_removal_active = false;
       if (succeeded) {
-        state.mods.mod_files_check.reset();
-      } else if (state.mods.mod_files_check && state.mods.mod_files_check->mod_id == mod_id_) {
-        state.mods.mod_files_check->phase = core::ModCheckPhase::Done;
+        a.mods.mod_files_check.reset();
+      } else if (a.mods.mod_files_check && a.mods.mod_files_check->mod_id == mod_id_) {
+        a.mods.mod_files_check->phase = core::ModCheckPhase::Done;
       }
     });
-    publish_snapshot(*coordinator_);
-    coordinator_.reset();
+    port_->publish();
+    port_.reset();
   }
 
  private:
-  std::shared_ptr<Coordinator> coordinator_;
+  std::optional<ModFilesPort> port_;
   std::string mod_id_;
 };
 
@@ -151,85 +149,81 @@ struct Accepted {
 
 // Steps that need the state: the refusals in their order, then the acceptance and the start of
 // the repair in the same section.
-std::expected<Accepted, core::Problem> accept_redownload(const Coordinator& coordinator,
-                                                         CoordinatorState& state,
+std::expected<Accepted, core::Problem> accept_redownload(const ModFilesPort& port, ModFilesAreas& a,
                                                          std::string_view mod_id,
                                                          core::SinceStart uptime) {
   constexpr auto action = core::Action::RedownloadMod;
-  if (state.game.game_running || state.game.pending_launch) {
+  if (a.game.game_running || a.game.pending_launch) {
     return std::unexpected(core::Problem{core::Problem::Running{}});
   }
-  if (state.updates.update_installing) {
+  if (a.updates.update_installing) {
     return std::unexpected(core::Problem{core::Problem::LauncherUpdating{}});
   }
-  auto mod = selected_server_mod(coordinator, state, mod_id, action);
+  auto mod = selected_server_mod(port.steam(), a, mod_id, action);
   if (!mod) {
     return std::unexpected(std::move(mod.error()));
   }
-  if (!state.evaluation.game_install) {
-    return std::unexpected(action_failed_static(coordinator, action, "game not found"));
+  if (!a.evaluation.game_install) {
+    return std::unexpected(port.action_failed_static(action, "game not found"));
   }
   ModFilesCheck* checked =
-      find_checked_mod_entry(state.mods.mod_files_check, mod->server_id, mod_id, mod->local);
-  const bool by_checkup = last_check_has_mod(state.network.checkup, mod->server_id, mod_id);
+      find_checked_mod_entry(a.mods.mod_files_check, mod->server_id, mod_id, mod->local);
+  const bool by_checkup = last_check_has_mod(a.network.checkup, mod->server_id, mod_id);
   if (checked == nullptr && !by_checkup) {
-    return std::unexpected(
-        action_failed_static(coordinator, action, "the mod's files were not looked at"));
+    return std::unexpected(port.action_failed_static(action, "the mod's files were not looked at"));
   }
   if (checked != nullptr) {
     checked->phase = core::ModCheckPhase::Redownloading;
   }
   std::optional<core::ModKeyList> waiting;
-  if (state.evaluation.readiness) {
-    waiting = core::mods_awaiting_update(*state.evaluation.readiness);
+  if (a.evaluation.readiness) {
+    waiting = core::mods_awaiting_update(*a.evaluation.readiness);
   }
-  core::set_restart_watch(state.steam.steam_restart_watch, waiting, uptime);
-  state.steam.steam_restarting = true;
-  state.steam.mod_removal_active = true;
-  return Accepted{*state.evaluation.game_install};
+  core::set_restart_watch(a.steam.steam_restart_watch, waiting, uptime);
+  a.steam.steam_restarting = true;
+  a.steam.mod_removal_active = true;
+  return Accepted{*a.evaluation.game_install};
 }
 
 }  // namespace
 
-asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordinator,
-                                             std::string mod_id) {
+asio::awaitable<ActionResult> redownload_mod(ModFilesPort port, std::string mod_id) {
   constexpr auto action = core::Action::RedownloadMod;
   bool woke = false;
   ActionResult outcome;
   {
-    auto taking_process = coordinator->process_lock.lock();
+    const SteamPort steam = port.steam();
+    auto taking_process = steam.lock_process();
     const std::optional<async::AsyncMutex::Guard> process_guard =
         co_await std::move(taking_process);
-    auto taking_start = coordinator->steam_start_lock.lock();
+    auto taking_start = steam.lock_steam_start();
     const std::optional<async::AsyncMutex::Guard> start_guard = co_await std::move(taking_start);
     if (!process_guard || !start_guard) {
       co_return std::unexpected(lock_wait_cancelled());
     }
 
-    auto listing =
-        retry_list_running_processes_in_redownload_mod(coordinator->env, coordinator->platform);
+    auto listing = retry_list_running_processes_in_redownload_mod(port.env(), port.platform());
     const OpResult<ProcessNames> first = co_await std::move(listing);
     if (!first || !*first) {
       co_return std::unexpected(
-          action_failed_static(*coordinator, action, "the process list could not be read"));
+          port.action_failed_static(action, "the process list could not be read"));
     }
     if (platform::is_game_process(**first) || platform::is_battleye_launcher_process(**first)) {
       co_return std::unexpected(core::Problem{core::Problem::Running{}});
     }
-    const auto uptime = std::chrono::duration_cast<core::SinceStart>(coordinator->uptime());
-    auto accepted = coordinator->with_state([&](CoordinatorState& state) {
-      return accept_redownload(*coordinator, state, mod_id, uptime);
-    });
+    const auto uptime = std::chrono::duration_cast<core::SinceStart>(port.uptime());
+    auto accepted = port.with_areas(
+        [&](ModFilesAreas& a) { return accept_redownload(port, a, mod_id, uptime); });
     if (!accepted) {
       co_return std::unexpected(std::move(accepted.error()));
     }
-    publish_snapshot(*coordinator);
-    RedownloadEnd end(coordinator, mod_id);
+    port.publish();
+    RedownloadEnd end(port, mod_id);
 
-    co_await stop_mods_request(coordinator);
+    co_await stop_mods_request(steam);
     const bool steam_was_running = platform::is_steam_process(**first);
 
-    auto finding = find_steam_for_action(coordinator, action);
+    auto finding = find_steam_for_action(steam, action);
     const auto steam_dir = co_await std::move(finding);
     if (!steam_dir) {
       end.finish(false);
@@ -237,7 +231,7 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
     }
     bool closed_in_time = true;
     if (steam_was_running) {
-      auto closing = close_steam(coordinator, *steam_dir, action);
+      auto closing = close_steam(steam, *steam_dir, action);
       const auto closed = co_await std::move(closing);
       if (!closed) {
         end.finish(false);
@@ -246,8 +240,7 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
       closed_in_time = *closed;
     }
 
-    auto relisting =
-        retry_list_running_processes_in_redownload_mod_2(coordinator->env, coordinator->platform);
+    auto relisting = retry_list_running_processes_in_redownload_mod_2(port.env(), port.platform());
     const OpResult<ProcessNames> second = co_await std::move(relisting);
     const bool listed = second && *second;
     // A Steam that came back would write its Workshop manifest over the removal.
@@ -257,29 +250,27 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
 
     ActionResult removed;
     if (!closed_in_time || steam_back) {
-      removed = std::unexpected(action_failed_static(*coordinator, action, kSteamNotClosedText));
+      removed = std::unexpected(port.action_failed_static(action, kSteamNotClosedText));
     } else if (game_active) {
       removed = std::unexpected(core::Problem{core::Problem::Running{}});
     } else {
-      auto forgetting = run_forget_workshop_item_job(coordinator->env, coordinator->platform,
-                                                     accepted->install, mod_id);
+      auto forgetting =
+          run_forget_workshop_item_job(port.env(), port.platform(), accepted->install, mod_id);
       const JobOutcome<void> forgot = co_await std::move(forgetting);
       if (!forgot) {
-        removed = std::unexpected(action_failed(*coordinator, action, forgot.error()));
+        removed = std::unexpected(port.action_failed(action, forgot.error()));
       }
     }
 
-    coordinator->with_state(
-        [](CoordinatorState& state) { state.steam.mod_removal_active = false; });
-    coordinator->with_state(
-        [](CoordinatorState& state) { core::reset_mods_request_backoff(state.mods.mods_backoff); });
+    port.with_areas([](ModFilesAreas& a) { a.steam.mod_removal_active = false; });
+    port.with_areas(
+        [](ModFilesAreas& a) { core::reset_mods_request_backoff(a.mods.mods_backoff); });
 
     // Steam is started again whatever the removal gave: the launcher never leaves it closed.
-    auto starting =
-        retry_start_steam_in_redownload_mod(coordinator->env, coordinator->platform, *steam_dir);
+    auto starting = retry_start_steam_in_redownload_mod(port.env(), port.platform(), *steam_dir);
     const ActionOutcome start = co_await std::move(starting);
-    const ActionResult started = side_effect_answer(*coordinator, action, start);
-    co_await mark_steam_phase(coordinator, steam_phase_started);
+    const ActionResult started = side_effect_answer(port, action, start);
+    co_await mark_steam_phase(steam, steam_phase_started);
     woke = true;
 
     if (!removed) {
@@ -287,13 +278,12 @@ asio::awaitable<ActionResult> redownload_mod(std::shared_ptr<Coordinator> coordi
     } else if (!started) {
       outcome = started;
     } else {
-      log_owned_line(*coordinator,
-                     fmt::format("removed mod {} and started Steam to fetch it again", mod_id));
+      port.log_line(fmt::format("removed mod {} and started Steam to fetch it again", mod_id));
     }
     end.finish(outcome.has_value());
   }
   if (woke) {
-    coordinator->wake.signal();
+    port.wake_readiness();
   }
   co_return outcome;
 }

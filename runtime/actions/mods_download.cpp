@@ -1,8 +1,9 @@
 #include "runtime/actions/mods_download.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/settings_port.h"
+#include "runtime/coordinator/state/mods_state.h"
 #include "runtime/steam/mods_request.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 #include <algorithm>
 #include <optional>
@@ -26,13 +27,13 @@ enum class Start : std::uint8_t { Covered, Busy, Go };
 
 }  // namespace
 
-asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordinator) {
+asio::awaitable<ActionResult> download_mods(SteamPort port) {
   struct First {
     std::expected<ModsToFetch, core::Problem> check;
     bool consent = false;
   };
-  First first = coordinator->with_state([&](const CoordinatorState& state) {
-    return First{check_mods_download(*coordinator, state), state.settings.mods_consent};
+  First first = port.with_areas([&](const SteamAreas& a) {
+    return First{check_mods_download(port, a), a.settings.mods_consent};
   });
   if (!first.check) {
     co_return std::unexpected(std::move(first.check.error()));
@@ -40,7 +41,7 @@ asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordin
 
   if (!first.consent) {
     auto saving = save_settings_change(
-        coordinator, [](core::Settings& settings) { settings.mods_consent = true; });
+        port.settings(), [](core::Settings& settings) { settings.mods_consent = true; });
     const ActionResult saved = co_await std::move(saving);
     if (!saved) {
       co_return saved;
@@ -53,18 +54,18 @@ asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordin
     std::expected<ModsToFetch, core::Problem> check;
     Start start = Start::Go;
   };
-  Second second = coordinator->with_state([&](CoordinatorState& state) {
-    Second out{check_mods_download(*coordinator, state)};
+  Second second = port.with_areas([&](SteamAreas& a) {
+    Second out{check_mods_download(port, a)};
     if (!out.check) {
       return out;
     }
-    if (state.mods.mods_request && request_covers(*state.mods.mods_request, *out.check)) {
+    if (a.mods.mods_request && request_covers(*a.mods.mods_request, *out.check)) {
       out.start = Start::Covered;
-    } else if (state.mods.mods_tasks_running > 0) {
+    } else if (a.mods.mods_tasks_running > 0) {
       out.start = Start::Busy;
     } else {
-      core::start_mods_request(state.mods.mods_backoff, out.check->first, out.check->second);
-      ++state.mods.mods_tasks_running;
+      core::start_mods_request(a.mods.mods_backoff, out.check->first, out.check->second);
+      ++a.mods.mods_tasks_running;
     }
     return out;
   });
@@ -74,9 +75,9 @@ asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordin
   if (second.start != Start::Go) {
     co_return ActionResult{};
   }
-  count.emplace(coordinator);
+  count.emplace(port);
 
-  auto asking = ask_steam_for_mods(coordinator, second.check->first, second.check->second, false);
+  auto asking = ask_steam_for_mods(port, second.check->first, second.check->second, false);
   const ActionResult asked = co_await std::move(asking);
   count.reset();
   co_return asked;

@@ -4,14 +4,12 @@
 // player's consent first, and makes sure that two requests never start side by side.
 
 #include "runtime/actions/command_frame.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
 
-#include <memory>
-#include <string>
-
 namespace kovra::runtime {
 
-[[nodiscard]] asio::awaitable<ActionResult> download_mods(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> download_mods(SteamPort port);
 
 }  // namespace kovra::runtime

@@ -5,10 +5,6 @@
 #include "runtime/community/sign_in_flow.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/selection/selection.h"
-#include "runtime/coordinator/state/community_state.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
 #include "runtime/coordinator/state/sign_in_state.h"
 #include "runtime/ops/preparations.h"
@@ -47,28 +43,27 @@ std::string_view bytes_of(const RandomBytes& random, std::size_t from) {
 
 // An attempt that did not start: logged, and ended with FAILED unless a newer sign-in or a
 // sign-out stopped it meanwhile (then the problem is theirs to show and the answer is null).
-SignInAnswer not_started(Coordinator& coordinator, std::uint64_t attempt_id, Problem problem) {
-  coordinator.log_line(fmt::format("steam sign-in: not started: {}", core::log_form(problem)));
-  if (!signin_attempt_running(coordinator, attempt_id)) {
+SignInAnswer not_started(const AccountPort& port, std::uint64_t attempt_id, Problem problem) {
+  port.log_line(fmt::format("steam sign-in: not started: {}", core::log_form(problem)));
+  if (!port.attempt_running(attempt_id)) {
     return {};
   }
-  end_signin_attempt(coordinator, attempt_id, core::SignInProblem::Failed);
+  port.end_attempt(attempt_id, core::SignInProblem::Failed);
   return std::unexpected(std::move(problem));
 }
 
 }  // namespace
 
-asio::awaitable<SignInAnswer> sign_in(std::shared_ptr<Coordinator> coordinator,
-                                      core::Language language) {
-  if (!coordinator->config.site_url) {
+asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language) {
+  if (!port.config().site_url) {
     co_return std::unexpected(sign_in_failed("no site in this build"));
   }
-  const std::string site = *coordinator->config.site_url;
+  const std::string site = *port.config().site_url;
   auto stop = std::make_shared<SigninAttempt>();
 
   const std::optional<std::uint64_t> attempt_id =
-      coordinator->with_state([&](CoordinatorState& state) -> std::optional<std::uint64_t> {
-        auto& record = state.community.sign_in_key;
+      port.with_areas([&](AccountAreas& a) -> std::optional<std::uint64_t> {
+        auto& record = a.sign_in_key;
         if (record.key) {
           return std::nullopt;
         }
@@ -81,51 +76,51 @@ asio::awaitable<SignInAnswer> sign_in(std::shared_ptr<Coordinator> coordinator,
   if (!attempt_id) {
     co_return std::unexpected(sign_in_failed("already signed in"));
   }
-  publish_snapshot(*coordinator);
+  port.publish();
 
-  auto drawing = retry_fill_random(coordinator->env, coordinator->platform);
+  auto drawing = retry_fill_random(port.env(), port.platform());
   auto drawn = co_await std::move(drawing);
   auto random = prepared(std::move(drawn));
   if (!random) {
-    co_return not_started(*coordinator, *attempt_id, std::move(random.error()));
+    co_return not_started(port, *attempt_id, std::move(random.error()));
   }
   std::string state = core::base64url_encode(bytes_of(*random, 0));
   std::string verifier = core::base64url_encode(bytes_of(*random, 32));
   random->fill(0);
 
-  auto binding = retry_bind_loopback_listener(coordinator->env, coordinator->platform);
+  auto binding = retry_bind_loopback_listener(port.env(), port.platform());
   auto bound = co_await std::move(binding);
   auto listener = prepared(std::move(bound));
   if (!listener) {
-    co_return not_started(*coordinator, *attempt_id, std::move(listener.error()));
+    co_return not_started(port, *attempt_id, std::move(listener.error()));
   }
-  const std::uint16_t port = (*listener)->port();
+  const std::uint16_t listening = (*listener)->port();
   std::string start =
-      core::signin_start_path(site, port, state, core::pkce_code_challenge(verifier));
+      core::signin_start_path(site, listening, state, core::pkce_code_challenge(verifier));
 
-  if (!signin_attempt_running(*coordinator, *attempt_id)) {
+  if (!port.attempt_running(*attempt_id)) {
     co_return SignInAnswer{};  // stopped meanwhile: the listener closes as it goes
   }
 
-  auto opening = retry_open_https_url_in_sign_in(coordinator->env, coordinator->platform, start);
+  auto opening = retry_open_https_url_in_sign_in(port.env(), port.platform(), start);
   const ActionOutcome outcome = co_await std::move(opening);
   // The system answered that it opened nothing (no browser, no program for addresses): the
   // address still works when the player opens it by hand, so the attempt waits for it.
   std::optional<std::string> by_hand;
   if (outcome.status() == RetryStatus::Failed) {
-    (void)action_failed(*coordinator, core::Action::SignIn, outcome.error());
-    coordinator->log_line("steam sign-in: no browser opened, the address is shown to open by hand");
-    if (!signin_attempt_running(*coordinator, *attempt_id)) {
+    (void)port.action_failed(core::Action::SignIn, outcome.error());
+    port.log_line("steam sign-in: no browser opened, the address is shown to open by hand");
+    if (!port.attempt_running(*attempt_id)) {
       co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
     }
     by_hand = std::move(start);
   } else {
-    ActionResult opened = side_effect_answer(*coordinator, core::Action::SignIn, outcome);
+    ActionResult opened = side_effect_answer(port, core::Action::SignIn, outcome);
     if (!opened) {
       listener->reset();
-      co_return not_started(*coordinator, *attempt_id, std::move(opened.error()));
+      co_return not_started(port, *attempt_id, std::move(opened.error()));
     }
-    coordinator->log_line("steam sign-in: browser opened");
+    port.log_line("steam sign-in: browser opened");
   }
 
   SignInAttempt attempt;
@@ -134,38 +129,37 @@ asio::awaitable<SignInAnswer> sign_in(std::shared_ptr<Coordinator> coordinator,
   attempt.site_url = site;
   attempt.language = language;
   attempt.attempt_id = *attempt_id;
-  attempt.port = port;
+  attempt.port = listening;
   attempt.stop = std::move(stop);
   attempt.listener = std::make_unique<platform::LoopbackListener>(std::move(**listener));
-  attempt.coordinator = coordinator;
+  attempt.coordinator = port;
   const auto executor = co_await asio::this_coro::executor;
   spawn_signin_flow(executor, std::move(attempt));
   co_return SignInAnswer{std::move(by_hand)};
 }
 
-asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator) {
-  auto locking = coordinator->signin_lock.lock();
+asio::awaitable<ActionResult> sign_out(AccountPort port) {
+  auto locking = port.lock_signin();
   std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
     co_return std::unexpected(lock_wait_cancelled());
   }
-  const auto now = coordinator->clock().now();
-  std::optional<std::string> old_key = coordinator->with_state([&](CoordinatorState& state) {
-    auto& record = state.community.sign_in_key;
+  const auto now = port.clock().now();
+  std::optional<std::string> old_key;
+  port.change_sign_in([&](SignInRecord& record) {
     close_pending_handle(record);
     record.sign_in_problem.reset();
-    std::optional<std::string> key = std::exchange(record.key, std::nullopt);
+    old_key = std::exchange(record.key, std::nullopt);
     set_signin_key(record, std::nullopt, now);
-    follow_selection(*coordinator, state);
-    return key;
+    return true;
   });
-  publish_snapshot(*coordinator);
+  port.publish();
 
-  auto removing = store_signin_key(coordinator, std::nullopt);
+  auto removing = store_signin_key(port, std::nullopt);
   const std::expected<void, std::string> removed = co_await std::move(removing);
   guard.reset();
 
-  const auto& site = coordinator->config.site_url;
+  const auto& site = port.config().site_url;
   if (old_key && site) {
     SiteRequest request;
     request.address = core::signin_logout_path(*site);
@@ -173,7 +167,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
     request.post = true;
     request.limit = kSiteLogoutLimit;
     request.deadline = kSiteLogoutDeadline;
-    auto sending = site_request(coordinator, std::move(request));
+    auto sending = site_request(port, std::move(request));
     const std::expected<SiteAnswer, std::string> answer = co_await std::move(sending);
     std::string outcome;
     if (!answer) {
@@ -183,7 +177,7 @@ asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator)
     } else {
       outcome = fmt::format("the site answered HTTP {}", answer->status);
     }
-    coordinator->log_line("steam sign-in: signed out, " + outcome);
+    port.log_line("steam sign-in: signed out, " + outcome);
   }
   if (!removed) {
     co_return std::unexpected(

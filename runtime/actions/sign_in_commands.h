@@ -8,11 +8,11 @@
 
 #include "core/records/settings.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/community/account_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,9 +22,8 @@ namespace kovra::runtime {
 // none when a browser opened.
 using SignInAnswer = std::expected<std::optional<std::string>, core::Problem>;
 
-[[nodiscard]] asio::awaitable<SignInAnswer> sign_in(std::shared_ptr<Coordinator> coordinator,
-                                                    core::Language language);
+[[nodiscard]] asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language);
 
-[[nodiscard]] asio::awaitable<ActionResult> sign_out(std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> sign_out(AccountPort port);
 
 }  // namespace kovra::runtime

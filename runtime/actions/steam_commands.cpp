@@ -2,6 +2,7 @@
 
 #include "core/steam/steam_restart.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/steam/steam_address.h"
 #include "runtime/steam/steam_process.h"

@@ -4,11 +4,9 @@
 #include "core/launch/play_gate.h"
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/update_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "runtime/steam/mods_request.h"
 
 #include <fmt/format.h>
@@ -44,13 +42,13 @@ Problem update_failed(std::string detail) {
 }
 
 // Download, a second look at the running programs, and the install step on the blocking pool.
-asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> c,
+asio::awaitable<ActionResult> download_and_install(UpdatePort port,
                                                    std::shared_ptr<LauncherUpdater> updater,
                                                    std::string version) {
   // The download is never cut short by the launcher closing: only its own limit ends it.
   const async::CancelSignal never;
   auto download = updater_install(std::move(updater), version);
-  auto racing = async::run_or_cancel(c->clock(), never, kUpdateInstallLimit, std::move(download));
+  auto racing = async::run_or_cancel(port.clock(), never, kUpdateInstallLimit, std::move(download));
   auto raced = co_await std::move(racing);
   if (!raced.has_value()) {
     co_return std::unexpected(update_failed(std::string(kTimedOutText)));
@@ -60,7 +58,7 @@ asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> 
     co_return std::unexpected(update_failed(std::move(prepared.error())));
   }
   // The package is dropped unrun when the game may have started meanwhile.
-  auto listing = list_running_programs(*c);
+  auto listing = list_running_programs(port.env(), port.platform());
   const std::expected<bool, Problem> running = co_await std::move(listing);
   if (!running) {
     co_return std::unexpected(running.error());
@@ -68,10 +66,10 @@ asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> 
   if (*running) {
     co_return std::unexpected(Problem(Problem::Running{}));
   }
-  c->log_line(fmt::format("launcher update: installing {}", version));
+  port.log_line(fmt::format("launcher update: installing {}", version));
   std::shared_ptr<PreparedInstall> step = std::move(*prepared);
   auto job = [step] { return step->run(); };
-  auto running_step = async::run_job(c->pool(), std::move(job));
+  auto running_step = async::run_job(port.env().pool, std::move(job));
   async::JobResult<std::string> ended = co_await std::move(running_step);
   if (!ended) {
     co_return std::unexpected(update_failed(std::move(ended.error())));
@@ -88,26 +86,25 @@ asio::awaitable<ActionResult> download_and_install(std::shared_ptr<Coordinator> 
 // An end that is not finished counts as a failed install.
 class InstallEnd {
  public:
-  explicit InstallEnd(std::shared_ptr<Coordinator> coordinator)
-      : coordinator_(std::move(coordinator)) {}
+  explicit InstallEnd(UpdatePort port) : port_(std::move(port)) {}
   InstallEnd(const InstallEnd&) = delete;
   InstallEnd& operator=(const InstallEnd&) = delete;
   ~InstallEnd() { finish(true); }
 
   void finish(bool failed) {
-    if (!coordinator_) {
+    if (!port_) {
       return;
     }
-    coordinator_->with_state([&](CoordinatorState& state) {
-      state.updates.update_installing = false;
-      state.updates.update_install_failed = failed;
+    port_->with_areas([&](UpdateAreas& a) {
+      a.updates.update_installing = false;
+      a.updates.update_install_failed = failed;
     });
-    publish_snapshot(*coordinator_);
-    coordinator_.reset();
+    port_->publish();
+    port_.reset();
   }
 
  private:
-  std::shared_ptr<Coordinator> coordinator_;
+  std::optional<UpdatePort> port_;
 };
 
 // Whether the install may start: the version to install, or the refusal with whether to log it.
@@ -116,119 +113,119 @@ struct InstallRefusal {
   bool logged = false;
 };
 
-std::expected<std::string, InstallRefusal> start_install(const Coordinator& c,
-                                                         CoordinatorState& state, bool automatic,
-                                                         bool game_running) {
-  if (automatic && !auto_install_candidate(state)) {
+std::expected<std::string, InstallRefusal> start_install(const UpdatePort& port, UpdateAreas& a,
+                                                         bool automatic, bool game_running) {
+  if (automatic && !auto_install_candidate(a)) {
     return std::unexpected(InstallRefusal{Problem(Problem::Changed{}), false});
   }
-  auto gate = core::install_update_gate(state.updates.available_update,
-                                        state.game.pending_launch.has_value(), game_running);
+  auto gate = core::install_update_gate(a.updates.available_update,
+                                        a.game.pending_launch.has_value(), game_running);
   if (!gate) {
-    c.log_line(fmt::format("launcher update: not installed: {}", core::log_form(gate.error())));
+    port.log_line(fmt::format("launcher update: not installed: {}", core::log_form(gate.error())));
     return std::unexpected(InstallRefusal{std::move(gate.error()), true});
   }
-  state.updates.attempted_update = *gate;
-  state.updates.update_install_failed = false;
-  state.updates.update_installing = true;
-  ++state.updates.install_count;
+  a.updates.attempted_update = *gate;
+  a.updates.update_install_failed = false;
+  a.updates.update_installing = true;
+  ++a.updates.install_count;
   return std::move(*gate);
 }
 
 }  // namespace
 
-asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(
-    std::shared_ptr<Coordinator> c) {
-  auto updater = c->config.updater;
+asio::awaitable<std::expected<UpdateCheckEnd, Problem>> check_launcher_update(UpdatePort port) {
+  auto updater = port.config().updater;
   if (!updater) {
-    co_return std::unexpected(action_failed_static(*c, Action::CheckUpdate, kNoUpdaterText));
+    co_return std::unexpected(port.action_failed_static(Action::CheckUpdate, kNoUpdaterText));
   }
-  auto locking = c->update_check_lock.lock();
+  auto locking = port.lock_update_check();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
 
-  c->with_state([](CoordinatorState& state) { state.updates.update_checking = true; });
-  publish_snapshot(*c);
+  port.with_areas([](UpdateAreas& a) { a.updates.update_checking = true; });
+  port.publish();
 
   auto check = updater_check(std::move(updater));
-  auto racing = async::run_or_cancel(c->clock(), c->cancel, kUpdateCheckLimit, std::move(check));
+  auto racing =
+      async::run_or_cancel(port.clock(), port.cancel(), kUpdateCheckLimit, std::move(check));
   auto raced = co_await std::move(racing);
   using Kind = async::Raced<UpdateCheckOutcome>::Kind;
   if (raced.kind() == Kind::Cancelled) {
-    c->with_state([](CoordinatorState& state) { state.updates.update_checking = false; });
+    port.with_areas([](UpdateAreas& a) { a.updates.update_checking = false; });
     co_return UpdateCheckEnd{.cancelled = true, .failure = std::nullopt};
   }
   UpdateCheckOutcome outcome = raced.has_value()
                                    ? std::move(raced.get())
                                    : UpdateCheckOutcome(std::unexpect, std::string(kTimedOutText));
-  std::optional<std::string> failure = record_update_check(*c, std::move(outcome));
+  std::optional<std::string> failure = record_update_check(port, std::move(outcome));
+  const auto& config = port.config();
   const auto next =
-      c->clock().now() + (failure ? c->config.update_check_retry : c->config.update_check_period);
-  c->with_state([&](CoordinatorState& state) {
-    state.updates.update_checking = false;
-    state.updates.next_update_check = next;
+      port.clock().now() + (failure ? config.update_check_retry : config.update_check_period);
+  port.with_areas([&](UpdateAreas& a) {
+    a.updates.update_checking = false;
+    a.updates.next_update_check = next;
   });
-  publish_snapshot(*c);
+  port.publish();
   co_return UpdateCheckEnd{.cancelled = false, .failure = std::move(failure)};
 }
 
-asio::awaitable<ActionResult> install_launcher_update(std::shared_ptr<Coordinator> c,
-                                                      bool automatic) {
-  auto updater = c->config.updater;
+asio::awaitable<ActionResult> install_launcher_update(UpdatePort port, bool automatic) {
+  auto updater = port.config().updater;
   if (!updater) {
-    co_return std::unexpected(action_failed_static(*c, Action::UpdateLauncher, kNoUpdaterText));
+    co_return std::unexpected(port.action_failed_static(Action::UpdateLauncher, kNoUpdaterText));
   }
-  auto locking = c->process_lock.lock();
+  const SteamPort steam = port.steam();
+  auto locking = steam.lock_process();
   const std::optional<async::AsyncMutex::Guard> guard = co_await std::move(locking);
   if (!guard) {
     co_return std::unexpected(lock_wait_cancelled());
   }
 
-  auto listing = list_running_programs(*c);
+  auto listing = list_running_programs(port.env(), port.platform());
   const std::expected<bool, Problem> running = co_await std::move(listing);
   if (!running) {
     co_return std::unexpected(running.error());
   }
-  auto started = c->with_state(
-      [&](CoordinatorState& state) { return start_install(*c, state, automatic, *running); });
+  auto started =
+      port.with_areas([&](UpdateAreas& a) { return start_install(port, a, automatic, *running); });
   if (!started) {
     co_return std::unexpected(std::move(started.error().problem));
   }
   const std::string version = std::move(*started);
-  InstallEnd end(c);
-  publish_snapshot(*c);
-  c->log_line(fmt::format("launcher update: downloading {}{}", version,
-                          automatic ? " (installs updates by itself)" : ""));
+  InstallEnd end(port);
+  port.publish();
+  port.log_line(fmt::format("launcher update: downloading {}{}", version,
+                            automatic ? " (installs updates by itself)" : ""));
 
-  auto stopping = stop_mods_request(c);
+  auto stopping = stop_mods_request(steam);
   co_await std::move(stopping);
 
-  auto installing = download_and_install(c, std::move(updater), version);
+  auto installing = download_and_install(port, std::move(updater), version);
   ActionResult result = co_await std::move(installing);
 
   // The game getting in the way is no failure of the install.
   const bool failed = !result && !result.error().is<Problem::Running>();
   end.finish(failed);
   if (!result) {
-    c->log_line(fmt::format("launcher update: install failed: {}", core::log_form(result.error())));
+    port.log_line(
+        fmt::format("launcher update: install failed: {}", core::log_form(result.error())));
   }
   co_return result;
 }
 
-asio::awaitable<ActionResult> check_update(std::shared_ptr<Coordinator> coordinator) {
-  auto checking = check_launcher_update(coordinator);
+asio::awaitable<ActionResult> check_update(UpdatePort port) {
+  auto checking = check_launcher_update(port);
   auto ended = co_await std::move(checking);
   if (!ended) {
     co_return std::unexpected(std::move(ended.error()));
   }
   if (ended->failure) {
-    co_return std::unexpected(
-        action_failed(*coordinator, Action::CheckUpdate, std::move(*ended->failure)));
+    co_return std::unexpected(port.action_failed(Action::CheckUpdate, std::move(*ended->failure)));
   }
   co_return ActionResult{};
 }
 
-asio::awaitable<ActionResult> install_update(std::shared_ptr<Coordinator> coordinator) {
-  auto installing = install_launcher_update(std::move(coordinator), false);
+asio::awaitable<ActionResult> install_update(UpdatePort port) {
+  auto installing = install_launcher_update(std::move(port), false);
   auto result = co_await std::move(installing);
   co_return result;
 }

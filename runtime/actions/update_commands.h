@@ -5,19 +5,17 @@
 
 #include "core/snapshot/problem.h"
 #include "runtime/actions/command_frame.h"
+#include "runtime/actions/update_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 inline constexpr std::string_view kNoUpdaterText = "this build does not update itself";
 inline constexpr std::string_view kNoUpdateFoundText = "no update found";
@@ -35,7 +33,7 @@ struct UpdateCheckEnd {
 // The check under the update-check lock: records the outcome, plans the next automatic check and
 // publishes. ACTION_FAILED (CHECK_UPDATE) only for a build without an updater (logged).
 [[nodiscard]] asio::awaitable<std::expected<UpdateCheckEnd, core::Problem>> check_launcher_update(
-    std::shared_ptr<Coordinator> coordinator);
+    UpdatePort port);
 
 // The install of the offered version under the Steam process lock. Refusals (the game or a launch
 // in the way, nothing offered, the running programs unknown) change nothing; a started install
@@ -43,12 +41,11 @@ struct UpdateCheckEnd {
 // `automatic`, CHANGED when the version may no longer be installed without asking. On success the
 // installer takes over and this launcher ends, so success is seen only when the install step
 // returned without error.
-[[nodiscard]] asio::awaitable<ActionResult> install_launcher_update(
-    std::shared_ptr<Coordinator> coordinator, bool automatic);
+[[nodiscard]] asio::awaitable<ActionResult> install_launcher_update(UpdatePort port,
+                                                                    bool automatic);
 
 // The command bodies.
-[[nodiscard]] asio::awaitable<ActionResult> check_update(std::shared_ptr<Coordinator> coordinator);
-[[nodiscard]] asio::awaitable<ActionResult> install_update(
-    std::shared_ptr<Coordinator> coordinator);
+[[nodiscard]] asio::awaitable<ActionResult> check_update(UpdatePort port);
+[[nodiscard]] asio::awaitable<ActionResult> install_update(UpdatePort port);
 
 }  // namespace kovra::runtime

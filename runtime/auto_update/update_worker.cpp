@@ -1,8 +1,7 @@
 #include "runtime/auto_update/update_worker.h"
 
-#include "runtime/coordinator/coordinator.h"
+#include "runtime/actions/update_commands.h"
 #include "runtime/coordinator/documents/programs_and_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/updates_state.h"
 
 #include <algorithm>
@@ -18,8 +17,8 @@ bool check_due(const UpdatesState& updates, async::Clock::time_point now) {
 
 // Reasons that only postpone the install (no candidate, the game running, no process list) are
 // silent: the next round tries again.
-asio::awaitable<void> automatic_install(AutoUpdatePort port) {
-  if (!port.auto_install_candidate()) {
+asio::awaitable<void> automatic_install(UpdatePort port) {
+  if (!auto_install_candidate_locked(port)) {
     co_return;
   }
   auto listing = list_running_programs(port.env(), port.platform());
@@ -27,7 +26,7 @@ asio::awaitable<void> automatic_install(AutoUpdatePort port) {
   if (!running || *running) {
     co_return;
   }
-  auto installing = port.install_launcher_update(true);
+  auto installing = install_launcher_update(port, true);
   const ActionResult ended = co_await std::move(installing);
   (void)ended;  // the install keeps its outcome in the state and the log
 }
@@ -42,15 +41,15 @@ async::Clock::duration auto_update_wait(async::Clock::time_point now,
   return std::min<async::Clock::duration>(kAutoUpdateLookPeriod, *next_check - now);
 }
 
-asio::awaitable<void> run_auto_update_round(AutoUpdatePort port) {
+asio::awaitable<void> run_auto_update_round(UpdatePort port) {
   if (!port.config().updater) {
     co_return;
   }
   const auto now = port.clock().now();
   const bool due =
-      port.with_areas([&](const AutoUpdateAreas& areas) { return check_due(areas.updates, now); });
+      port.with_areas([&](const UpdateAreas& areas) { return check_due(areas.updates, now); });
   if (due) {
-    auto checking = port.check_launcher_update();
+    auto checking = check_launcher_update(port);
     const auto ended = co_await std::move(checking);
     (void)ended;  // recorded in the state; a cancelled check leaves the next one due
   }
@@ -58,11 +57,10 @@ asio::awaitable<void> run_auto_update_round(AutoUpdatePort port) {
   co_await std::move(installing);
 }
 
-async::Clock::duration auto_update_pause(const Coordinator& coordinator) {
-  const auto now = coordinator.clock().now();
-  return coordinator.with_state([&](const CoordinatorState& state) {
-    return auto_update_wait(now, state.updates.next_update_check);
-  });
+async::Clock::duration auto_update_pause(const UpdatePort& port) {
+  const auto now = port.clock().now();
+  return port.with_areas(
+      [&](const UpdateAreas& a) { return auto_update_wait(now, a.updates.next_update_check); });
 }
 
 }  // namespace kovra::runtime

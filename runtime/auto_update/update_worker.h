@@ -3,16 +3,14 @@
 // The automatic update loop's work: check for a newer launcher on its schedule and, when the
 // player allows it and nothing stands in the way, install it without asking.
 
+#include "runtime/actions/update_port.h"
 #include "runtime/async/clock.h"
-#include "runtime/auto_update/auto_update_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <optional>
 
 namespace kovra::runtime {
-
-class Coordinator;
 
 // The automatic update loop looks at least this often.
 inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
@@ -24,9 +22,9 @@ inline constexpr auto kAutoUpdateLookPeriod = std::chrono::seconds(30);
 
 // One round: the check when it is due, then the automatic install when there is a candidate and
 // the game does not run. Nothing happens in a build without an updater.
-[[nodiscard]] asio::awaitable<void> run_auto_update_round(AutoUpdatePort port);
+[[nodiscard]] asio::awaitable<void> run_auto_update_round(UpdatePort port);
 
 // The wait after a round, read from the state.
-[[nodiscard]] async::Clock::duration auto_update_pause(const Coordinator& coordinator);
+[[nodiscard]] async::Clock::duration auto_update_pause(const UpdatePort& port);
 
 }  // namespace kovra::runtime

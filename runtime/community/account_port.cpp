@@ -1,44 +1,82 @@
 #include "runtime/community/account_port.h"
 
-#include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/documents/programs_and_documents.h"
+#include "core/community/signin.h"
+#include "runtime/async/waits.h"
+#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/selection.h"
 #include "runtime/coordinator/state/community_state.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
 #include "runtime/coordinator/state/sign_in_state.h"
+#include "runtime/ops/http_request.h"
 
 #include <utility>
 
 namespace kovra::runtime {
+
+namespace {
+
+// The answer is of no use: the key is dropped either way, and a site that missed the call lets the
+// key expire on its own.
+asio::awaitable<void> site_logout_task(AccountPort port, platform::HttpRequest request) {
+  const auto& client = port.context().http();
+  if (!client) {
+    co_return;
+  }
+  auto send = http_request(*client, std::move(request), port.cancel());
+  auto outcome = co_await async::run_or_cancel(port.clock(), port.cancel(), kSiteLogoutDeadline,
+                                               std::move(send));
+  (void)outcome;
+}
+
+}  // namespace
+
+SelectionAreas AccountAreas::selection() const {
+  return {.settings = settings,
+          .server_list = server_list,
+          .game = game,
+          .instance_docs = instance_docs,
+          .sign_in_key = sign_in_key,
+          .played_watch = played_watch};
+}
 
 asio::awaitable<std::optional<async::AsyncMutex::Guard>> AccountPort::lock_signin() const {
   return coordinator().signin_lock.lock();
 }
 
 bool AccountPort::change_sign_in(const std::function<bool(SignInRecord&)>& change) const {
-  Coordinator& c = coordinator();
-  return c.with_state([&](CoordinatorState& s) {
-    if (!change(s.community.sign_in_key)) {
+  return with_areas([&](AccountAreas& a) {
+    if (!change(a.sign_in_key)) {
       return false;
     }
-    follow_selection(c, s);
+    follow_selection(selection_followers(coordinator()), a.selection());
     return true;
   });
 }
 
 bool AccountPort::attempt_running(std::uint64_t attempt_id) const {
-  return signin_attempt_running(coordinator(), attempt_id);
+  return with_areas(
+      [&](const AccountAreas& a) { return signin_attempt_running(a.sign_in_key, attempt_id); });
 }
 
 void AccountPort::end_attempt(std::uint64_t attempt_id,
                               std::optional<core::SignInProblem> problem) const {
-  end_signin_attempt(coordinator(), attempt_id, problem);
+  const bool ended = with_areas(
+      [&](AccountAreas& a) { return end_signin_attempt(a.sign_in_key, attempt_id, problem); });
+  if (ended) {
+    publish();
+  }
 }
 
 void AccountPort::spawn_site_logout(const asio::any_io_executor& ex, std::string key,
                                     std::string_view site_base) const {
-  runtime::spawn_site_logout(shared(), ex, std::move(key), site_base);
+  platform::HttpRequest request{.url = core::signin_logout_path(site_base),
+                                .post = true,
+                                .key = std::move(key),
+                                .body = std::nullopt,
+                                .limit = kSiteLogoutLimit};
+  // Nothing waits for the logout, so nothing could act on its failure either.
+  async::spawn(ex, site_logout_task(*this, std::move(request)), "steam sign-in: site logout",
+               fault_log());
 }
 
 }  // namespace kovra::runtime

@@ -24,17 +24,26 @@
 
 namespace kovra::runtime {
 
+struct SelectionAreas;
+
 struct AccountAreas {
   SignInRecord& sign_in_key;
   PlayedWatch& played_watch;
   StaffWatch& staff_watch;
   SteamState& steam;      // the account Steam on this computer is signed in with
   const GameState& game;  // the played time is asked only while nobody plays
+  // What the selection's followers read besides, when the key changes.
+  const core::Settings& settings;
+  const ServerListState& server_list;
+  const InstanceDocsState& instance_docs;
 
   static AccountAreas of(CoordinatorState& s) {
-    return {community_area(s).sign_in_key, community_area(s).played_watch,
-            community_area(s).staff_watch, steam_area(s), game_area(s)};
+    auto& community = community_area(s);
+    return {community.sign_in_key, community.played_watch, community.staff_watch,
+            steam_area(s),         game_area(s),           settings_area(s),
+            server_list_area(s),   instance_docs_area(s)};
   }
+  [[nodiscard]] SelectionAreas selection() const;
 };
 
 class AccountPort : public WorkerPort<AccountAreas> {

@@ -1,7 +1,9 @@
 #include "runtime/coordinator/coordinator_ops.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/coordinator/state/status_records.h"
 
 #include <utility>
@@ -41,7 +43,7 @@ asio::awaitable<OpResult<Done>> retry_write_news_read_state(
   auto lock = lock_of(coordinator, coordinator->read_marks_lock);
   ReadMarksCopy marks = [coordinator] {
     return coordinator->with_state(
-        [](const CoordinatorState& state) { return state.community.news.read_marks; });
+        [](const CoordinatorState& state) { return community_area(state).news.read_marks; });
   };
   return retry_write_news_read_state(coordinator->env, coordinator->platform, std::move(lock),
                                      std::move(marks));
@@ -58,7 +60,7 @@ LaunchCheck launch_check_of(std::shared_ptr<Coordinator> coordinator) {
   return [coordinator = std::move(coordinator)](const GameStartRequest& request) {
     return coordinator->with_state([&](const CoordinatorState& state) {
       // The server list changed, or a newer passport of the server was accepted meanwhile.
-      return state.server_list.server_list_generation == request.generation &&
+      return server_list_area(state).server_list_generation == request.generation &&
              !lookup_server_status(state, request.server_id, request.passport);
     });
   };
@@ -77,7 +79,7 @@ asio::awaitable<std::expected<void, core::DocumentError>> retry_commit_selected_
   auto lock = lock_of(coordinator, coordinator->documents_lock);
   ServerListLook unchanged = [coordinator](const PassportCommit& c) {
     return coordinator->with_state([&](const CoordinatorState& state) {
-      return server_unchanged(state.server_list.servers, c);
+      return server_unchanged(server_list_area(state).servers, c);
     });
   };
   auto job = [coordinator](const PassportCommit& c, const platform::PlatformContext& ctx) {

@@ -12,7 +12,8 @@
 //   };
 //
 // A port of a group adds what only that group uses (a wake signal, an action lock) on top of
-// `WorkerPort<Areas>`. Holding a port keeps the coordinator alive, as a worker's coroutine must.
+// `WorkerPort<Areas>`; a worker that reads and writes no area takes the facilities alone
+// (`WorkerFacilities`). Holding a port keeps the coordinator alive, as a worker's coroutine must.
 
 #include "platform/context/context.h"
 #include "runtime/async/async_env.h"
@@ -35,11 +36,11 @@
 
 namespace kovra::runtime {
 
-template <class Areas>
-class WorkerPort {
+// The facilities every worker uses, without any area of the state.
+class WorkerFacilities {
  public:
   // Implicit: whoever starts a worker holds the coordinator; the worker sees only its part.
-  WorkerPort(std::shared_ptr<Coordinator> coordinator)  // NOLINT(google-explicit-constructor)
+  WorkerFacilities(std::shared_ptr<Coordinator> coordinator)  // NOLINT(google-explicit-constructor)
       : coordinator_(std::move(coordinator)) {}
 
   [[nodiscard]] const CoordinatorConfig& config() const { return coordinator_->config; }
@@ -62,16 +63,6 @@ class WorkerPort {
   [[nodiscard]] core::Problem action_failed_static(core::Action action,
                                                    std::string_view detail) const {
     return runtime::action_failed_static(*coordinator_, action, detail);
-  }
-
-  // Runs `f` on the port's areas with the state lock held, under the rules of
-  // Coordinator::with_state: plain code, values out.
-  template <class F>
-  decltype(auto) with_areas(F&& f) const {
-    return coordinator_->with_state([&](CoordinatorState& state) {
-      Areas areas = Areas::of(state);
-      return std::forward<F>(f)(areas);
-    });
   }
 
   // Builds the snapshot from the state and sends it when it changed.
@@ -97,6 +88,23 @@ class WorkerPort {
 
  private:
   std::shared_ptr<Coordinator> coordinator_;
+};
+
+template <class Areas>
+class WorkerPort : public WorkerFacilities {
+ public:
+  WorkerPort(std::shared_ptr<Coordinator> coordinator)  // NOLINT(google-explicit-constructor)
+      : WorkerFacilities(std::move(coordinator)) {}
+
+  // Runs `f` on the port's areas with the state lock held, under the rules of
+  // Coordinator::with_state: plain code, values out.
+  template <class F>
+  decltype(auto) with_areas(F&& f) const {
+    return coordinator().with_state([&](CoordinatorState& state) {
+      Areas areas = Areas::of(state);
+      return std::forward<F>(f)(areas);
+    });
+  }
 };
 
 }  // namespace kovra::runtime

@@ -118,7 +118,8 @@ asio::awaitable<ActionResult> set_vpn_bypass(VpnPort port, bool on) {
       }
     }
   }
-  auto saving = port.save_settings([on](core::Settings& settings) { settings.vpn_bypass = on; });
+  auto saving = save_settings_change(port.settings(),
+                                     [on](core::Settings& settings) { settings.vpn_bypass = on; });
   const ActionResult saved = co_await std::move(saving);
   if (!saved) {
     co_return saved;

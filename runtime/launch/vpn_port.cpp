@@ -11,13 +11,4 @@ asio::awaitable<std::optional<async::AsyncMutex::Guard>> VpnPort::lock_routes() 
   return coordinator().vpn_lock.lock();
 }
 
-void VpnPort::release_admin_flag(AdminActionGuard guard,
-                                 const async::JobResult<platform::AdminResult>& job) const {
-  runtime::release_admin_flag(coordinator(), std::move(guard), job);
-}
-
-asio::awaitable<ActionResult> VpnPort::save_settings(SettingsChange change) const {
-  return save_settings_change(shared(), std::move(change));
-}
-
 }  // namespace kovra::runtime

@@ -9,6 +9,7 @@
 #include "runtime/actions/command_frame.h"
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/blocking_pool.h"
+#include "runtime/coordinator/settings_port.h"
 #include "runtime/coordinator/worker_port.h"
 
 #include <asio/awaitable.hpp>
@@ -30,12 +31,8 @@ class VpnPort : public WorkerPort<VpnAreas> {
   // The route lock, which also guards the file of the routes this launcher added.
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_routes() const;
 
-  // Lets go of the administrator flag after one elevated run (release_admin_flag).
-  void release_admin_flag(AdminActionGuard guard,
-                          const async::JobResult<platform::AdminResult>& job) const;
-
-  // Changes the settings and stores them, as the settings commands do (save_settings_change).
-  [[nodiscard]] asio::awaitable<ActionResult> save_settings(SettingsChange change) const;
+  // The settings' save, as the settings commands make it.
+  [[nodiscard]] SettingsPort settings() const { return shared(); }
 };
 
 }  // namespace kovra::runtime

@@ -5,9 +5,6 @@
 #include "platform/storage/vpn_routes_file.h"
 #include "runtime/actions/admin_runs.h"
 #include "runtime/async/blocking_pool.h"
-#include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/network_state.h"
 #include "runtime/ops/blocking_jobs.h"
 
@@ -105,7 +102,7 @@ asio::awaitable<AdminOutcome> change_route_as_admin(VpnPort port, core::RouteCha
   auto changing = run_route_change_job(port.env(), port.platform(), std::move(change));
   auto result = co_await std::move(changing);
   AdminOutcome outcome = admin_outcome_of(result);
-  port.release_admin_flag(std::move(*admin), result);
+  release_admin_flag(port.env().pool, std::move(*admin), result);
   co_return outcome;
 }
 
@@ -155,13 +152,6 @@ void set_vpn_bypass_status(const VpnPort& port, core::VpnBypass status, std::str
   port.with_areas([&](const VpnAreas& areas) { areas.network.vpn_bypass_state = status; });
   port.log_line(fmt::format("vpn bypass: {}", text));
   port.publish();
-}
-
-void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status,
-                           std::string_view text) {
-  coordinator.with_state([&](CoordinatorState& s) { s.network.vpn_bypass_state = status; });
-  coordinator.log_line(fmt::format("vpn bypass: {}", text));
-  publish_snapshot(coordinator);
 }
 
 asio::awaitable<void> vpn_route_step(VpnPort port, std::string target, std::uint16_t query_port) {

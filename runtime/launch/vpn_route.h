@@ -55,8 +55,6 @@ struct RecordedChange {
 
 // Stores the status, logs "vpn bypass: " and the text, publishes.
 void set_vpn_bypass_status(const VpnPort& port, core::VpnBypass status, std::string_view text);
-// The same for a holder of the whole coordinator.
-void set_vpn_bypass_status(Coordinator& coordinator, core::VpnBypass status, std::string_view text);
 
 // Before a launch: holds a route past the VPN to `target` when one is needed and the server then
 // answers through it, and records how that went as the status. Never fails the launch.

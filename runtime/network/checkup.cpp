@@ -13,12 +13,13 @@
 #include "core/network/link_stats.h"
 #include "core/snapshot/checkup_json.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
 #include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/instance_docs_state.h"
 #include "runtime/coordinator/state/network_state.h"
 #include "runtime/coordinator/state/readiness_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/http_request.h"
 #include "runtime/ops/round_joins.h"
@@ -153,7 +154,7 @@ asio::awaitable<core::HttpProbe> http_probe(ContextRef ctx, std::string url,
 
 std::vector<core::DamagedMod> checkup_mods_to_check(const CoordinatorState& state,
                                                     const std::string& server_id) {
-  return checkup_mods_to_check(state.evaluation, server_id);
+  return checkup_mods_to_check(evaluation_area(state), server_id);
 }
 
 std::vector<core::DamagedMod> checkup_mods_to_check(const EvaluationState& evaluation,
@@ -184,7 +185,7 @@ std::vector<std::string> checkup_host_names(const std::optional<std::string>& da
 core::ServerAdmission checkup_admission(const CoordinatorState& state,
                                         const std::optional<std::string>& server_id,
                                         std::optional<std::uint64_t> now) {
-  return checkup_admission(state.instance_docs, server_id, now);
+  return checkup_admission(instance_docs_area(state), server_id, now);
 }
 
 core::ServerAdmission checkup_admission(const InstanceDocsState& docs,

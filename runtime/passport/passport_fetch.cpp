@@ -2,8 +2,7 @@
 
 #include "core/catalog/passport.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/documents/programs_and_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 
 #include <fmt/format.h>
 
@@ -29,9 +28,8 @@ PassportFetchOutcome nothing_new() {
 }
 
 // The pointer and the passport stand alone (owned address, no reference into the caller).
-asio::awaitable<Document> fetch_owned(std::shared_ptr<Coordinator> coordinator, std::string url,
-                                      std::uint64_t limit) {
-  auto fetching = fetch_document(*coordinator, url, limit);
+asio::awaitable<Document> fetch_owned(PassportPort port, std::string url, std::uint64_t limit) {
+  auto fetching = port.fetch_document(url, limit);
   Document got = co_await std::move(fetching);
   co_return got;
 }
@@ -108,10 +106,12 @@ PassportFetchOutcome check_fetched(const Document& passport, const Document& sig
 
 }  // namespace
 
-asio::awaitable<PassportFetchOutcome> fetch_passport_outcome(
-    std::shared_ptr<Coordinator> coordinator, core::Server server, std::string pointer_url,
-    std::string passport_key, std::optional<std::uint64_t> accepted, bool accepted_kept) {
-  auto pointer_fetch = fetch_owned(coordinator, pointer_url, kPointerBodyLimit);
+asio::awaitable<PassportFetchOutcome> fetch_passport_outcome(PassportPort port, core::Server server,
+                                                             std::string pointer_url,
+                                                             std::string passport_key,
+                                                             std::optional<std::uint64_t> accepted,
+                                                             bool accepted_kept) {
+  auto pointer_fetch = fetch_owned(port, pointer_url, kPointerBodyLimit);
   const Document pointer = co_await std::move(pointer_fetch);
   PointerStep step = read_pointer_step(pointer, server, pointer_url, accepted, accepted_kept);
   if (auto* done = std::get_if<PassportFetchOutcome>(&step)) {
@@ -119,8 +119,8 @@ asio::awaitable<PassportFetchOutcome> fetch_passport_outcome(
     co_return outcome;
   }
   const auto& wanted = std::get<PassportToFetch>(step);
-  auto passport_fetch = fetch_owned(coordinator, wanted.urls.passport, kPassportBodyLimit);
-  auto signature_fetch = fetch_owned(coordinator, wanted.urls.signature, kSignatureBodyLimit);
+  auto passport_fetch = fetch_owned(port, wanted.urls.passport, kPassportBodyLimit);
+  auto signature_fetch = fetch_owned(port, wanted.urls.signature, kSignatureBodyLimit);
   auto both = async::join_pair(std::move(passport_fetch), std::move(signature_fetch));
   const std::pair<Document, Document> fetched = co_await std::move(both);
   PassportFetchOutcome outcome =
@@ -186,33 +186,33 @@ std::optional<PassportStatusUpdate> update_passport_status(
   return update;
 }
 
-void file_passport_outcome(Coordinator& coordinator, std::string_view server_id,
+void file_passport_outcome(const PassportPort& port, std::string_view server_id,
                            std::uint64_t fetch_seq, const PassportFetchOutcome& outcome) {
-  const auto now = coordinator.clock().now();
-  const auto update = coordinator.with_state([&](CoordinatorState& state) {
-    return update_passport_status(state.server_list.passport_statuses, server_id, fetch_seq,
-                                  outcome, now, coordinator.config);
+  const auto now = port.clock().now();
+  const auto update = port.with_areas([&](const PassportAreas& areas) {
+    return update_passport_status(areas.server_list.passport_statuses, server_id, fetch_seq,
+                                  outcome, now, port.config());
   });
   if (!update) {
     return;
   }
   if (update->message) {
-    coordinator.log_line(fmt::format("passport {}: {}", server_id, *update->message));
+    port.log_line(fmt::format("passport {}: {}", server_id, *update->message));
   }
   if (update->readiness_wake) {
-    coordinator.wake.signal();
+    port.wake_readiness();
   }
 }
 
-asio::awaitable<void> fetch_passport(std::shared_ptr<Coordinator> coordinator, core::Server server,
+asio::awaitable<void> fetch_passport(PassportPort port, core::Server server,
                                      std::string pointer_url, std::string passport_key,
                                      std::optional<std::uint64_t> accepted, bool accepted_kept,
                                      std::uint64_t fetch_seq) {
   const std::string server_id = server.id;
-  auto fetching = fetch_passport_outcome(coordinator, std::move(server), std::move(pointer_url),
+  auto fetching = fetch_passport_outcome(port, std::move(server), std::move(pointer_url),
                                          std::move(passport_key), accepted, accepted_kept);
   const PassportFetchOutcome outcome = co_await std::move(fetching);
-  file_passport_outcome(*coordinator, server_id, fetch_seq, outcome);
+  file_passport_outcome(port, server_id, fetch_seq, outcome);
 }
 
 }  // namespace kovra::runtime

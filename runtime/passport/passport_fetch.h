@@ -6,8 +6,8 @@
 // entry, which decides when to fetch again and whether the result is worth a log line.
 
 #include "core/records/user_config.h"
-#include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/status_records.h"
+#include "runtime/passport/passport_port.h"
 
 #include <asio/awaitable.hpp>
 
@@ -27,8 +27,8 @@ inline constexpr std::string_view kNotOnCdnText = "not on the CDN";
 // accepted revision; `accepted_kept` says the stored passport of that revision was accepted again,
 // so it need not be fetched.
 [[nodiscard]] asio::awaitable<PassportFetchOutcome> fetch_passport_outcome(
-    std::shared_ptr<Coordinator> coordinator, core::Server server, std::string pointer_url,
-    std::string passport_key, std::optional<std::uint64_t> accepted, bool accepted_kept);
+    PassportPort port, core::Server server, std::string pointer_url, std::string passport_key,
+    std::optional<std::uint64_t> accepted, bool accepted_kept);
 
 // What filing a fetch's outcome asks of the caller.
 struct PassportStatusUpdate {
@@ -46,12 +46,12 @@ struct PassportStatusUpdate {
 
 // Under the state lock: files the outcome; then logs its message and wakes the readiness loop as
 // it asks.
-void file_passport_outcome(Coordinator& coordinator, std::string_view server_id,
+void file_passport_outcome(const PassportPort& port, std::string_view server_id,
                            std::uint64_t fetch_seq, const PassportFetchOutcome& outcome);
 
 // The task: fetches and hands the outcome over.
-[[nodiscard]] asio::awaitable<void> fetch_passport(std::shared_ptr<Coordinator> coordinator,
-                                                   core::Server server, std::string pointer_url,
+[[nodiscard]] asio::awaitable<void> fetch_passport(PassportPort port, core::Server server,
+                                                   std::string pointer_url,
                                                    std::string passport_key,
                                                    std::optional<std::uint64_t> accepted,
                                                    bool accepted_kept, std::uint64_t fetch_seq);

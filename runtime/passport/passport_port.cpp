@@ -48,22 +48,21 @@ asio::awaitable<void> PassportPort::fetch_passport(core::Server server, std::str
                                                    std::optional<std::uint64_t> accepted,
                                                    bool accepted_kept,
                                                    std::uint64_t fetch_seq) const {
-  return runtime::fetch_passport(shared(), std::move(server), std::move(pointer_url),
+  return runtime::fetch_passport(*this, std::move(server), std::move(pointer_url),
                                  std::move(passport_key), accepted, accepted_kept, fetch_seq);
 }
 
 void PassportPort::spawn(const asio::any_io_executor& ex, asio::awaitable<void> task,
                          std::string name, std::function<void(const PassportAreas&)> undo) const {
   std::weak_ptr<Coordinator> weak = shared();
-  async::spawn(
-      ex, std::move(task), std::move(name), fault_log(),
-      [weak = std::move(weak), undo = std::move(undo)] {
-        const auto coordinator = weak.lock();
-        if (!coordinator) {
-          return;
-        }
-        coordinator->with_state([&](CoordinatorState& state) { undo(PassportAreas::of(state)); });
-      });
+  async::spawn(ex, std::move(task), std::move(name), fault_log(),
+               [weak = std::move(weak), undo = std::move(undo)] {
+                 const auto coordinator = weak.lock();
+                 if (!coordinator) {
+                   return;
+                 }
+                 PassportPort(coordinator).with_areas(undo);
+               });
 }
 
 }  // namespace kovra::runtime

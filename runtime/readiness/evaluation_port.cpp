@@ -19,7 +19,7 @@ bool EvaluationPort::log_readiness(std::uint64_t generation, core::Readiness rec
 }
 
 asio::awaitable<void> EvaluationPort::stop_mods_request() const {
-  return runtime::stop_mods_request(shared());
+  return runtime::stop_mods_request(steam());
 }
 
 }  // namespace kovra::runtime

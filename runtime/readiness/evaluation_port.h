@@ -17,6 +17,7 @@
 #include "runtime/ops/document_jobs.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/passport/passport_port.h"
+#include "runtime/steam/steam_port.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -50,6 +51,7 @@ class EvaluationPort : public WorkerPort<EvaluationAreas> {
   using WorkerPort::WorkerPort;
 
   [[nodiscard]] PassportPort passport() const { return shared(); }
+  [[nodiscard]] SteamPort steam() const { return shared(); }
 
   // The Steam phase lock: a Steam start or close that the launcher records cannot fall between
   // the sign-in's reading and its debounce.

@@ -4,7 +4,8 @@
 #include "core/steam/steam_logs.h"
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/config/coordinator_config.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -71,7 +72,7 @@ bool reports_failed_launch(const core::Problem& problem) {
 LaunchWatchStep step_launch_watch(CoordinatorState& state, const CoordinatorConfig& config,
                                   const std::optional<std::vector<std::string>>& processes,
                                   async::Clock::time_point now) {
-  return step_launch_watch(state.game, config, processes, now);
+  return step_launch_watch(game_area(state), config, processes, now);
 }
 
 LaunchWatchStep step_launch_watch(GameState& game, const CoordinatorConfig& config,

@@ -13,10 +13,10 @@
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/launch_journal.h"
 #include "runtime/coordinator/selection/selection.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
 #include "runtime/coordinator/worker_port.h"
 #include "runtime/readiness/evaluation_port.h"
 #include "runtime/readiness/launch_watch.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -58,6 +58,7 @@ class ReadinessRoundPort : public WorkerPort<ReadinessRoundAreas> {
   [[nodiscard]] CrashWatchPort crash_watch() const { return shared(); }
   [[nodiscard]] EvaluationPort evaluation() const { return shared(); }
   [[nodiscard]] LaunchJournalPort launch_journal() const { return shared(); }
+  [[nodiscard]] SteamPort steam() const { return shared(); }
 
   // Reloads the server list on the blocking pool (await_blocking_job).
   [[nodiscard]] asio::awaitable<void> reload_server_list() const;

@@ -1,5 +1,6 @@
 #include "runtime/run/loops.h"
 
+#include "core/records/settings.h"
 #include "runtime/async/waits.h"
 #include "runtime/auto_update/update_worker.h"
 #include "runtime/catalog/catalog_worker.h"
@@ -9,10 +10,11 @@
 #include "runtime/community/weather_worker.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/state/community_state.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/coordinator/state/sign_in_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/live_servers/live_servers_worker.h"
 #include "runtime/readiness/readiness_round.h"
 #include "runtime/steam/steam_watch.h"
@@ -65,21 +67,20 @@ asio::awaitable<void> waking_loop(std::shared_ptr<Coordinator> c, LoopId id, Rou
 }
 
 bool admission_closed(const CoordinatorState& state) {
-  const auto* server = effective_server(state);
-  if (server == nullptr || !state.instance_docs.admission_target ||
-      !state.instance_docs.admission_record ||
-      state.instance_docs.admission_target->instance_id != server->id) {
+  const auto& docs = instance_docs_area(state);
+  const auto* server = effective_server(server_list_area(state), settings_area(state));
+  if (server == nullptr || !docs.admission_target || !docs.admission_record ||
+      docs.admission_target->instance_id != server->id) {
     return false;
   }
-  return std::holds_alternative<core::AdmissionReading::NotAccepting>(
-      state.instance_docs.admission_record->state);
+  return std::holds_alternative<core::AdmissionReading::NotAccepting>(docs.admission_record->state);
 }
 
 }  // namespace
 
 Duration readiness_period(const Coordinator& coordinator, const CoordinatorState& state) {
-  return resting(state) ? coordinator.config.readiness_period_unfocused
-                        : coordinator.config.readiness_period;
+  return resting(game_area(state)) ? coordinator.config.readiness_period_unfocused
+                                   : coordinator.config.readiness_period;
 }
 
 Duration admission_period(const Coordinator& coordinator, const CoordinatorState& state) {
@@ -166,7 +167,7 @@ asio::awaitable<void> auto_update_loop(std::shared_ptr<Coordinator> c) {
   for (;;) {
     c->count_round(LoopId::AutoUpdate);
     co_await auto_update_round(c);
-    const auto period = auto_update_pause(*c);
+    const auto period = auto_update_pause(c);
     const auto result = co_await pause(c, period);
     if (result == WaitResult::Cancelled) {
       co_return;

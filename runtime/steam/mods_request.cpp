@@ -4,10 +4,11 @@
 #include "runtime/async/spawn.h"
 #include "runtime/async/waits.h"
 #include "runtime/coordinator/action_failures.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/state/mods_state.h"
 #include "runtime/ops/blocking_jobs.h"
 #include "runtime/ops/preparations.h"
 #include "runtime/ops/steam_reads.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 #include <fmt/format.h>
 #include <asio/this_coro.hpp>
@@ -104,11 +105,11 @@ asio::awaitable<std::expected<void, core::Problem>> ask_steam_for_mods(SteamPort
     co_return std::unexpected(lock_wait_cancelled());
   }
 
-  if (!port.build_mods_request(server_id, mods, automatic, true)) {
+  if (!build_mods_request(port, server_id, mods, automatic, true)) {
     co_return called_off(port);
   }
   co_await take_mods_request(port);
-  if (!port.build_mods_request(server_id, mods, automatic, false)) {
+  if (!build_mods_request(port, server_id, mods, automatic, false)) {
     co_return called_off(port);
   }
   // The helper works from the Steam folder, which the game install does not name.

@@ -8,7 +8,7 @@
 #include "core/snapshot/problem.h"
 #include "core/steam/helper_protocol.h"
 #include "core/steam/steam_restart.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "runtime/steam/steam_port.h"
 
 #include <asio/awaitable.hpp>
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace kovra::runtime {
+
+struct ModsRequestRun;
 
 // Why a request ends: stopped from outside (no reason), the child finished or said "done" (clean),
 // or a problem the watcher found.

@@ -1,7 +1,7 @@
 #include "runtime/steam/steam_port.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 namespace kovra::runtime {
 
@@ -19,13 +19,6 @@ asio::awaitable<std::optional<async::AsyncMutex::Guard>> SteamPort::lock_process
 
 asio::awaitable<std::optional<async::AsyncMutex::Guard>> SteamPort::lock_mods() const {
   return coordinator().mods_lock.lock();
-}
-
-std::optional<core::GameInstall> SteamPort::build_mods_request(std::string_view server_id,
-                                                               const core::ModKeyList& mods,
-                                                               bool automatic,
-                                                               bool check_running) const {
-  return runtime::build_mods_request(coordinator(), server_id, mods, automatic, check_running);
 }
 
 }  // namespace kovra::runtime

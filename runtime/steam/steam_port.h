@@ -3,24 +3,16 @@
 // The Steam tasks' part of the coordinator: what the launcher does to the Steam client (find it,
 // close it, restart it, hand it an address) and the mods request it makes to Steam.
 
-#include "core/records/settings.h"
-#include "core/snapshot/internal_states.h"
-#include "core/snapshot/problem.h"
 #include "core/steam/steam_restart.h"
 #include "runtime/async/async_mutex.h"
-#include "runtime/coordinator/state/evaluation_state.h"
-#include "runtime/coordinator/state/game_state.h"
-#include "runtime/coordinator/state/mods_state.h"
-#include "runtime/coordinator/state/server_list_state.h"
-#include "runtime/coordinator/state/steam_state.h"
-#include "runtime/coordinator/state/updates_state.h"
+#include "runtime/coordinator/settings_port.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/coordinator/worker_port.h"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <optional>
-#include <string_view>
 
 namespace kovra::runtime {
 
@@ -53,18 +45,14 @@ class SteamPort : public WorkerPort<SteamAreas> {
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_process() const;
   [[nodiscard]] asio::awaitable<std::optional<async::AsyncMutex::Guard>> lock_mods() const;
 
+  // The settings' save, for the player's consent to mods downloads.
+  [[nodiscard]] SettingsPort settings() const { return shared(); }
+
   // The time since the coordinator's creation, as the Steam restart watch and the mods request's
   // back-off count it.
   [[nodiscard]] core::SinceStart since_start() const {
     return std::chrono::duration_cast<core::SinceStart>(uptime());
   }
-
-  // Whether the download helper may start for this request (build_mods_request). The caller
-  // holds the mods lock.
-  [[nodiscard]] std::optional<core::GameInstall> build_mods_request(std::string_view server_id,
-                                                                    const core::ModKeyList& mods,
-                                                                    bool automatic,
-                                                                    bool check_running) const;
 };
 
 }  // namespace kovra::runtime

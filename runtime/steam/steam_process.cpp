@@ -2,6 +2,9 @@
 
 #include "platform/steam/steam_client.h"
 #include "runtime/coordinator/action_failures.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "runtime/ops/program_starts.h"
 #include "runtime/ops/steam_reads.h"
 #include "runtime/steam/mods_request.h"

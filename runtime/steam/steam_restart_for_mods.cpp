@@ -1,9 +1,15 @@
 #include "runtime/steam/steam_restart_for_mods.h"
 
 #include "core/json/log_form.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
 #include "runtime/coordinator/state/status_records.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "runtime/ops/steam_reads.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 
 #include <fmt/format.h>

@@ -4,7 +4,8 @@
 #include "core/snapshot/errors_json.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <utility>
 
@@ -25,7 +26,7 @@ std::expected<void, core::DocumentError> save_guard(Coordinator& coordinator,
     return std::unexpected(state_unavailable(core::error_display_text(std::move(saved.error()))));
   }
   coordinator.with_state(
-      [&](CoordinatorState& state) { state.server_list.revisions = std::move(revisions); });
+      [&](CoordinatorState& state) { server_list_area(state).revisions = std::move(revisions); });
   return {};
 }
 
@@ -33,7 +34,7 @@ std::expected<void, core::DocumentError> save_guard(Coordinator& coordinator,
 // first look.
 core::Revisions fresh_revisions(Coordinator& coordinator) {
   return coordinator.with_state(
-      [](const CoordinatorState& state) { return state.server_list.revisions; });
+      [](const CoordinatorState& state) { return server_list_area(state).revisions; });
 }
 
 }  // namespace
@@ -51,8 +52,8 @@ core::SignedBody signed_body_of(const platform::SignedFile& file) {
 
 RevisionsCopy copy_revisions(Coordinator& coordinator) {
   return coordinator.with_state([](const CoordinatorState& state) {
-    return RevisionsCopy{.revisions = state.server_list.revisions,
-                         .unavailable = state.server_list.revisions_unavailable};
+    return RevisionsCopy{.revisions = server_list_area(state).revisions,
+                         .unavailable = server_list_area(state).revisions_unavailable};
   });
 }
 

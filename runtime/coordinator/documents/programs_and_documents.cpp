@@ -52,11 +52,6 @@ asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
                               public_address_only);
 }
 
-asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
-    const Coordinator& coordinator) {
-  return list_running_programs(coordinator.env, coordinator.platform);
-}
-
 asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
     const Coordinator& coordinator, std::string_view address, std::uint64_t limit,
     bool public_address_only) {

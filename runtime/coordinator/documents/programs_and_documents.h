@@ -48,10 +48,7 @@ inline constexpr std::string_view kRunningProgramsUnknownText = "could not list 
 [[nodiscard]] std::expected<OptionalDocument, std::string> document_result(
     RetryOutcome<OptionalDocument, std::string> outcome);
 
-// The coordinator's forms: its environment and platform context, and for documents its cancel
-// signal.
-[[nodiscard]] asio::awaitable<std::expected<bool, core::Problem>> list_running_programs(
-    const Coordinator& coordinator);
+// The coordinator's form: its environment, platform context and cancel signal.
 [[nodiscard]] asio::awaitable<std::expected<OptionalDocument, std::string>> fetch_document(
     const Coordinator& coordinator, std::string_view address, std::uint64_t limit,
     bool public_address_only = false);

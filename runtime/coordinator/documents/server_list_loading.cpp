@@ -3,14 +3,17 @@
 #include "core/catalog/pointer.h"
 #include "core/catalog/server.h"
 #include "core/json/log_form.h"
+#include "core/records/settings.h"
 #include "core/snapshot/errors_json.h"
 #include "platform/storage/data_dir.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
 #include "runtime/coordinator/selection/selection.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/coordinator/state/status_records.h"
 
 #include <fmt/format.h>
@@ -154,27 +157,31 @@ bool same_entry(const core::Server* a, const core::Server* b) {
 // Log lines are collected while the state lock is held and written after it is released.
 void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::string>& lines) {
   coordinator.with_state([&](CoordinatorState& state) {
-    state.server_list.servers_file_profile_name = std::move(out.profile_name);
+    auto& server_list = server_list_area(state);
+    auto& evaluation = evaluation_area(state);
+    auto& community = community_area(state);
+    const auto& settings = settings_area(state);
+    server_list.servers_file_profile_name = std::move(out.profile_name);
 
-    if (out.showcase_key != state.server_list.catalog_showcase_key) {
+    if (out.showcase_key != server_list.catalog_showcase_key) {
       // The news feeds belong to the showcase: another key means other feeds.
-      state.server_list.catalog_showcase_key = std::move(out.showcase_key);
-      clear_news_store(state.community.news);
-      if (state.community.news_loaded_at) {
+      server_list.catalog_showcase_key = std::move(out.showcase_key);
+      clear_news_store(community.news);
+      if (community.news_loaded_at) {
         coordinator.wake_news.signal();
       }
     }
 
-    state.server_list.catalog_problem = std::move(out.catalog_problem);
+    server_list.catalog_problem = std::move(out.catalog_problem);
 
-    if (out.min_launcher_version != state.server_list.min_launcher_version) {
+    if (out.min_launcher_version != server_list.min_launcher_version) {
       if (out.min_launcher_version) {
         lines.push_back(
             fmt::format("catalog: launcher {} or newer required", *out.min_launcher_version));
       }
-      state.server_list.min_launcher_version = std::move(out.min_launcher_version);
-      ++state.server_list.server_list_generation;
-      state.evaluation.readiness.reset();
+      server_list.min_launcher_version = std::move(out.min_launcher_version);
+      ++server_list.server_list_generation;
+      evaluation.readiness.reset();
     }
 
     std::optional<core::ConfigError> problem;
@@ -184,34 +191,36 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
     } else {
       problem = std::move(out.servers.error());
     }
-    if (problem && problem != state.server_list.config_error) {
+    if (problem && problem != server_list.config_error) {
       lines.push_back(fmt::format("server list problem: {}", core::log_form(*problem)));
-    } else if (!problem && state.server_list.config_error) {
+    } else if (!problem && server_list.config_error) {
       lines.emplace_back("server list fixed");
     }
-    state.server_list.config_error = std::move(problem);
+    server_list.config_error = std::move(problem);
 
-    if (!same_list(list, state.server_list.servers)) {
+    if (!same_list(list, server_list.servers)) {
       lines.push_back(ids_of(list));
       const std::optional<core::Server> old_effective =
-          effective_server(state) ? std::optional(*effective_server(state)) : std::nullopt;
-      std::vector<core::Server> old_list =
-          std::exchange(state.server_list.servers, std::move(list));
-      ++state.server_list.server_list_generation;
+          effective_server(server_list, settings)
+              ? std::optional(*effective_server(server_list, settings))
+              : std::nullopt;
+      std::vector<core::Server> old_list = std::exchange(server_list.servers, std::move(list));
+      ++server_list.server_list_generation;
 
-      const auto kept = unchanged_server_ids(state.server_list.servers, old_list);
+      const auto kept = unchanged_server_ids(server_list.servers, old_list);
       const std::set<std::string_view> kept_ids(kept.begin(), kept.end());
-      std::erase_if(state.server_list.live_servers,
+      std::erase_if(server_list.live_servers,
                     [&](const auto& entry) { return !kept_ids.contains(entry.first); });
-      std::erase_if(state.server_list.passport_statuses, [&](const auto& entry) {
-        return !passport_entry_listed(state.server_list.servers, entry.first, entry.second);
+      std::erase_if(server_list.passport_statuses, [&](const auto& entry) {
+        return !passport_entry_listed(server_list.servers, entry.first, entry.second);
       });
-      if (!same_entry(old_effective ? &*old_effective : nullptr, effective_server(state))) {
-        state.evaluation.readiness.reset();
+      if (!same_entry(old_effective ? &*old_effective : nullptr,
+                      effective_server(server_list, settings))) {
+        evaluation.readiness.reset();
       }
     }
 
-    follow_selection(coordinator, state);
+    follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
   });
 }
 

@@ -193,7 +193,7 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
         release_held_rounds(coordinator, state);
       }
       // Whatever the loops let pass while the window was away is looked at again.
-      follow_selection(coordinator, state);
+      follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
     });
   } else {
     publish = coordinator.with_state([&](CoordinatorState& state) {
@@ -201,7 +201,7 @@ void set_window_focus(Coordinator& coordinator, bool focused) {
         return false;
       }
       // The player now plays in the background.
-      follow_selection(coordinator, state);
+      follow_selection(selection_followers(coordinator), SelectionAreas::of(state));
       return true;
     });
   }

@@ -1,10 +1,10 @@
 #include "runtime/coordinator/selection/instance_documents.h"
 
 #include "core/catalog/signed.h"
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ const core::Server* instance_documents_server(const CoordinatorConfig& config,
 
 std::optional<ShowcaseTarget> showcase_url(const Coordinator& coordinator,
                                            const CoordinatorState& state) {
-  return showcase_url(coordinator.config, state.server_list, state.settings);
+  return showcase_url(coordinator.config, server_list_area(state), settings_area(state));
 }
 
 std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
@@ -51,7 +51,7 @@ std::optional<ShowcaseTarget> showcase_url(const CoordinatorConfig& config,
 
 std::optional<AdmissionTarget> admission_url(const Coordinator& coordinator,
                                              const CoordinatorState& state) {
-  return admission_url(coordinator.config, state.server_list, state.settings);
+  return admission_url(coordinator.config, server_list_area(state), settings_area(state));
 }
 
 std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
@@ -67,24 +67,6 @@ std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
   }
   return AdmissionTarget{.instance_id = server->id,
                          .admission_url = fmt::format("{}{}", *config.data_base_url, *path)};
-}
-
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (showcase_url(coordinator, state) != state.instance_docs.weather_target) {
-    coordinator.wake_weather.signal();
-  }
-}
-
-void check_admission_target(Coordinator& coordinator, const CoordinatorState& state) {
-  if (resting(state)) {
-    return;
-  }
-  if (admission_url(coordinator, state) != state.instance_docs.admission_target) {
-    coordinator.wake_admission.signal();
-  }
 }
 
 }  // namespace kovra::runtime

@@ -31,10 +31,5 @@ struct ServerListState;
 [[nodiscard]] std::optional<AdmissionTarget> admission_url(const CoordinatorConfig& config,
                                                            const ServerListState& server_list,
                                                            const core::Settings& settings);
-// Wake the weather, respectively the admission loop when the selected server's documents are not
-// the ones it last worked on; nothing while the game runs with the window in the background. The
-// caller holds the state lock.
-void check_weather_target(Coordinator& coordinator, const CoordinatorState& state);
-void check_admission_target(Coordinator& coordinator, const CoordinatorState& state);
 
 }  // namespace kovra::runtime

@@ -1,11 +1,14 @@
 #include "runtime/coordinator/state/readiness_state.h"
 
+#include "core/records/settings.h"
 #include "core/steam/mod_state.h"
 #include "platform/storage/files.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
 #include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -46,18 +49,18 @@ PassportCheck check_server_passport(Coordinator& coordinator, const core::Server
                                     bool stored_accepted) {
   const auto now = coordinator.clock().now();
   return coordinator.with_state([&](CoordinatorState& state) {
-    if (!server_listed_with_passport(state.server_list.servers, server.id, passport_url,
-                                     passport_key, server.min_passport_revision)) {
+    auto& server_list = server_list_area(state);
+    if (!server_listed_with_passport(server_list.servers, server.id, passport_url, passport_key,
+                                     server.min_passport_revision)) {
       return PassportCheck{empty_view(), std::nullopt};
     }
-    auto found = state.server_list.passport_statuses.find(server.id);
-    if (found == state.server_list.passport_statuses.end() ||
+    auto found = server_list.passport_statuses.find(server.id);
+    if (found == server_list.passport_statuses.end() ||
         !same_identity(found->second, passport_url, passport_key, server.min_passport_revision)) {
       // A renewed entry drops what the old one held: its result is for another passport.
       auto fresh = new_passport_status_entry(std::string(passport_url), std::string(passport_key),
                                              server.min_passport_revision, now);
-      found =
-          state.server_list.passport_statuses.insert_or_assign(server.id, std::move(fresh)).first;
+      found = server_list.passport_statuses.insert_or_assign(server.id, std::move(fresh)).first;
     }
     PassportStatusEntry& entry = found->second;
     PassportCheck check{step_passport_status(entry, now, coordinator.config.passport_grace),
@@ -79,8 +82,9 @@ void postpone_server_passport_check(Coordinator& coordinator, std::string_view s
                                     std::uint64_t min_passport_revision) {
   const auto now = coordinator.clock().now();
   coordinator.with_state([&](CoordinatorState& state) {
-    const auto found = state.server_list.passport_statuses.find(std::string(server_id));
-    if (found != state.server_list.passport_statuses.end() &&
+    auto& statuses = server_list_area(state).passport_statuses;
+    const auto found = statuses.find(std::string(server_id));
+    if (found != statuses.end() &&
         same_identity(found->second, passport_url, passport_key, min_passport_revision)) {
       postpone_passport_check(found->second, now, coordinator.config.passport_retry);
     }
@@ -92,8 +96,8 @@ void note_passport_accepted(Coordinator& coordinator, std::string_view server_id
                             PassportStatusFiling update) {
   const auto now = coordinator.clock().now();
   const auto note = coordinator.with_state([&](CoordinatorState& state) {
-    return update(state.server_list.passport_statuses, server_id, fetch_serial, std::move(outcome),
-                  now, coordinator.config);
+    return update(server_list_area(state).passport_statuses, server_id, fetch_serial,
+                  std::move(outcome), now, coordinator.config);
   });
   if (!note) {
     return;
@@ -108,25 +112,27 @@ void note_passport_accepted(Coordinator& coordinator, std::string_view server_id
 
 bool log_readiness(Coordinator& coordinator, std::uint64_t generation, core::Readiness record) {
   const bool stored = coordinator.with_state([&](CoordinatorState& state) {
-    const core::Server* server = effective_server(state);
+    const auto& server_list = server_list_area(state);
+    auto& evaluation = evaluation_area(state);
+    const core::Server* server = effective_server(server_list, settings_area(state));
     const std::string_view current = server != nullptr ? std::string_view(server->id) : "";
-    if (record.server_id != current || generation != state.server_list.server_list_generation) {
+    if (record.server_id != current || generation != server_list.server_list_generation) {
       return false;
     }
     if (lookup_server_status(state, record.server_id, record.passport)) {
       return false;
     }
     settle_pending_launch(state);
-    if (state.game.pending_launch && record.state == core::ReadinessState::Ready) {
+    if (game_area(state).pending_launch && record.state == core::ReadinessState::Ready) {
       record.state = core::ReadinessState::Launching;
       record.notice = core::Problem{core::Problem::Launching{}};
     }
     ReadinessLogKey key{record.server_id, record.state, notice_kind(record.notice)};
-    if (state.evaluation.readiness_logged != key) {
+    if (evaluation.readiness_logged != key) {
       coordinator.log_line(core::readiness_log_line(record.server_id, record.state, record.notice));
-      state.evaluation.readiness_logged = std::move(key);
+      evaluation.readiness_logged = std::move(key);
     }
-    state.evaluation.readiness = std::move(record);
+    evaluation.readiness = std::move(record);
     return true;
   });
   if (stored) {

@@ -5,8 +5,6 @@
 
 #include "core/snapshot/community.h"
 
-#include <asio/any_io_executor.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,7 +15,6 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
 struct SignInRecord;
 
 struct SigninAttempt {
@@ -26,14 +23,15 @@ struct SigninAttempt {
   std::atomic<bool> closed = false;
 };
 
-// Whether the attempt with this id is still the current one and not closed.
-[[nodiscard]] bool signin_attempt_running(Coordinator& coordinator, std::uint64_t attempt_id);
+// Whether the attempt with this id is still the current one and not closed. The caller holds the
+// state lock.
+[[nodiscard]] bool signin_attempt_running(const SignInRecord& record, std::uint64_t attempt_id);
 
-// Ends the attempt with this id and records its problem (none after a success), then publishes. An
-// attempt that is no longer the current one changes nothing, so a late attempt never overwrites
-// the problem of a newer one.
-void end_signin_attempt(Coordinator& coordinator, std::uint64_t attempt_id,
-                        std::optional<core::SignInProblem> problem);
+// Ends the attempt with this id and records its problem (none after a success); whether it ended.
+// An attempt that is no longer the current one changes nothing, so a late attempt never overwrites
+// the problem of a newer one. The caller holds the state lock.
+[[nodiscard]] bool end_signin_attempt(SignInRecord& record, std::uint64_t attempt_id,
+                                      std::optional<core::SignInProblem> problem);
 
 // Takes the attempt out of the record and marks it closed. The caller holds the state lock.
 void close_pending_handle(SignInRecord& record);
@@ -41,11 +39,5 @@ void close_pending_handle(SignInRecord& record);
 // Answer limit and deadline of the request that ends a key on the site.
 inline constexpr std::uint64_t kSiteLogoutLimit = 16384;
 inline constexpr auto kSiteLogoutDeadline = std::chrono::seconds(10);
-
-// Tells the site, once and without waiting for its answer, that `key` is not kept (a key the site
-// issued for an attempt that was closed meanwhile). The request runs as a task of its own on `ex`.
-void spawn_site_logout(const std::shared_ptr<Coordinator>& coordinator,
-                       const asio::any_io_executor& ex, std::string key,
-                       std::string_view site_base);
 
 }  // namespace kovra::runtime

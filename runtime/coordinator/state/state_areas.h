@@ -32,4 +32,15 @@ struct InstanceDocsState;
 [[nodiscard]] CommunityState& community_area(CoordinatorState& state);
 [[nodiscard]] InstanceDocsState& instance_docs_area(CoordinatorState& state);
 
+[[nodiscard]] const core::Settings& settings_area(const CoordinatorState& state);
+[[nodiscard]] const ServerListState& server_list_area(const CoordinatorState& state);
+[[nodiscard]] const EvaluationState& evaluation_area(const CoordinatorState& state);
+[[nodiscard]] const GameState& game_area(const CoordinatorState& state);
+[[nodiscard]] const SteamState& steam_area(const CoordinatorState& state);
+[[nodiscard]] const ModsState& mods_area(const CoordinatorState& state);
+[[nodiscard]] const NetworkState& network_area(const CoordinatorState& state);
+[[nodiscard]] const UpdatesState& updates_area(const CoordinatorState& state);
+[[nodiscard]] const CommunityState& community_area(const CoordinatorState& state);
+[[nodiscard]] const InstanceDocsState& instance_docs_area(const CoordinatorState& state);
+
 }  // namespace kovra::runtime

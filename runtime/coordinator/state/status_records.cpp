@@ -1,9 +1,14 @@
 #include "runtime/coordinator/state/status_records.h"
 
 #include "core/json/log_form.h"
+#include "core/records/settings.h"
 #include "core/snapshot/errors_json.h"
 #include "core/steam/steam_restart.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <fmt/format.h>
 
@@ -99,7 +104,7 @@ bool passport_entry_listed(const std::vector<core::Server>& servers, std::string
 
 bool lookup_server_status(const CoordinatorState& state, std::string_view server_id,
                           const core::PassportState& passport) {
-  return lookup_server_status(state.server_list, server_id, passport);
+  return lookup_server_status(server_list_area(state), server_id, passport);
 }
 
 bool lookup_server_status(const ServerListState& server_list, std::string_view server_id,
@@ -146,7 +151,7 @@ core::Readiness new_readiness_record(std::string server_id, core::ReadinessState
 }
 
 void settle_pending_launch(CoordinatorState& state) {
-  settle_pending_launch(state.game);
+  settle_pending_launch(game_area(state));
 }
 
 void settle_pending_launch(GameState& game) {
@@ -164,8 +169,8 @@ void settle_pending_launch(GameState& game) {
 }
 
 std::optional<core::ModCheck> mod_check_view(const CoordinatorState& state) {
-  const auto& check = state.mods.mod_files_check;
-  const auto& readiness = state.evaluation.readiness;
+  const auto& check = mods_area(state).mod_files_check;
+  const auto& readiness = evaluation_area(state).readiness;
   if (!check || !readiness || check->server_id != readiness->server_id) {
     return std::nullopt;
   }
@@ -180,7 +185,8 @@ std::optional<core::ModCheck> mod_check_view(const CoordinatorState& state) {
 }
 
 bool note_mods_for_restart(const CoordinatorState& state, async::Clock::duration uptime) {
-  return note_mods_for_restart(state.mods, state.evaluation, state.settings, uptime);
+  return note_mods_for_restart(mods_area(state), evaluation_area(state), settings_area(state),
+                               uptime);
 }
 
 bool note_mods_for_restart(const ModsState& mods, const EvaluationState& evaluation,

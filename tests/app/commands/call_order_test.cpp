@@ -9,8 +9,9 @@
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
 #include "runtime/coordinator/state/sign_in_attempts.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/app/commands/command_support.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
@@ -91,7 +92,7 @@ TEST(CallOrder, ALaterCallOfOneCommandTakesEffectAfterAnEarlierOneThatStartsLate
     EXPECT_EQ(first->answer, (app::CommandAnswer{true, "null"}));
     EXPECT_EQ(second->answer, (app::CommandAnswer{true, "null"}));
     const core::Settings kept =
-        bed.f.state([](const runtime::CoordinatorState& s) { return s.settings; });
+        bed.f.state([](const runtime::CoordinatorState& s) { return settings_area(s); });
     EXPECT_EQ(row.setting(kept), row.second_value);
     EXPECT_EQ(core::settings_from_bytes(bed.f.dir.read("data/settings.json")), kept);
   }
@@ -121,7 +122,7 @@ TEST(CallOrder, ASignInSentAfterASignOutFindsTheKeyGone) {
   bed.f.use_site();
   bed.f.config.signin_browser_wait = runtime::Duration::zero();
   bed.f.create();
-  bed.f.state([](runtime::CoordinatorState& s) { s.community.sign_in_key.key = "a key"; });
+  bed.f.state([](runtime::CoordinatorState& s) { community_area(s).sign_in_key.key = "a key"; });
   asio::io_context late;
   app::ShellValues late_values = bed.values();
   late_values.tasks = late.get_executor();
@@ -149,7 +150,7 @@ TEST(CallOrder, ASignInSentAfterASignOutFindsTheKeyGone) {
   EXPECT_EQ(out->answer, (app::CommandAnswer{true, "null"}));
   EXPECT_EQ(in->answer, (app::CommandAnswer{true, "null"}));
   EXPECT_EQ(bed.f.state([](const runtime::CoordinatorState& s) {
-    return std::pair(s.community.sign_in_key.key, s.community.sign_in_key.attempt_id);
+    return std::pair(community_area(s).sign_in_key.key, community_area(s).sign_in_key.attempt_id);
   }),
             std::pair(std::optional<std::string>(), std::uint64_t{1}));
   EXPECT_EQ(bed.f.os.programs->spawned().size(), 1U) << "the browser was not opened";
@@ -218,7 +219,7 @@ class PooledLauncher {
 
   std::optional<std::string> profile_name() const {
     return coordinator->with_state(
-        [](const runtime::CoordinatorState& s) { return s.settings.profile_name; });
+        [](const runtime::CoordinatorState& s) { return settings_area(s).profile_name; });
   }
 
   TempDir dir;
@@ -271,14 +272,14 @@ TEST(CallOrder, SignOutAndSignInSentBackToBackEndAsTheLastCallSays) {
   PooledLauncher launcher("https://site.kovra.test/");
   const auto seen = [&launcher] {
     return launcher.coordinator->with_state([](const runtime::CoordinatorState& s) {
-      const auto& record = s.community.sign_in_key;
+      const auto& record = community_area(s).sign_in_key;
       return SignInSeen{record.key.has_value(),
                         record.attempt != nullptr && !record.attempt->closed.load()};
     });
   };
   const auto sign_in_as_before = [&launcher] {
     launcher.coordinator->with_state(
-        [](runtime::CoordinatorState& s) { s.community.sign_in_key.key = "a key"; });
+        [](runtime::CoordinatorState& s) { community_area(s).sign_in_key.key = "a key"; });
   };
   const std::pair<std::string_view, std::string> sign_out{"sign_out", "{}"};
   const std::pair<std::string_view, std::string> sign_in{"sign_in", R"({"language":"en"})"};

@@ -4,7 +4,10 @@
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/app/commands/command_support.h"
 
 #include <gtest/gtest.h>
@@ -90,10 +93,10 @@ TEST_F(ShellCommandsTest, RefreshNewsWakesTheNewsLoopUnlessTooSoonOrLoading) {
     (void)c().wake_news.try_consume();
     const auto now = c().clock().now();
     c().with_state([&](CoordinatorState& s) {
-      s.community.news_loading = row.loading;
-      s.community.news_loaded_at.reset();
+      community_area(s).news_loading = row.loading;
+      community_area(s).news_loaded_at.reset();
       if (row.last_load_ago)
-        s.community.news_loaded_at = now - *row.last_load_ago;
+        community_area(s).news_loaded_at = now - *row.last_load_ago;
     });
     EXPECT_EQ(bed.answer("refresh_news", row.args), kNull);
     EXPECT_EQ(c().wake_news.pending(), row.wakes);
@@ -164,7 +167,7 @@ TEST_F(ShellCommandsTest, VoiceNativeIsNotSupportedAndItsCommandsAreStubs) {
 }
 
 TEST_F(ShellCommandsTest, LaunchRefusesWithThePlayFlowsProblem) {
-  c().with_state([](CoordinatorState& s) { s.game.game_running = true; });
+  c().with_state([](CoordinatorState& s) { game_area(s).game_running = true; });
   EXPECT_EQ(bed.answer("launch"), (CommandAnswer{false, R"({"code":"RUNNING"})"}));
 }
 
@@ -178,10 +181,10 @@ TEST_F(ShellCommandsTest, AnArgumentRefusalLeavesTheSettingAlone) {
 TEST_F(ShellCommandsTest, DiagnosticsHideServerPasswordsThenTheSignInKey) {
   EXPECT_TRUE(app::diagnostics_input(c()).hidden_words.empty());
   c().with_state([](CoordinatorState& s) {
-    s.server_list.servers.resize(3);
-    s.server_list.servers[0].password = "first";
-    s.server_list.servers[2].password = "third";
-    s.community.sign_in_key.key = "site-key";
+    server_list_area(s).servers.resize(3);
+    server_list_area(s).servers[0].password = "first";
+    server_list_area(s).servers[2].password = "third";
+    community_area(s).sign_in_key.key = "site-key";
   });
   const runtime::DiagnosticsHanded input = app::diagnostics_input(c());
   EXPECT_EQ(input.hidden_words, (std::vector<std::string>{"first", "third", "site-key"}));

@@ -2,7 +2,8 @@
 
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,9 @@ TEST(CoordinatorHooks, PassTheWindowFocusOn) {
   auto hooks = coordinator_hooks(
       {.c = f.create(), .app = nullptr, .state = nullptr, .tasks = f.rt.io.get_executor()});
   hooks->window_focus_changed(false);
-  EXPECT_FALSE(f.state([](const auto& s) { return s.game.window_focused; }));
+  EXPECT_FALSE(f.state([](const auto& s) { return game_area(s).window_focused; }));
   hooks->window_focus_changed(true);
-  EXPECT_TRUE(f.state([](const auto& s) { return s.game.window_focused; }));
+  EXPECT_TRUE(f.state([](const auto& s) { return game_area(s).window_focused; }));
 }
 
 TEST(WindowHandle, RelabelsTheTrayWhileTheWindowExists) {

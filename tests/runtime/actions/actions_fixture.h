@@ -7,7 +7,9 @@
 #include "core/crypto/sha1.h"
 #include "platform/os/os_services.h"
 #include "runtime/actions/command_frame.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,7 +89,7 @@ class ActionsFixture {
   }
   [[nodiscard]] std::uint8_t phase() const {
     return s.f.state(
-        [](const runtime::CoordinatorState& st) { return st.steam.steam_sign_in.phase; });
+        [](const runtime::CoordinatorState& st) { return steam_area(st).steam_sign_in.phase; });
   }
 
   // Makes "settings.json" unwritable: a folder stands where the file would be renamed.
@@ -118,7 +120,7 @@ class ActionsFixture {
   }
   void put_install() const {
     s.f.state([install = install()](runtime::CoordinatorState& state) {
-      state.evaluation.game_install = install;
+      evaluation_area(state).game_install = install;
     });
   }
   // The Workshop manifest recording these items with these sizes (none: no "size" key).
@@ -159,7 +161,8 @@ class ActionsFixture {
 
   // The download helper starts (a child that ends at once), and its starts are counted.
   void helper_starts() {
-    s.f.state([](runtime::CoordinatorState& state) { state.evaluation.steam_api_present = true; });
+    s.f.state(
+        [](runtime::CoordinatorState& state) { evaluation_area(state).steam_api_present = true; });
     s.f.os.programs->on_start_piped = [count = helper_starts_](const platform::Command&)
         -> std::expected<platform::PipedChild, platform::PlatformError> {
       ++*count;

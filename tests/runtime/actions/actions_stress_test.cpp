@@ -11,7 +11,11 @@
 #include "runtime/actions/settings_commands.h"
 #include "runtime/actions/steam_commands.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/threaded_run.h"
 
@@ -49,7 +53,7 @@ class StressRun {
         server.name = id;
         server.host = "203.0.113.5";
         server.port = 2302;
-        state.server_list.servers.push_back(server);
+        server_list_area(state).servers.push_back(server);
       }
     });
   }
@@ -97,8 +101,8 @@ TEST(ActionsStress, SettersAndServerChoicesAtOnceKeepEveryChange) {
 
   EXPECT_EQ(run.answered.load(), kRounds * 6);
   EXPECT_EQ(run.failed.load(), 0);
-  const core::Settings settings =
-      run.coordinator->with_state([](const CoordinatorState& state) { return state.settings; });
+  const core::Settings settings = run.coordinator->with_state(
+      [](const CoordinatorState& state) { return settings_area(state); });
   EXPECT_EQ(settings.language, core::Language::Pl);
   EXPECT_TRUE(settings.ru_relay);
   EXPECT_EQ(settings.profile_name, "Ivan");
@@ -114,7 +118,7 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
     core::GameInstall install;
     install.library_dir = library.string();
     install.game_dir = (library / "steamapps/common/DayZ").string();
-    state.evaluation.game_install = install;
+    evaluation_area(state).game_install = install;
     core::Readiness readiness;
     readiness.server_id = "eu-1";
     readiness.state = core::ReadinessState::Ready;
@@ -126,8 +130,8 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
       mod.local = "1";
       readiness.mods.push_back(mod);
     }
-    state.evaluation.readiness = readiness;
-    state.settings.server_id = "eu-1";
+    evaluation_area(state).readiness = readiness;
+    settings_area(state).server_id = "eu-1";
   });
   constexpr int kRounds = 10;
   for (int i = 0; i < kRounds; ++i) {
@@ -141,11 +145,11 @@ TEST(ActionsStress, ChecksRepairsAndSteamCommandsAtOnceLeaveNoFlagSet) {
 
   EXPECT_EQ(run.answered.load(), kRounds * 5);
   run.coordinator->with_state([](const CoordinatorState& state) {
-    EXPECT_FALSE(state.steam.steam_restarting);
-    EXPECT_FALSE(state.steam.mod_removal_active);
-    EXPECT_EQ(state.mods.mods_tasks_running, 0U);
-    EXPECT_TRUE(!state.mods.mod_files_check ||
-                state.mods.mod_files_check->phase == core::ModCheckPhase::Done);
+    EXPECT_FALSE(steam_area(state).steam_restarting);
+    EXPECT_FALSE(steam_area(state).mod_removal_active);
+    EXPECT_EQ(mods_area(state).mods_tasks_running, 0U);
+    EXPECT_TRUE(!mods_area(state).mod_files_check ||
+                mods_area(state).mod_files_check->phase == core::ModCheckPhase::Done);
   });
   EXPECT_FALSE(run.coordinator->process_lock.locked());
   EXPECT_FALSE(run.coordinator->steam_start_lock.locked());

@@ -71,7 +71,7 @@ TEST(SideEffectAnswer, EveryOutcomeWithItsLine) {
     ActionsFixture a;
     a.create();
     const ActionResult result =
-        runtime::side_effect_answer(*a.c(), core::Action::OpenWorkshop, row.outcome);
+        runtime::side_effect_answer(a.c(), core::Action::OpenWorkshop, row.outcome);
     if (!row.detail) {
       EXPECT_TRUE(result.has_value());
       EXPECT_TRUE(a.new_lines().empty());

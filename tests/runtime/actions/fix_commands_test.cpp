@@ -1,7 +1,8 @@
 #include "runtime/actions/fix_commands.h"
 
 #include "runtime/actions/battleye_relay.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -45,7 +46,7 @@ class FixCommands : public ::testing::Test {
   }
   ActionResult fix(core::Fix which) { return test::run_to_end(f, fix_as_admin(f.shared(), which)); }
   std::optional<core::Checkup> checkup() {
-    return f.state([](const CoordinatorState& s) { return s.network.checkup; });
+    return f.state([](const CoordinatorState& s) { return network_area(s).checkup; });
   }
 
   test::CoordinatorFixture f;
@@ -102,8 +103,9 @@ TEST_F(FixCommands, EachOutcomeLogsOneFixLineAndAnswersAsItsRowSays) {
     EXPECT_EQ(lines.front(), c.line);
     // The fix line is the only record of a failure: no "FixAsAdmin failed" line.
     EXPECT_EQ(lines.size(), c.checkup_after ? 2u : 1u);
-    EXPECT_EQ(fresh.state([](const CoordinatorState& s) { return s.network.checkup.has_value(); }),
-              c.checkup_after);
+    EXPECT_EQ(
+        fresh.state([](const CoordinatorState& s) { return network_area(s).checkup.has_value(); }),
+        c.checkup_after);
     EXPECT_EQ(admin_action_running(), c.flag_after);
     end_admin_action();
   }

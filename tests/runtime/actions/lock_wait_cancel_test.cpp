@@ -2,10 +2,13 @@
 // coordinator stopping) ends there, with an answer: it never touches what the lock guards once it
 // is free.
 
+#include "core/records/settings.h"
 #include "runtime/actions/command_frame.h"
 #include "runtime/actions/steam_commands.h"
 #include "runtime/actions/update_commands.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/settings_port.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "runtime/steam/steam_process.h"
 #include "tests/runtime/actions/actions_fixture.h"
 #include "tests/runtime/actions/scripted_updater.h"
@@ -73,11 +76,11 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
     a.s.f.config.updater = updater;
     a.s.f.os.processes->images = std::vector<std::string>{"explorer.exe"};
     a.create();
-    a.s.f.state([](CoordinatorState& s) { s.updates.available_update = "1.2.0"; });
+    a.s.f.state([](CoordinatorState& s) { updates_area(s).available_update = "1.2.0"; });
     const auto phase_before = a.phase();
     const auto settings_before = a.settings_file();
     const auto server_before =
-        a.s.f.state([](const CoordinatorState& s) { return s.settings.server_id; });
+        a.s.f.state([](const CoordinatorState& s) { return settings_area(s).server_id; });
     auto held = row.lock(*a.c()).try_lock();
     ASSERT_TRUE(held.has_value());
 
@@ -102,9 +105,10 @@ TEST(LockWaitCancelled, TheBodyEndsBeforeTouchingWhatTheLockGuards) {
     EXPECT_EQ(a.phase(), phase_before);
     EXPECT_TRUE(a.s.spawned_args().empty());
     EXPECT_EQ(a.settings_file(), settings_before);
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings.server_id; }),
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return settings_area(s).server_id; }),
               server_before);
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.updates.install_count; }), 0u);
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return updates_area(s).install_count; }),
+              0u);
     EXPECT_TRUE(updater->installs_asked.empty());
   }
 }

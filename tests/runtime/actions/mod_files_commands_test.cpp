@@ -1,7 +1,14 @@
 #include "runtime/actions/mod_files_commands.h"
 
 #include "runtime/actions/steam_commands.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 
 #include "tests/runtime/actions/actions_fixture.h"
 
@@ -24,13 +31,14 @@ using runtime::ModFilesCheck;
 void with_mods(ActionsFixture& a) {
   a.create();
   a.put_install();
-  a.s.f.state(
-      [](CoordinatorState& s) { s.evaluation.readiness = ActionsFixture::on_disk({"11", "12"}); });
+  a.s.f.state([](CoordinatorState& s) {
+    evaluation_area(s).readiness = ActionsFixture::on_disk({"11", "12"});
+  });
   a.write_manifest({{"11", 10000}, {"12", {}}});
 }
 
 std::optional<ModFilesCheck> record(const ActionsFixture& a) {
-  return a.s.f.state([](const CoordinatorState& s) { return s.mods.mod_files_check; });
+  return a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mod_files_check; });
 }
 
 // The record's fields, for comparisons.
@@ -105,22 +113,25 @@ TEST(CheckModFiles, Refusals) {
     std::string detail;
   };
   const std::vector<Row> rows = {
-      {"no server", [](CoordinatorState& s) { s.server_list.servers.clear(); },
+      {"no server", [](CoordinatorState& s) { server_list_area(s).servers.clear(); },
        "no server selected"},
-      {"not listed", [](CoordinatorState& s) { s.evaluation.readiness->mods.pop_back(); },
+      {"not listed", [](CoordinatorState& s) { evaluation_area(s).readiness->mods.pop_back(); },
        "not a mod of the selected server"},
       {"readiness of another server",
-       [](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-2"; },
+       [](CoordinatorState& s) { evaluation_area(s).readiness->server_id = "eu-2"; },
        "not a mod of the selected server"},
       {"missing",
-       [](CoordinatorState& s) { s.evaluation.readiness->mods[1].state = core::ModState::Missing; },
+       [](CoordinatorState& s) {
+         evaluation_area(s).readiness->mods[1].state = core::ModState::Missing;
+       },
        "the mod is not on disk"},
       {"downloading",
        [](CoordinatorState& s) {
-         s.evaluation.readiness->mods[1].state = core::ModState::Downloading;
+         evaluation_area(s).readiness->mods[1].state = core::ModState::Downloading;
        },
        "the mod is not on disk"},
-      {"no game", [](CoordinatorState& s) { s.evaluation.game_install.reset(); }, "game not found"},
+      {"no game", [](CoordinatorState& s) { evaluation_area(s).game_install.reset(); },
+       "game not found"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -141,7 +152,7 @@ TEST(CheckModFiles, WhileACheckOrARepairRunsNothingHappens) {
     ActionsFixture a;
     with_mods(a);
     const ModFilesCheck running{"eu-1", "12", "1", {}, phase};
-    a.s.f.state([&](CoordinatorState& s) { s.mods.mod_files_check = running; });
+    a.s.f.state([&](CoordinatorState& s) { mods_area(s).mod_files_check = running; });
     a.mark_snapshots();
     EXPECT_TRUE(a.run(runtime::check_mod_files(a.c(), "11")).has_value());
     EXPECT_EQ(key(record(a)), key(running));
@@ -154,7 +165,7 @@ TEST(CheckModFiles, ACheckOfAnotherModReplacesAFinishedOne) {
   ActionsFixture a;
   with_mods(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.mods.mod_files_check = ModFilesCheck{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
+    mods_area(s).mod_files_check = ModFilesCheck{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
   });
   auto finished = a.start(runtime::check_mod_files(a.c(), "11"));
   a.s.f.rt.drain();
@@ -200,7 +211,7 @@ TEST(CheckModFiles, ARecordMovedDuringTheScanStays) {
   auto finished = a.start(runtime::check_mod_files(a.c(), "11"));
   a.s.f.rt.drain();
   const ModFilesCheck moved{"eu-1", "11", "1", {}, core::ModCheckPhase::Redownloading};
-  a.s.f.state([&](CoordinatorState& s) { s.mods.mod_files_check = moved; });
+  a.s.f.state([&](CoordinatorState& s) { mods_area(s).mod_files_check = moved; });
   a.s.settle_until(finished);
   EXPECT_EQ(*finished->value, std::unexpected(failed(core::Action::CheckModFiles, "changed")));
   EXPECT_EQ(key(record(a)), key(moved));
@@ -213,18 +224,19 @@ void checked_and_damaged(ActionsFixture& a) {
   with_mods(a);
   a.write_pbo("11", "a.pbo", "alpha", true);
   a.s.f.state([](CoordinatorState& s) {
-    s.mods.mod_files_check = ModFilesCheck{"eu-1",
-                                           "11",
-                                           "1",
-                                           {core::ModFault{core::ModFault::Damaged{{"a.pbo"}}}},
-                                           core::ModCheckPhase::Done};
+    mods_area(s).mod_files_check =
+        ModFilesCheck{"eu-1",
+                      "11",
+                      "1",
+                      {core::ModFault{core::ModFault::Damaged{{"a.pbo"}}}},
+                      core::ModCheckPhase::Done};
   });
 }
 
 void expect_flags_clear(ActionsFixture& a) {
   a.s.f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.steam.steam_restarting);
-    EXPECT_FALSE(s.steam.mod_removal_active);
+    EXPECT_FALSE(steam_area(s).steam_restarting);
+    EXPECT_FALSE(steam_area(s).mod_removal_active);
   });
   EXPECT_FALSE(a.s.f.last_snapshot().body.steam_restarting);
   EXPECT_FALSE(a.c()->process_lock.locked());
@@ -259,7 +271,7 @@ TEST(RedownloadMod, SteamIsClosedFirstWhenItRuns) {
   auto finished = a.start(runtime::redownload_mod(a.c(), "11"));
   a.s.settle();
   EXPECT_EQ(a.s.spawned_args(), std::vector<std::string>{"steam.exe -shutdown"});
-  a.s.f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.steam.mod_removal_active); });
+  a.s.f.state([](const CoordinatorState& s) { EXPECT_TRUE(steam_area(s).mod_removal_active); });
   a.s.running({"explorer.exe"});
   a.advance_settled(500ms);
   ASSERT_TRUE(finished->done());
@@ -325,8 +337,9 @@ TEST(RedownloadMod, ARemovalAndAStartFailingAreBothLoggedAndTheRemovalAnswered) 
   with_mods(a);
   // An id from the server's list that is no Workshop id never reaches a folder.
   a.s.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness->mods[0].id = "../11";
-    s.mods.mod_files_check = ModFilesCheck{"eu-1", "../11", "1", {}, core::ModCheckPhase::Done};
+    evaluation_area(s).readiness->mods[0].id = "../11";
+    mods_area(s).mod_files_check =
+        ModFilesCheck{"eu-1", "../11", "1", {}, core::ModCheckPhase::Done};
   });
   a.write_pbo("11", "a.pbo", "alpha");
   a.s.running({"explorer.exe"});
@@ -358,58 +371,60 @@ TEST(RedownloadMod, RefusalsChangeNothing) {
       {"starter in the list", [](ActionsFixture& a) { a.s.running({"DayZ_BE.exe"}); }, running},
       {"game flag",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.game.game_running = true; });
+         a.s.f.state([](CoordinatorState& s) { game_area(s).game_running = true; });
        },
        running},
       {"launch pending",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.game.pending_launch = runtime::PendingLaunch{}; });
+         a.s.f.state(
+             [](CoordinatorState& s) { game_area(s).pending_launch = runtime::PendingLaunch{}; });
        },
        running},
       {"update installing",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.updates.update_installing = true; });
+         a.s.f.state([](CoordinatorState& s) { updates_area(s).update_installing = true; });
        },
        core::Problem{core::Problem::LauncherUpdating{}}},
       {"no server",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
+         a.s.f.state([](CoordinatorState& s) { server_list_area(s).servers.clear(); });
        },
        failed(core::Action::RedownloadMod, "no server selected")},
       {"not a mod",
        [](ActionsFixture& a) {
          a.s.f.state([](CoordinatorState& s) {
-           s.evaluation.readiness->mods.erase(s.evaluation.readiness->mods.begin());
+           evaluation_area(s).readiness->mods.erase(evaluation_area(s).readiness->mods.begin());
          });
        },
        failed(core::Action::RedownloadMod, "not a mod of the selected server")},
       {"no game",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
+         a.s.f.state([](CoordinatorState& s) { evaluation_area(s).game_install.reset(); });
        },
        failed(core::Action::RedownloadMod, "game not found")},
       {"no check",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.mods.mod_files_check.reset(); });
+         a.s.f.state([](CoordinatorState& s) { mods_area(s).mod_files_check.reset(); });
        },
        not_looked},
       {"check of an older version",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.mods.mod_files_check->local_version = "0"; });
+         a.s.f.state(
+             [](CoordinatorState& s) { mods_area(s).mod_files_check->local_version = "0"; });
        },
        not_looked},
       {"check still running",
        [](ActionsFixture& a) {
          a.s.f.state([](CoordinatorState& s) {
-           s.mods.mod_files_check->phase = core::ModCheckPhase::Checking;
+           mods_area(s).mod_files_check->phase = core::ModCheckPhase::Checking;
          });
        },
        not_looked},
       {"checkup of another server",
        [](ActionsFixture& a) {
          a.s.f.state([](CoordinatorState& s) {
-           s.mods.mod_files_check.reset();
-           s.network.checkup = damaged_by_checkup("eu-2");
+           mods_area(s).mod_files_check.reset();
+           network_area(s).checkup = damaged_by_checkup("eu-2");
          });
        },
        not_looked},
@@ -450,8 +465,8 @@ TEST(RedownloadMod, AcceptedThroughTheCheckupLeavesAnotherModsCheckUntilSuccess)
   checked_and_damaged(a);
   const ModFilesCheck other{"eu-1", "12", "1", {}, core::ModCheckPhase::Done};
   a.s.f.state([&](CoordinatorState& s) {
-    s.mods.mod_files_check = other;
-    s.network.checkup = damaged_by_checkup("eu-1");
+    mods_area(s).mod_files_check = other;
+    network_area(s).checkup = damaged_by_checkup("eu-1");
   });
   a.s.running({"explorer.exe"});
   auto finished = a.start(runtime::redownload_mod(a.c(), "11"));

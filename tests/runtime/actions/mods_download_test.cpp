@@ -1,6 +1,11 @@
 #include "runtime/actions/mods_download.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "core/records/settings.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +28,8 @@ void ready_to_ask(ActionsFixture& a) {
   a.helper_starts();
   a.put_install();
   a.s.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = SteamTasksFixture::missing({"11", "12"});
-    s.settings.mods_consent = true;
+    evaluation_area(s).readiness = SteamTasksFixture::missing({"11", "12"});
+    settings_area(s).mods_consent = true;
   });
 }
 
@@ -36,7 +41,8 @@ TEST(DownloadMods, AsksSteamForTheMissingMods) {
   EXPECT_EQ(a.helper_start_count(), 1);
   EXPECT_EQ(a.new_lines(), std::vector<std::string>{"asking Steam for 2 mod(s)"});
   EXPECT_FALSE(a.s.f.exists("settings.json")) << "consent given already: no save";
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }),
+            0U);
   EXPECT_TRUE(a.s.f.last_snapshot().body.mods_job.running);
 }
 
@@ -51,53 +57,55 @@ TEST(DownloadMods, RefusalsInTheirOrder) {
   const std::vector<Row> rows = {
       {"unsupported and the game running",
        [](CoordinatorState& s) {
-         s.evaluation.steam_api_present = false;
-         s.game.game_running = true;
+         evaluation_area(s).steam_api_present = false;
+         game_area(s).game_running = true;
        },
        failed(core::Action::DownloadMods, "not available here"), true},
       {"no Steam folder and the game running",
        [](CoordinatorState& s) {
-         s.evaluation.steam_not_found = true;
-         s.game.game_running = true;
+         evaluation_area(s).steam_not_found = true;
+         game_area(s).game_running = true;
        },
        failed(core::Action::DownloadMods, "Steam not found"), true},
       {"no Steam folder though its client library was found before",
-       [](CoordinatorState& s) { s.evaluation.steam_not_found = true; },
+       [](CoordinatorState& s) { evaluation_area(s).steam_not_found = true; },
        failed(core::Action::DownloadMods, "Steam not found"), true},
       {"Steam refused for good and nothing missing",
        [](CoordinatorState& s) {
-         s.mods.mods_backoff.unsupported = true;
-         s.evaluation.readiness->mods.clear();
+         mods_area(s).mods_backoff.unsupported = true;
+         evaluation_area(s).readiness->mods.clear();
        },
        failed(core::Action::DownloadMods, "not available here"), true},
       {"the game running and nothing missing",
        [](CoordinatorState& s) {
-         s.game.game_running = true;
-         s.evaluation.readiness.reset();
+         game_area(s).game_running = true;
+         evaluation_area(s).readiness.reset();
        },
        core::Problem{core::Problem::Running{}}, false},
       {"a launch pending",
-       [](CoordinatorState& s) { s.game.pending_launch = runtime::PendingLaunch{}; },
+       [](CoordinatorState& s) { game_area(s).pending_launch = runtime::PendingLaunch{}; },
        core::Problem{core::Problem::Running{}}, false},
-      {"no readiness", [](CoordinatorState& s) { s.evaluation.readiness.reset(); }, nothing, true},
+      {"no readiness", [](CoordinatorState& s) { evaluation_area(s).readiness.reset(); }, nothing,
+       true},
       {"readiness of another server",
-       [](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-2"; }, nothing, true},
+       [](CoordinatorState& s) { evaluation_area(s).readiness->server_id = "eu-2"; }, nothing,
+       true},
       {"every mod ready",
        [](CoordinatorState& s) {
-         for (auto& mod : s.evaluation.readiness->mods) {
+         for (auto& mod : evaluation_area(s).readiness->mods) {
            mod.state = core::ModState::Ready;
          }
        },
        nothing, true},
-      {"no server listed", [](CoordinatorState& s) { s.server_list.servers.clear(); }, nothing,
-       true},
+      {"no server listed", [](CoordinatorState& s) { server_list_area(s).servers.clear(); },
+       nothing, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ActionsFixture a;
     ready_to_ask(a);
     a.s.f.state([&](CoordinatorState& s) {
-      s.settings.mods_consent = false;
+      settings_area(s).mods_consent = false;
       row.change(s);
     });
     a.mark_log();
@@ -114,7 +122,7 @@ TEST(DownloadMods, RefusalsInTheirOrder) {
 TEST(DownloadMods, TheFirstServerCountsAsSelectedWhenNoneIsStored) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.settings.server_id.reset(); });
+  a.s.f.state([](CoordinatorState& s) { settings_area(s).server_id.reset(); });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   EXPECT_EQ(a.helper_start_count(), 1);
 }
@@ -122,7 +130,7 @@ TEST(DownloadMods, TheFirstServerCountsAsSelectedWhenNoneIsStored) {
 TEST(DownloadMods, ConsentIsSavedAndShownBeforeSteamIsAsked) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.settings.mods_consent = false; });
+  a.s.f.state([](CoordinatorState& s) { settings_area(s).mods_consent = false; });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   EXPECT_NE(a.settings_file().find("\"mods_consent\": true"), std::string::npos);
   const auto& shown = a.s.f.snapshots();
@@ -136,26 +144,27 @@ TEST(DownloadMods, ConsentIsSavedAndShownBeforeSteamIsAsked) {
 TEST(DownloadMods, AFailedConsentSaveAsksNothing) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.settings.mods_consent = false; });
+  a.s.f.state([](CoordinatorState& s) { settings_area(s).mods_consent = false; });
   a.refuse_settings_writes();
   const ActionResult result = a.run(runtime::download_mods(a.c()));
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(std::get<core::Problem::ActionFailed>(result.error().value).action ==
               core::Action::SaveSettings);
-  EXPECT_FALSE(a.s.f.state([](const CoordinatorState& s) { return s.settings.mods_consent; }));
+  EXPECT_FALSE(
+      a.s.f.state([](const CoordinatorState& s) { return settings_area(s).mods_consent; }));
   EXPECT_EQ(a.helper_start_count(), 0);
 }
 
 TEST(DownloadMods, TheStateChangedDuringTheConsentSave) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.settings.mods_consent = false; });
+  a.s.f.state([](CoordinatorState& s) { settings_area(s).mods_consent = false; });
   auto finished = a.start(runtime::download_mods(a.c()));
   a.s.f.rt.drain();  // the save's job waits on the pool
-  a.s.f.state([](CoordinatorState& s) { s.game.game_running = true; });
+  a.s.f.state([](CoordinatorState& s) { game_area(s).game_running = true; });
   a.s.settle_until(finished);
   EXPECT_EQ(*finished->value, std::unexpected(core::Problem{core::Problem::Running{}}));
-  EXPECT_TRUE(a.s.f.state([](const CoordinatorState& s) { return s.settings.mods_consent; }))
+  EXPECT_TRUE(a.s.f.state([](const CoordinatorState& s) { return settings_area(s).mods_consent; }))
       << "a consent saved before a later failure stays";
   EXPECT_EQ(a.helper_start_count(), 0);
 }
@@ -171,7 +180,7 @@ TEST(DownloadMods, ARequestThatCoversTheModsIsLeftAlone) {
 
   // A further mod missing now: a new request replaces the old one.
   a.s.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness->mods.push_back(
+    evaluation_area(s).readiness->mods.push_back(
         SteamTasksFixture::mod("13", core::ModState::Missing, {}));
   });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
@@ -188,16 +197,18 @@ TEST(DownloadMods, OfTwoAtOnceOneStartsARequest) {
   EXPECT_TRUE(first->value->has_value());
   EXPECT_TRUE(second->value->has_value());
   EXPECT_EQ(a.helper_start_count(), 1);
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }),
+            0U);
 }
 
 TEST(DownloadMods, AnotherRequestBeingStartedAnswersNull) {
   ActionsFixture a;
   ready_to_ask(a);
-  a.s.f.state([](CoordinatorState& s) { s.mods.mods_tasks_running = 1; });
+  a.s.f.state([](CoordinatorState& s) { mods_area(s).mods_tasks_running = 1; });
   EXPECT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   EXPECT_EQ(a.helper_start_count(), 0);
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 1U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }),
+            1U);
 }
 
 TEST(DownloadMods, ADroppedCommandLeavesTheCountAtZero) {
@@ -210,12 +221,14 @@ TEST(DownloadMods, ADroppedCommandLeavesTheCountAtZero) {
     asio::co_spawn(a.s.f.rt.io, runtime::download_mods(a.c()),
                    asio::bind_cancellation_slot(cancel.slot(), asio::detached));
     a.s.settle();
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 1U);
+    EXPECT_EQ(
+        a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }), 1U);
     cancel.emit(asio::cancellation_type::terminal);
     a.s.settle();
   }
   a.s.settle();
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }),
+            0U);
 }
 
 TEST(DownloadMods, AHelperThatDoesNotStartIsAnsweredWithItsText) {
@@ -229,7 +242,8 @@ TEST(DownloadMods, AHelperThatDoesNotStartIsAnsweredWithItsText) {
   EXPECT_EQ(failure.action, core::Action::DownloadMods);
   EXPECT_EQ(a.new_lines(),
             std::vector<std::string>{"Workshop helper did not start: " + failure.detail});
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; }), 0U);
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; }),
+            0U);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "runtime/actions/news_commands.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -45,11 +46,12 @@ class NewsCommands : public ::testing::Test {
     f.state([&](CoordinatorState& s) {
       core::NewsFeed feed;
       feed.posts = std::move(posts);
-      s.community.news.site = KeptFeed{std::move(feed), {}};
+      community_area(s).news.site = KeptFeed{std::move(feed), {}};
     });
   }
   std::set<std::string> read_marks() {
-    return f.state([](const CoordinatorState& s) { return s.community.news.read_marks.read; });
+    return f.state(
+        [](const CoordinatorState& s) { return community_area(s).news.read_marks.read; });
   }
   std::vector<std::string> opened() {
     std::vector<std::string> out;

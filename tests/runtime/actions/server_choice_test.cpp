@@ -1,7 +1,13 @@
 #include "runtime/actions/server_choice.h"
 
+#include "core/records/settings.h"
 #include "runtime/actions/mods_download.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +23,10 @@ using runtime::CoordinatorState;
 // "eu-1" (selected) and "eu-2" listed.
 void add_second_server(ActionsFixture& a) {
   a.s.f.state([](CoordinatorState& s) {
-    core::Server second = s.server_list.servers.front();
+    core::Server second = server_list_area(s).servers.front();
     second.id = "eu-2";
     second.name = "EU 2";
-    s.server_list.servers.push_back(second);
+    server_list_area(s).servers.push_back(second);
   });
 }
 
@@ -28,14 +34,14 @@ void add_second_server(ActionsFixture& a) {
 void running_request(ActionsFixture& a, const std::string& server) {
   a.helper_starts();
   a.s.f.state([&](CoordinatorState& s) {
-    s.evaluation.readiness = SteamTasksFixture::missing({"11"});
-    s.evaluation.readiness->server_id = server;
-    s.settings.server_id = server;
-    s.evaluation.game_install = a.install();
+    evaluation_area(s).readiness = SteamTasksFixture::missing({"11"});
+    evaluation_area(s).readiness->server_id = server;
+    settings_area(s).server_id = server;
+    evaluation_area(s).game_install = a.install();
   });
   ASSERT_TRUE(a.run(runtime::download_mods(a.c())).has_value());
   ASSERT_TRUE(
-      a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
+      a.s.f.state([](const CoordinatorState& s) { return mods_area(s).mods_request.has_value(); }));
 }
 
 TEST(SelectServer, AnUnknownIdIsRefusedUnloggedAndChangesNothing) {
@@ -62,23 +68,23 @@ TEST(SelectServer, SavesTheChoiceDropsThePreviousStateAndWakesReadiness) {
   a.create();
   add_second_server(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = ActionsFixture::on_disk({"11"});
-    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
-    s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
-    s.server_list.live_servers["eu-1"] = core::A2sInfo{};
+    evaluation_area(s).readiness = ActionsFixture::on_disk({"11"});
+    network_area(s).vpn_bypass_state = core::VpnBypass::Blocked;
+    steam_area(s).steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+    server_list_area(s).live_servers["eu-1"] = core::A2sInfo{};
   });
-  const auto generation =
-      a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+  const auto generation = a.s.f.state(
+      [](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
 
   ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-2")).has_value());
 
   a.s.f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(s.settings.server_id, "eu-2");
-    EXPECT_FALSE(s.evaluation.readiness.has_value());
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
-    EXPECT_FALSE(s.steam.steam_restart_watch.pending.has_value());
-    EXPECT_FALSE(s.network.vpn_bypass_state.has_value());
-    EXPECT_EQ(s.server_list.live_servers.size(), 1U);  // live answers belong to every server
+    EXPECT_EQ(settings_area(s).server_id, "eu-2");
+    EXPECT_FALSE(evaluation_area(s).readiness.has_value());
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 1);
+    EXPECT_FALSE(steam_area(s).steam_restart_watch.pending.has_value());
+    EXPECT_FALSE(network_area(s).vpn_bypass_state.has_value());
+    EXPECT_EQ(server_list_area(s).live_servers.size(), 1U);  // live answers belong to every server
   });
   EXPECT_NE(a.settings_file().find("\"server_id\": \"eu-2\""), std::string::npos);
   const auto shown = a.s.f.last_snapshot().body;
@@ -92,16 +98,16 @@ TEST(SelectServer, TheSameServerIsSavedAndResetAgain) {
   ActionsFixture a;
   a.create();
   a.s.f.state(
-      [](CoordinatorState& s) { s.evaluation.readiness = ActionsFixture::on_disk({"11"}); });
-  const auto generation =
-      a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+      [](CoordinatorState& s) { evaluation_area(s).readiness = ActionsFixture::on_disk({"11"}); });
+  const auto generation = a.s.f.state(
+      [](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
 
   ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-1")).has_value());
 
   EXPECT_TRUE(a.s.f.exists("settings.json"));
   a.s.f.state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.evaluation.readiness.has_value());
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
+    EXPECT_FALSE(evaluation_area(s).readiness.has_value());
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 1);
   });
   EXPECT_TRUE(a.c()->wake.pending());
 }
@@ -111,9 +117,9 @@ TEST(SelectServer, AFailedSaveLeavesChoiceReadinessWarningAndVpnStatus) {
   a.create();
   add_second_server(a);
   a.s.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = ActionsFixture::on_disk({"11"});
-    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
-    s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+    evaluation_area(s).readiness = ActionsFixture::on_disk({"11"});
+    network_area(s).vpn_bypass_state = core::VpnBypass::Blocked;
+    steam_area(s).steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
   });
   a.refuse_settings_writes();
   a.mark_snapshots();
@@ -123,10 +129,10 @@ TEST(SelectServer, AFailedSaveLeavesChoiceReadinessWarningAndVpnStatus) {
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().is<core::Problem::ActionFailed>());
   a.s.f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.settings.server_id, "eu-1");
-    EXPECT_TRUE(s.evaluation.readiness.has_value());
-    EXPECT_TRUE(s.network.vpn_bypass_state.has_value());
-    EXPECT_TRUE(s.steam.steam_restart_watch.pending.has_value());
+    EXPECT_EQ(settings_area(s).server_id, "eu-1");
+    EXPECT_TRUE(evaluation_area(s).readiness.has_value());
+    EXPECT_TRUE(network_area(s).vpn_bypass_state.has_value());
+    EXPECT_TRUE(steam_area(s).steam_restart_watch.pending.has_value());
   });
   EXPECT_EQ(a.new_snapshots(), 0U);
   EXPECT_FALSE(a.c()->wake.pending());
@@ -141,7 +147,8 @@ TEST(SelectServer, OfTwoAtOnceTheLaterWins) {
   a.s.settle_until(first);
   a.s.settle_until(second);
 
-  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings.server_id; }), "eu-1");
+  EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return settings_area(s).server_id; }),
+            "eu-1");
   EXPECT_NE(a.settings_file().find("\"server_id\": \"eu-1\""), std::string::npos);
 }
 
@@ -153,8 +160,8 @@ TEST(SelectServer, EndsOnlyAnotherServersModsRequest) {
     running_request(a, "eu-2");
     a.mark_log();
     ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-2")).has_value());
-    EXPECT_TRUE(
-        a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
+    EXPECT_TRUE(a.s.f.state(
+        [](const CoordinatorState& s) { return mods_area(s).mods_request.has_value(); }));
     EXPECT_TRUE(a.new_lines().empty());
   }
   {
@@ -163,8 +170,8 @@ TEST(SelectServer, EndsOnlyAnotherServersModsRequest) {
     add_second_server(a);
     running_request(a, "eu-2");
     ASSERT_TRUE(a.run(runtime::select_server(a.c(), "eu-1")).has_value());
-    EXPECT_FALSE(
-        a.s.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); }));
+    EXPECT_FALSE(a.s.f.state(
+        [](const CoordinatorState& s) { return mods_area(s).mods_request.has_value(); }));
     EXPECT_FALSE(a.s.f.last_snapshot().body.mods_job.running);
     EXPECT_EQ(a.helper_start_count(), 1);  // Steam is not asked for the new server's mods
   }

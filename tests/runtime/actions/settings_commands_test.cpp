@@ -1,7 +1,10 @@
 #include "runtime/actions/settings_commands.h"
 
 #include "core/records/settings.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +48,8 @@ TEST(SettingsCommands, EachSetterWritesTheWholeRecordThenStoresAndPublishesIt) {
     SCOPED_TRACE(setter.name);
     ActionsFixture a;
     a.create();
-    const core::Settings before = a.s.f.state([](const CoordinatorState& s) { return s.settings; });
+    const core::Settings before =
+        a.s.f.state([](const CoordinatorState& s) { return settings_area(s); });
     a.mark_snapshots();
 
     const ActionResult result = a.run(setter.run(a.c()));
@@ -53,7 +57,7 @@ TEST(SettingsCommands, EachSetterWritesTheWholeRecordThenStoresAndPublishesIt) {
     ASSERT_TRUE(result.has_value());
     core::Settings expected = before;
     setter.expect(expected);
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings; }), expected);
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return settings_area(s); }), expected);
     EXPECT_EQ(a.settings_file(), core::settings_file_text(expected));
     EXPECT_EQ(a.s.f.last_snapshot().body.settings, expected);
     EXPECT_GE(a.new_snapshots(), 1U);
@@ -67,13 +71,13 @@ TEST(SettingsCommands, AFailedWriteChangesNothingAndWakesNothing) {
     ActionsFixture a;
     a.create();
     a.s.f.state([](CoordinatorState& s) {
-      s.server_list.live_servers["eu-1"] = std::nullopt;
-      s.evaluation.readiness = ActionsFixture::on_disk({"11"});
-      s.network.vpn_bypass_state = core::VpnBypass::Blocked;
+      server_list_area(s).live_servers["eu-1"] = std::nullopt;
+      evaluation_area(s).readiness = ActionsFixture::on_disk({"11"});
+      network_area(s).vpn_bypass_state = core::VpnBypass::Blocked;
     });
     const auto before = a.s.f.state([](const CoordinatorState& s) {
-      return std::tuple(s.settings, s.server_list.server_list_generation,
-                        s.server_list.live_servers.size());
+      return std::tuple(settings_area(s), server_list_area(s).server_list_generation,
+                        server_list_area(s).live_servers.size());
     });
     a.refuse_settings_writes();
     a.mark_snapshots();
@@ -88,12 +92,12 @@ TEST(SettingsCommands, AFailedWriteChangesNothingAndWakesNothing) {
     EXPECT_FALSE(failed->detail.empty());
     EXPECT_EQ(a.new_lines(), std::vector<std::string>{"SaveSettings failed: " + failed->detail});
     EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) {
-      return std::tuple(s.settings, s.server_list.server_list_generation,
-                        s.server_list.live_servers.size());
+      return std::tuple(settings_area(s), server_list_area(s).server_list_generation,
+                        server_list_area(s).live_servers.size());
     }),
               before);
-    EXPECT_TRUE(
-        a.s.f.state([](const CoordinatorState& s) { return s.evaluation.readiness.has_value(); }));
+    EXPECT_TRUE(a.s.f.state(
+        [](const CoordinatorState& s) { return evaluation_area(s).readiness.has_value(); }));
     EXPECT_EQ(a.new_snapshots(), 0U);
     EXPECT_FALSE(a.c()->wake.pending());
     EXPECT_FALSE(a.c()->wake_live_servers.pending());
@@ -124,7 +128,7 @@ TEST(SettingsCommands, TwoSettersAtOnceBothEndInTheStateAndTheFile) {
   a.s.settle_until(first);
   a.s.settle_until(second);
 
-  const auto settings = a.s.f.state([](const CoordinatorState& s) { return s.settings; });
+  const auto settings = a.s.f.state([](const CoordinatorState& s) { return settings_area(s); });
   EXPECT_EQ(settings.language, core::Language::Pl);
   EXPECT_TRUE(settings.auto_update);
   EXPECT_EQ(a.settings_file(), core::settings_file_text(settings));
@@ -136,22 +140,22 @@ TEST(SettingsCommands, RuRelayForgetsWhatTheOldPathShowedAlsoForAnUnchangedValue
     ActionsFixture a;
     a.create();
     a.s.f.state([](CoordinatorState& s) {
-      s.server_list.live_servers["eu-1"] = core::A2sInfo{};
-      s.evaluation.readiness = ActionsFixture::on_disk({"11"});
-      s.network.vpn_bypass_state = core::VpnBypass::NotNeeded;
+      server_list_area(s).live_servers["eu-1"] = core::A2sInfo{};
+      evaluation_area(s).readiness = ActionsFixture::on_disk({"11"});
+      network_area(s).vpn_bypass_state = core::VpnBypass::NotNeeded;
     });
-    const auto generation =
-        a.s.f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+    const auto generation = a.s.f.state(
+        [](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
     a.mark_log();
 
     ASSERT_TRUE(a.run(runtime::set_ru_relay(a.c(), on)).has_value());
 
     a.s.f.state([&](const CoordinatorState& s) {
-      EXPECT_TRUE(s.server_list.live_servers.empty());
-      EXPECT_FALSE(s.evaluation.readiness.has_value());
-      EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
-      EXPECT_FALSE(s.network.vpn_bypass_state.has_value());
-      EXPECT_EQ(s.settings.ru_relay, on);
+      EXPECT_TRUE(server_list_area(s).live_servers.empty());
+      EXPECT_FALSE(evaluation_area(s).readiness.has_value());
+      EXPECT_EQ(server_list_area(s).server_list_generation, generation + 1);
+      EXPECT_FALSE(network_area(s).vpn_bypass_state.has_value());
+      EXPECT_EQ(settings_area(s).ru_relay, on);
     });
     EXPECT_EQ(a.new_lines(), std::vector<std::string>{on ? "ru relay: on" : "ru relay: off"});
     EXPECT_TRUE(a.c()->wake.pending());
@@ -214,7 +218,7 @@ TEST(SettingsCommands, ProfileNamesAreCheckedBeforeAnythingIsLockedOrWritten) {
     }
     a.s.settle_until(finished);
     ASSERT_TRUE(finished->value->has_value());
-    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return s.settings.profile_name; }),
+    EXPECT_EQ(a.s.f.state([](const CoordinatorState& s) { return settings_area(s).profile_name; }),
               c.stored);
   }
 }

@@ -1,7 +1,8 @@
 #include "runtime/actions/sign_in_commands.h"
 
 #include "core/community/signin.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/actions/command_driver.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -36,19 +37,21 @@ class SignInCommands : public ::testing::Test {
   }
 
   void sign_in_as_before() {
-    f.state([](CoordinatorState& s) { s.community.sign_in_key.key = std::string(kSecretKey); });
+    f.state(
+        [](CoordinatorState& s) { community_area(s).sign_in_key.key = std::string(kSecretKey); });
     f.write("signin.key", "stored");
   }
   std::optional<core::SignInProblem> problem() {
     return f.state(
-        [](const CoordinatorState& s) { return s.community.sign_in_key.sign_in_problem; });
+        [](const CoordinatorState& s) { return community_area(s).sign_in_key.sign_in_problem; });
   }
   std::uint64_t attempt_id() {
-    return f.state([](const CoordinatorState& s) { return s.community.sign_in_key.attempt_id; });
+    return f.state(
+        [](const CoordinatorState& s) { return community_area(s).sign_in_key.attempt_id; });
   }
   bool attempt_open() {
     return f.state(
-        [](const CoordinatorState& s) { return s.community.sign_in_key.attempt != nullptr; });
+        [](const CoordinatorState& s) { return community_area(s).sign_in_key.attempt != nullptr; });
   }
   std::vector<std::string> browser_starts() {
     std::vector<std::string> out;
@@ -84,7 +87,7 @@ TEST_F(SignInCommands, WhileSignedInNothingIsTouched) {
   f.create();
   sign_in_as_before();
   f.state([](CoordinatorState& s) {
-    s.community.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
+    community_area(s).sign_in_key.sign_in_problem = core::SignInProblem::Denied;
   });
   (void)f.new_log_lines();
   EXPECT_EQ(test::run_to_end(f, sign_in(f.shared(), core::Language::En)),
@@ -98,7 +101,7 @@ TEST_F(SignInCommands, WhileSignedInNothingIsTouched) {
 TEST_F(SignInCommands, TheStartAddressCarriesThePortStateAndChallengeOnly) {
   f.create();
   f.state([](CoordinatorState& s) {
-    s.community.sign_in_key.sign_in_problem = core::SignInProblem::Failed;
+    community_area(s).sign_in_key.sign_in_problem = core::SignInProblem::Failed;
   });
   (void)f.new_log_lines();
   const auto opened = test::run_to_end(f, sign_in(f.shared(), core::Language::De));
@@ -273,7 +276,8 @@ TEST_F(SignOut, EndsTheKeyOnTheSiteAfterForgettingItAndRemovingTheFile) {
     fresh.use_site(host.url("/site/"));
     host.set_reply("/site/auth/launcher/logout", test::FakeReply{}.with_status(c.status));
     fresh.create();
-    fresh.state([](CoordinatorState& s) { s.community.sign_in_key.key = std::string(kSecretKey); });
+    fresh.state(
+        [](CoordinatorState& s) { community_area(s).sign_in_key.key = std::string(kSecretKey); });
     fresh.write("signin.key", "stored");
     (void)fresh.new_log_lines();
     EXPECT_TRUE(test::run_to_end(fresh, sign_out(fresh.shared())));
@@ -300,8 +304,8 @@ TEST_F(SignOut, AnUnreachableSiteIsLoggedAndStillSignsOut) {
   EXPECT_TRUE(lines[0].starts_with("steam sign-in: signed out, the site not reached: "))
       << lines[0];
   EXPECT_FALSE(f.exists("signin.key"));
-  EXPECT_FALSE(
-      f.state([](const CoordinatorState& s) { return s.community.sign_in_key.key.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return community_area(s).sign_in_key.key.has_value(); }));
 }
 
 TEST_F(SignOut, ASiteThatStallsIsGivenTenSeconds) {
@@ -340,7 +344,7 @@ TEST_F(SignOut, WhileSignedOutNothingIsSentButAStrayKeyFileGoes) {
 TEST_F(SignOut, AKeyFileThatCannotBeRemovedIsAnsweredAfterTheRequestWithoutAFailureLine) {
   answer(204);
   f.create();
-  f.state([](CoordinatorState& s) { s.community.sign_in_key.key = std::string(kSecretKey); });
+  f.state([](CoordinatorState& s) { community_area(s).sign_in_key.key = std::string(kSecretKey); });
   std::filesystem::create_directories(f.data_dir() / "signin.key" / "inside");
   (void)f.new_log_lines();
   const ActionResult answered = test::run_to_end(f, sign_out(f.shared()));
@@ -351,18 +355,19 @@ TEST_F(SignOut, AKeyFileThatCannotBeRemovedIsAnsweredAfterTheRequestWithoutAFail
   EXPECT_EQ(f.new_log_lines(),
             std::vector<std::string>{"steam sign-in: signed out, ended on the site"});
   EXPECT_EQ(site->requests().size(), 1u);
-  EXPECT_FALSE(
-      f.state([](const CoordinatorState& s) { return s.community.sign_in_key.key.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return community_area(s).sign_in_key.key.has_value(); }));
 }
 
 TEST_F(SignOut, StopsARunningAttemptAndClearsItsProblem) {
   f.create();
   f.state([](CoordinatorState& s) {
-    s.community.sign_in_key.attempt_id = 4;
-    s.community.sign_in_key.attempt = std::make_shared<SigninAttempt>();
-    s.community.sign_in_key.sign_in_problem = core::SignInProblem::Denied;
+    community_area(s).sign_in_key.attempt_id = 4;
+    community_area(s).sign_in_key.attempt = std::make_shared<SigninAttempt>();
+    community_area(s).sign_in_key.sign_in_problem = core::SignInProblem::Denied;
   });
-  auto attempt = f.state([](const CoordinatorState& s) { return s.community.sign_in_key.attempt; });
+  auto attempt =
+      f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.attempt; });
   EXPECT_TRUE(test::run_to_end(f, sign_out(f.shared())));
   EXPECT_TRUE(attempt->closed.load());
   EXPECT_FALSE(attempt_open());

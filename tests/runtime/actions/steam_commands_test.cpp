@@ -1,7 +1,8 @@
 #include "runtime/actions/steam_commands.h"
 
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/actions/actions_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(StartSteam, RefusalsStartNothingAndLeaveThePhase) {
   const std::vector<Row> rows = {
       {"mod removal",
        [](ActionsFixture& a) {
-         a.s.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
+         a.s.f.state([](CoordinatorState& s) { steam_area(s).mod_removal_active = true; });
        },
        failed(core::Action::StartSteam, "Steam is closed while a mod is removed"),
        {"StartSteam failed: Steam is closed while a mod is removed"}},
@@ -145,10 +146,10 @@ TEST(DeclineSteamRestart, TakesAShownOrRunningWarningAwayOnce) {
     a.create();
     a.s.f.state([&](CoordinatorState& s) {
       if (warned) {
-        s.steam.steam_restart_watch.warned =
+        steam_area(s).steam_restart_watch.warned =
             core::RestartWarning{SteamTasksFixture::keys({"11"}), {}};
       } else {
-        s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+        steam_area(s).steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
       }
     });
     runtime::publish_snapshot(*a.c());
@@ -244,7 +245,7 @@ TEST(SteamPages, ValidateLogsOnlyAfterASuccessAndDownloadsLogsNothing) {
   {
     ActionsFixture a;
     a.create();
-    a.s.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
+    a.s.f.state([](CoordinatorState& s) { steam_area(s).mod_removal_active = true; });
     EXPECT_EQ(a.run(runtime::validate_game(a.c())),
               std::unexpected(
                   failed(core::Action::ValidateGame, "Steam is closed while a mod is removed")));

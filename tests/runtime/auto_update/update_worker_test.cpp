@@ -1,7 +1,10 @@
 #include "runtime/auto_update/update_worker.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/actions/scripted_updater.h"
 #include "tests/support/coordinator_fixture.h"
@@ -63,7 +66,7 @@ class AutoUpdate : public ::testing::Test {
     ASSERT_TRUE(running->done());
   }
   void auto_update_on() {
-    f.coordinator().with_state([](CoordinatorState& s) { s.settings.auto_update = true; });
+    f.coordinator().with_state([](CoordinatorState& s) { settings_area(s).auto_update = true; });
   }
 
   // One round that finds 1.2.0 and waits for the Steam process lock, held by the test, while
@@ -121,10 +124,12 @@ TEST_F(AutoUpdate, ChecksAtOnceThenAfterHalfAnHourOnFailureAndSixHoursOnAnAnswer
 
 TEST_F(AutoUpdate, ACheckTwelveSecondsAwayIsWaitedForExactly) {
   auto& c = *f.create();
-  c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 12s; });
-  EXPECT_EQ(auto_update_pause(c), 12s);
-  c.with_state([&](CoordinatorState& s) { s.updates.next_update_check = c.clock().now() + 3h; });
-  EXPECT_EQ(auto_update_pause(c), 30s);
+  c.with_state(
+      [&](CoordinatorState& s) { updates_area(s).next_update_check = c.clock().now() + 12s; });
+  EXPECT_EQ(auto_update_pause(f.shared()), 12s);
+  c.with_state(
+      [&](CoordinatorState& s) { updates_area(s).next_update_check = c.clock().now() + 3h; });
+  EXPECT_EQ(auto_update_pause(f.shared()), 30s);
 }
 
 TEST_F(AutoUpdate, NothingHappensWhileTheGameRunsThenTheUpdateInstallsByItself) {
@@ -152,7 +157,8 @@ TEST_F(AutoUpdate, NothingHappensWhileTheGameRunsThenTheUpdateInstallsByItself) 
   // Tried once: the failed version waits for the next check.
   round();
   EXPECT_EQ(updater->installs_asked.size(), 1u);
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.updates.update_install_failed; }));
+  EXPECT_TRUE(
+      f.state([](const CoordinatorState& s) { return updates_area(s).update_install_failed; }));
 }
 
 TEST_F(AutoUpdate, NoInstallWhileAutomaticUpdatesAreOffOrAfterAFailedListing) {
@@ -182,11 +188,12 @@ TEST_F(AutoUpdate, LaunchPendingWhileWaitingForTheProcessLockCallsTheInstallOffS
   // A pending launch takes the version out of the candidates, which is looked at first.
   held_lock_round([&] {
     f.coordinator().with_state(
-        [](CoordinatorState& s) { s.game.pending_launch = pending_eu1_launch(); });
+        [](CoordinatorState& s) { game_area(s).pending_launch = pending_eu1_launch(); });
   });
   EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{"launcher update: 1.2.0 available"});
   EXPECT_TRUE(updater->installs_asked.empty());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.updates.update_installing; }));
+  EXPECT_FALSE(
+      f.state([](const CoordinatorState& s) { return updates_area(s).update_installing; }));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "runtime/catalog/catalog_worker.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
@@ -77,7 +78,7 @@ struct CatalogBed {
   };
   Flags flags() {
     return f.state([](const CoordinatorState& s) {
-      return Flags{s.server_list.catalog_outdated, s.server_list.catalog_newer_format};
+      return Flags{server_list_area(s).catalog_outdated, server_list_area(s).catalog_newer_format};
     });
   }
   std::vector<std::string> catalog_lines() {
@@ -92,7 +93,7 @@ struct CatalogBed {
   std::vector<std::string> server_ids() {
     return f.state([](const CoordinatorState& s) {
       std::vector<std::string> ids;
-      for (const auto& server : s.server_list.servers) {
+      for (const auto& server : server_list_area(s).servers) {
         ids.push_back(server.id);
       }
       return ids;
@@ -124,8 +125,8 @@ TEST(CatalogWorker, WithoutAnAddressTheLoopNeverRunsARound) {
   f.rt.advance(2h);
   EXPECT_EQ(c.rounds(LoopId::Catalog), 0u);
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.server_list.catalog_outdated);
-    EXPECT_FALSE(s.server_list.catalog_newer_format);
+    EXPECT_FALSE(server_list_area(s).catalog_outdated);
+    EXPECT_FALSE(server_list_area(s).catalog_newer_format);
   });
 }
 

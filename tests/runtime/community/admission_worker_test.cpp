@@ -1,8 +1,12 @@
 #include "runtime/community/admission_worker.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/run/loops.h"
 #include "tests/runtime/community/community_fixture.h"
 
@@ -43,8 +47,8 @@ struct AdmissionTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2")};
-      s.settings.server_id = "eu-1";
+      server_list_area(s).servers = {listed_server("eu-1"), listed_server("eu-2")};
+      settings_area(s).server_id = "eu-1";
     });
     f.coordinator().wake.try_consume();
     f.mark_log();
@@ -60,7 +64,8 @@ struct AdmissionTest : ::testing::Test {
     return f.coordinator().wake.try_consume();
   }
   std::optional<core::AdmissionReading> held() {
-    return f.state([](const CoordinatorState& s) { return s.instance_docs.admission_record; });
+    return f.state(
+        [](const CoordinatorState& s) { return instance_docs_area(s).admission_record; });
   }
   Duration period() {
     return f.state([&](const CoordinatorState& s) { return admission_period(f.coordinator(), s); });
@@ -144,11 +149,11 @@ TEST_F(AdmissionTest, AnotherServerStartsFromNothing) {
   round();
   f.data_host().set_reply("/instances/eu-2/admission.json",
                           test::FakeReply{}.with_body(admission(kOpen, 0, "eu-2")));
-  f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  f.state([](CoordinatorState& s) { settings_area(s).server_id = "eu-2"; });
   EXPECT_TRUE(round());
   EXPECT_TRUE(f.logged("admission: eu-2 open"));
   EXPECT_EQ(f.state([](const CoordinatorState& s) {
-    return s.instance_docs.admission_target->instance_id;
+    return instance_docs_area(s).admission_target->instance_id;
   }),
             "eu-2");
 }
@@ -157,14 +162,15 @@ TEST_F(AdmissionTest, RestsWhileThePlayerPlaysInTheBackground) {
   create();
   reply(admission(kOpen));
   f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   EXPECT_FALSE(round());
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_FALSE(f.state(
-      [](const CoordinatorState& s) { return s.instance_docs.admission_target.has_value(); }));
-  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
+  EXPECT_FALSE(f.state([](const CoordinatorState& s) {
+    return instance_docs_area(s).admission_target.has_value();
+  }));
+  f.state([](CoordinatorState& s) { game_area(s).window_focused = true; });
   EXPECT_TRUE(round());
 }
 

@@ -4,7 +4,10 @@
 // to its end: the task's HTTP answers arrive from the request's own thread, its file jobs wait on
 // the manual pool.
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "core/records/settings.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/listed_server.h"
 
@@ -77,8 +80,9 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   std::uint64_t generation() {
-    return state(
-        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.sign_in_counter; });
+    return state([](const runtime::CoordinatorState& s) {
+      return community_area(s).sign_in_key.sign_in_counter;
+    });
   }
   static asio::awaitable<bool> ended(asio::awaitable<void> task) {
     co_await std::move(task);
@@ -88,8 +92,8 @@ class CommunityFixture : public CoordinatorFixture {
   // Lists these servers and shows `selected`.
   void list_servers(std::vector<core::Server> servers, std::optional<std::string> selected) {
     state([&](runtime::CoordinatorState& s) {
-      s.server_list.servers = std::move(servers);
-      s.settings.server_id = std::move(selected);
+      server_list_area(s).servers = std::move(servers);
+      settings_area(s).server_id = std::move(selected);
     });
   }
 
@@ -102,8 +106,9 @@ class CommunityFixture : public CoordinatorFixture {
   }
 
   bool signed_in() {
-    return state(
-        [](const runtime::CoordinatorState& s) { return s.community.sign_in_key.key.has_value(); });
+    return state([](const runtime::CoordinatorState& s) {
+      return community_area(s).sign_in_key.key.has_value();
+    });
   }
 
  private:

@@ -4,7 +4,8 @@
 
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace kovra::runtime {
@@ -36,9 +37,9 @@ class NewsMarksTest : public ::testing::Test {
   void SetUp() override {
     f.create();
     f.state([](CoordinatorState& s) {
-      s.community.news.site =
+      community_area(s).news.site =
           kept({post("1", core::NewsSource::Site), post("2", core::NewsSource::Site)});
-      s.community.news.steam = kept({post("1", core::NewsSource::Steam)});
+      community_area(s).news.steam = kept({post("1", core::NewsSource::Steam)});
     });
   }
 
@@ -53,7 +54,8 @@ class NewsMarksTest : public ::testing::Test {
   }
 
   [[nodiscard]] std::set<std::string> read() {
-    return f.state([](const CoordinatorState& s) { return s.community.news.read_marks.read; });
+    return f.state(
+        [](const CoordinatorState& s) { return community_area(s).news.read_marks.read; });
   }
 };
 

@@ -12,7 +12,11 @@
 #include "runtime/community/news_cover_fetch.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/core/community/feed_fixture.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -105,7 +109,7 @@ class NewsWorkerTest : public ::testing::Test {
   void create() {
     f.create();
     f.state([](CoordinatorState& s) {
-      s.server_list.catalog_showcase_key = core::testing::feed_key();
+      server_list_area(s).catalog_showcase_key = core::testing::feed_key();
     });
   }
 
@@ -118,7 +122,7 @@ class NewsWorkerTest : public ::testing::Test {
   void turn() { run(news_turn(f.shared())); }
 
   [[nodiscard]] NewsStore store() {
-    return f.state([](const CoordinatorState& s) { return s.community.news; });
+    return f.state([](const CoordinatorState& s) { return community_area(s).news; });
   }
 
   [[nodiscard]] std::vector<std::string> ids(const KeptFeed& kept) const {
@@ -210,7 +214,7 @@ TEST_F(NewsWorkerTest, NotFoundKeepsPostsAsOutdatedOrGivesAnEmptyFeedAndRemovesI
   other.write("state/news/news.json", "not a feed");
   other.create();
   other.state([](CoordinatorState& st) {
-    st.server_list.catalog_showcase_key = core::testing::feed_key();
+    server_list_area(st).catalog_showcase_key = core::testing::feed_key();
   });
   drive_to_end(other, news_turn(other.shared()));
   const auto news = other.last_snapshot().body.news;
@@ -280,18 +284,19 @@ TEST_F(NewsWorkerTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   f.write("state/news/news.json", plain_site_feed({"a"}));
   create();
   f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   turn();
   EXPECT_TRUE(f.data_host().requests().empty());
-  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
+  EXPECT_TRUE(f.state([](const CoordinatorState& s) { return community_area(s).news_round_held; }));
   EXPECT_EQ(ids(store().site), std::vector<std::string>{"a"});  // the kept copy still came
 
   // Focus back during the game: the held-back round is due at once, and then runs.
   set_window_focus(f.coordinator(), true);
   EXPECT_TRUE(f.coordinator().wake_news.try_consume());
-  EXPECT_FALSE(f.state([](const CoordinatorState& s) { return s.community.news_round_held; }));
+  EXPECT_FALSE(
+      f.state([](const CoordinatorState& s) { return community_area(s).news_round_held; }));
   serve("/news.json", FakeReply{}.with_status(404));
   serve("/steam-news.json", FakeReply{}.with_status(404));
   turn();
@@ -313,7 +318,7 @@ TEST_F(NewsWorkerTest, AShowcaseKeyChangeDuringTheRoundDropsWhatItFetched) {
   auto done = f.rt.start(ended(news_feeds_round(f.shared())));
   f.rt.drain();  // the round has started and its fetches are out
   EXPECT_TRUE(f.last_snapshot().body.news.loading);
-  f.state([](CoordinatorState& s) { clear_news_store(s.community.news); });
+  f.state([](CoordinatorState& s) { clear_news_store(community_area(s).news); });
   finish(f, *done);
   const auto s = store();
   EXPECT_FALSE(s.site.feed.has_value());
@@ -329,7 +334,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   const auto pending = [&] { return c.wake_news.try_consume(); };
   request_news_refresh(f.shared(), false);
   EXPECT_TRUE(pending());  // no round yet
-  f.state([&](CoordinatorState& s) { s.community.news_loaded_at = c.clock().now(); });
+  f.state([&](CoordinatorState& s) { community_area(s).news_loaded_at = c.clock().now(); });
   f.rt.advance(10s);
   request_news_refresh(f.shared(), false);
   EXPECT_FALSE(pending());
@@ -338,7 +343,7 @@ TEST_F(NewsWorkerTest, RefreshWaitsForTheShortestIntervalUnlessForcedAndNeverDur
   f.rt.advance(10s);
   request_news_refresh(f.shared(), false);
   EXPECT_TRUE(pending());
-  f.state([](CoordinatorState& s) { s.community.news_loading = true; });
+  f.state([](CoordinatorState& s) { community_area(s).news_loading = true; });
   request_news_refresh(f.shared(), false);
   request_news_refresh(f.shared(), true);
   EXPECT_FALSE(pending());

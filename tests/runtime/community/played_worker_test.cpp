@@ -1,9 +1,13 @@
 #include "runtime/community/played_worker.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
 #include "runtime/coordinator/selection/selection.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/readiness/readiness_round.h"
 #include "tests/runtime/community/community_fixture.h"
 
@@ -36,10 +40,11 @@ struct PlayedRig {
   void create(std::optional<std::string_view> key = test::kSiteKey) {
     f.create_with_site(key);
     f.state([&](CoordinatorState& s) {
-      s.server_list.servers = {listed_server("eu-1"), listed_server("eu-2"), listed_server("eu-3")};
-      s.settings.server_id = "eu-1";
-      s.game.process_list_seen = true;
-      follow_selection(f.coordinator(), s);
+      server_list_area(s).servers = {listed_server("eu-1"), listed_server("eu-2"),
+                                     listed_server("eu-3")};
+      settings_area(s).server_id = "eu-1";
+      game_area(s).process_list_seen = true;
+      follow_selection(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     publish_snapshot(f.coordinator());
     f.mark_log();
@@ -54,13 +59,13 @@ struct PlayedRig {
   }
   void select(std::string id) {
     f.state([&](CoordinatorState& s) {
-      s.settings.server_id = std::move(id);
-      follow_selection(f.coordinator(), s);
+      settings_area(s).server_id = std::move(id);
+      follow_selection(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     publish_snapshot(f.coordinator());
   }
   PlayedWatch watch() {
-    return f.state([](const CoordinatorState& s) { return s.community.played_watch; });
+    return f.state([](const CoordinatorState& s) { return community_area(s).played_watch; });
   }
   std::size_t requests() { return f.requests_to(kGamePath); }
   TimePoint now() { return f.rt.clock.now(); }
@@ -114,9 +119,9 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
     void (*set)(CoordinatorState&);
   };
   const std::vector<Row> rows = {
-      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }},
-      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }},
-      {"no first look", [](CoordinatorState& s) { s.game.process_list_seen = false; }},
+      {"game running", [](CoordinatorState& s) { game_area(s).game_running = true; }},
+      {"launch pending", [](CoordinatorState& s) { game_area(s).pending_launch.emplace(); }},
+      {"no first look", [](CoordinatorState& s) { game_area(s).process_list_seen = false; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -134,7 +139,7 @@ TEST_F(PlayedTest, QuietWhileTheGameMayRun) {
 TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
   reply(test::FakeReply{}.with_body(std::string(kGameBody)));
   create();
-  f.state([](CoordinatorState& s) { s.game.process_list_seen = false; });
+  f.state([](CoordinatorState& s) { game_area(s).process_list_seen = false; });
   EXPECT_EQ(round(), std::nullopt);
   EXPECT_EQ(requests(), 0u);
 
@@ -152,7 +157,7 @@ TEST_F(PlayedTest, FirstFetchFollowsTheReadinessRoundsFirstProcessList) {
 
 TEST_F(PlayedTest, SignedOutAsksNothingAndForgetsWhatWasWanted) {
   create(std::nullopt);
-  f.state([&](CoordinatorState& s) { s.community.played_watch.next_fetch = now(); });
+  f.state([&](CoordinatorState& s) { community_area(s).played_watch.next_fetch = now(); });
   EXPECT_EQ(round(), std::nullopt);
   EXPECT_EQ(requests(), 0u);
   EXPECT_FALSE(watch().refresh);
@@ -238,7 +243,7 @@ TEST_F(PlayedTest, AnswersForAReplacedKeyChangeNothing) {
     t.f.rt.drain();  // the round has claimed the fetch and sent its request
     ASSERT_TRUE(t.f.data_host().wait_for_requests(1));
     t.f.state([&](CoordinatorState& s) {
-      set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), t.now());
+      set_signin_key(community_area(s).sign_in_key, std::string(test::kOtherSiteKey), t.now());
     });
     t.f.finish(task);
     EXPECT_TRUE(t.f.signed_in());

@@ -4,7 +4,8 @@
 #include "core/community/signin_page.h"
 #include "core/snapshot/snapshot.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/community/community_fixture.h"
 #include "tests/support/site_fake.h"
 #include "tests/support/sockets.h"
@@ -122,7 +123,7 @@ struct SigninFlowTest : ::testing::Test {
     port = listener->port();
     stop = std::make_shared<SigninAttempt>();
     id = f.state([&](CoordinatorState& s) {
-      auto& record = s.community.sign_in_key;
+      auto& record = community_area(s).sign_in_key;
       close_pending_handle(record);
       record.attempt_id += 1;
       record.attempt = stop;
@@ -189,20 +190,20 @@ struct SigninFlowTest : ::testing::Test {
 
   // What the sign-out and a newer sign-in do to a running attempt.
   void stop_attempt() {
-    f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
+    f.state([](CoordinatorState& s) { close_pending_handle(community_area(s).sign_in_key); });
   }
 
   core::SignIn shown() { return f.last_snapshot().body.sign_in; }
   std::optional<core::SignInProblem> problem() {
     return f.state(
-        [](const CoordinatorState& s) { return s.community.sign_in_key.sign_in_problem; });
+        [](const CoordinatorState& s) { return community_area(s).sign_in_key.sign_in_problem; });
   }
   bool attempt_held() {
     return f.state(
-        [](const CoordinatorState& s) { return s.community.sign_in_key.attempt != nullptr; });
+        [](const CoordinatorState& s) { return community_area(s).sign_in_key.attempt != nullptr; });
   }
   std::optional<std::string> held_key() {
-    return f.state([](const CoordinatorState& s) { return s.community.sign_in_key.key; });
+    return f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.key; });
   }
 
   // No secret of the attempt in any log line or snapshot, whatever path the test took.
@@ -381,8 +382,8 @@ TEST_F(SigninFlowTest, ABrowserBackForAStoppedAttemptGetsTheFailurePage) {
   auto task = start();
   // The record moved on to another attempt without this one's stop flag being seen yet.
   f.state([](CoordinatorState& s) {
-    s.community.sign_in_key.attempt = std::make_shared<SigninAttempt>();
-    s.community.sign_in_key.attempt_id += 1;
+    community_area(s).sign_in_key.attempt = std::make_shared<SigninAttempt>();
+    community_area(s).sign_in_key.attempt_id += 1;
   });
   const auto answer = come_back(task, good_query());
   EXPECT_TRUE(shows_page(answer, false));
@@ -443,7 +444,7 @@ TEST_F(SigninFlowTest, TheSiteRefusesAWrongVerifierAndAReusedCode) {
   task = start();
   EXPECT_TRUE(shows_page(come_back(task, "code=" + used + "&state=" + state), true));
   f.state([&](CoordinatorState& s) {
-    set_signin_key(s.community.sign_in_key, std::nullopt, f.rt.clock.now());
+    set_signin_key(community_area(s).sign_in_key, std::nullopt, f.rt.clock.now());
   });
   (void)f.new_log_lines();
   task = start();

@@ -1,7 +1,8 @@
 #include "runtime/community/site_requests.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/community/community_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,13 @@ struct ConfirmTest : ::testing::Test {
     ASSERT_TRUE(task->done());
   }
   bool confirmed() {
-    return f.state(
-        [](const CoordinatorState& s) { return s.community.sign_in_key.site_account.has_value(); });
+    return f.state([](const CoordinatorState& s) {
+      return community_area(s).sign_in_key.site_account.has_value();
+    });
   }
   void make_due() {
-    f.state([&](CoordinatorState& s) { s.community.sign_in_key.confirm_due = f.rt.clock.now(); });
+    f.state(
+        [&](CoordinatorState& s) { community_area(s).sign_in_key.confirm_due = f.rt.clock.now(); });
   }
 };
 
@@ -72,7 +75,7 @@ TEST_F(ConfirmTest, TwoFailuresLogOnceAndASuccessRearmsTheLine) {
   confirm();
   EXPECT_TRUE(f.logged(kFailLine));
   const auto due =
-      f.state([](const CoordinatorState& s) { return s.community.sign_in_key.confirm_due; });
+      f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.confirm_due; });
   EXPECT_EQ(due, f.rt.clock.now() + 300s);
   make_due();
   confirm();
@@ -134,7 +137,8 @@ TEST_F(ConfirmTest, RejectionOfAnOlderKeyChangesNothing) {
   f.create_with_site();
   const auto old_generation = f.generation();
   f.state([&](CoordinatorState& s) {
-    set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
+    set_signin_key(community_area(s).sign_in_key, std::string(test::kOtherSiteKey),
+                   f.rt.clock.now());
   });
   auto task = f.start_void(drop_rejected_key(f.shared(), old_generation));
   f.finish(task);
@@ -150,7 +154,8 @@ TEST_F(ConfirmTest, AnswerForAKeyReplacedMeanwhileIsDropped) {
   auto task = f.start_void(confirm_account(f.shared()));
   f.rt.drain();  // the pass has claimed the confirmation and sent its request
   f.state([&](CoordinatorState& s) {
-    set_signin_key(s.community.sign_in_key, std::string(test::kOtherSiteKey), f.rt.clock.now());
+    set_signin_key(community_area(s).sign_in_key, std::string(test::kOtherSiteKey),
+                   f.rt.clock.now());
   });
   f.finish(task);
   EXPECT_FALSE(confirmed());
@@ -213,19 +218,21 @@ TEST_F(ConfirmTest, TheSameAvatarAddressIsNotFetchedAgain) {
                                   R"("avatar":")" +
                                   std::string(kAvatar) + R"("})"));
   f.create_with_site();
-  f.state([&](CoordinatorState& s) { s.community.sign_in_key.account = cached; });
+  f.state([&](CoordinatorState& s) { community_area(s).sign_in_key.account = cached; });
   confirm();
   EXPECT_TRUE(confirmed());
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.community.sign_in_key.account; }),
-            cached);
+  EXPECT_EQ(
+      f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.account; }),
+      cached);
   EXPECT_EQ(f.last_snapshot().body.steam_account->avatar, cached.second);
 
   f.data_host().set_reply(std::string(kMePath), test::FakeReply{}.with_status(500));
   make_due();
   confirm();
   EXPECT_FALSE(confirmed());
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.community.sign_in_key.account; }),
-            cached);
+  EXPECT_EQ(
+      f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.account; }),
+      cached);
   EXPECT_EQ(f.data_host().requests().size(), 2u);
 }
 

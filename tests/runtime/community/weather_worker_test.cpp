@@ -1,8 +1,12 @@
 #include "runtime/community/weather_worker.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/instance_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/runtime/community/community_fixture.h"
 
@@ -48,9 +52,10 @@ struct WeatherTest : ::testing::Test {
     f.data_host();
     f.create();
     f.state([&](CoordinatorState& s) {
-      s.server_list.servers = {listed_server("eu-1", signer.key_text()), listed_server("eu-2")};
-      s.server_list.catalog_showcase_key = signer.key_text();
-      s.settings.server_id = std::move(selected);
+      server_list_area(s).servers = {listed_server("eu-1", signer.key_text()),
+                                     listed_server("eu-2")};
+      server_list_area(s).catalog_showcase_key = signer.key_text();
+      settings_area(s).server_id = std::move(selected);
     });
     f.mark_log();
   }
@@ -76,7 +81,7 @@ struct WeatherTest : ::testing::Test {
     ASSERT_TRUE(task->done());
   }
   std::optional<core::Weather> weather() {
-    return f.state([](const CoordinatorState& s) { return s.instance_docs.weather_record; });
+    return f.state([](const CoordinatorState& s) { return instance_docs_area(s).weather_record; });
   }
   std::size_t count(std::string_view line) {
     const auto logged = lines();
@@ -107,7 +112,7 @@ TEST_F(WeatherTest, FirstServerAndTheCatalogsKey) {
   round();
   EXPECT_EQ(weather(), kRainWeather);
 
-  f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  f.state([](CoordinatorState& s) { settings_area(s).server_id = "eu-2"; });
   world("eu-2", world_doc(30, kSnow, "eu-2"));
   status("eu-2", status_doc(30, kRestartData, "eu-2"));
   round();
@@ -154,8 +159,8 @@ TEST_F(WeatherTest, MissingStatusUnsetsTheNextRestartOnly) {
   status("eu-1", missing());
   round();
   EXPECT_EQ(weather(), kRainWeather);
-  EXPECT_FALSE(
-      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return instance_docs_area(s).status_record.has_value(); }));
   EXPECT_FALSE(f.last_snapshot().body.next_restart_at);
   EXPECT_EQ(lines(), std::vector<std::string>{"status: eu-1 not on the showcase"});
 }
@@ -168,7 +173,7 @@ TEST_F(WeatherTest, RejectedAndEmptyDocumentsSayWhy) {
   round();
   EXPECT_FALSE(weather());
   const auto status_held =
-      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record; });
+      f.state([](const CoordinatorState& s) { return instance_docs_area(s).status_record; });
   ASSERT_TRUE(status_held);
   EXPECT_FALSE(status_held->next_restart_at);
   EXPECT_EQ(lines(), (std::vector<std::string>{"weather: eu-1 rejected: BadSignature",
@@ -176,8 +181,8 @@ TEST_F(WeatherTest, RejectedAndEmptyDocumentsSayWhy) {
   world("eu-1", world_doc(30, "{}"));
   status("eu-1", test::FakeReply{}.with_body("not a document"));
   round();
-  EXPECT_FALSE(
-      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
+  EXPECT_FALSE(f.state(
+      [](const CoordinatorState& s) { return instance_docs_area(s).status_record.has_value(); }));
   EXPECT_EQ(lines().size(), 4u);
   EXPECT_TRUE(f.logged("weather: eu-1 no weather in it"));
   EXPECT_TRUE(f.logged("status: eu-1 rejected: NotEnvelope"));
@@ -200,8 +205,8 @@ TEST_F(WeatherTest, FetchThatFailsKeepsTheHeldValues) {
   f.finish(task);
   ASSERT_TRUE(task->done());
   EXPECT_EQ(weather(), kRainWeather);
-  EXPECT_TRUE(
-      f.state([](const CoordinatorState& s) { return s.instance_docs.status_record.has_value(); }));
+  EXPECT_TRUE(f.state(
+      [](const CoordinatorState& s) { return instance_docs_area(s).status_record.has_value(); }));
   EXPECT_EQ(lines(), (std::vector<std::string>{"weather: eu-1 not read: timed out",
                                                "status: eu-1 not read: timed out"}));
 }
@@ -210,19 +215,19 @@ TEST_F(WeatherTest, HeldBackWhileThePlayerPlaysInTheBackground) {
   create();
   world("eu-1", world_doc(30));
   f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   round();
   EXPECT_TRUE(f.data_host().requests().empty());
   EXPECT_TRUE(
-      f.state([](const CoordinatorState& s) { return s.instance_docs.weather_round_held; }));
+      f.state([](const CoordinatorState& s) { return instance_docs_area(s).weather_round_held; }));
   // Bringing the window to the front runs the skipped round at once.
   set_window_focus(f.coordinator(), true);
   EXPECT_TRUE(f.coordinator().wake_weather.try_consume());
   round();
   EXPECT_FALSE(
-      f.state([](const CoordinatorState& s) { return s.instance_docs.weather_round_held; }));
+      f.state([](const CoordinatorState& s) { return instance_docs_area(s).weather_round_held; }));
   EXPECT_EQ(weather(), kRainWeather);
 }
 
@@ -234,7 +239,7 @@ TEST_F(WeatherTest, TargetChangedMidRoundKeepsNothing) {
   auto task = f.start_void(weather_once(f.shared()));
   f.rt.drain();
   ASSERT_TRUE(f.data_host().wait_for_requests(1));
-  f.state([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  f.state([](CoordinatorState& s) { settings_area(s).server_id = "eu-2"; });
   f.finish(task);
   EXPECT_FALSE(weather());
   EXPECT_EQ(f.requests_to("/instances/eu-1/status.json"), 0u);
@@ -247,14 +252,14 @@ TEST_F(WeatherTest, NoTargetWithoutAKey) {
   round();
   const auto asked = f.data_host().requests().size();
   f.state([](CoordinatorState& s) {
-    s.server_list.servers = {listed_server("eu-1")};
-    s.server_list.catalog_showcase_key.reset();
+    server_list_area(s).servers = {listed_server("eu-1")};
+    server_list_area(s).catalog_showcase_key.reset();
   });
   round();
   EXPECT_EQ(f.data_host().requests().size(), asked);
   EXPECT_FALSE(weather());
   EXPECT_FALSE(f.state(
-      [](const CoordinatorState& s) { return s.instance_docs.weather_target.has_value(); }));
+      [](const CoordinatorState& s) { return instance_docs_area(s).weather_target.has_value(); }));
   EXPECT_FALSE(f.last_snapshot().body.weather);
 }
 

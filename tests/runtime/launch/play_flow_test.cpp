@@ -1,13 +1,20 @@
 #include "runtime/launch/play_flow.h"
 
+#include "core/records/settings.h"
 #include "core/records/state_files.h"
 #include "core/snapshot/problem_json.h"
 #include "platform/steam/workshop_helper.h"
 #include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "platform/storage/vpn_routes_file.h"
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/updates_state.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 #include "tests/runtime/steam/scripted_helper.h"
 #include "tests/support/code_points.h"
@@ -124,16 +131,16 @@ TEST_F(Play, ReadyServerStartsTheGameAndLeavesTheLaunchPending) {
                                                         "-password=secret", mods}));
 
   state([&](const CoordinatorState& s) {
-    ASSERT_TRUE(s.game.pending_launch);
-    EXPECT_EQ(s.game.pending_launch->server_id, "eu-1");
-    ASSERT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::Launching);
-    EXPECT_EQ(s.evaluation.readiness->notice, Problem{Problem::Launching{}});
-    EXPECT_FALSE(s.game.launch_problem);
+    ASSERT_TRUE(game_area(s).pending_launch);
+    EXPECT_EQ(game_area(s).pending_launch->server_id, "eu-1");
+    ASSERT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(evaluation_area(s).readiness->state, ReadinessState::Launching);
+    EXPECT_EQ(evaluation_area(s).readiness->notice, Problem{Problem::Launching{}});
+    EXPECT_FALSE(game_area(s).launch_problem);
     // The journal names the same launch as the pending one.
     const auto stored = platform::read_launch_intent(fx.f.data_dir());
     ASSERT_TRUE(stored && *stored);
-    EXPECT_EQ(**stored, (core::LaunchIntent{"eu-1", s.game.pending_launch->started_unix}));
+    EXPECT_EQ(**stored, (core::LaunchIntent{"eu-1", game_area(s).pending_launch->started_unix}));
   });
   EXPECT_TRUE(fx.f.logged("play: eu-1"));
   // The password is an argument of the game and stays out of the log.
@@ -150,16 +157,17 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
     Problem answer;
   };
   const std::vector<Row> rows = {
-      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; },
+      {"update installing", [](CoordinatorState& s) { updates_area(s).update_installing = true; },
        Problem::LauncherUpdating{}},
       {"launch pending",
-       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { game_area(s).pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        Problem::AlreadyLaunching{}},
-      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }, Problem::Running{}},
+      {"game running", [](CoordinatorState& s) { game_area(s).game_running = true; },
+       Problem::Running{}},
       {"pending beats running",
        [](CoordinatorState& s) {
-         s.game.game_running = true;
-         s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}};
+         game_area(s).game_running = true;
+         game_area(s).pending_launch = PendingLaunch{"eu-1", {}, 0, {}};
        },
        Problem::AlreadyLaunching{}},
   };
@@ -167,9 +175,9 @@ TEST_F(Play, RefusalsBeforeTheEvaluationChangeNothing) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.updates.update_installing = false;
-      s.game.pending_launch.reset();
-      s.game.game_running = false;
+      updates_area(s).update_installing = false;
+      game_area(s).pending_launch.reset();
+      game_area(s).game_running = false;
       row.given(s);
     });
     const std::size_t jobs = fx.f.rt.pool.submitted();
@@ -188,10 +196,10 @@ TEST_F(Play, EmptyServerListAnswersNoServersAndStoresARecordWithoutServer) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Config{core::ConfigError::NoServers{}}});
   state([&](const CoordinatorState& s) {
-    ASSERT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.evaluation.readiness->server_id, "");
-    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::ConfigError);
-    EXPECT_FALSE(s.game.pending_launch);
+    ASSERT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(evaluation_area(s).readiness->server_id, "");
+    EXPECT_EQ(evaluation_area(s).readiness->state, ReadinessState::ConfigError);
+    EXPECT_FALSE(game_area(s).pending_launch);
   });
   EXPECT_TRUE(spawned().empty());
 }
@@ -203,9 +211,9 @@ TEST_F(Play, NotReadyAnswersTheNoticeAndMarksNothing) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::SteamNotRunning{}});
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    ASSERT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.evaluation.readiness->notice, Problem{Problem::SteamNotRunning{}});
+    EXPECT_FALSE(game_area(s).pending_launch);
+    ASSERT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(evaluation_area(s).readiness->notice, Problem{Problem::SteamNotRunning{}});
   });
   EXPECT_FALSE(journal());
   EXPECT_TRUE(spawned().empty());
@@ -221,10 +229,10 @@ TEST_F(Play, FailedStartAnswersActionFailedAndUndoesTheLaunch) {
   EXPECT_EQ(failed->action, core::Action::Launch);
   EXPECT_TRUE(fx.f.logged("play failed: " + failed->detail));
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    EXPECT_FALSE(s.game.launch_problem);
-    ASSERT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::Ready);
+    EXPECT_FALSE(game_area(s).pending_launch);
+    EXPECT_FALSE(game_area(s).launch_problem);
+    ASSERT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(evaluation_area(s).readiness->state, ReadinessState::Ready);
   });
   EXPECT_FALSE(journal());
 }
@@ -235,8 +243,8 @@ TEST_F(Play, AntivirusBlockAnswersSuccessAndSetsTheLaunchProblem) {
   const Answer answer = play_once();
   ASSERT_TRUE(answer);
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    EXPECT_EQ(s.game.launch_problem, Problem{Problem::AntivirusBlocked{}});
+    EXPECT_FALSE(game_area(s).pending_launch);
+    EXPECT_EQ(game_area(s).launch_problem, Problem{Problem::AntivirusBlocked{}});
   });
   bool logged = false;
   for (const auto& line : fx.f.log_lines()) {
@@ -265,14 +273,14 @@ TEST_F(Play, ServerListChangeAfterTheJournalAnswersChangedAndCleansUp) {
   const Answer answer = play_once([&] {
     if (!changed && journal()) {
       changed = true;
-      state([](CoordinatorState& s) { ++s.server_list.server_list_generation; });
+      state([](CoordinatorState& s) { ++server_list_area(s).server_list_generation; });
     }
   });
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
   state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    EXPECT_FALSE(s.evaluation.readiness);
+    EXPECT_FALSE(game_area(s).pending_launch);
+    EXPECT_FALSE(evaluation_area(s).readiness);
   });
   EXPECT_FALSE(journal());
   EXPECT_TRUE(spawned().empty());
@@ -281,7 +289,7 @@ TEST_F(Play, ServerListChangeAfterTheJournalAnswersChangedAndCleansUp) {
 TEST_F(Play, ListChangingUnderEveryEvaluationAnswersChanged) {
   fx.create();
   const Answer answer = play_once(
-      [&] { state([](CoordinatorState& s) { ++s.server_list.server_list_generation; }); });
+      [&] { state([](CoordinatorState& s) { ++server_list_area(s).server_list_generation; }); });
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
   EXPECT_TRUE(spawned().empty());
@@ -293,7 +301,7 @@ TEST_F(Play, ListChangingUnderTheFirstEvaluationOnlyIsEvaluatedAgainAndStarts) {
   bool changed = false;
   const Answer answer = play_once([&] {
     if (!std::exchange(changed, true)) {
-      state([](CoordinatorState& s) { ++s.server_list.server_list_generation; });
+      state([](CoordinatorState& s) { ++server_list_area(s).server_list_generation; });
     }
   });
   ASSERT_TRUE(answer) << core::log_form(answer.error());
@@ -314,20 +322,20 @@ TEST_F(Play, ListChangingUnderEvaluationsIsEvaluatedAtMostThreeTimes) {
     SCOPED_TRACE(row.changes);
     // Each evaluation records the game install it found: that marks the evaluations.
     state([](CoordinatorState& s) {
-      s.game.pending_launch.reset();
-      s.evaluation.game_install.reset();
+      game_area(s).pending_launch.reset();
+      evaluation_area(s).game_install.reset();
     });
     ASSERT_TRUE(platform::save_launch_intent(fx.f.data_dir(), std::nullopt));
     const std::size_t spawns = spawned().size();
     int evaluations = 0;
     const Answer answer = play_once([&] {
       state([&](CoordinatorState& s) {
-        if (!s.evaluation.game_install) {
+        if (!evaluation_area(s).game_install) {
           return;
         }
-        s.evaluation.game_install.reset();
+        evaluation_area(s).game_install.reset();
         if (++evaluations <= row.changes) {
-          ++s.server_list.server_list_generation;
+          ++server_list_area(s).server_list_generation;
         }
       });
     });
@@ -353,10 +361,10 @@ TEST_F(Play, RunningWorkshopDownloadIsEndedBeforeTheGameStarts) {
       std::make_unique<test::ScriptedProcess>(child), std::make_unique<test::ScriptedInput>(child),
       std::map<std::string, std::string>{}, [](std::chrono::milliseconds) {});
   state([&](CoordinatorState& s) {
-    s.mods.mods_request = ModsRequestRun{};
-    s.mods.mods_request->server_id = "eu-1";
-    s.mods.mods_request->mods = {core::ModKey{"1001", "71"}};
-    s.mods.mods_request->helper = helper;
+    mods_area(s).mods_request = ModsRequestRun{};
+    mods_area(s).mods_request->server_id = "eu-1";
+    mods_area(s).mods_request->mods = {core::ModKey{"1001", "71"}};
+    mods_area(s).mods_request->helper = helper;
   });
   std::optional<bool> ended_at_start;
   fx.f.os.programs->on_spawn =
@@ -367,7 +375,7 @@ TEST_F(Play, RunningWorkshopDownloadIsEndedBeforeTheGameStarts) {
   const Answer answer = play_once();
   ASSERT_TRUE(answer) << core::log_form(answer.error());
   EXPECT_EQ(ended_at_start, true);
-  state([](const CoordinatorState& s) { EXPECT_FALSE(s.mods.mods_request); });
+  state([](const CoordinatorState& s) { EXPECT_FALSE(mods_area(s).mods_request); });
   EXPECT_TRUE(fx.f.logged("asking Steam for mods: stopped"));
 }
 
@@ -376,15 +384,15 @@ TEST_F(Play, RouteStepRunsOnlyWithTheBypassOnAndNeverStopsTheLaunch) {
   const Answer off = play_once();
   ASSERT_TRUE(off);
   state([](CoordinatorState& s) {
-    EXPECT_FALSE(s.network.vpn_bypass_state);
-    s.game.pending_launch.reset();
-    s.settings.vpn_bypass = true;
+    EXPECT_FALSE(network_area(s).vpn_bypass_state);
+    game_area(s).pending_launch.reset();
+    settings_area(s).vpn_bypass = true;
   });
   const Answer on = play_once();
   ASSERT_TRUE(on);
   EXPECT_EQ(spawned().size(), 2u);
   // Whatever the route step found on this system, it said so and the game started.
-  state([](const CoordinatorState& s) { EXPECT_TRUE(s.network.vpn_bypass_state); });
+  state([](const CoordinatorState& s) { EXPECT_TRUE(network_area(s).vpn_bypass_state); });
   bool logged = false;
   for (const auto& line : fx.f.log_lines()) {
     logged = logged || line.starts_with("vpn bypass: 127.0.0.1") ||
@@ -437,7 +445,7 @@ TEST_F(Play, AnswerTable) {
       {"start blocked by the antivirus", none, block, false, std::nullopt, false,
        ReadinessState::Ready, true, false, true},
       {"game running",
-       [](CoordinatorState& s) { s.game.game_running = true; },
+       [](CoordinatorState& s) { game_area(s).game_running = true; },
        {},
        false,
        Problem{Problem::Running{}},
@@ -447,7 +455,7 @@ TEST_F(Play, AnswerTable) {
        false,
        false},
       {"launch pending",
-       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { game_area(s).pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        {},
        false,
        Problem{Problem::AlreadyLaunching{}},
@@ -457,7 +465,7 @@ TEST_F(Play, AnswerTable) {
        false,
        false},
       {"update installing",
-       [](CoordinatorState& s) { s.updates.update_installing = true; },
+       [](CoordinatorState& s) { updates_area(s).update_installing = true; },
        {},
        false,
        Problem{Problem::LauncherUpdating{}},
@@ -471,11 +479,11 @@ TEST_F(Play, AnswerTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.game.pending_launch.reset();
-      s.game.game_running = false;
-      s.updates.update_installing = false;
-      s.evaluation.readiness.reset();
-      s.game.launch_problem.reset();
+      game_area(s).pending_launch.reset();
+      game_area(s).game_running = false;
+      updates_area(s).update_installing = false;
+      evaluation_area(s).readiness.reset();
+      game_area(s).launch_problem.reset();
       row.given(s);
     });
     ASSERT_TRUE(platform::save_launch_intent(fx.f.data_dir(), std::nullopt));
@@ -502,11 +510,11 @@ TEST_F(Play, AnswerTable) {
       EXPECT_TRUE(answer) << core::log_form(answer.error());
     }
     state([&](const CoordinatorState& s) {
-      EXPECT_EQ(s.game.pending_launch.has_value(), row.launching);
-      EXPECT_EQ(
-          s.evaluation.readiness ? std::optional(s.evaluation.readiness->state) : std::nullopt,
-          row.readiness);
-      EXPECT_EQ(s.game.launch_problem.has_value(), row.antivirus);
+      EXPECT_EQ(game_area(s).pending_launch.has_value(), row.launching);
+      EXPECT_EQ(evaluation_area(s).readiness ? std::optional(evaluation_area(s).readiness->state)
+                                             : std::nullopt,
+                row.readiness);
+      EXPECT_EQ(game_area(s).launch_problem.has_value(), row.antivirus);
     });
     EXPECT_EQ(journal(), row.journal);
     EXPECT_EQ(fx.f.coordinator().wake.pending(), row.wake);
@@ -520,7 +528,7 @@ TEST_F(Play, InstallStartedWhileWaitingForTheProcessLockAnswersChanged) {
   auto r = fx.f.rt.start(play(fx.f.shared()));
   fx.f.rt.drain();
   EXPECT_FALSE(r->done());
-  state([](CoordinatorState& s) { ++s.updates.install_count; });
+  state([](CoordinatorState& s) { ++updates_area(s).install_count; });
   held->unlock();
   fx.f.rt.drain();
   ASSERT_TRUE(r->done());
@@ -533,7 +541,7 @@ TEST_F(Play, InstallStartedWhileWaitingForTheProcessLockAnswersChanged) {
 // written or started, and the readiness loop is not woken.
 TEST_F(Play, CalledOffWhileWaitingForALockStartsNothing) {
   fx.create();
-  state([](CoordinatorState& s) { s.settings.vpn_bypass = true; });
+  state([](CoordinatorState& s) { settings_area(s).vpn_bypass = true; });
   for (async::AsyncMutex* lock : {&fx.f.coordinator().process_lock, &fx.f.coordinator().vpn_lock}) {
     SCOPED_TRACE(lock == &fx.f.coordinator().vpn_lock ? "route lock" : "process lock");
     auto held = lock->try_lock();
@@ -561,7 +569,7 @@ TEST_F(Play, CalledOffWhileWaitingForALockStartsNothing) {
     EXPECT_EQ(*got, Answer(std::unexpected(Problem{Problem::Changed{}})));
     EXPECT_TRUE(fx.f.rt.pool.held().empty());
     EXPECT_FALSE(
-        state([](const CoordinatorState& s) { return s.game.pending_launch.has_value(); }));
+        state([](const CoordinatorState& s) { return game_area(s).pending_launch.has_value(); }));
     EXPECT_FALSE(journal());
     EXPECT_TRUE(spawned().empty());
     EXPECT_FALSE(fx.f.coordinator().wake.pending());
@@ -602,9 +610,9 @@ TEST_F(Play, ProfileNameOfTheServersFileGetsTheSameCheckAsATypedOne) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.in_file.value_or("(none)"));
     state([&](CoordinatorState& s) {
-      s.game.pending_launch.reset();
-      s.settings.profile_name = row.typed;
-      s.server_list.servers_file_profile_name = row.in_file;
+      game_area(s).pending_launch.reset();
+      settings_area(s).profile_name = row.typed;
+      server_list_area(s).servers_file_profile_name = row.in_file;
     });
     ASSERT_TRUE(play_once());
     const auto args = spawned().back().args;
@@ -617,16 +625,16 @@ TEST_F(Play, ProfileNameOfTheServersFileGetsTheSameCheckAsATypedOne) {
 TEST_F(Play, CatalogRejectedForAnUnknownSchemaAnswersLauncherUpdateRequired) {
   fx.f.create();
   state([](CoordinatorState& s) {
-    s.server_list.config_error = core::ConfigError{core::ConfigError::CatalogRejected{
+    server_list_area(s).config_error = core::ConfigError{core::ConfigError::CatalogRejected{
         core::DocumentError{core::DocumentError::UnknownSchema{}}}};
   });
   const Answer answer = play_once();
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), Problem{Problem::LauncherUpdateRequired{}});
   state([](const CoordinatorState& s) {
-    ASSERT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.evaluation.readiness->server_id, "");
-    EXPECT_EQ(s.evaluation.readiness->state, ReadinessState::LauncherUpdateRequired);
+    ASSERT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(evaluation_area(s).readiness->server_id, "");
+    EXPECT_EQ(evaluation_area(s).readiness->state, ReadinessState::LauncherUpdateRequired);
   });
 }
 
@@ -644,18 +652,19 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
   const std::vector<Row> rows = {
       {"another server selected",
        [](CoordinatorState& s) {
-         core::Server other = s.server_list.servers.front();
+         core::Server other = server_list_area(s).servers.front();
          other.id = "eu-2";
-         s.server_list.servers.push_back(other);
-         s.settings.server_id = "eu-2";
-         ++s.server_list.server_list_generation;
+         server_list_area(s).servers.push_back(other);
+         settings_area(s).server_id = "eu-2";
+         ++server_list_area(s).server_list_generation;
        },
        Problem::Changed{}},
-      {"relay switched", [](CoordinatorState& s) { ++s.server_list.server_list_generation; },
+      {"relay switched", [](CoordinatorState& s) { ++server_list_area(s).server_list_generation; },
        Problem::Changed{}},
-      {"game started", [](CoordinatorState& s) { s.game.game_running = true; }, Problem::Running{}},
+      {"game started", [](CoordinatorState& s) { game_area(s).game_running = true; },
+       Problem::Running{}},
       {"launch marked",
-       [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+       [](CoordinatorState& s) { game_area(s).pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
        Problem::AlreadyLaunching{}},
   };
   fx.create();
@@ -663,9 +672,9 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
     SCOPED_TRACE(row.name);
     fx.list_server();
     state([](CoordinatorState& s) {
-      s.settings.vpn_bypass = true;
-      s.game.game_running = false;
-      s.game.pending_launch.reset();
+      settings_area(s).vpn_bypass = true;
+      game_area(s).game_running = false;
+      game_area(s).pending_launch.reset();
     });
     (void)fx.f.coordinator().wake.try_consume();
     const std::size_t elevated = net.runs().size();
@@ -681,7 +690,7 @@ TEST_F(Play, ChangesDuringTheRouteStepAreSeenByTheMark) {
     EXPECT_EQ(answer.error(), row.answer);
     // The route the step added stays, as its status says.
     state([](const CoordinatorState& s) {
-      EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
+      EXPECT_EQ(network_area(s).vpn_bypass_state, core::VpnBypass::Past);
     });
     EXPECT_EQ(net.host_routes("127.0.0.1"), std::vector<std::string>{"12 via 192.168.1.1"});
     EXPECT_FALSE(journal());
@@ -720,21 +729,21 @@ TEST_F(Play, NewerPassportBeforeTheMarkOrTheStartAnswersChanged) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     state([&](CoordinatorState& s) {
-      s.settings.vpn_bypass = row.bypass;
-      s.server_list.revisions.passports.erase("eu-1");
+      settings_area(s).vpn_bypass = row.bypass;
+      server_list_area(s).revisions.passports.erase("eu-1");
     });
     (void)fx.f.coordinator().wake.try_consume();
     bool arrived = false;
     const Answer answer = play_once([&] {
       if (!arrived && row.at()) {
         arrived = true;
-        state([](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = 8; });
+        state([](CoordinatorState& s) { server_list_area(s).revisions.passports["eu-1"] = 8; });
       }
     });
     ASSERT_TRUE(arrived);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), Problem{Problem::Changed{}});
-    state([](const CoordinatorState& s) { EXPECT_FALSE(s.game.pending_launch); });
+    state([](const CoordinatorState& s) { EXPECT_FALSE(game_area(s).pending_launch); });
     EXPECT_FALSE(journal());
     EXPECT_EQ(fx.f.coordinator().wake.pending(), row.marked);
   }
@@ -751,8 +760,8 @@ TEST_F(Play, RouteTargetIsTheRelayWhenTheGameGoesThroughIt) {
   fx.f.config.relay_address = "127.0.0.1";
   fx.create();
   state([](CoordinatorState& s) {
-    s.settings.vpn_bypass = true;
-    s.settings.ru_relay = true;
+    settings_area(s).vpn_bypass = true;
+    settings_area(s).ru_relay = true;
   });
   const Answer answer = play_once();
   ASSERT_TRUE(answer) << core::log_form(answer.error());

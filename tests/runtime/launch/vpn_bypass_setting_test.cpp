@@ -2,7 +2,10 @@
 
 #include "core/records/settings.h"
 #include "platform/storage/vpn_routes_file.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"
@@ -54,9 +57,9 @@ class SwitchingOff : public VpnBypassSetting {
     server.id = "eu-1";
     server.host = "198.51.100.20";
     f.state([&](CoordinatorState& s) {
-      s.server_list.servers = {server};
-      s.settings.vpn_bypass = true;
-      s.network.vpn_bypass_state = core::VpnBypass::Past;
+      server_list_area(s).servers = {server};
+      settings_area(s).vpn_bypass = true;
+      network_area(s).vpn_bypass_state = core::VpnBypass::Past;
     });
     record({{ip("198.51.100.20"), kOurs}, {ip("198.51.100.30"), kOurs}});
   }
@@ -82,10 +85,10 @@ class SwitchingOff : public VpnBypassSetting {
            "/32 interface=12 nexthop=192.168.1.1 store=active";
   }
   bool setting() {
-    return f.state([](const CoordinatorState& s) { return s.settings.vpn_bypass; });
+    return f.state([](const CoordinatorState& s) { return settings_area(s).vpn_bypass; });
   }
   std::optional<core::VpnBypass> status() {
-    return f.state([](const CoordinatorState& s) { return s.network.vpn_bypass_state; });
+    return f.state([](const CoordinatorState& s) { return network_area(s).vpn_bypass_state; });
   }
 
   const core::Hop kOurs{12, ip("192.168.1.1")};
@@ -111,7 +114,7 @@ TEST_F(SwitchingOff, RecordedRoutesThatAreGoneAreDroppedWithoutAPrompt) {
   std::erase_if(*f.os.ip_helper->route_table, [](const platform::RouteEntry& e) {
     return e.prefix_len == 32 && e.if_index == 12;
   });
-  f.state([](CoordinatorState& s) { s.game.game_running = true; });
+  f.state([](CoordinatorState& s) { game_area(s).game_running = true; });
   ASSERT_TRUE(run(false));
   EXPECT_TRUE(net.runs().empty());
   EXPECT_TRUE(recorded().empty());
@@ -122,8 +125,8 @@ TEST_F(SwitchingOff, RecordedRoutesThatAreGoneAreDroppedWithoutAPrompt) {
 
 TEST_F(SwitchingOff, RefusedWhileTheGameRunsOrALaunchIsPending) {
   const std::vector<std::function<void(CoordinatorState&)>> busy = {
-      [](CoordinatorState& s) { s.game.game_running = true; },
-      [](CoordinatorState& s) { s.game.pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
+      [](CoordinatorState& s) { game_area(s).game_running = true; },
+      [](CoordinatorState& s) { game_area(s).pending_launch = PendingLaunch{"eu-1", {}, 0, {}}; },
   };
   for (const auto& given : busy) {
     f.state(given);
@@ -131,8 +134,8 @@ TEST_F(SwitchingOff, RefusedWhileTheGameRunsOrALaunchIsPending) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), Problem{Problem::Running{}});
     f.state([](CoordinatorState& s) {
-      s.game.game_running = false;
-      s.game.pending_launch.reset();
+      game_area(s).game_running = false;
+      game_area(s).pending_launch.reset();
     });
   }
   EXPECT_TRUE(net.runs().empty());
@@ -225,11 +228,11 @@ TEST(RouteRemovalFailure, NothingCountsAsDoneAndNoGameAsAFailure) {
 
 TEST_F(VpnBypassSetting, OnRecordsTheChoiceAndLeavesTheStatus) {
   f.create();
-  f.state([](CoordinatorState& s) { s.network.vpn_bypass_state = core::VpnBypass::Past; });
+  f.state([](CoordinatorState& s) { network_area(s).vpn_bypass_state = core::VpnBypass::Past; });
   ASSERT_TRUE(run(true));
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.settings.vpn_bypass);
-    EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
+    EXPECT_TRUE(settings_area(s).vpn_bypass);
+    EXPECT_EQ(network_area(s).vpn_bypass_state, core::VpnBypass::Past);
   });
   EXPECT_TRUE(f.logged("vpn bypass: on"));
   EXPECT_TRUE(f.os.programs->spawned().empty());
@@ -238,14 +241,14 @@ TEST_F(VpnBypassSetting, OnRecordsTheChoiceAndLeavesTheStatus) {
 TEST_F(VpnBypassSetting, OffWithNothingHeldSavesAndClearsTheStatusEvenWhileTheGameRuns) {
   f.create();
   f.state([](CoordinatorState& s) {
-    s.settings.vpn_bypass = true;
-    s.game.game_running = true;
-    s.network.vpn_bypass_state = core::VpnBypass::Blocked;
+    settings_area(s).vpn_bypass = true;
+    game_area(s).game_running = true;
+    network_area(s).vpn_bypass_state = core::VpnBypass::Blocked;
   });
   ASSERT_TRUE(run(false));
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.settings.vpn_bypass);
-    EXPECT_FALSE(s.network.vpn_bypass_state);
+    EXPECT_FALSE(settings_area(s).vpn_bypass);
+    EXPECT_FALSE(network_area(s).vpn_bypass_state);
   });
   EXPECT_TRUE(f.logged("vpn bypass: off"));
 }
@@ -253,14 +256,14 @@ TEST_F(VpnBypassSetting, OffWithNothingHeldSavesAndClearsTheStatusEvenWhileTheGa
 TEST_F(VpnBypassSetting, FailedSaveAnswersSaveSettingsAndKeepsSettingAndStatus) {
   f.create();
   f.state([](CoordinatorState& s) {
-    s.settings.vpn_bypass = true;
-    s.network.vpn_bypass_state = core::VpnBypass::Past;
+    settings_area(s).vpn_bypass = true;
+    network_area(s).vpn_bypass_state = core::VpnBypass::Past;
   });
   f.make_unreadable("settings.json");
   expect_failed(run(false), core::Action::SaveSettings);
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.settings.vpn_bypass);
-    EXPECT_EQ(s.network.vpn_bypass_state, core::VpnBypass::Past);
+    EXPECT_TRUE(settings_area(s).vpn_bypass);
+    EXPECT_EQ(network_area(s).vpn_bypass_state, core::VpnBypass::Past);
   });
   EXPECT_FALSE(f.logged("vpn bypass: off"));
 }

@@ -1,7 +1,8 @@
 #include "runtime/launch/vpn_route.h"
 
 #include "platform/storage/vpn_routes_file.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/launch/own_jobs.h"
 #include "tests/support/coordinator_fixture.h"
 #include "tests/support/fake_routing.h"
@@ -67,7 +68,7 @@ class RouteStep : public ::testing::Test {
   }
 
   std::optional<VpnBypass> status() {
-    return f.state([](const CoordinatorState& s) { return s.network.vpn_bypass_state; });
+    return f.state([](const CoordinatorState& s) { return network_area(s).vpn_bypass_state; });
   }
   std::vector<std::string> bypass_lines() {
     std::vector<std::string> out;
@@ -331,16 +332,17 @@ TEST(VpnBypassStatus, SameStatusTwiceIsLoggedTwiceAndSentOnce) {
   f.create();
   (void)f.new_log_lines();
   const std::size_t before = f.snapshots().size();
-  set_vpn_bypass_status(f.coordinator(), VpnBypass::Blocked, "first");
+  set_vpn_bypass_status(f.shared(), VpnBypass::Blocked, "first");
   f.rt.drain();
-  set_vpn_bypass_status(f.coordinator(), VpnBypass::Blocked, "second, \"quoted\"");
+  set_vpn_bypass_status(f.shared(), VpnBypass::Blocked, "second, \"quoted\"");
   f.rt.drain();
   ASSERT_EQ(f.snapshots().size(), before + 1);
   EXPECT_EQ(f.snapshots().back().body.launcher.vpn_bypass, VpnBypass::Blocked);
   EXPECT_EQ(f.new_log_lines(),
             (std::vector<std::string>{"vpn bypass: first", "vpn bypass: second, \"quoted\""}));
-  f.state(
-      [](const CoordinatorState& s) { EXPECT_EQ(s.network.vpn_bypass_state, VpnBypass::Blocked); });
+  f.state([](const CoordinatorState& s) {
+    EXPECT_EQ(network_area(s).vpn_bypass_state, VpnBypass::Blocked);
+  });
 }
 
 TEST(RouteCommands, ArgumentsAreBuiltFromTypedValuesOnly) {

@@ -2,8 +2,10 @@
 // on several threads at once and hand their answers over together, while the relay setting and the
 // server list change under them, for ThreadSanitizer to see.
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/live_servers/live_servers_worker.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +55,7 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
     server.query_port = game_server.port();
     servers.push_back(server);
   }
-  coordinator->with_state([&](CoordinatorState& s) { s.server_list.servers = servers; });
+  coordinator->with_state([&](CoordinatorState& s) { server_list_area(s).servers = servers; });
 
   constexpr int kTasks = 3;
   constexpr int kRounds = 5;
@@ -68,14 +70,14 @@ TEST(LiveServersStress, RoundsAtOnceStoreEveryAnswerUnderItsServer) {
       io, [&] { return ended.load() >= kTasks; }, 5ms,
       [&] {
         relay = !relay;
-        coordinator->with_state([&](CoordinatorState& s) { s.settings.ru_relay = relay; });
+        coordinator->with_state([&](CoordinatorState& s) { settings_area(s).ru_relay = relay; });
       });
   ASSERT_EQ(ended.load(), kTasks);
   coordinator->with_state([&](const CoordinatorState& s) {
-    for (const auto& [id, info] : s.server_list.live_servers) {
+    for (const auto& [id, info] : server_list_area(s).live_servers) {
       EXPECT_TRUE(info) << id;
     }
-    EXPECT_LE(s.server_list.live_servers.size(), servers.size());
+    EXPECT_LE(server_list_area(s).live_servers.size(), servers.size());
   });
 }
 

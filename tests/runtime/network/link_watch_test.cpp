@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/network_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 namespace kovra::runtime {
@@ -80,9 +82,9 @@ class LinkWatchTest : public ::testing::Test {
     f.os.ip_helper->best["127.0.0.1"] = 7;
     f.create();
     f.state([](CoordinatorState& s) {
-      s.game.game_run_counter = 1;
-      s.game.game_run = GameRun{1, 100};
-      s.network.last_link = core::LinkSummary{};
+      game_area(s).game_run_counter = 1;
+      game_area(s).game_run = GameRun{1, 100};
+      network_area(s).last_link = core::LinkSummary{};
     });
   }
 
@@ -105,11 +107,11 @@ class LinkWatchTest : public ::testing::Test {
   }
 
   void end_game() {
-    f.state([](CoordinatorState& s) { s.game.game_run.reset(); });
+    f.state([](CoordinatorState& s) { game_area(s).game_run.reset(); });
   }
 
   [[nodiscard]] std::optional<core::LinkSummary> last_link() {
-    return f.state([](const CoordinatorState& s) { return s.network.last_link; });
+    return f.state([](const CoordinatorState& s) { return network_area(s).last_link; });
   }
 };
 
@@ -183,8 +185,8 @@ TEST_F(LinkWatchTest, ANewerRunEndsTheOldWatchWithoutItsSummary) {
   pass();
   pass();
   f.state([](CoordinatorState& s) {
-    s.game.game_run_counter = 2;
-    s.game.game_run = GameRun{2, 200};
+    game_area(s).game_run_counter = 2;
+    game_area(s).game_run = GameRun{2, 200};
   });
   pass();
   ASSERT_TRUE(watch->done());

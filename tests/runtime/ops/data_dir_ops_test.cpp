@@ -2,7 +2,8 @@
 
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST(ReadMarks, WrittenAsTheyAreWhenTheJobRuns) {
   fx.rt.drain();
   // Marked after the write was asked for, before its job ran: the file has the newer marks.
   coordinator->with_state(
-      [](CoordinatorState& state) { state.community.news.read_marks.read.insert("site:7"); });
+      [](CoordinatorState& state) { community_area(state).news.read_marks.read.insert("site:7"); });
   fx.rt.pool.run_all();
   fx.rt.drain();
   ASSERT_TRUE(r->done());

@@ -1,7 +1,8 @@
 #include "runtime/ops/document_jobs.h"
 
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST_P(PassportCommitTest, CommitsOnlyForTheUnchangedServer) {
   const core::Server seen = listed_server();
   core::Server now = seen;
   c.edit(now);
-  coordinator->with_state([&](CoordinatorState& state) { state.server_list.servers = {now}; });
+  coordinator->with_state(
+      [&](CoordinatorState& state) { server_list_area(state).servers = {now}; });
 
   auto r = fx.rt.start(retry_commit_selected_passport(coordinator, commit_of(seen)));
   fx.rt.drain();

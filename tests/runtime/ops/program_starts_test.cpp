@@ -1,7 +1,8 @@
 #include "runtime/ops/program_starts.h"
 
 #include "runtime/coordinator/coordinator_ops.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/ops/ops_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,11 @@ TEST(GameStart, ServerListReloadedSincePreparingStartsNothing) {
   test::OpsFixture fx;
   auto coordinator = fx.coordinator();
   const std::uint64_t prepared = coordinator->with_state(
-      [](const CoordinatorState& state) { return state.server_list.server_list_generation; });
+      [](const CoordinatorState& state) { return server_list_area(state).server_list_generation; });
   LaunchCheck check = launch_check_of(coordinator);
   EXPECT_TRUE(check(prepared_launch(prepared)));
   coordinator->with_state(
-      [](CoordinatorState& state) { ++state.server_list.server_list_generation; });
+      [](CoordinatorState& state) { ++server_list_area(state).server_list_generation; });
   EXPECT_EQ(run_start(fx, prepared_launch(prepared), launch_check_of(coordinator)),
             StartOutcome::ok(false));
   EXPECT_TRUE(fx.os.programs->spawned().empty());

@@ -1,7 +1,8 @@
 #include "runtime/passport/passport_fetch.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/readiness_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
@@ -220,7 +221,8 @@ TEST_F(PassportFetch, NewerSchemaThenAHigherRevisionThroughTheEntry) {
   auto entry =
       new_passport_status_entry(*server.passport_url, *server.passport_key, 2, t.f.rt.clock.now());
   const auto seq = entry.fetch_serial;
-  t.f.state([&](CoordinatorState& s) { s.server_list.passport_statuses.emplace("eu-1", entry); });
+  t.f.state(
+      [&](CoordinatorState& s) { server_list_area(s).passport_statuses.emplace("eu-1", entry); });
   pointer(7);
   passport(7, 2);
   auto first = t.start(fetch_passport(t.f.shared(), server, *server.passport_url,
@@ -237,7 +239,7 @@ TEST_F(PassportFetch, NewerSchemaThenAHigherRevisionThroughTheEntry) {
                 "passport eu-1: fetched from the CDN again"}));
   EXPECT_TRUE(t.f.coordinator().wake.pending());
   t.f.state([](const CoordinatorState& s) {
-    const auto& e = s.server_list.passport_statuses.at("eu-1");
+    const auto& e = server_list_area(s).passport_statuses.at("eu-1");
     EXPECT_FALSE(e.newer_format);
     ASSERT_TRUE(e.pending_result);
     EXPECT_EQ(e.pending_result->revision, 8u);
@@ -249,14 +251,15 @@ TEST_F(PassportFetch, ALateFetchOfAReplacedEntryChangesNothing) {
       new_passport_status_entry(*server.passport_url, *server.passport_key, 2, t.f.rt.clock.now());
   const auto seq = entry.fetch_serial;
   entry.fetch_running = true;
-  t.f.state([&](CoordinatorState& s) { s.server_list.passport_statuses.emplace("eu-1", entry); });
+  t.f.state(
+      [&](CoordinatorState& s) { server_list_area(s).passport_statuses.emplace("eu-1", entry); });
   auto done = t.start(fetch_passport(t.f.shared(), server, *server.passport_url,
                                      *server.passport_key, std::nullopt, false, seq + 1000));
   t.settle_until(done);
   EXPECT_TRUE(t.lines().empty());
   EXPECT_FALSE(t.f.coordinator().wake.pending());
   t.f.state([&](const CoordinatorState& s) {
-    EXPECT_TRUE(s.server_list.passport_statuses.at("eu-1").fetch_running);
+    EXPECT_TRUE(server_list_area(s).passport_statuses.at("eu-1").fetch_running);
   });
 }
 

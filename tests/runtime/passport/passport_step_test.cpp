@@ -2,8 +2,9 @@
 
 #include "core/snapshot/errors_json.h"
 #include "core/snapshot/readiness_json.h"
-#include "runtime/coordinator/state/coordinator_state.h"
 #include "runtime/coordinator/state/passport_checks.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 
 #include <fmt/format.h>
@@ -44,7 +45,8 @@ struct PassportBed {
     fx.f.write(fmt::format("{}/eu-1.json.sig", folder), signer.sign(text));
   }
   void record(std::uint64_t revision) {
-    fx.f.state([&](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = revision; });
+    fx.f.state(
+        [&](CoordinatorState& s) { server_list_area(s).revisions.passports["eu-1"] = revision; });
   }
   static PassportState accepted(std::uint64_t revision, bool outdated = false) {
     return PassportState::Accepted{revision, fmt::format("1.26.{}", revision), outdated};
@@ -71,7 +73,7 @@ struct PassportBed {
   }
   void store_entry() {
     fx.f.state([&](CoordinatorState& s) {
-      s.server_list.passport_statuses.insert_or_assign("eu-1", entry_);
+      server_list_area(s).passport_statuses.insert_or_assign("eu-1", entry_);
     });
   }
 
@@ -116,7 +118,7 @@ TEST_F(PassportStepTest, HandPlacedPassportIsAcceptedKeptAndLoggedOnce) {
   EXPECT_EQ(run.jobs, 2u);
   EXPECT_TRUE(fx.f.exists("state/passports/eu-1.json"));
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.revisions.passports.at("eu-1"), 7u);
+    EXPECT_EQ(server_list_area(s).revisions.passports.at("eu-1"), 7u);
   });
   EXPECT_EQ(accepted_lines(), 1u);
 
@@ -195,7 +197,7 @@ TEST_F(PassportStepTest, FailuresWithoutAPassportAddress) {
       {"revisions unreadable at start",
        [](PassportBed& t) {
          t.fx.f.state(
-             [](CoordinatorState& s) { s.server_list.revisions_unavailable = "disk gone"; });
+             [](CoordinatorState& s) { server_list_area(s).revisions_unavailable = "disk gone"; });
        },
        {},
        DocumentError::StateUnavailable{"disk gone"}},
@@ -291,8 +293,8 @@ TEST_F(PassportStepTest, FetchedPassportIsRecordedOnceAndTakenByOneEvaluation) {
   EXPECT_EQ(std::ranges::count(states, accepted(6)), 1) << "the other keeps the stored one";
   EXPECT_EQ(accepted_lines(), 1u);
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.revisions.passports.at("eu-1"), 7u);
-    EXPECT_FALSE(s.server_list.passport_statuses.at("eu-1").pending_result);
+    EXPECT_EQ(server_list_area(s).revisions.passports.at("eu-1"), 7u);
+    EXPECT_FALSE(server_list_area(s).passport_statuses.at("eu-1").pending_result);
   });
 }
 
@@ -321,11 +323,11 @@ TEST_F(PassportStepTest, ServerLeavingTheListWhileRecordingIsFetchedAgainSoon) {
   fx.f.rt.drain();
   fx.f.rt.pool.run(base + kReadJob);
   fx.f.rt.drain();
-  fx.f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
+  fx.f.state([](CoordinatorState& s) { server_list_area(s).servers.clear(); });
   fx.drive<PassportStep>({r}, base);
   EXPECT_EQ(r->value->state, rejected(DocumentError::StateUnavailable{"the server list changed"}));
   fx.f.state([&](const CoordinatorState& s) {
-    const auto& entry = s.server_list.passport_statuses.at("eu-1");
+    const auto& entry = server_list_area(s).passport_statuses.at("eu-1");
     EXPECT_TRUE(entry.stale);
     EXPECT_EQ(entry.next_check, fx.f.rt.clock.now() + 30s);
   });
@@ -393,7 +395,7 @@ TEST_F(PassportStepTest, FetchStartsWhenDueAndTheStaleEntryIsShownAsOutdated) {
   const auto run = evaluate();
   EXPECT_EQ(run.step.state, accepted(7, true));
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.server_list.passport_statuses.at("eu-1").fetch_running);
+    EXPECT_TRUE(server_list_area(s).passport_statuses.at("eu-1").fetch_running);
   });
 }
 

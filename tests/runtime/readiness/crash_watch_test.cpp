@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -61,8 +63,8 @@ class CrashWatch : public ::testing::Test {
     fs::create_directories(folder());
     f.create();
     f.state([](CoordinatorState& s) {
-      s.evaluation.game_install = an_install();
-      s.game.game_run_counter = 1;
+      evaluation_area(s).game_install = an_install();
+      game_area(s).game_run_counter = 1;
     });
   }
 
@@ -96,7 +98,7 @@ class CrashWatch : public ::testing::Test {
     return out;
   }
   [[nodiscard]] std::optional<Problem> problem() const {
-    return f.state([](const CoordinatorState& s) { return s.game.launch_problem; });
+    return f.state([](const CoordinatorState& s) { return game_area(s).launch_problem; });
   }
   [[nodiscard]] std::size_t event_queries() const { return f.os.event_log->queries().size(); }
 };
@@ -187,7 +189,7 @@ TEST_F(CrashWatch, TheProblemItReplaces) {
   add_dump("crash.mdmp");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    f.state([&](CoordinatorState& s) { s.game.launch_problem = c.before; });
+    f.state([&](CoordinatorState& s) { game_area(s).launch_problem = c.before; });
     auto done = watch(ended_run(std::vector<std::string>{}, std::nullopt));
     run_for(30s);
     ASSERT_TRUE(done->done());
@@ -197,15 +199,15 @@ TEST_F(CrashWatch, TheProblemItReplaces) {
 
 TEST_F(CrashWatch, WaitsForTheLaunchToSettleAndGivesUpOnANewRun) {
   add_dump("crash.mdmp");
-  f.state([](CoordinatorState& s) { s.game.pending_launch.emplace(); });
+  f.state([](CoordinatorState& s) { game_area(s).pending_launch.emplace(); });
   auto done = watch(ended_run(std::vector<std::string>{}, std::nullopt));
   run_for(40s);
   EXPECT_FALSE(done->done());
   EXPECT_EQ(problem(), std::nullopt);
   // The launch watch settles it with an early exit: the crash takes its place.
   f.state([](CoordinatorState& s) {
-    s.game.pending_launch.reset();
-    s.game.launch_problem = Problem{Problem::GameExitedEarly{12}};
+    game_area(s).pending_launch.reset();
+    game_area(s).launch_problem = Problem{Problem::GameExitedEarly{12}};
   });
   run_for(2s);
   ASSERT_TRUE(done->done());
@@ -213,14 +215,14 @@ TEST_F(CrashWatch, WaitsForTheLaunchToSettleAndGivesUpOnANewRun) {
 
   // A new run has begun before the launch settled: nothing is stored.
   f.state([](CoordinatorState& s) {
-    s.game.launch_problem.reset();
-    s.game.pending_launch.emplace();
+    game_area(s).launch_problem.reset();
+    game_area(s).pending_launch.emplace();
   });
   auto again = watch(ended_run(std::vector<std::string>{}, std::nullopt));
   run_for(30s);
   f.state([](CoordinatorState& s) {
-    s.game.pending_launch.reset();
-    s.game.game_run_counter = 2;
+    game_area(s).pending_launch.reset();
+    game_area(s).game_run_counter = 2;
   });
   run_for(2s);
   ASSERT_TRUE(again->done());
@@ -229,7 +231,7 @@ TEST_F(CrashWatch, WaitsForTheLaunchToSettleAndGivesUpOnANewRun) {
 
 TEST_F(CrashWatch, AfterThirtyLooksWithTheLaunchPendingTheCrashStaysInTheLogOnly) {
   add_dump("crash.mdmp");
-  f.state([](CoordinatorState& s) { s.game.pending_launch.emplace(); });
+  f.state([](CoordinatorState& s) { game_area(s).pending_launch.emplace(); });
   auto done = watch(ended_run(std::vector<std::string>{}, std::nullopt));
   run_for(25s + 29 * 2s + 1s);
   ASSERT_TRUE(done->done());
@@ -256,7 +258,7 @@ TEST_F(CrashWatch, DumpsAreListedOnlyWithAKnownGameInstall) {
   ASSERT_TRUE(*listed->value);
   EXPECT_EQ((*listed->value)->size(), 1u);
 
-  f.state([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
+  f.state([](CoordinatorState& s) { evaluation_area(s).game_install.reset(); });
   auto none = f.rt.start(list_game_dumps(f.shared()));
   settle();
   ASSERT_TRUE(none->done());
@@ -267,28 +269,30 @@ TEST_F(CrashWatch, TheStartOfARunIsNotedOnlyIntoThatRun) {
   add_dump("before.mdmp");
   f.os.processes->processes =
       std::vector<platform::ProcessEntry>{{4242, "DayZ_x64.exe"}, {7, "steam.exe"}};
-  f.state([](CoordinatorState& s) { s.game.game_run = GameRun{.run = 1, .started_unix = 5}; });
+  f.state(
+      [](CoordinatorState& s) { game_area(s).game_run = GameRun{.run = 1, .started_unix = 5}; });
   auto noted = f.rt.start([](std::shared_ptr<Coordinator> c) -> asio::awaitable<bool> {
     co_await note_game_dumps(std::move(c), 1);
     co_return true;
   }(f.shared()));
   settle();
   ASSERT_TRUE(noted->done());
-  auto run = f.state([](const CoordinatorState& s) { return s.game.game_run; });
+  auto run = f.state([](const CoordinatorState& s) { return game_area(s).game_run; });
   ASSERT_TRUE(run);
   EXPECT_EQ(run->dumps_before, (std::vector<std::string>{"before.mdmp"}));
   EXPECT_EQ(run->process_ids, (std::vector<std::uint32_t>{4242}));
 
   // A run that has been replaced keeps what it has; no game process gives no ids.
   f.os.processes->processes = std::vector<platform::ProcessEntry>{};
-  f.state([](CoordinatorState& s) { s.game.game_run = GameRun{.run = 2, .started_unix = 9}; });
+  f.state(
+      [](CoordinatorState& s) { game_area(s).game_run = GameRun{.run = 2, .started_unix = 9}; });
   auto late = f.rt.start([](std::shared_ptr<Coordinator> c) -> asio::awaitable<bool> {
     co_await note_game_dumps(std::move(c), 1);
     co_return true;
   }(f.shared()));
   settle();
   ASSERT_TRUE(late->done());
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.game.game_run; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return game_area(s).game_run; }),
             (GameRun{.run = 2, .started_unix = 9}));
 }
 

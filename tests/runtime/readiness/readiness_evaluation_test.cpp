@@ -1,9 +1,16 @@
 #include "runtime/readiness/readiness_evaluation.h"
 
+#include "core/records/settings.h"
 #include "core/snapshot/problem_json.h"
 #include "core/snapshot/readiness_json.h"
 #include "runtime/async/waits.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 
 #include <gtest/gtest.h>
@@ -72,15 +79,15 @@ TEST_F(Evaluation, EverythingInPlaceGivesTheLaunchPlan) {
   EXPECT_EQ(record.state, ReadinessState::Booting);
 
   fx.f.state([&](const CoordinatorState& s) {
-    ASSERT_TRUE(s.evaluation.game_install);
-    EXPECT_EQ(s.evaluation.game_install->game_dir, plan.game.game_dir);
-    EXPECT_TRUE(s.evaluation.steam_api_present);
-    EXPECT_TRUE(s.steam.steam_running);
-    EXPECT_EQ(s.evaluation.server_answers.count(
+    ASSERT_TRUE(evaluation_area(s).game_install);
+    EXPECT_EQ(evaluation_area(s).game_install->game_dir, plan.game.game_dir);
+    EXPECT_TRUE(evaluation_area(s).steam_api_present);
+    EXPECT_TRUE(steam_area(s).steam_running);
+    EXPECT_EQ(evaluation_area(s).server_answers.count(
                   ServerAnswerKey{"eu-1", "127.0.0.1", fx.server.query_port}),
               1u);
-    ASSERT_TRUE(s.server_list.live_servers.contains("eu-1"));
-    EXPECT_EQ(s.server_list.live_servers.at("eu-1"), record.server);
+    ASSERT_TRUE(server_list_area(s).live_servers.contains("eu-1"));
+    EXPECT_EQ(server_list_area(s).live_servers.at("eu-1"), record.server);
   });
 }
 
@@ -122,12 +129,12 @@ TEST_F(Evaluation, LauncherBelowMinimumStopsUnlessTheGameRunsOrALaunchIsPending)
     local.serve(ReadinessFixture::script({}));
     local.create();
     local.f.state([&](CoordinatorState& s) {
-      s.server_list.min_launcher_version = "9.9.9";
-      s.game.game_running = c.game_running;
+      server_list_area(s).min_launcher_version = "9.9.9";
+      game_area(s).game_running = c.game_running;
       if (c.launch_pending) {
         PendingLaunch launch;
         launch.server_id = "eu-1";
-        s.game.pending_launch = launch;
+        game_area(s).pending_launch = launch;
       }
     });
     if (c.game_running) {
@@ -147,11 +154,11 @@ TEST_F(Evaluation, LauncherBelowMinimumStopsUnlessTheGameRunsOrALaunchIsPending)
 TEST_F(Evaluation, MissingSteamOrGameStopsEvenWhileTheGameRunsAndKeepsTheStoredFacts) {
   fx.create();
   fx.f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.evaluation.steam_api_present = true;
+    game_area(s).game_running = true;
+    evaluation_area(s).steam_api_present = true;
     core::GameInstall kept;
     kept.library_dir = "kept";
-    s.evaluation.game_install = kept;
+    evaluation_area(s).game_install = kept;
   });
   fs::remove(fx.f.dir / "steam/steamapps/appmanifest_221100.acf");
   auto e = fx.evaluate();
@@ -160,9 +167,9 @@ TEST_F(Evaluation, MissingSteamOrGameStopsEvenWhileTheGameRunsAndKeepsTheStoredF
   EXPECT_EQ(e.record.passport, core::PassportState{core::PassportState::None{}});
   EXPECT_TRUE(e.record.mods.empty());
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.evaluation.steam_api_present);
-    EXPECT_EQ(s.evaluation.game_install->library_dir, "kept");
-    EXPECT_FALSE(s.evaluation.steam_not_found);
+    EXPECT_TRUE(evaluation_area(s).steam_api_present);
+    EXPECT_EQ(evaluation_area(s).game_install->library_dir, "kept");
+    EXPECT_FALSE(evaluation_area(s).steam_not_found);
   });
 
   fs::remove(fx.f.dir / "steam/steam.exe");
@@ -171,7 +178,7 @@ TEST_F(Evaluation, MissingSteamOrGameStopsEvenWhileTheGameRunsAndKeepsTheStoredF
             (ReadinessBlocked{ReadinessState::SteamNotFound, Problem::SteamNotFound{}}));
   EXPECT_EQ(e.jobs, 1u);
   // What the mods download answers without Steam.
-  fx.f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.evaluation.steam_not_found); });
+  fx.f.state([](const CoordinatorState& s) { EXPECT_TRUE(evaluation_area(s).steam_not_found); });
 }
 
 // Each probe whose job fails, outlives its limit, or is cut off by the launcher closing, gives the
@@ -223,13 +230,13 @@ TEST_F(Evaluation, EveryProbeFailedLateOrCancelledBecomesAFact) {
       EXPECT_EQ(got, c.want) << "job " << c.job << " fate " << static_cast<int>(fate);
       local.f.state([&](const CoordinatorState& s) {
         if (c.job == test::kLibraryJob) {
-          EXPECT_FALSE(s.evaluation.steam_api_present);
+          EXPECT_FALSE(evaluation_area(s).steam_api_present);
         }
         if (c.job == test::kDetailsJob) {
           // The claim stays: no second request within 30 s.
-          EXPECT_EQ(s.evaluation.workshop_details_cache.ids,
+          EXPECT_EQ(evaluation_area(s).workshop_details_cache.ids,
                     (std::vector<std::string>{"1002", "1001"}));
-          EXPECT_TRUE(s.evaluation.workshop_details_cache.details.empty());
+          EXPECT_TRUE(evaluation_area(s).workshop_details_cache.details.empty());
         }
       });
       if (c.job == test::kVersionJob) {
@@ -251,51 +258,52 @@ TEST_F(Evaluation, EveryProbeFailedLateOrCancelledBecomesAFact) {
 TEST_F(Evaluation, HandedProcessListIsUsedAsItIsAndStoredWithoutCase) {
   fx.create();
   fx.f.state([](CoordinatorState& s) {
-    s.mods.mods_backoff.server_id = "eu-1";
-    s.mods.mods_backoff.attempts = 3;
-    s.mods.mods_backoff.last = core::SinceStart{5};
+    mods_area(s).mods_backoff.server_id = "eu-1";
+    mods_area(s).mods_backoff.attempts = 3;
+    mods_area(s).mods_backoff.last = core::SinceStart{5};
   });
   auto e = fx.evaluate({}, std::vector<std::string>{"Steam.exe"});
   EXPECT_TRUE(ReadinessFixture::ready(e))
       << core::log_form(ReadinessFixture::blocked_of(e).problem);
   EXPECT_EQ(e.jobs, 9u) << "no process probe with a list at hand";
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.steam.steam_running);
-    EXPECT_EQ(s.mods.mods_backoff.attempts, 3u) << "Steam runs: the back-off stays";
+    EXPECT_TRUE(steam_area(s).steam_running);
+    EXPECT_EQ(mods_area(s).mods_backoff.attempts, 3u) << "Steam runs: the back-off stays";
   });
 
   e = fx.evaluate({}, std::vector<std::string>{"DayZ_x64.exe", "explorer.exe"});
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::Running{}});
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.steam.steam_running);
-    EXPECT_EQ(s.mods.mods_backoff.attempts, 0u) << "without Steam the back-off starts over";
+    EXPECT_FALSE(steam_area(s).steam_running);
+    EXPECT_EQ(mods_area(s).mods_backoff.attempts, 0u) << "without Steam the back-off starts over";
   });
 }
 
 TEST_F(Evaluation, WithoutAProcessListTheStoredFlagsDecideAndNothingIsStored) {
   fx.create();
   fx.f.state([](CoordinatorState& s) {
-    s.steam.steam_running = true;
-    s.game.game_running = true;
-    s.mods.mods_backoff.server_id = "eu-1";
-    s.mods.mods_backoff.attempts = 3;
+    steam_area(s).steam_running = true;
+    game_area(s).game_running = true;
+    mods_area(s).mods_backoff.server_id = "eu-1";
+    mods_area(s).mods_backoff.attempts = 3;
   });
   const auto e = fx.evaluate({{test::kProcessJob, Fate::Drop}});
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::Running{}});
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.steam.steam_running);
-    EXPECT_EQ(s.mods.mods_backoff.attempts, 3u);
+    EXPECT_TRUE(steam_area(s).steam_running);
+    EXPECT_EQ(mods_area(s).mods_backoff.attempts, 3u);
   });
 }
 
 TEST_F(Evaluation, ServerAnswerIsLiveOnlyForTheListedEntryAsItIs) {
   fx.create();
-  fx.f.state([](CoordinatorState& s) { s.server_list.servers[0].name = "renamed meanwhile"; });
+  fx.f.state(
+      [](CoordinatorState& s) { server_list_area(s).servers[0].name = "renamed meanwhile"; });
   const auto e = fx.evaluate();
   EXPECT_TRUE(e.record.server);
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.server_list.live_servers.contains("eu-1"));
-    EXPECT_EQ(s.evaluation.server_answers.size(), 1u);
+    EXPECT_FALSE(server_list_area(s).live_servers.contains("eu-1"));
+    EXPECT_EQ(evaluation_area(s).server_answers.size(), 1u);
   });
 }
 
@@ -375,12 +383,12 @@ TEST_F(Evaluation, QueryAndConnectAddressFollowTheRelaySetting) {
     local.server.host = c.server_host;
     local.f.config.relay_address = c.relay;
     local.create();
-    local.f.state([&](CoordinatorState& s) { s.settings.ru_relay = c.ru_relay; });
+    local.f.state([&](CoordinatorState& s) { settings_area(s).ru_relay = c.ru_relay; });
     const auto e = local.evaluate();
     EXPECT_EQ(e.record.server.has_value(), c.answered) << c.server_host << " " << c.ru_relay;
     const std::string asked = c.ru_relay && c.relay ? *c.relay : c.server_host;
     local.f.state([&](const CoordinatorState& s) {
-      EXPECT_EQ(s.evaluation.server_answers.count(
+      EXPECT_EQ(evaluation_area(s).server_answers.count(
                     ServerAnswerKey{"eu-1", asked, local.server.query_port}),
                 c.answered ? 1u : 0u);
     });
@@ -406,9 +414,9 @@ TEST_F(Evaluation, AdmissionRecordCountsWithinNinetySecondsEitherWay) {
   fx.create();
   for (const auto& c : cases) {
     fx.f.state([&](CoordinatorState& s) {
-      s.instance_docs.admission_target =
+      instance_docs_area(s).admission_target =
           AdmissionTarget{.instance_id = c.server_id, .admission_url = {}};
-      s.instance_docs.admission_record = core::AdmissionReading{
+      instance_docs_area(s).admission_record = core::AdmissionReading{
           .observed_at =
               static_cast<std::uint64_t>(test::CoordinatorFixture::kStartUnix + c.offset),
           .state = core::AdmissionReading::NotAccepting{core::Closed::Restart, 1'767'229'200}};
@@ -428,9 +436,9 @@ TEST_F(Evaluation, SilenceOfAMinuteWithAnOpenAdmissionIsUnreachable) {
   fx.create();
   const auto open_at = [&](std::int64_t unix) {
     fx.f.state([&](CoordinatorState& s) {
-      s.instance_docs.admission_target =
+      instance_docs_area(s).admission_target =
           AdmissionTarget{.instance_id = "eu-1", .admission_url = {}};
-      s.instance_docs.admission_record =
+      instance_docs_area(s).admission_record =
           core::AdmissionReading{.observed_at = static_cast<std::uint64_t>(unix),
                                  .state = core::AdmissionReading::Accepting{}};
     });
@@ -450,7 +458,7 @@ TEST_F(Evaluation, SilenceOfAMinuteWithAnOpenAdmissionIsUnreachable) {
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::ServerUnreachable{}});
 
   // Without an admission record silence stays plain unavailability.
-  fx.f.state([](CoordinatorState& s) { s.instance_docs.admission_record.reset(); });
+  fx.f.state([](CoordinatorState& s) { instance_docs_area(s).admission_record.reset(); });
   e = fx.evaluate({{test::kQueryJob, Fate::Drop}});
   EXPECT_EQ(ReadinessFixture::blocked_of(e).problem, Problem{Problem::ServerUnavailable{}});
 
@@ -458,7 +466,8 @@ TEST_F(Evaluation, SilenceOfAMinuteWithAnOpenAdmissionIsUnreachable) {
   open_at(start + 60);
   e = fx.evaluate();
   EXPECT_TRUE(ReadinessFixture::ready(e));
-  fx.f.state([](const CoordinatorState& s) { EXPECT_FALSE(s.evaluation.readiness_repeat.key); });
+  fx.f.state(
+      [](const CoordinatorState& s) { EXPECT_FALSE(evaluation_area(s).readiness_repeat.key); });
 }
 
 TEST_F(Evaluation, EmptyServerVersionSkipsTheVersionCheckAndSaysSo) {
@@ -576,7 +585,7 @@ TEST_F(WorkshopDetails, FreshAnswerReplacesTheKeptDetails) {
   EXPECT_TRUE(ReadinessFixture::ready(e))
       << core::log_form(ReadinessFixture::blocked_of(e).problem);
   fx.f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.evaluation.workshop_details_cache.details.contains("1001"));
+    EXPECT_FALSE(evaluation_area(s).workshop_details_cache.details.contains("1001"));
   });
 }
 
@@ -642,7 +651,7 @@ TEST_F(Evaluation, EvaluationGivenUpMidwayRunsOnWithItsOwnRecord) {
 TEST_F(Evaluation, EvaluationGivenUpDuringTheSignInProbeReleasesThePhaseLock) {
   auto& coordinator = fx.create();
   const auto tracker_before =
-      fx.f.state([](const CoordinatorState& s) { return s.steam.steam_sign_in; });
+      fx.f.state([](const CoordinatorState& s) { return steam_area(s).steam_sign_in; });
   const std::size_t base = fx.f.rt.pool.submitted();
   async::CancelSignal stop;
   auto run = fx.f.rt.start(given_up(fx.f.shared(), stop, fx.server));
@@ -657,7 +666,8 @@ TEST_F(Evaluation, EvaluationGivenUpDuringTheSignInProbeReleasesThePhaseLock) {
   EXPECT_FALSE(coordinator.steam_phase_lock.locked());
   fx.f.rt.pool.run_all();  // the abandoned probe ends; its reading goes nowhere
   fx.f.rt.drain();
-  fx.f.state([&](const CoordinatorState& s) { EXPECT_EQ(s.steam.steam_sign_in, tracker_before); });
+  fx.f.state(
+      [&](const CoordinatorState& s) { EXPECT_EQ(steam_area(s).steam_sign_in, tracker_before); });
 }
 
 }  // namespace

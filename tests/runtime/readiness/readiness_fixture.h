@@ -5,9 +5,11 @@
 // Workshop's answers through curl) and a driver that runs one evaluation's pool jobs in order,
 // letting chosen jobs fail or hang.
 
+#include "core/records/settings.h"
 #include "core/records/user_config.h"
 #include "core/snapshot/readiness.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/core/crypto/test_signer.h"
 #include "tests/support/coordinator_fixture.h"
@@ -95,8 +97,8 @@ class ReadinessFixture {
   }
   void list_server() {
     f.state([this](runtime::CoordinatorState& s) {
-      s.server_list.servers = {server};
-      s.settings.server_id = server.id;
+      server_list_area(s).servers = {server};
+      settings_area(s).server_id = server.id;
     });
   }
 

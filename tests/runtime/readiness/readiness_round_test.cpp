@@ -10,9 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/coordinator/state/status_records.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/readiness/readiness_fixture.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
@@ -106,7 +112,7 @@ class Round : public ::testing::Test {
   }
 
   [[nodiscard]] std::optional<core::Readiness> readiness() const {
-    return f.state([](const CoordinatorState& s) { return s.evaluation.readiness; });
+    return f.state([](const CoordinatorState& s) { return evaluation_area(s).readiness; });
   }
 };
 
@@ -136,11 +142,12 @@ TEST_F(Round, GameRunsFromItsFirstListingToTheFirstListWithoutIt) {
     SCOPED_TRACE(row.name);
     round(row.processes);
     f.state([&](const CoordinatorState& s) {
-      EXPECT_EQ(s.game.game_running, row.running);
-      EXPECT_EQ(s.game.game_run_counter, row.counter);
-      EXPECT_EQ(s.game.game_run ? std::optional(s.game.game_run->run) : std::nullopt, row.run);
-      EXPECT_EQ(s.steam.steam_running, row.steam);
-      EXPECT_EQ(s.game.process_list_seen, row.seen);
+      EXPECT_EQ(game_area(s).game_running, row.running);
+      EXPECT_EQ(game_area(s).game_run_counter, row.counter);
+      EXPECT_EQ(game_area(s).game_run ? std::optional(game_area(s).game_run->run) : std::nullopt,
+                row.run);
+      EXPECT_EQ(steam_area(s).steam_running, row.steam);
+      EXPECT_EQ(game_area(s).process_list_seen, row.seen);
     });
     EXPECT_EQ(consume_wakes().played, row.played_woken);
     EXPECT_EQ(f.last_snapshot().body.game_running, row.running);
@@ -150,9 +157,9 @@ TEST_F(Round, GameRunsFromItsFirstListingToTheFirstListWithoutIt) {
 TEST_F(Round, FirstSightOpensARunAndNotesItsProcessesAndDumps) {
   f.rt.wall.set_unix_seconds(test::CoordinatorFixture::kStartUnix + 50);
   std::ofstream(dumps() / "old.mdmp") << "d";
-  f.state([](CoordinatorState& s) { s.evaluation.game_install = an_install(); });
+  f.state([](CoordinatorState& s) { evaluation_area(s).game_install = an_install(); });
   round(kSteamAndGame);
-  const auto run = f.state([](const CoordinatorState& s) { return s.game.game_run; });
+  const auto run = f.state([](const CoordinatorState& s) { return game_area(s).game_run; });
   ASSERT_TRUE(run);
   EXPECT_EQ(run->run, 1u);
   EXPECT_EQ(run->started_unix, test::CoordinatorFixture::kStartUnix + 50);
@@ -179,8 +186,8 @@ TEST_F(Round, WhileTheGameRunsTheKeptRecordOfTheShownServerIsShownRunning) {
 
   // A kept record of another server is not shown as running: the shown server is evaluated.
   f.state([](CoordinatorState& s) {
-    s.settings.server_id = "eu-2";
-    s.evaluation.readiness->state = ReadinessState::Ready;
+    settings_area(s).server_id = "eu-2";
+    evaluation_area(s).readiness->state = ReadinessState::Ready;
   });
   round(kSteamAndGame);
   const auto other = readiness();
@@ -190,20 +197,20 @@ TEST_F(Round, WhileTheGameRunsTheKeptRecordOfTheShownServerIsShownRunning) {
 }
 
 TEST_F(Round, TheGameGoneGivesBackHeldRoundsAndStartsTheCrashWatch) {
-  f.state([](CoordinatorState& s) { s.evaluation.game_install = an_install(); });
+  f.state([](CoordinatorState& s) { evaluation_area(s).game_install = an_install(); });
   round(kSteamAndGame);
   (void)consume_wakes();
   f.state([](CoordinatorState& s) {
-    s.community.news_round_held = true;
-    s.community.played_watch.refresh = false;
+    community_area(s).news_round_held = true;
+    community_area(s).played_watch.refresh = false;
   });
   std::ofstream(dumps() / "crash.mdmp") << "d";
   round(kSteam);
   EXPECT_EQ(consume_wakes(), (Wakes{.played = true, .news = true, .weather = false}));
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.community.news_round_held);
-    EXPECT_TRUE(s.community.played_watch.refresh);
-    EXPECT_FALSE(s.game.game_run);
+    EXPECT_FALSE(community_area(s).news_round_held);
+    EXPECT_TRUE(community_area(s).played_watch.refresh);
+    EXPECT_FALSE(game_area(s).game_run);
   });
   EXPECT_FALSE(f.logged("game crashed: dump crash.mdmp, Windows record none, cause None"));
   // The process ids were noted, so the watch looks for the system's record until its second look.
@@ -212,7 +219,7 @@ TEST_F(Round, TheGameGoneGivesBackHeldRoundsAndStartsTheCrashWatch) {
     settle();
   }
   EXPECT_TRUE(f.logged("game crashed: dump crash.mdmp, Windows record none, cause None"));
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.game.launch_problem; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return game_area(s).launch_problem; }),
             Problem{Problem::GameCrashed{std::nullopt}});
 }
 
@@ -233,7 +240,7 @@ TEST_F(Round, ALaunchSettledInARoundWhoseRecordIsRefusedStillReachesTheSnapshot)
     launch.server_id = "eu-1";
     launch.started = f.rt.clock.now();
     launch.started_unix = 1767225600;
-    s.game.pending_launch = launch;
+    game_area(s).pending_launch = launch;
   });
   f.rt.advance(45s);
   f.os.processes->processes = kSteam;
@@ -249,14 +256,14 @@ TEST_F(Round, ALaunchSettledInARoundWhoseRecordIsRefusedStillReachesTheSnapshot)
   }
   f.rt.drain();
   EXPECT_FALSE(f.exists("state/launch.json"));
-  f.state([](CoordinatorState& s) { s.server_list.server_list_generation += 1; });
+  f.state([](CoordinatorState& s) { server_list_area(s).server_list_generation += 1; });
   settle();
   ASSERT_TRUE(done->done());
   EXPECT_EQ(readiness(), std::nullopt);
   EXPECT_TRUE(f.logged("launch failed: LaunchTimedOut"));
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    EXPECT_EQ(s.game.launch_problem, Problem{Problem::LaunchTimedOut{}});
+    EXPECT_FALSE(game_area(s).pending_launch);
+    EXPECT_EQ(game_area(s).launch_problem, Problem{Problem::LaunchTimedOut{}});
   });
   EXPECT_EQ(f.last_snapshot().body.launch_problem, Problem{Problem::LaunchTimedOut{}});
   EXPECT_FALSE(f.last_snapshot().body.launching);
@@ -289,8 +296,8 @@ TEST(RoundRestartOffer, OnlyAListWithoutTheAntiCheatStarterLetsTheOfferWarn) {
     fx.f.create();
     // Steam was seen running by an earlier round.
     fx.f.state([](CoordinatorState& s) {
-      s.settings.steam_restart_auto = true;
-      s.steam.steam_running = true;
+      settings_area(s).steam_restart_auto = true;
+      steam_area(s).steam_running = true;
     });
     fx.f.os.processes->images =
         std::optional<std::optional<std::vector<std::string>>>(row.processes);
@@ -301,7 +308,7 @@ TEST(RoundRestartOffer, OnlyAListWithoutTheAntiCheatStarterLetsTheOfferWarn) {
     test::settle(fx.f);
     ASSERT_TRUE(done->done());
     const auto record =
-        fx.f.state([](const CoordinatorState& s) { return s.evaluation.readiness; });
+        fx.f.state([](const CoordinatorState& s) { return evaluation_area(s).readiness; });
     ASSERT_TRUE(record);
     EXPECT_EQ(record->notice, Problem{Problem::ModsUpdatePending{1}});
     EXPECT_EQ(fx.f.logged("Steam restart for mod updates: player warned"), row.warned);

@@ -3,8 +3,10 @@
 // stored server answers, the sign-in debounce under the Steam phase lock) is only ever touched
 // under its locks, for ThreadSanitizer to see.
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/readiness/readiness_evaluation.h"
 #include "tests/support/fake_os_services.h"
 #include "tests/support/steam_install.h"
@@ -81,8 +83,8 @@ TEST(ReadinessStress, TwoEvaluationsAtOnceShareTheStateSafely) {
   server.port = 2302;
   server.query_port = game_server.port();
   coordinator->with_state([&](CoordinatorState& s) {
-    s.server_list.servers = {server};
-    s.settings.server_id = server.id;
+    server_list_area(s).servers = {server};
+    settings_area(s).server_id = server.id;
   });
 
   constexpr int kPairs = 20;

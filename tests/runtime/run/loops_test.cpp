@@ -1,9 +1,15 @@
 #include "runtime/run/loops.h"
 
+#include "core/records/settings.h"
 #include "runtime/actions/news_commands.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/selection/instance_documents.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/selection/selection.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/ops/round_joins.h"
 #include "tests/runtime/readiness/readiness_support.h"
 #include "tests/support/coordinator_fixture.h"
@@ -144,8 +150,8 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
   CoordinatorFixture f;
   auto& c = *f.create();
   f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   f.start_run();
   settle(f);
@@ -156,7 +162,7 @@ TEST(CoordinatorLoops, ReadinessWaitsLongerWhileTheGameRunsInTheBackground) {
 
   // The window gains focus: the focus change wakes the loop and the short period returns.
   f.rt.advance(4s);
-  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
+  f.state([](CoordinatorState& s) { game_area(s).window_focused = true; });
   c.wake.signal();
   settle(f);
   EXPECT_EQ(c.rounds(LoopId::Readiness), 3u);
@@ -188,16 +194,16 @@ TEST(CoordinatorLoops, AdmissionWaitsTenSecondsWhileTheSelectedServerIsClosed) {
                             {"id": "ru-2", "name": "ru-2", "host": "192.0.2.1", "port": 2302}]})");
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.settings.server_id = "eu-1";
-      s.instance_docs.admission_target = AdmissionTarget{row.target_id, "https://d/x"};
+      settings_area(s).server_id = "eu-1";
+      instance_docs_area(s).admission_target = AdmissionTarget{row.target_id, "https://d/x"};
       core::AdmissionReading reading;
       if (row.closed) {
         reading.state = core::AdmissionReading::NotAccepting{};
       }
-      s.instance_docs.admission_record = reading;
+      instance_docs_area(s).admission_record = reading;
       // The round rests while the player plays in the background, so the record set here stays.
-      s.game.game_running = true;
-      s.game.window_focused = false;
+      game_area(s).game_running = true;
+      game_area(s).window_focused = false;
     });
     f.start_run();
     settle(f);
@@ -270,9 +276,9 @@ TEST(CoordinatorLoops, NewsRefreshRespectsTheMinimumIntervalUnlessForced) {
     f.rt.clock.advance(1h);
     f.state([&](CoordinatorState& s) {
       if (row.loaded_ago) {
-        s.community.news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
+        community_area(s).news_loaded_at = f.rt.clock.now() - *row.loaded_ago;
       }
-      s.community.news_loading = row.loading;
+      community_area(s).news_loading = row.loading;
     });
     request_news_refresh(f.shared(), row.force);
     EXPECT_EQ(c.wake_news.pending(), row.wakes);
@@ -306,11 +312,11 @@ TEST(CoordinatorLoops, WeatherTargetChangeWakesTheWeatherLoop) {
     f.config.data_base_url = base;
     auto& c = *f.create();
     f.state([&](CoordinatorState& s) {
-      s.server_list.servers = {test::listed_server("eu-1", row.showcase_key)};
-      s.instance_docs.weather_target = row.stored;
-      s.game.game_running = row.resting;
-      s.game.window_focused = !row.resting;
-      check_weather_target(c, s);
+      server_list_area(s).servers = {test::listed_server("eu-1", row.showcase_key)};
+      instance_docs_area(s).weather_target = row.stored;
+      game_area(s).game_running = row.resting;
+      game_area(s).window_focused = !row.resting;
+      check_weather_target(selection_followers(c), SelectionAreas::of(s));
     });
     EXPECT_EQ(c.wake_weather.pending(), row.wakes);
   }

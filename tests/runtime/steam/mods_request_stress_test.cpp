@@ -2,9 +2,13 @@
 // stopped from coroutines on several threads while the helper children's reader threads deliver
 // their lines, the watchers poll them, the pool stops the children and a plain thread publishes.
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "runtime/steam/mods_request.h"
 #include "tests/runtime/steam/scripted_helper.h"
 #include "tests/support/threaded_run.h"
@@ -107,8 +111,9 @@ core::Readiness missing_mods() {
 // The rounds own what they use: a coroutine made from a lambda would outlive its captures.
 asio::awaitable<void> ask_round(std::shared_ptr<Coordinator> coordinator, core::ModKeyList keys,
                                 std::atomic<int>* left) {
-  coordinator->with_state(
-      [&](CoordinatorState& s) { core::start_mods_request(s.mods.mods_backoff, "eu-1", keys); });
+  coordinator->with_state([&](CoordinatorState& s) {
+    core::start_mods_request(mods_area(s).mods_backoff, "eu-1", keys);
+  });
   auto asking = ask_steam_for_mods(coordinator, "eu-1", keys, false);
   const auto answer = co_await std::move(asking);
   (void)answer;
@@ -150,11 +155,11 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
       core::Server server;
       server.id = "eu-1";
       server.host = "203.0.113.5";
-      s.server_list.servers = {server};
-      s.settings.server_id = "eu-1";
-      s.evaluation.steam_api_present = true;
-      s.evaluation.game_install = core::GameInstall{};
-      s.evaluation.readiness = missing_mods();
+      server_list_area(s).servers = {server};
+      settings_area(s).server_id = "eu-1";
+      evaluation_area(s).steam_api_present = true;
+      evaluation_area(s).game_install = core::GameInstall{};
+      evaluation_area(s).readiness = missing_mods();
     });
 
     asio::io_context io;
@@ -198,8 +203,8 @@ TEST(ModsRequestStress, StartsAndStopsFromManyThreadsLeaveOneConsistentEnd) {
     }
 
     coordinator->with_state([](const CoordinatorState& s) {
-      EXPECT_FALSE(s.mods.mods_request);
-      EXPECT_FALSE(s.mods.mods_backoff.in_flight);
+      EXPECT_FALSE(mods_area(s).mods_request);
+      EXPECT_FALSE(mods_area(s).mods_backoff.in_flight);
     });
     EXPECT_GT(programs->scripts().size(), 1u) << "children were started";
     for (const auto& script : programs->scripts()) {

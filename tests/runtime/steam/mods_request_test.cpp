@@ -1,7 +1,11 @@
 #include "runtime/steam/mods_request.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "core/records/settings.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/steam/mods_restart_ops.h"
 #include "runtime/steam/steam_process.h"
 
 #include "tests/runtime/steam/scripted_helper.h"
@@ -82,10 +86,10 @@ using Answer = std::expected<void, core::Problem>;
 Coordinator& ready_for_mods(SteamTasksFixture& t) {
   Coordinator& c = t.create();
   t.f.state([](CoordinatorState& s) {
-    s.evaluation.steam_api_present = true;
-    s.evaluation.game_install = core::GameInstall{};
-    s.evaluation.game_install->library_dir = "/games/steam";
-    s.evaluation.readiness = SteamTasksFixture::missing({"11", "22"});
+    evaluation_area(s).steam_api_present = true;
+    evaluation_area(s).game_install = core::GameInstall{};
+    evaluation_area(s).game_install->library_dir = "/games/steam";
+    evaluation_area(s).readiness = SteamTasksFixture::missing({"11", "22"});
   });
   return c;
 }
@@ -99,7 +103,7 @@ class ModsRequestTest : public ::testing::Test {
   std::shared_ptr<test::Finished<Answer>> ask(const std::vector<std::string>& ids,
                                               bool automatic = false) {
     t.f.state([&](CoordinatorState& s) {
-      core::start_mods_request(s.mods.mods_backoff, "eu-1", SteamTasksFixture::keys(ids));
+      core::start_mods_request(mods_area(s).mods_backoff, "eu-1", SteamTasksFixture::keys(ids));
     });
     return t.f.rt.start(
         ask_steam_for_mods(t.f.shared(), "eu-1", SteamTasksFixture::keys(ids), automatic));
@@ -143,7 +147,7 @@ class ModsRequestTest : public ::testing::Test {
   // The parent's reader has seen the end of the output.
   static void wait_output_end(SteamTasksFixture& fixture) {
     const auto helper = fixture.f.state([](const CoordinatorState& s) {
-      return s.mods.mods_request ? s.mods.mods_request->helper : nullptr;
+      return mods_area(s).mods_request ? mods_area(s).mods_request->helper : nullptr;
     });
     if (helper) {
       helper->wait_for_output_end();
@@ -151,13 +155,14 @@ class ModsRequestTest : public ::testing::Test {
   }
 
   bool running() {
-    return t.f.state([](const CoordinatorState& s) { return s.mods.mods_request.has_value(); });
+    return t.f.state(
+        [](const CoordinatorState& s) { return mods_area(s).mods_request.has_value(); });
   }
   std::optional<ModsJobProblem> job_problem() {
-    return t.f.state([](const CoordinatorState& s) { return s.mods.mods_problem; });
+    return t.f.state([](const CoordinatorState& s) { return mods_area(s).mods_problem; });
   }
   core::ModsRequest backoff() {
-    return t.f.state([](const CoordinatorState& s) { return s.mods.mods_backoff; });
+    return t.f.state([](const CoordinatorState& s) { return mods_area(s).mods_backoff; });
   }
   std::vector<std::string> lines_after_start() {
     auto lines = t.lines();
@@ -174,28 +179,29 @@ class ModsRequestTest : public ::testing::Test {
 
 TEST_F(ModsRequestTest, AStartClearsTheProgressAndStartsTheChildInTheSteamFolder) {
   t.f.state([](CoordinatorState& s) {
-    s.mods.mods_progress["5"] = ModProgress{1, 2, 1, false};
-    s.mods.mods_problem = ModsJobProblem::HelperFailed{};
+    mods_area(s).mods_progress["5"] = ModProgress{1, 2, 1, false};
+    mods_area(s).mods_problem = ModsJobProblem::HelperFailed{};
   });
   start_request();
   EXPECT_EQ(helpers.last()->args(),
             (std::vector<std::string>{"--workshop-helper", t.steam_dir().string(), "11", "22"}));
   t.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.mods.mods_progress.empty());
-    EXPECT_FALSE(s.mods.mods_problem);
-    EXPECT_EQ(s.mods.mods_server_id, "eu-1");
-    EXPECT_EQ(s.mods.mods_request_seq, 1u);
-    ASSERT_TRUE(s.mods.mods_request);
-    EXPECT_EQ(s.mods.mods_request->seq, 1u);
-    EXPECT_TRUE(s.mods.mods_backoff.in_flight);
+    EXPECT_TRUE(mods_area(s).mods_progress.empty());
+    EXPECT_FALSE(mods_area(s).mods_problem);
+    EXPECT_EQ(mods_area(s).mods_server_id, "eu-1");
+    EXPECT_EQ(mods_area(s).mods_request_seq, 1u);
+    ASSERT_TRUE(mods_area(s).mods_request);
+    EXPECT_EQ(mods_area(s).mods_request->seq, 1u);
+    EXPECT_TRUE(mods_area(s).mods_backoff.in_flight);
   });
   EXPECT_EQ(t.lines(), std::vector<std::string>{"asking Steam for 2 mod(s)"});
   EXPECT_TRUE(t.f.last_snapshot().body.mods_job.running);
 }
 
 TEST_F(ModsRequestTest, HelperThatDoesNotStartIsRecordedAndAnswered) {
-  t.f.state(
-      [](CoordinatorState& s) { s.mods.mods_progress["11"] = ModProgress{5, 10, 17, false}; });
+  t.f.state([](CoordinatorState& s) {
+    mods_area(s).mods_progress["11"] = ModProgress{5, 10, 17, false};
+  });
   helpers.refuse(test::PlatformError::other("access denied"));
   auto answer = ask({"11", "22"});
   t.settle();
@@ -205,10 +211,10 @@ TEST_F(ModsRequestTest, HelperThatDoesNotStartIsRecordedAndAnswered) {
   EXPECT_EQ(t.lines(), std::vector<std::string>{"Workshop helper did not start: access denied"});
   EXPECT_EQ(job_problem(), ModsJobProblem{ModsJobProblem::HelperFailed{}});
   t.f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.mods.mods_progress.size(), 1u) << "progress is kept";
-    EXPECT_FALSE(s.mods.mods_backoff.in_flight);
-    EXPECT_EQ(s.mods.mods_backoff.attempts, 1u);
-    EXPECT_EQ(s.mods.mods_request_seq, 0u);
+    EXPECT_EQ(mods_area(s).mods_progress.size(), 1u) << "progress is kept";
+    EXPECT_FALSE(mods_area(s).mods_backoff.in_flight);
+    EXPECT_EQ(mods_area(s).mods_backoff.attempts, 1u);
+    EXPECT_EQ(mods_area(s).mods_request_seq, 0u);
   });
 }
 
@@ -236,7 +242,7 @@ TEST_F(ModsRequestTest, HelperStartThatTakesTooLongIsTimedOutAndACancelledOneSay
 }
 
 TEST_F(ModsRequestTest, CalledOffWhenNothingIsToBeAskedOrTheRunningRequestCoversIt) {
-  t.f.state([](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-2"; });
+  t.f.state([](CoordinatorState& s) { evaluation_area(s).readiness->server_id = "eu-2"; });
   auto answer = ask({"11", "22"});
   t.settle();
   EXPECT_EQ(*answer->value, std::unexpected(core::Problem{core::Problem::Changed{}}));
@@ -244,7 +250,7 @@ TEST_F(ModsRequestTest, CalledOffWhenNothingIsToBeAskedOrTheRunningRequestCovers
                            "asking Steam for mods: called off, things changed meanwhile"});
   EXPECT_EQ(helpers.count(), 0u);
 
-  t.f.state([](CoordinatorState& s) { s.evaluation.readiness->server_id = "eu-1"; });
+  t.f.state([](CoordinatorState& s) { evaluation_area(s).readiness->server_id = "eu-1"; });
   start_request();
   auto again = ask({"11", "22"});
   t.settle();
@@ -318,9 +324,9 @@ TEST_F(ModsRequestTest, ScriptsOfTheChildToTheirFinalProblem) {
     local.settle();
 
     local.f.state([&](const CoordinatorState& s) {
-      EXPECT_FALSE(s.mods.mods_request);
-      EXPECT_EQ(s.mods.mods_problem, row.problem);
-      EXPECT_FALSE(s.mods.mods_backoff.in_flight);
+      EXPECT_FALSE(mods_area(s).mods_request);
+      EXPECT_EQ(mods_area(s).mods_problem, row.problem);
+      EXPECT_FALSE(mods_area(s).mods_backoff.in_flight);
     });
     EXPECT_TRUE(script->input_closed()) << "the child was stopped";
     std::vector<std::string> want = {"asking Steam for 2 mod(s)"};
@@ -373,9 +379,9 @@ TEST_F(ModsRequestTest, ForeignIdsChangeNothingAndAreNoProgress) {
   child_says({HelperMessage::Item{"999", 1, 2, 1}, HelperMessage::Error{"998", 9}});
   next_poll();
   t.f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.mods.mods_progress.empty());
-    EXPECT_FALSE(s.mods.mods_request) << "no progress for 900 s: stalled";
-    EXPECT_EQ(s.mods.mods_problem, ModsJobProblem{ModsJobProblem::Stalled{}});
+    EXPECT_TRUE(mods_area(s).mods_progress.empty());
+    EXPECT_FALSE(mods_area(s).mods_request) << "no progress for 900 s: stalled";
+    EXPECT_EQ(mods_area(s).mods_problem, ModsJobProblem{ModsJobProblem::Stalled{}});
   });
   EXPECT_EQ(lines_after_start(), std::vector<std::string>{"asking Steam for mods ended: Stalled"});
 }
@@ -426,7 +432,7 @@ TEST_F(ModsRequestTest, ReplacedRequestsWatcherEndsSilently) {
   start_request();
   auto first_child = helpers.last();
   t.f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = SteamTasksFixture::missing({"11", "22", "33"});
+    evaluation_area(s).readiness = SteamTasksFixture::missing({"11", "22", "33"});
   });
   auto answer = ask({"11", "22", "33"});
   t.settle();
@@ -439,9 +445,9 @@ TEST_F(ModsRequestTest, ReplacedRequestsWatcherEndsSilently) {
             (std::vector<std::string>{"asking Steam for 2 mod(s)", "asking Steam for mods: stopped",
                                       "asking Steam for 3 mod(s)"}));
   t.f.state([](const CoordinatorState& s) {
-    ASSERT_TRUE(s.mods.mods_request);
-    EXPECT_EQ(s.mods.mods_request->seq, 2u);
-    EXPECT_EQ(s.mods.mods_progress.size(), 1u);
+    ASSERT_TRUE(mods_area(s).mods_request);
+    EXPECT_EQ(mods_area(s).mods_request->seq, 2u);
+    EXPECT_EQ(mods_area(s).mods_progress.size(), 1u);
   });
 }
 
@@ -455,8 +461,8 @@ TEST(AskSteamForMods, ChangesWhileTheReplacedRequestStopsCallTheNewOneOff) {
   const std::vector<Row> rows = {
       {"launch marked",
        [](CoordinatorState& s) {
-         s.game.pending_launch = PendingLaunch{};
-         s.game.pending_launch->server_id = "eu-1";
+         game_area(s).pending_launch = PendingLaunch{};
+         game_area(s).pending_launch->server_id = "eu-1";
        }},
       {"another server selected", SteamTasksFixture::select_another_server},
   };
@@ -467,8 +473,8 @@ TEST(AskSteamForMods, ChangesWhileTheReplacedRequestStopsCallTheNewOneOff) {
     ready_for_mods(fixture);
     const auto ask_for = [&](const std::vector<std::string>& ids) {
       fixture.f.state([&](CoordinatorState& s) {
-        s.evaluation.readiness = SteamTasksFixture::missing(ids);
-        core::start_mods_request(s.mods.mods_backoff, "eu-1", SteamTasksFixture::keys(ids));
+        evaluation_area(s).readiness = SteamTasksFixture::missing(ids);
+        core::start_mods_request(mods_area(s).mods_backoff, "eu-1", SteamTasksFixture::keys(ids));
       });
       return fixture.f.rt.start(
           ask_steam_for_mods(fixture.f.shared(), "eu-1", SteamTasksFixture::keys(ids), false));
@@ -491,8 +497,8 @@ TEST(AskSteamForMods, ChangesWhileTheReplacedRequestStopsCallTheNewOneOff) {
                                    "asking Steam for 2 mod(s)", "asking Steam for mods: stopped",
                                    "asking Steam for mods: called off, things changed meanwhile"}));
     fixture.f.state([](const CoordinatorState& s) {
-      EXPECT_FALSE(s.mods.mods_request);
-      EXPECT_FALSE(s.mods.mods_backoff.in_flight);
+      EXPECT_FALSE(mods_area(s).mods_request);
+      EXPECT_FALSE(mods_area(s).mods_backoff.in_flight);
     });
   }
 }
@@ -507,12 +513,12 @@ TEST_F(ModsRequestTest, TheCancelSignalStopsTheRequest) {
 
 TEST_F(ModsRequestTest, AutomaticTaskHoldsItsCountUntilItEnds) {
   const auto tasks = [&] {
-    return t.f.state([](const CoordinatorState& s) { return s.mods.mods_tasks_running; });
+    return t.f.state([](const CoordinatorState& s) { return mods_area(s).mods_tasks_running; });
   };
   t.f.state([](CoordinatorState& s) {
-    s.mods.mods_tasks_running = 1;
-    s.settings.auto_download_mods = true;
-    s.settings.mods_consent = true;
+    mods_area(s).mods_tasks_running = 1;
+    settings_area(s).auto_download_mods = true;
+    settings_area(s).mods_consent = true;
   });
   auto first = t.start(mods_request_task(
       t.f.shared(), "eu-1", SteamTasksFixture::keys({"11", "22"}), ModsTaskCount(t.f.shared())));
@@ -525,7 +531,7 @@ TEST_F(ModsRequestTest, AutomaticTaskHoldsItsCountUntilItEnds) {
   EXPECT_TRUE(running());
 
   // Called off (the automatic setting is off now): the answer is dropped, the count stays at 0.
-  t.f.state([](CoordinatorState& s) { s.settings.auto_download_mods = false; });
+  t.f.state([](CoordinatorState& s) { settings_area(s).auto_download_mods = false; });
   auto second = t.start(mods_request_task(
       t.f.shared(), "eu-1", SteamTasksFixture::keys({"11", "22"}), ModsTaskCount(t.f.shared())));
   t.settle();
@@ -539,8 +545,8 @@ TEST_F(ModsRequestTest, AutomaticTaskHoldsItsCountUntilItEnds) {
 // run by the automatic task.
 TEST_F(ModsRequestTest, SignedOutRoundsThroughTheSpawnDecision) {
   t.f.state([](CoordinatorState& s) {
-    s.settings.auto_download_mods = true;
-    s.settings.mods_consent = true;
+    settings_area(s).auto_download_mods = true;
+    settings_area(s).mods_consent = true;
   });
   const auto wanted = SteamTasksFixture::keys({"11", "22"});
   const auto decide = [&] { return start_mods_download_task(t.f.shared(), "eu-1", true, wanted); };

@@ -1,6 +1,7 @@
 #include "runtime/steam/steam_address.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(OpenSteamUrl, FailuresAreTheCallersActions) {
     {
       SteamTasksFixture t;
       t.create();
-      t.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
+      t.f.state([](CoordinatorState& s) { steam_area(s).mod_removal_active = true; });
       auto opened = t.f.rt.start(open_steam_url(t.f.shared(), row.address, row.action));
       t.settle();
       EXPECT_EQ(*opened->value, std::unexpected(core::action_failed_from_str(

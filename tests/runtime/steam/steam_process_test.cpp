@@ -1,7 +1,10 @@
 #include "runtime/steam/steam_process.h"
 
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +27,7 @@ core::Problem failed(core::Action action, std::string detail) {
 }
 
 std::uint8_t phase(SteamTasksFixture& t) {
-  return t.f.state([](const CoordinatorState& s) { return s.steam.steam_sign_in.phase; });
+  return t.f.state([](const CoordinatorState& s) { return steam_area(s).steam_sign_in.phase; });
 }
 
 // Moves the clock in half-second steps, letting every job run after each.
@@ -54,7 +57,7 @@ TEST(FindSteamForAction, ModRemovalRefusesEveryActionButTheRedownload) {
     SCOPED_TRACE(row.log_name);
     SteamTasksFixture t;
     auto& c = t.create();
-    t.f.state([](CoordinatorState& s) { s.steam.mod_removal_active = true; });
+    t.f.state([](CoordinatorState& s) { steam_area(s).mod_removal_active = true; });
     auto found = t.f.rt.start(find_steam_for_action(t.f.shared(), row.action));
     t.settle();
     ASSERT_TRUE(found->done());
@@ -212,7 +215,7 @@ TEST(MarkSteamPhase, WaitsForTheEvaluationAndChangesOnlyThePhase) {
   core::SteamSignInTracker before;
   before.steam_was_away = true;
   before.last = core::SettledSignIn::SignedOut;
-  t.f.state([&](CoordinatorState& s) { s.steam.steam_sign_in = before; });
+  t.f.state([&](CoordinatorState& s) { steam_area(s).steam_sign_in = before; });
   auto held = c.steam_phase_lock.try_lock();
   ASSERT_TRUE(held);
   auto marked = t.start(mark_steam_phase(t.f.shared(), steam_phase_started));
@@ -224,7 +227,7 @@ TEST(MarkSteamPhase, WaitsForTheEvaluationAndChangesOnlyThePhase) {
   ASSERT_TRUE(marked->done());
   auto after = before;
   after.phase = core::kSteamPhaseStarted;
-  t.f.state([&](const CoordinatorState& s) { EXPECT_EQ(s.steam.steam_sign_in, after); });
+  t.f.state([&](const CoordinatorState& s) { EXPECT_EQ(steam_area(s).steam_sign_in, after); });
 }
 
 // How each step of a restart may go wrong, and what the restart leaves behind.
@@ -272,12 +275,12 @@ TEST(RestartSteamNow, EachStepFailingAndAllGood) {
     }
     auto& c = t.create();
     t.f.state([&](CoordinatorState& s) {
-      s.steam.mod_removal_active = row.mod_removal;
-      s.evaluation.readiness = SteamTasksFixture::update_pending({"11", "22"});
-      s.steam.steam_restart_watch.warned =
+      steam_area(s).mod_removal_active = row.mod_removal;
+      evaluation_area(s).readiness = SteamTasksFixture::update_pending({"11", "22"});
+      steam_area(s).steam_restart_watch.warned =
           core::RestartWarning{SteamTasksFixture::keys({"11"}), {}};
-      s.mods.mods_backoff.server_id = "eu-1";
-      s.mods.mods_backoff.attempts = 3;
+      mods_area(s).mods_backoff.server_id = "eu-1";
+      mods_area(s).mods_backoff.attempts = 3;
     });
     if (!row.steam_stays) {
       t.running({"explorer.exe"});
@@ -308,14 +311,14 @@ TEST(RestartSteamNow, EachStepFailingAndAllGood) {
     const auto spawned = t.spawned_args();
     EXPECT_EQ(std::ranges::count(spawned, "steam.exe") == 1, row.started || row.start_fails);
     t.f.state([&](const CoordinatorState& s) {
-      EXPECT_FALSE(s.steam.steam_restarting);
+      EXPECT_FALSE(steam_area(s).steam_restarting);
       // The offer is withdrawn and the waiting set remembered, whatever came after.
-      EXPECT_FALSE(s.steam.steam_restart_watch.warned);
-      EXPECT_EQ(s.steam.steam_restart_watch.offered,
+      EXPECT_FALSE(steam_area(s).steam_restart_watch.warned);
+      EXPECT_EQ(steam_area(s).steam_restart_watch.offered,
                 std::vector<core::ModKeyList>{SteamTasksFixture::keys({"11", "22"})});
       // The back-off starts over only once Steam was closed.
       const bool closed = row.steam_installed && !row.mod_removal && !row.shutdown_fails;
-      EXPECT_EQ(s.mods.mods_backoff.attempts, closed ? 0u : 3u);
+      EXPECT_EQ(mods_area(s).mods_backoff.attempts, closed ? 0u : 3u);
     });
     const auto& sent = t.f.snapshots();
     ASSERT_GE(sent.size(), 3u);

@@ -1,6 +1,12 @@
 #include "runtime/steam/steam_restart_for_mods.h"
 
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "core/records/settings.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "tests/runtime/steam/steam_tasks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +28,9 @@ const core::ModKeyList kWaiting = SteamTasksFixture::keys({"11", "22"});
 void allow_restart(SteamTasksFixture& t) {
   t.running({"explorer.exe"});
   t.f.state([](CoordinatorState& s) {
-    s.settings.steam_restart_auto = true;
-    s.evaluation.readiness = SteamTasksFixture::update_pending({"11", "22"});
-    s.steam.steam_restart_watch.pending = kWaiting;
+    settings_area(s).steam_restart_auto = true;
+    evaluation_area(s).readiness = SteamTasksFixture::update_pending({"11", "22"});
+    steam_area(s).steam_restart_watch.pending = kWaiting;
   });
 }
 
@@ -40,37 +46,39 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     return [f](SteamTasksFixture& t) { t.f.state(f); };
   };
   const std::vector<CheckRow> rows = {
-      {"setting off", in_state([](CoordinatorState& s) { s.settings.steam_restart_auto = false; })},
+      {"setting off",
+       in_state([](CoordinatorState& s) { settings_area(s).steam_restart_auto = false; })},
       {"window in the background",
-       in_state([](CoordinatorState& s) { s.game.window_focused = false; })},
+       in_state([](CoordinatorState& s) { game_area(s).window_focused = false; })},
       {"launch pending", in_state([](CoordinatorState& s) {
-         s.game.pending_launch = PendingLaunch{};
-         s.game.pending_launch->server_id = "eu-1";
+         game_area(s).pending_launch = PendingLaunch{};
+         game_area(s).pending_launch->server_id = "eu-1";
        })},
       {"update installing",
-       in_state([](CoordinatorState& s) { s.updates.update_installing = true; })},
-      {"Steam restarting", in_state([](CoordinatorState& s) { s.steam.steam_restarting = true; })},
+       in_state([](CoordinatorState& s) { updates_area(s).update_installing = true; })},
+      {"Steam restarting",
+       in_state([](CoordinatorState& s) { steam_area(s).steam_restarting = true; })},
       {"mods request running", in_state([](CoordinatorState& s) {
-         s.mods.mods_request = ModsRequestRun{};
-         s.mods.mods_request->server_id = "eu-1";
+         mods_area(s).mods_request = ModsRequestRun{};
+         mods_area(s).mods_request->server_id = "eu-1";
        })},
       {"download command under way",
-       in_state([](CoordinatorState& s) { s.mods.mods_tasks_running = 1; })},
+       in_state([](CoordinatorState& s) { mods_area(s).mods_tasks_running = 1; })},
       {"a failing request still covers the mods", in_state([](CoordinatorState& s) {
-         s.settings.auto_download_mods = true;
-         s.settings.mods_consent = true;
-         s.evaluation.readiness->passport =
+         settings_area(s).auto_download_mods = true;
+         settings_area(s).mods_consent = true;
+         evaluation_area(s).readiness->passport =
              core::PassportState{core::PassportState::Accepted{7, "1.28", false}};
-         s.mods.mods_server_id = "eu-1";
-         s.mods.mods_backoff.server_id = "eu-1";
-         s.mods.mods_backoff.keys = kWaiting;
-         s.mods.mods_backoff.failures = 1;
+         mods_area(s).mods_server_id = "eu-1";
+         mods_area(s).mods_backoff.server_id = "eu-1";
+         mods_area(s).mods_backoff.keys = kWaiting;
+         mods_area(s).mods_backoff.failures = 1;
        })},
       {"one more mod waits", in_state([](CoordinatorState& s) {
-         s.evaluation.readiness = SteamTasksFixture::update_pending({"11", "22", "33"});
+         evaluation_area(s).readiness = SteamTasksFixture::update_pending({"11", "22", "33"});
        })},
       {"another version waits",
-       in_state([](CoordinatorState& s) { s.evaluation.readiness->mods[1].server = "3"; })},
+       in_state([](CoordinatorState& s) { evaluation_area(s).readiness->mods[1].server = "3"; })},
       {"another server selected", in_state(SteamTasksFixture::select_another_server)},
       {"the game runs", [](SteamTasksFixture& t) { t.running({"explorer.exe", "dayz_x64.exe"}); }},
       {"its anti-cheat starter runs",
@@ -78,10 +86,10 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
       {"no process list", [](SteamTasksFixture& t) { t.no_process_list(); }},
       {"an empty process list", [](SteamTasksFixture& t) { t.running({}); }},
       {"the player declined",
-       in_state([](CoordinatorState& s) { s.steam.steam_restart_watch.pending.reset(); }), kWaiting,
-       false},
+       in_state([](CoordinatorState& s) { steam_area(s).steam_restart_watch.pending.reset(); }),
+       kWaiting, false},
       {"warned about other mods", in_state([](CoordinatorState& s) {
-         s.steam.steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
+         steam_area(s).steam_restart_watch.pending = SteamTasksFixture::keys({"11"});
        }),
        kWaiting, false},
   };
@@ -91,8 +99,8 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     t.create();
     allow_restart(t);
     row.change(t);
-    const auto pending_before =
-        t.f.state([](const CoordinatorState& s) { return s.steam.steam_restart_watch.pending; });
+    const auto pending_before = t.f.state(
+        [](const CoordinatorState& s) { return steam_area(s).steam_restart_watch.pending; });
     auto task = t.start(restart_steam_for_mods(t.f.shared(), row.restart_list));
     t.settle();
     ASSERT_TRUE(task->done());
@@ -102,16 +110,16 @@ TEST(RestartSteamForMods, EachCheckFailingAloneCallsTheRestartOff) {
     EXPECT_TRUE(t.f.os.programs->spawned().empty()) << "Steam left alone";
     t.f.state([&](const CoordinatorState& s) {
       if (row.warning_matched) {
-        EXPECT_FALSE(s.steam.steam_restart_watch.pending);
+        EXPECT_FALSE(steam_area(s).steam_restart_watch.pending);
       } else {
-        EXPECT_EQ(s.steam.steam_restart_watch.pending, pending_before);
+        EXPECT_EQ(steam_area(s).steam_restart_watch.pending, pending_before);
       }
-      EXPECT_EQ(s.steam.steam_restarting, row.name == std::string("Steam restarting"));
+      EXPECT_EQ(steam_area(s).steam_restarting, row.name == std::string("Steam restarting"));
     });
     EXPECT_EQ(t.f.last_snapshot().body.steam_restart_warning,
               t.f.state([](const CoordinatorState& s) {
-                return s.steam.steam_restart_watch.pending.has_value() ||
-                       s.steam.steam_restart_watch.warned.has_value();
+                return steam_area(s).steam_restart_watch.pending.has_value() ||
+                       steam_area(s).steam_restart_watch.warned.has_value();
               }));
   }
 }

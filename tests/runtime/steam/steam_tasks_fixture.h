@@ -3,9 +3,11 @@
 // A coordinator with a Steam folder on disk, one listed server and a scripted system, for the Steam
 // and mods tasks: start a task, let its jobs run, move the clock, read the state and the log.
 
+#include "core/records/settings.h"
 #include "core/snapshot/readiness.h"
 #include "core/steam/steam_restart.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +40,8 @@ class SteamTasksFixture {
       server.name = "EU 1";
       server.host = "203.0.113.5";
       server.port = 2302;
-      s.server_list.servers = {server};
-      s.settings.server_id = "eu-1";
+      server_list_area(s).servers = {server};
+      settings_area(s).server_id = "eu-1";
     });
     logged_at_creation_ = f.log_lines().size();
     return f.coordinator();
@@ -113,10 +115,10 @@ class SteamTasksFixture {
 
   // Lists "eu-2" beside "eu-1" and selects it.
   static void select_another_server(runtime::CoordinatorState& s) {
-    core::Server other = s.server_list.servers.front();
+    core::Server other = server_list_area(s).servers.front();
     other.id = "eu-2";
-    s.server_list.servers.push_back(other);
-    s.settings.server_id = "eu-2";
+    server_list_area(s).servers.push_back(other);
+    settings_area(s).server_id = "eu-2";
   }
 
   // A readiness record of "eu-1" whose mods wait for an update that only a Steam restart starts.

@@ -7,7 +7,8 @@
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/server_list_loading.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -167,8 +168,9 @@ TEST(CatalogStore, TheAdviceNamesWhatIsDamaged) {
     CoordinatorFixture f;
     f.write(row.written, "not json");
     f.create();
-    const auto detail = f.state(
-        [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+    const auto detail = f.state([](const CoordinatorState& s) {
+      return server_list_area(s).revisions_unavailable.value_or("");
+    });
     const std::string damaged =
         platform::path_text(platform::data_file(f.data_dir(), row.damaged).make_preferred());
     EXPECT_TRUE(detail.ends_with(fmt::format(fmt::runtime(row.advice), damaged))) << detail;
@@ -180,8 +182,9 @@ TEST(CatalogStore, UnreadableGuardStoresNothing) {
   CatalogSigner signer(f);
   f.write("state/revisions.json", "not json");
   f.create();
-  const auto detail = f.state(
-      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+  const auto detail = f.state([](const CoordinatorState& s) {
+    return server_list_area(s).revisions_unavailable.value_or("");
+  });
   ASSERT_FALSE(detail.empty());
   const auto download = signer.sign(signer.catalog(11, {"eu-1"}));
   EXPECT_EQ(outcome(store_catalog_job(f.coordinator(), f.coordinator().context(), download)),
@@ -198,8 +201,9 @@ TEST(CatalogStore, ADamagedGuardIsNamedWithWhatThePlayerCanDo) {
   f.write("state/revisions.json", "{\"catalog\": 40, \"passports\": {\"eu");
   f.create();
   const std::string path = platform::path_text(f.data_dir() / "state" / "revisions.json");
-  const auto detail = f.state(
-      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+  const auto detail = f.state([](const CoordinatorState& s) {
+    return server_list_area(s).revisions_unavailable.value_or("");
+  });
   EXPECT_TRUE(detail.starts_with("the record of accepted server lists and passports, " + path +
                                  ", cannot be read ("))
       << detail;
@@ -237,13 +241,13 @@ TEST(CatalogStore, StoredCatalogIsTakenUpByTheNextLoad) {
             "stored 11");
   // The job itself leaves the state alone.
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.server_list.servers.empty());
-    EXPECT_EQ(s.server_list.revisions.catalog, std::nullopt);
+    EXPECT_TRUE(server_list_area(s).servers.empty());
+    EXPECT_EQ(server_list_area(s).revisions.catalog, std::nullopt);
   });
   load_server_list(f.coordinator());
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.servers.size(), 2u);
-    EXPECT_EQ(s.server_list.revisions.catalog, 11u);
+    EXPECT_EQ(server_list_area(s).servers.size(), 2u);
+    EXPECT_EQ(server_list_area(s).revisions.catalog, 11u);
   });
 }
 
@@ -263,7 +267,7 @@ class PassportCommit : public ::testing::Test {
     return result ? "ok" : core::log_form(result.error());
   }
   core::Revisions state_revisions() {
-    return f.state([](const CoordinatorState& s) { return s.server_list.revisions; });
+    return f.state([](const CoordinatorState& s) { return server_list_area(s).revisions; });
   }
 };
 
@@ -316,8 +320,9 @@ TEST_F(PassportCommit, UnreadableGuardRefusesTheCommitSoARestartStillRefusesAnOl
   const std::string damaged = "{\"catalog\": 40";
   f.write("state/revisions.json", damaged);
   f.create();
-  const auto detail = f.state(
-      [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+  const auto detail = f.state([](const CoordinatorState& s) {
+    return server_list_area(s).revisions_unavailable.value_or("");
+  });
   ASSERT_FALSE(detail.empty());
 
   EXPECT_EQ(commit("eu-1", 7, true), unavailable_form(detail));

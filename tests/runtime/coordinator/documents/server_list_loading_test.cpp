@@ -1,11 +1,17 @@
 #include "runtime/coordinator/documents/server_list_loading.h"
 
 #include "core/json/log_form.h"
+#include "core/records/settings.h"
 #include "core/snapshot/errors_json.h"
 #include "platform/base/error.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/coordinator/documents/signed_catalog.h"
 #include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
@@ -40,7 +46,8 @@ std::vector<std::string> ids(const std::vector<core::Server>& servers) {
 }
 
 std::string problem_text(const CoordinatorState& s) {
-  return s.server_list.config_error ? core::log_form(*s.server_list.config_error) : "none";
+  return server_list_area(s).config_error ? core::log_form(*server_list_area(s).config_error)
+                                          : "none";
 }
 
 std::string user_server(std::string_view id, std::string_view extra = "") {
@@ -69,13 +76,13 @@ TEST(ServerListLoading, AcceptedCatalogBecomesTheListAndItsRevisionIsCommitted) 
   f.create();
 
   f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(ids(s.server_list.servers), (std::vector<std::string>{"eu-1", "eu-2"}));
+    EXPECT_EQ(ids(server_list_area(s).servers), (std::vector<std::string>{"eu-1", "eu-2"}));
     EXPECT_EQ(problem_text(s), "none");
-    EXPECT_FALSE(s.server_list.catalog_problem);
-    EXPECT_EQ(s.server_list.revisions.catalog, 12u);
-    EXPECT_EQ(s.server_list.catalog_showcase_key, signer.key());
-    EXPECT_EQ(s.server_list.min_launcher_version, "0.2.0");
-    EXPECT_EQ(s.server_list.server_list_generation, 2u);  // the version rule and the list
+    EXPECT_FALSE(server_list_area(s).catalog_problem);
+    EXPECT_EQ(server_list_area(s).revisions.catalog, 12u);
+    EXPECT_EQ(server_list_area(s).catalog_showcase_key, signer.key());
+    EXPECT_EQ(server_list_area(s).min_launcher_version, "0.2.0");
+    EXPECT_EQ(server_list_area(s).server_list_generation, 2u);  // the version rule and the list
   });
   EXPECT_EQ(f.dir.read("data/state/revisions.json"),
             "{\n  \"catalog\": 12,\n  \"passports\": {}\n}\n");
@@ -91,15 +98,16 @@ TEST(ServerListLoading, ARunOverUnchangedFilesChangesNothing) {
   f.create();
   const auto before_lines = f.log_lines();
   const auto generation =
-      f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+      f.state([](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
   // The guard is written once: bytes of our own in its place must stay.
   f.write("state/revisions.json", R"({"catalog":12,"passports":{}})");
 
   load_server_list(f.coordinator());
 
   EXPECT_EQ(f.log_lines(), before_lines);
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; }),
-            generation);
+  EXPECT_EQ(
+      f.state([](const CoordinatorState& s) { return server_list_area(s).server_list_generation; }),
+      generation);
   EXPECT_EQ(f.dir.read("data/state/revisions.json"), R"({"catalog":12,"passports":{}})");
   EXPECT_FALSE(f.coordinator().wake_weather.pending());
   EXPECT_FALSE(f.coordinator().wake_news.pending());
@@ -134,7 +142,7 @@ TEST(ServerListLoading, ALoadAfterAnotherSeesEveryChange) {
        "CatalogRejected { error: Expired }"},
       {"a higher revision accepted meanwhile",
        [](CoordinatorFixture& f, const CatalogSigner&) {
-         f.state([](CoordinatorState& st) { st.server_list.revisions.catalog = 13; });
+         f.state([](CoordinatorState& st) { server_list_area(st).revisions.catalog = 13; });
        },
        {},
        "CatalogRejected { error: Rollback { accepted: 13, got: 12 } }"},
@@ -159,14 +167,14 @@ TEST(ServerListLoading, ALoadAfterAnotherSeesEveryChange) {
     signer.store(signer.catalog(12, {"eu-1"}));
     f.write("servers.json", servers_file({user_server("mine")}));
     f.create();
-    ASSERT_EQ(ids(f.state([](const CoordinatorState& s) { return s.server_list.servers; })),
+    ASSERT_EQ(ids(f.state([](const CoordinatorState& s) { return server_list_area(s).servers; })),
               (std::vector<std::string>{"eu-1", "mine"}));
 
     k.change(f, signer);
     load_server_list(f.coordinator());
 
     f.state([&](const CoordinatorState& s) {
-      EXPECT_EQ(ids(s.server_list.servers), k.ids);
+      EXPECT_EQ(ids(server_list_area(s).servers), k.ids);
       EXPECT_EQ(problem_text(s), k.problem);
     });
   }
@@ -226,19 +234,20 @@ TEST(ServerListLoading, RefusedOrUnreadableCatalogLeavesNoListAtAll) {
     f.create();
 
     f.state([&](const CoordinatorState& s) {
-      EXPECT_TRUE(s.server_list.servers.empty());
+      EXPECT_TRUE(server_list_area(s).servers.empty());
       EXPECT_EQ(problem_text(s), "CatalogRejected { error: " + k.problem + " }");
-      ASSERT_TRUE(s.server_list.catalog_problem);
-      EXPECT_EQ(core::log_form(*s.server_list.catalog_problem), k.problem);
-      EXPECT_FALSE(s.server_list.servers_file_profile_name);
-      EXPECT_FALSE(s.server_list.min_launcher_version);
+      ASSERT_TRUE(server_list_area(s).catalog_problem);
+      EXPECT_EQ(core::log_form(*server_list_area(s).catalog_problem), k.problem);
+      EXPECT_FALSE(server_list_area(s).servers_file_profile_name);
+      EXPECT_FALSE(server_list_area(s).min_launcher_version);
     });
     EXPECT_EQ(f.dir.read("data/state/revisions.json"), revisions_before);
     EXPECT_EQ(loader_lines(f), (std::vector<std::string>{"server list problem: CatalogRejected { "
                                                          "error: " +
                                                          k.problem + " }"}));
-    EXPECT_EQ(f.last_snapshot().body.catalog_problem,
-              f.state([](const CoordinatorState& s) { return s.server_list.catalog_problem; }));
+    EXPECT_EQ(f.last_snapshot().body.catalog_problem, f.state([](const CoordinatorState& s) {
+      return server_list_area(s).catalog_problem;
+    }));
   }
 }
 
@@ -254,16 +263,16 @@ TEST(ServerListLoading, UnreadableGuardRefusesTheCatalogAndIsNotReplaced) {
   f.create();
 
   f.state([](const CoordinatorState& s) {
-    ASSERT_TRUE(s.server_list.revisions_unavailable);
-    EXPECT_TRUE(s.server_list.servers.empty());
+    ASSERT_TRUE(server_list_area(s).revisions_unavailable);
+    EXPECT_TRUE(server_list_area(s).servers.empty());
     const core::DocumentError expected =
-        core::DocumentError::StateUnavailable{*s.server_list.revisions_unavailable};
-    EXPECT_EQ(s.server_list.catalog_problem, expected);
-    EXPECT_EQ(s.server_list.config_error,
+        core::DocumentError::StateUnavailable{*server_list_area(s).revisions_unavailable};
+    EXPECT_EQ(server_list_area(s).catalog_problem, expected);
+    EXPECT_EQ(server_list_area(s).config_error,
               core::ConfigError{core::ConfigError::CatalogRejected{expected}});
-    EXPECT_FALSE(s.server_list.min_launcher_version);
-    EXPECT_FALSE(s.server_list.catalog_showcase_key);
-    EXPECT_EQ(s.server_list.revisions.catalog, std::nullopt);
+    EXPECT_FALSE(server_list_area(s).min_launcher_version);
+    EXPECT_FALSE(server_list_area(s).catalog_showcase_key);
+    EXPECT_EQ(server_list_area(s).revisions.catalog, std::nullopt);
   });
   EXPECT_EQ(f.dir.read("data/state/revisions.json"), R"({"catalog": 40, "passp)");
   EXPECT_EQ(f.dir.list("data/state"), (std::vector<std::string>{"revisions.json"}));
@@ -276,7 +285,7 @@ TEST(ServerListLoading, GuardThatCannotBeWrittenRefusesTheCatalog) {
   f.write("state/revisions.json", R"({"catalog": 12, "passports": {}})");
   f.create();
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(ids(s.server_list.servers), std::vector<std::string>{"eu-1"});
+    EXPECT_EQ(ids(server_list_area(s).servers), std::vector<std::string>{"eu-1"});
   });
 
   signer.store(signer.catalog(13, {"eu-1", "eu-2"}));
@@ -285,11 +294,11 @@ TEST(ServerListLoading, GuardThatCannotBeWrittenRefusesTheCatalog) {
   load_server_list(f.coordinator());
 
   f.state([](const CoordinatorState& s) {
-    EXPECT_TRUE(s.server_list.servers.empty());
-    ASSERT_TRUE(s.server_list.catalog_problem);
+    EXPECT_TRUE(server_list_area(s).servers.empty());
+    ASSERT_TRUE(server_list_area(s).catalog_problem);
     EXPECT_TRUE(std::holds_alternative<core::DocumentError::StateUnavailable>(
-        s.server_list.catalog_problem->value));
-    EXPECT_EQ(s.server_list.revisions.catalog, 12u);
+        server_list_area(s).catalog_problem->value));
+    EXPECT_EQ(server_list_area(s).revisions.catalog, 12u);
   });
 }
 
@@ -300,7 +309,7 @@ TEST(ServerListLoading, HigherRevisionAcceptedMeanwhileIsARollback) {
   signer.store(signer.catalog(12, {"eu-1"}));
   // Another run committed 30 after this one had judged the catalog against nothing.
   RevisionsCopy judged_against;
-  f.state([](CoordinatorState& s) { s.server_list.revisions.catalog = 30; });
+  f.state([](CoordinatorState& s) { server_list_area(s).revisions.catalog = 30; });
   async::MutexLock documents(f.coordinator().documents_lock);
   const auto committed = commit_catalog_revision(f.coordinator(), judged_against, 12);
   ASSERT_FALSE(committed);
@@ -319,13 +328,13 @@ TEST(ServerListLoading, BuiltInListWithoutCatalogAndThePlayersFileLaidOver) {
   f.create();
 
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(ids(s.server_list.servers), (std::vector<std::string>{"eu-1", "eu-2", "mine"}));
-    EXPECT_EQ(s.server_list.servers[1].host, "10.0.0.4");
-    EXPECT_EQ(s.server_list.servers[1].password, "pw");
-    EXPECT_TRUE(s.server_list.servers[1].passport_key);
-    EXPECT_EQ(s.server_list.servers_file_profile_name, "Player");
-    EXPECT_FALSE(s.server_list.catalog_problem);
-    EXPECT_EQ(s.server_list.revisions.catalog, std::nullopt);
+    EXPECT_EQ(ids(server_list_area(s).servers), (std::vector<std::string>{"eu-1", "eu-2", "mine"}));
+    EXPECT_EQ(server_list_area(s).servers[1].host, "10.0.0.4");
+    EXPECT_EQ(server_list_area(s).servers[1].password, "pw");
+    EXPECT_TRUE(server_list_area(s).servers[1].passport_key);
+    EXPECT_EQ(server_list_area(s).servers_file_profile_name, "Player");
+    EXPECT_FALSE(server_list_area(s).catalog_problem);
+    EXPECT_EQ(server_list_area(s).revisions.catalog, std::nullopt);
   });
   EXPECT_FALSE(f.exists("state/revisions.json"));
 }
@@ -345,8 +354,8 @@ TEST(ServerListLoading, PlayersEntryKeepsTheCatalogsPassportAndShowcase) {
   f.create();
 
   f.state([&](const CoordinatorState& s) {
-    ASSERT_EQ(ids(s.server_list.servers), (std::vector<std::string>{"eu-1", "eu-2"}));
-    const auto& merged = s.server_list.servers[1];
+    ASSERT_EQ(ids(server_list_area(s).servers), (std::vector<std::string>{"eu-1", "eu-2"}));
+    const auto& merged = server_list_area(s).servers[1];
     EXPECT_EQ(merged.host, "10.0.0.4");
     EXPECT_EQ(merged.port, 2402);
     EXPECT_EQ(merged.password, "pw");
@@ -412,11 +421,11 @@ TEST(ServerListLoading, PlayersFileVariants) {
     f.create();
     f.state([&](const CoordinatorState& s) {
       EXPECT_EQ(problem_text(s), k.problem);
-      EXPECT_EQ(ids(s.server_list.servers), k.ids);
-      EXPECT_EQ(s.server_list.servers_file_profile_name, k.profile);
-      EXPECT_FALSE(s.server_list.catalog_problem);
+      EXPECT_EQ(ids(server_list_area(s).servers), k.ids);
+      EXPECT_EQ(server_list_area(s).servers_file_profile_name, k.profile);
+      EXPECT_FALSE(server_list_area(s).catalog_problem);
       // The catalog itself was good: its revision is committed whatever the player's file says.
-      EXPECT_EQ(s.server_list.revisions.catalog, 12u);
+      EXPECT_EQ(server_list_area(s).revisions.catalog, 12u);
     });
   }
 }
@@ -427,8 +436,8 @@ TEST(ServerListLoading, NoServersIsLoggedOnceAndItsEndOnce) {
   load_server_list(f.coordinator());
   f.state([](const CoordinatorState& s) {
     EXPECT_EQ(problem_text(s), "NoServers");
-    EXPECT_TRUE(s.server_list.servers.empty());
-    EXPECT_EQ(s.server_list.server_list_generation, 0u);
+    EXPECT_TRUE(server_list_area(s).servers.empty());
+    EXPECT_EQ(server_list_area(s).server_list_generation, 0u);
   });
   EXPECT_EQ(loader_lines(f), std::vector<std::string>{"server list problem: NoServers"});
 
@@ -437,8 +446,9 @@ TEST(ServerListLoading, NoServersIsLoggedOnceAndItsEndOnce) {
   load_server_list(f.coordinator());
   EXPECT_EQ(loader_lines(f), (std::vector<std::string>{"server list problem: NoServers",
                                                        "server list fixed", "servers: mine"}));
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; }),
-            1u);
+  EXPECT_EQ(
+      f.state([](const CoordinatorState& s) { return server_list_area(s).server_list_generation; }),
+      1u);
 }
 
 TEST(ServerListLoading, ChangedServerIsPrunedAndTheOthersKept) {
@@ -451,16 +461,16 @@ TEST(ServerListLoading, ChangedServerIsPrunedAndTheOthersKept) {
 
   const auto url = std::string("https://cdn.example.net/p.json");
   f.state([&](CoordinatorState& s) {
-    s.server_list.live_servers["eu-1"] = std::nullopt;
-    s.server_list.live_servers["eu-2"] = std::nullopt;
-    s.server_list.live_servers["gone"] = std::nullopt;
-    s.server_list.passport_statuses["eu-1"] =
+    server_list_area(s).live_servers["eu-1"] = std::nullopt;
+    server_list_area(s).live_servers["eu-2"] = std::nullopt;
+    server_list_area(s).live_servers["gone"] = std::nullopt;
+    server_list_area(s).passport_statuses["eu-1"] =
         PassportStatusEntry{};  // the entry has no passport URL
-    s.evaluation.readiness =
+    evaluation_area(s).readiness =
         new_readiness_record("eu-2", core::ReadinessState::Ready, core::Problem{});
   });
   const auto generation =
-      f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+      f.state([](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
 
   // eu-1 moves: the selected eu-2 is untouched.
   catalog.revision = 13;
@@ -468,13 +478,13 @@ TEST(ServerListLoading, ChangedServerIsPrunedAndTheOthersKept) {
   signer.store(catalog);
   load_server_list(f.coordinator());
   f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
-    EXPECT_EQ(s.server_list.servers[0].host, "moved.example.net");
-    EXPECT_EQ(s.server_list.live_servers.size(), 1u);
-    EXPECT_TRUE(s.server_list.live_servers.contains("eu-2"));
-    EXPECT_TRUE(s.server_list.passport_statuses.empty());
-    EXPECT_TRUE(s.evaluation.readiness);
-    EXPECT_EQ(s.server_list.revisions.catalog, 13u);
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 1);
+    EXPECT_EQ(server_list_area(s).servers[0].host, "moved.example.net");
+    EXPECT_EQ(server_list_area(s).live_servers.size(), 1u);
+    EXPECT_TRUE(server_list_area(s).live_servers.contains("eu-2"));
+    EXPECT_TRUE(server_list_area(s).passport_statuses.empty());
+    EXPECT_TRUE(evaluation_area(s).readiness);
+    EXPECT_EQ(server_list_area(s).revisions.catalog, 13u);
   });
   EXPECT_EQ(loader_lines(f).back(), "servers: eu-1, eu-2");
 
@@ -484,9 +494,9 @@ TEST(ServerListLoading, ChangedServerIsPrunedAndTheOthersKept) {
   signer.store(catalog);
   load_server_list(f.coordinator());
   f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 2);
-    EXPECT_TRUE(s.server_list.live_servers.empty());
-    EXPECT_FALSE(s.evaluation.readiness);
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 2);
+    EXPECT_TRUE(server_list_area(s).live_servers.empty());
+    EXPECT_FALSE(evaluation_area(s).readiness);
   });
 }
 
@@ -504,7 +514,8 @@ TEST(ServerListLoading, PassportEntriesStayOnlyWithTheirPassportIdentity) {
   f.create();
   f.state([&](CoordinatorState& s) {
     for (std::string id : {"eu-1", "eu-2", "eu-3"}) {
-      s.server_list.passport_statuses[id] = new_passport_status_entry(url, signer.key(), 2, {});
+      server_list_area(s).passport_statuses[id] =
+          new_passport_status_entry(url, signer.key(), 2, {});
     }
   });
 
@@ -522,7 +533,7 @@ TEST(ServerListLoading, PassportEntriesStayOnlyWithTheirPassportIdentity) {
 
   f.state([](const CoordinatorState& s) {
     std::vector<std::string> kept;
-    for (const auto& [id, entry] : s.server_list.passport_statuses) {
+    for (const auto& [id, entry] : server_list_area(s).passport_statuses) {
       kept.push_back(id);
     }
     EXPECT_EQ(kept, std::vector<std::string>{"eu-2"});
@@ -535,17 +546,17 @@ TEST(ServerListLoading, ChosenServerVanishingClearsReadinessButKeepsTheChoice) {
   f.write("servers.json", servers_file({user_server("a"), user_server("b")}));
   f.create();
   f.state([](CoordinatorState& s) {
-    s.evaluation.readiness =
+    evaluation_area(s).readiness =
         new_readiness_record("b", core::ReadinessState::Ready, core::Problem{});
   });
 
   f.write("servers.json", servers_file({user_server("a")}));
   load_server_list(f.coordinator());
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.evaluation.readiness);
-    EXPECT_EQ(s.settings.server_id, "b");
-    ASSERT_NE(effective_server(s), nullptr);
-    EXPECT_EQ(effective_server(s)->id, "a");
+    EXPECT_FALSE(evaluation_area(s).readiness);
+    EXPECT_EQ(settings_area(s).server_id, "b");
+    ASSERT_NE(effective_server(server_list_area(s), settings_area(s)), nullptr);
+    EXPECT_EQ(effective_server(server_list_area(s), settings_area(s))->id, "a");
   });
 }
 
@@ -560,18 +571,18 @@ TEST(ServerListLoading, NewShowcaseKeyForgetsTheNewsAndWakesItsLoops) {
   (void)c.wake_news.try_consume();
   (void)c.wake_weather.try_consume();
   f.state([&](CoordinatorState& s) {
-    s.community.news_loaded_at = c.clock().now();
+    community_area(s).news_loaded_at = c.clock().now();
     EXPECT_FALSE(showcase_url(c, s));
   });
   const auto news_generation =
-      f.state([](const CoordinatorState& s) { return s.community.news.generation; });
+      f.state([](const CoordinatorState& s) { return community_area(s).news.generation; });
 
   catalog.revision = 13;
   catalog.extra = fmt::format(R"(,"showcase_key":"{}")", signer.key());
   signer.store(catalog);
   load_server_list(c);
 
-  EXPECT_EQ(f.state([](const CoordinatorState& s) { return s.community.news.generation; }),
+  EXPECT_EQ(f.state([](const CoordinatorState& s) { return community_area(s).news.generation; }),
             news_generation + 1);
   EXPECT_TRUE(c.wake_news.pending());
   EXPECT_TRUE(c.wake_weather.pending());
@@ -585,14 +596,14 @@ TEST(ServerListLoading, LoopsAreNotWokenWhileTheGameRunsInTheBackground) {
   auto& c = f.coordinator();
   (void)c.wake_admission.try_consume();
   f.state([](CoordinatorState& s) {
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   f.write("servers.json", servers_file({user_server("b"), user_server("a")}));
   load_server_list(c);
   EXPECT_FALSE(c.wake_admission.pending());
 
-  f.state([](CoordinatorState& s) { s.game.window_focused = true; });
+  f.state([](CoordinatorState& s) { game_area(s).window_focused = true; });
   f.write("servers.json", servers_file({user_server("c")}));
   load_server_list(c);
   EXPECT_TRUE(c.wake_admission.pending());
@@ -621,20 +632,20 @@ TEST(ServerListLoading, NewMinimumLauncherVersionClearsReadiness) {
   signer.store(catalog);
   f.create();
   f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = new_readiness_record("eu-1", core::ReadinessState::Ready,
-                                                  core::Problem{core::Problem::Ready{}});
+    evaluation_area(s).readiness = new_readiness_record("eu-1", core::ReadinessState::Ready,
+                                                        core::Problem{core::Problem::Ready{}});
   });
   const auto generation =
-      f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+      f.state([](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
 
   catalog.revision = 13;
   catalog.extra = R"(,"min_launcher_version":"0.3.0")";
   signer.store(catalog);
   load_server_list(f.coordinator());
   f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.min_launcher_version, "0.3.0");
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 1);
-    EXPECT_FALSE(s.evaluation.readiness);
+    EXPECT_EQ(server_list_area(s).min_launcher_version, "0.3.0");
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 1);
+    EXPECT_FALSE(evaluation_area(s).readiness);
   });
   EXPECT_TRUE(f.logged("catalog: launcher 0.3.0 or newer required"));
 
@@ -644,8 +655,8 @@ TEST(ServerListLoading, NewMinimumLauncherVersionClearsReadiness) {
   signer.store(catalog);
   load_server_list(f.coordinator());
   f.state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.server_list.min_launcher_version);
-    EXPECT_EQ(s.server_list.server_list_generation, generation + 2);
+    EXPECT_FALSE(server_list_area(s).min_launcher_version);
+    EXPECT_EQ(server_list_area(s).server_list_generation, generation + 2);
   });
   EXPECT_EQ(test::lines_starting_with(f, {"catalog:"}).size(), 1u);
 }

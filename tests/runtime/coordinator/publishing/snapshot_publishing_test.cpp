@@ -60,7 +60,9 @@ class Publishing : public ::testing::Test {
   void publish() { publish_snapshot(f.coordinator()); }
   // What a change of the selection or the sign-in runs where it happens.
   void follow() {
-    change([&](CoordinatorState& s) { follow_selection(f.coordinator(), s); });
+    change([&](CoordinatorState& s) {
+      follow_selection(selection_followers(f.coordinator()), SelectionAreas::of(s));
+    });
   }
   [[nodiscard]] core::Snapshot shown() const { return current_snapshot(f.coordinator()); }
   [[nodiscard]] std::uint64_t seq() const { return shown().seq; }

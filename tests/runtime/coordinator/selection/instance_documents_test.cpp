@@ -1,7 +1,12 @@
 #include "runtime/coordinator/selection/instance_documents.h"
+#include "runtime/coordinator/selection/selection.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/instance_docs_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +50,8 @@ class InstanceDocuments : public ::testing::Test {
   // Runs both checks as publishing does, and says which loops they woke.
   std::pair<bool, bool> check() {
     change([&](CoordinatorState& s) {
-      check_weather_target(f.coordinator(), s);
-      check_admission_target(f.coordinator(), s);
+      check_weather_target(selection_followers(f.coordinator()), SelectionAreas::of(s));
+      check_admission_target(selection_followers(f.coordinator()), SelectionAreas::of(s));
     });
     return take_wakes();
   }
@@ -60,7 +65,7 @@ class InstanceDocuments : public ::testing::Test {
 
 TEST_F(InstanceDocuments, AddressesFollowTheBaseAndTheInstanceId) {
   create();
-  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { server_list_area(s).servers = {server("eu-1", "server-key")}; });
 
   const auto target = showcase();
   ASSERT_TRUE(target);
@@ -73,14 +78,14 @@ TEST_F(InstanceDocuments, AddressesFollowTheBaseAndTheInstanceId) {
 
 TEST_F(InstanceDocuments, NoDataHostNoTargets) {
   create(std::nullopt);
-  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { server_list_area(s).servers = {server("eu-1", "server-key")}; });
   EXPECT_FALSE(showcase());
   EXPECT_FALSE(admission());
 }
 
 TEST_F(InstanceDocuments, NoServerNoTargets) {
   create();
-  change([](CoordinatorState& s) { s.server_list.catalog_showcase_key = "catalog-key"; });
+  change([](CoordinatorState& s) { server_list_area(s).catalog_showcase_key = "catalog-key"; });
   EXPECT_FALSE(showcase());
   EXPECT_FALSE(admission());
 }
@@ -88,12 +93,13 @@ TEST_F(InstanceDocuments, NoServerNoTargets) {
 TEST_F(InstanceDocuments, IdsThatCannotNameAFolderGiveNoTargets) {
   create();
   for (const auto& id : {std::string(101, 'a'), std::string("eu.1"), std::string("../x")}) {
-    change([&](CoordinatorState& s) { s.server_list.servers = {server(id, "server-key")}; });
+    change([&](CoordinatorState& s) { server_list_area(s).servers = {server(id, "server-key")}; });
     EXPECT_FALSE(showcase()) << id;
     EXPECT_FALSE(admission()) << id;
   }
-  change(
-      [](CoordinatorState& s) { s.server_list.servers = {server(std::string(100, 'a'), "key")}; });
+  change([](CoordinatorState& s) {
+    server_list_area(s).servers = {server(std::string(100, 'a'), "key")};
+  });
   EXPECT_TRUE(showcase());
   EXPECT_TRUE(admission());
 }
@@ -101,18 +107,18 @@ TEST_F(InstanceDocuments, IdsThatCannotNameAFolderGiveNoTargets) {
 TEST_F(InstanceDocuments, TheServersOwnShowcaseKeyElseTheCatalogs) {
   create();
   change([](CoordinatorState& s) {
-    s.server_list.servers = {server("eu-1")};
-    s.server_list.catalog_showcase_key = "catalog-key";
+    server_list_area(s).servers = {server("eu-1")};
+    server_list_area(s).catalog_showcase_key = "catalog-key";
   });
   EXPECT_EQ(showcase()->showcase_key, "catalog-key");
 
-  change([](CoordinatorState& s) { s.server_list.servers = {server("eu-1", "server-key")}; });
+  change([](CoordinatorState& s) { server_list_area(s).servers = {server("eu-1", "server-key")}; });
   EXPECT_EQ(showcase()->showcase_key, "server-key");
 
   // Without either key the weather cannot be checked; the queue needs no key.
   change([](CoordinatorState& s) {
-    s.server_list.servers = {server("eu-1")};
-    s.server_list.catalog_showcase_key.reset();
+    server_list_area(s).servers = {server("eu-1")};
+    server_list_area(s).catalog_showcase_key.reset();
   });
   EXPECT_FALSE(showcase());
   EXPECT_TRUE(admission());
@@ -121,12 +127,12 @@ TEST_F(InstanceDocuments, TheServersOwnShowcaseKeyElseTheCatalogs) {
 TEST_F(InstanceDocuments, AnUnlistedChoiceGivesTheFirstEntrysTargets) {
   create();
   change([](CoordinatorState& s) {
-    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
-    s.settings.server_id = "eu-9";
+    server_list_area(s).servers = {server("eu-1", "k"), server("eu-2", "k")};
+    settings_area(s).server_id = "eu-9";
   });
   EXPECT_EQ(showcase()->instance_id, "eu-1");
   EXPECT_EQ(admission()->instance_id, "eu-1");
-  change([](CoordinatorState& s) { s.settings.server_id = "eu-2"; });
+  change([](CoordinatorState& s) { settings_area(s).server_id = "eu-2"; });
   EXPECT_EQ(showcase()->instance_id, "eu-2");
   EXPECT_EQ(admission()->instance_id, "eu-2");
 }
@@ -137,39 +143,39 @@ TEST_F(InstanceDocuments, ChecksWakeALoopOnlyWhenItsTargetChanged) {
   EXPECT_EQ(check(), std::make_pair(false, false));
 
   change([](CoordinatorState& s) {
-    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
+    server_list_area(s).servers = {server("eu-1", "k"), server("eu-2", "k")};
   });
   EXPECT_EQ(check(), std::make_pair(true, true));
 
   // The loops store what they work on; the same list and settings then wake nothing.
   change([&](CoordinatorState& s) {
-    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
-    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
+    instance_docs_area(s).weather_target = showcase_url(f.coordinator(), s);
+    instance_docs_area(s).admission_target = admission_url(f.coordinator(), s);
   });
   EXPECT_EQ(check(), std::make_pair(false, false));
   EXPECT_EQ(check(), std::make_pair(false, false));
 
   // Only the showcase key changed: only the weather loop has new work.
-  change([](CoordinatorState& s) { s.server_list.servers[0].showcase_key = "new"; });
+  change([](CoordinatorState& s) { server_list_area(s).servers[0].showcase_key = "new"; });
   EXPECT_EQ(check(), std::make_pair(true, false));
 
   // The list is gone: the loops' old targets are out of date.
-  change([](CoordinatorState& s) { s.server_list.servers.clear(); });
+  change([](CoordinatorState& s) { server_list_area(s).servers.clear(); });
   EXPECT_EQ(check(), std::make_pair(true, true));
 }
 
 TEST_F(InstanceDocuments, NoWakesWhileThePlayerPlaysInTheBackground) {
   create();
   change([&](CoordinatorState& s) {
-    s.server_list.servers = {server("eu-1", "k"), server("eu-2", "k")};
-    s.instance_docs.weather_target = showcase_url(f.coordinator(), s);
-    s.instance_docs.admission_target = admission_url(f.coordinator(), s);
-    s.settings.server_id = "eu-2";
-    s.game.game_running = true;
-    s.game.window_focused = false;
+    server_list_area(s).servers = {server("eu-1", "k"), server("eu-2", "k")};
+    instance_docs_area(s).weather_target = showcase_url(f.coordinator(), s);
+    instance_docs_area(s).admission_target = admission_url(f.coordinator(), s);
+    settings_area(s).server_id = "eu-2";
+    game_area(s).game_running = true;
+    game_area(s).window_focused = false;
   });
   EXPECT_EQ(check(), std::make_pair(false, false));
-  change([](CoordinatorState& s) { s.game.window_focused = true; });
+  change([](CoordinatorState& s) { game_area(s).window_focused = true; });
   EXPECT_EQ(check(), std::make_pair(true, true));
 }
 

@@ -1,7 +1,11 @@
 #include "runtime/coordinator/state/readiness_state.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -56,15 +60,16 @@ class ReadinessOps : public ::testing::Test {
   void SetUp() override {
     f.create();
     f.state([](CoordinatorState& s) {
-      s.server_list.servers = {readiness_server("eu-1", kUrl), readiness_server("eu-2")};
+      server_list_area(s).servers = {readiness_server("eu-1", kUrl), readiness_server("eu-2")};
     });
   }
   Coordinator& c() { return f.coordinator(); }
   std::uint64_t generation() {
-    return f.state([](const CoordinatorState& s) { return s.server_list.server_list_generation; });
+    return f.state(
+        [](const CoordinatorState& s) { return server_list_area(s).server_list_generation; });
   }
   std::optional<core::Readiness> stored() {
-    return f.state([](const CoordinatorState& s) { return s.evaluation.readiness; });
+    return f.state([](const CoordinatorState& s) { return evaluation_area(s).readiness; });
   }
 };
 
@@ -74,20 +79,20 @@ TEST_F(ReadinessOps, OnlyACurrentResultIsStored) {
   EXPECT_FALSE(stored());
 
   // The chosen server is not listed: the first entry is the effective one.
-  f.state([](CoordinatorState& s) { s.settings.server_id = "gone"; });
+  f.state([](CoordinatorState& s) { settings_area(s).server_id = "gone"; });
   EXPECT_FALSE(log_readiness(c(), g, record("eu-2", ReadinessState::Ready, ready())));
   EXPECT_TRUE(log_readiness(c(), g, record("eu-1", ReadinessState::Ready, ready())));
   EXPECT_EQ(f.last_snapshot().body.readiness, stored());
 
   // The list changed while the evaluation ran: the cleared readiness stays cleared.
   f.state([](CoordinatorState& s) {
-    ++s.server_list.server_list_generation;
-    s.evaluation.readiness.reset();
+    ++server_list_area(s).server_list_generation;
+    evaluation_area(s).readiness.reset();
   });
   EXPECT_FALSE(log_readiness(c(), g, record("eu-1", ReadinessState::Ready, ready())));
   EXPECT_FALSE(stored());
 
-  f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
+  f.state([](CoordinatorState& s) { server_list_area(s).servers.clear(); });
   EXPECT_FALSE(log_readiness(c(), g + 1, record("eu-1", ReadinessState::ConfigError, ready())));
   EXPECT_TRUE(log_readiness(c(), g + 1, record("", ReadinessState::ConfigError, ready())));
 }
@@ -95,28 +100,28 @@ TEST_F(ReadinessOps, OnlyACurrentResultIsStored) {
 TEST_F(ReadinessOps, PassportAcceptedMeanwhileMakesTheResultOld) {
   auto r = record("eu-1", ReadinessState::Ready, ready());
   r.passport = core::PassportState::Accepted{.revision = 3, .build = "1.27", .outdated = false};
-  f.state([](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = 5; });
+  f.state([](CoordinatorState& s) { server_list_area(s).revisions.passports["eu-1"] = 5; });
   EXPECT_FALSE(log_readiness(c(), generation(), r));
-  f.state([](CoordinatorState& s) { s.server_list.revisions.passports["eu-1"] = 3; });
+  f.state([](CoordinatorState& s) { server_list_area(s).revisions.passports["eu-1"] = 3; });
   EXPECT_TRUE(log_readiness(c(), generation(), r));
 }
 
 TEST_F(ReadinessOps, PendingLaunchShowsAsLaunchingUntilItsOutcomeIsKnown) {
   f.state([](CoordinatorState& s) {
-    s.game.pending_launch.emplace();
-    s.game.pending_launch->server_id = "eu-1";
+    game_area(s).pending_launch.emplace();
+    game_area(s).pending_launch->server_id = "eu-1";
   });
   ASSERT_TRUE(log_readiness(c(), generation(), record("eu-1", ReadinessState::Ready, ready())));
   EXPECT_EQ(stored()->state, ReadinessState::Launching);
   EXPECT_EQ(stored()->notice, core::Problem{core::Problem::Launching{}});
 
   const core::Problem ended{core::Problem::GameExitedEarly{}};
-  f.state([&](CoordinatorState& s) { s.game.pending_launch->outcome = ended; });
+  f.state([&](CoordinatorState& s) { game_area(s).pending_launch->outcome = ended; });
   ASSERT_TRUE(log_readiness(c(), generation(), record("eu-1", ReadinessState::Ready, ready())));
   EXPECT_EQ(stored()->state, ReadinessState::Ready);
   f.state([&](const CoordinatorState& s) {
-    EXPECT_FALSE(s.game.pending_launch);
-    EXPECT_EQ(s.game.launch_problem, ended);
+    EXPECT_FALSE(game_area(s).pending_launch);
+    EXPECT_EQ(game_area(s).launch_problem, ended);
   });
   EXPECT_EQ(readiness_lines(f), (std::vector<std::string>{
                                     "readiness eu-1: Launching, notice Launching",
@@ -153,12 +158,12 @@ TEST_F(ReadinessOps, PassportStepKeepsOneFetchPerEntry) {
 
   // The passport address changes while the fetch runs: a new entry, a new fetch at once.
   const std::string moved = "https://cdn.example.net/eu-1/moved.json";
-  f.state([&](CoordinatorState& s) { s.server_list.servers[0].passport_url = moved; });
+  f.state([&](CoordinatorState& s) { server_list_area(s).servers[0].passport_url = moved; });
   auto renewed = check_server_passport(c(), readiness_server("eu-1", moved), moved, kKey, 4, true);
   ASSERT_TRUE(renewed.fetch);
   EXPECT_NE(renewed.fetch->fetch_serial, first.fetch->fetch_serial);
   f.state([&](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.passport_statuses.at("eu-1").passport_url, moved);
+    EXPECT_EQ(server_list_area(s).passport_statuses.at("eu-1").passport_url, moved);
   });
 }
 
@@ -169,20 +174,22 @@ TEST_F(ReadinessOps, ServerNoLongerListedWithThePassportGetsTheEmptyView) {
   EXPECT_FALSE(check.view.start_fetch);
   EXPECT_FALSE(check.fetch);
   EXPECT_FALSE(check.view.pending_result);
-  f.state([](const CoordinatorState& s) { EXPECT_TRUE(s.server_list.passport_statuses.empty()); });
+  f.state([](const CoordinatorState& s) {
+    EXPECT_TRUE(server_list_area(s).passport_statuses.empty());
+  });
 }
 
 TEST_F(ReadinessOps, PostponedCheckComesBackAfterTheRetryPause) {
   const auto eu1 = readiness_server("eu-1", kUrl);
   (void)check_server_passport(c(), eu1, kUrl, kKey, std::nullopt, false);
   f.state([](CoordinatorState& s) {
-    auto& e = s.server_list.passport_statuses.at("eu-1");
+    auto& e = server_list_area(s).passport_statuses.at("eu-1");
     e.fetch_running = false;
     e.stale = false;
   });
   postpone_server_passport_check(c(), "eu-1", kUrl, "another key", 0);
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.server_list.passport_statuses.at("eu-1").stale);
+    EXPECT_FALSE(server_list_area(s).passport_statuses.at("eu-1").stale);
   });
 
   postpone_server_passport_check(c(), "eu-1", kUrl, kKey, 0);
@@ -208,8 +215,9 @@ std::optional<PassportStatusNote> note_for_serial_7(
 }
 
 TEST_F(ReadinessOps, FinishedFetchIsFiledLoggedAndWakesReadiness) {
-  f.state(
-      [](CoordinatorState& s) { s.server_list.passport_statuses["eu-1"] = PassportStatusEntry{}; });
+  f.state([](CoordinatorState& s) {
+    server_list_area(s).passport_statuses["eu-1"] = PassportStatusEntry{};
+  });
   (void)c().wake.try_consume();
 
   note_passport_accepted(c(), "eu-1", 6, PassportFetchOutcome{}, note_for_serial_7);
@@ -222,7 +230,7 @@ TEST_F(ReadinessOps, FinishedFetchIsFiledLoggedAndWakesReadiness) {
   EXPECT_TRUE(c().wake.pending());
   EXPECT_TRUE(f.logged("passport eu-1: fetched from the CDN again"));
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.server_list.passport_statuses.at("eu-1").pending_result->revision, 9u);
+    EXPECT_EQ(server_list_area(s).passport_statuses.at("eu-1").pending_result->revision, 9u);
   });
 }
 

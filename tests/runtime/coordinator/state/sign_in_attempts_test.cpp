@@ -1,7 +1,9 @@
 #include "runtime/coordinator/state/sign_in_attempts.h"
 
+#include "runtime/community/account_port.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +21,9 @@ using test::CoordinatorFixture;
 std::shared_ptr<SigninAttempt> begin_attempt(CoordinatorFixture& f, std::uint64_t id) {
   auto attempt = std::make_shared<SigninAttempt>();
   f.state([&](CoordinatorState& s) {
-    close_pending_handle(s.community.sign_in_key);
-    s.community.sign_in_key.attempt = attempt;
-    s.community.sign_in_key.attempt_id = id;
+    close_pending_handle(community_area(s).sign_in_key);
+    community_area(s).sign_in_key.attempt = attempt;
+    community_area(s).sign_in_key.attempt_id = id;
   });
   return attempt;
 }
@@ -31,13 +33,14 @@ TEST(SigninAttempts, ClosedAttemptNoLongerRunsBeforeItsTaskEnds) {
   f.use_site();
   f.create();
   auto attempt = begin_attempt(f, 1);
-  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 1));
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 2));
+  EXPECT_TRUE(AccountPort(f.shared()).attempt_running(1));
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(2));
 
-  f.state([](CoordinatorState& s) { close_pending_handle(s.community.sign_in_key); });
+  f.state([](CoordinatorState& s) { close_pending_handle(community_area(s).sign_in_key); });
   EXPECT_TRUE(attempt->closed);
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.community.sign_in_key.attempt, nullptr); });
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(1));
+  f.state(
+      [](const CoordinatorState& s) { EXPECT_EQ(community_area(s).sign_in_key.attempt, nullptr); });
 }
 
 TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
@@ -48,8 +51,8 @@ TEST(SigninAttempts, ANewAttemptClosesTheOldOne) {
   auto second = begin_attempt(f, 2);
   EXPECT_TRUE(first->closed);
   EXPECT_FALSE(second->closed);
-  EXPECT_FALSE(signin_attempt_running(f.coordinator(), 1));
-  EXPECT_TRUE(signin_attempt_running(f.coordinator(), 2));
+  EXPECT_FALSE(AccountPort(f.shared()).attempt_running(1));
+  EXPECT_TRUE(AccountPort(f.shared()).attempt_running(2));
 }
 
 TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
@@ -59,14 +62,14 @@ TEST(SigninAttempts, OnlyTheFirstEndOfTheCurrentAttemptCounts) {
   (void)begin_attempt(f, 1);
   const auto sent = f.snapshots().size();
 
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Denied);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Denied);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   EXPECT_EQ(f.last_snapshot().body.sign_in.problem, core::SignInProblem::Denied);
 
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   EXPECT_EQ(f.snapshots().size(), sent + 1);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, core::SignInProblem::Denied);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, core::SignInProblem::Denied);
   });
 }
 
@@ -76,16 +79,16 @@ TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
   f.create();
   (void)begin_attempt(f, 1);
   (void)begin_attempt(f, 2);
-  end_signin_attempt(f.coordinator(), 1, core::SignInProblem::Failed);
+  AccountPort(f.shared()).end_attempt(1, core::SignInProblem::Failed);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_NE(s.community.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_NE(community_area(s).sign_in_key.attempt, nullptr);
   });
 
-  end_signin_attempt(f.coordinator(), 2, std::nullopt);
+  AccountPort(f.shared()).end_attempt(2, std::nullopt);
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.community.sign_in_key.sign_in_problem, std::nullopt);
-    EXPECT_EQ(s.community.sign_in_key.attempt, nullptr);
+    EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, std::nullopt);
+    EXPECT_EQ(community_area(s).sign_in_key.attempt, nullptr);
   });
 }
 
@@ -97,7 +100,7 @@ TEST(SigninAttempts, LogoutPostsTheKeyOnceAndIgnoresTheAnswer) {
 
   // The request's own task runs on a context of its own, which runs until the task has ended.
   asio::io_context io;
-  spawn_site_logout(f.shared(), io.get_executor(), "issued-key", site.url("/"));
+  AccountPort(f.shared()).spawn_site_logout(io.get_executor(), "issued-key", site.url("/"));
   io.run();
 
   const auto requests = site.requests();

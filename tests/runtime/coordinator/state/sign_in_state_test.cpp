@@ -1,7 +1,8 @@
 #include "runtime/coordinator/state/sign_in_state.h"
 
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/community_state.h"
+#include "runtime/coordinator/state/state_areas.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(SignInState, StoredKeyIsTakenWhenASiteIsConfigured) {
   f.create();
   const auto now = f.rt.clock.now();
   f.state([&](const CoordinatorState& s) {
-    const auto& r = s.community.sign_in_key;
+    const auto& r = community_area(s).sign_in_key;
     EXPECT_EQ(r.key, kSignInKey);
     EXPECT_EQ(r.sign_in_counter, 1u);
     EXPECT_EQ(r.confirm_due, now);
@@ -49,9 +50,9 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
     f.write("signin.key", c.text);
     f.create();
     f.state([](const CoordinatorState& s) {
-      EXPECT_FALSE(s.community.sign_in_key.key);
-      EXPECT_FALSE(s.community.sign_in_key.confirm_due);
-      EXPECT_EQ(s.community.sign_in_key.sign_in_counter, 1u);
+      EXPECT_FALSE(community_area(s).sign_in_key.key);
+      EXPECT_FALSE(community_area(s).sign_in_key.confirm_due);
+      EXPECT_EQ(community_area(s).sign_in_key.sign_in_counter, 1u);
     });
     std::vector<std::string> sign_in_lines;
     for (const auto& line : f.log_lines()) {
@@ -70,8 +71,8 @@ TEST(SignInState, WithoutASiteAStoredKeyIsIgnored) {
   f.write("signin.key", kSignInKey);
   f.create();
   f.state([](const CoordinatorState& s) {
-    EXPECT_FALSE(s.community.sign_in_key.key);
-    EXPECT_FALSE(s.community.sign_in_key.sign_in_available);
+    EXPECT_FALSE(community_area(s).sign_in_key.key);
+    EXPECT_FALSE(community_area(s).sign_in_key.sign_in_available);
   });
   EXPECT_EQ(f.last_snapshot().body.sign_in.state, core::SignInState::SignedOut);
 }

@@ -1,10 +1,17 @@
-#include "runtime/coordinator/state/mods_restart_ops.h"
+#include "runtime/steam/mods_restart_ops.h"
 
 #include "core/json/log_form.h"
+#include "core/records/settings.h"
 #include "core/snapshot/problem_json.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/publishing/snapshot_publishing.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/evaluation_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/coordinator/state/server_list_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/steam_state.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "tests/support/coordinator_fixture.h"
 
 #include <fmt/format.h>
@@ -68,16 +75,17 @@ class ModsOps : public ::testing::Test {
                             R"({"id":"b","name":"B","host":"10.0.0.2","port":2302}]})");
     f.create();
     f.state([](CoordinatorState& s) {
-      s.evaluation.steam_api_present = true;
-      s.evaluation.game_install = core::GameInstall{.library_dir = "lib",
-                                                    .game_dir = "lib/dayz",
-                                                    .state_flags = std::nullopt,
-                                                    .bytes_to_download = 0,
-                                                    .update_state = {}};
+      evaluation_area(s).steam_api_present = true;
+      evaluation_area(s).game_install = core::GameInstall{.library_dir = "lib",
+                                                          .game_dir = "lib/dayz",
+                                                          .state_flags = std::nullopt,
+                                                          .bytes_to_download = 0,
+                                                          .update_state = {}};
     });
   }
 
   Coordinator& c() { return f.coordinator(); }
+  SteamPort port() { return f.shared(); }
 
   std::string problem_text(const core::Problem& p) { return core::log_form(p); }
 };
@@ -92,35 +100,39 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
   const Case cases[] = {
       {"missing mods",
        [](CoordinatorState& s) {
-         s.evaluation.readiness = readiness("a", ReadinessState::ModsNotReady,
-                                            {{"2", ModState::Missing}, {"1", ModState::Ready}});
+         evaluation_area(s).readiness = readiness(
+             "a", ReadinessState::ModsNotReady, {{"2", ModState::Missing}, {"1", ModState::Ready}});
        },
        "a: 2", false},
-      {"no client library", [](CoordinatorState& s) { s.evaluation.steam_api_present = false; },
+      {"no client library",
+       [](CoordinatorState& s) { evaluation_area(s).steam_api_present = false; },
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
-      {"unsupported by Steam", [](CoordinatorState& s) { s.mods.mods_backoff.unsupported = true; },
+      {"unsupported by Steam",
+       [](CoordinatorState& s) { mods_area(s).mods_backoff.unsupported = true; },
        "ActionFailed { action: DownloadMods, detail: \"not available here\" }", true},
       {"no Steam folder",
        [](CoordinatorState& s) {
-         s.evaluation.steam_api_present = false;
-         s.evaluation.steam_not_found = true;
+         evaluation_area(s).steam_api_present = false;
+         evaluation_area(s).steam_not_found = true;
        },
        "ActionFailed { action: DownloadMods, detail: \"Steam not found\" }", true},
-      {"game running", [](CoordinatorState& s) { s.game.game_running = true; }, "Running", false},
-      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }, "Running",
+      {"game running", [](CoordinatorState& s) { game_area(s).game_running = true; }, "Running",
        false},
+      {"launch pending", [](CoordinatorState& s) { game_area(s).pending_launch.emplace(); },
+       "Running", false},
       {"readiness of another server",
        [](CoordinatorState& s) {
-         s.evaluation.readiness =
+         evaluation_area(s).readiness =
              readiness("b", ReadinessState::ModsNotReady, {{"2", ModState::Missing}});
        },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
       {"everything ready",
        [](CoordinatorState& s) {
-         s.evaluation.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
+         evaluation_area(s).readiness =
+             readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
        },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
-      {"no server", [](CoordinatorState& s) { s.server_list.servers.clear(); },
+      {"no server", [](CoordinatorState& s) { server_list_area(s).servers.clear(); },
        "ActionFailed { action: DownloadMods, detail: \"nothing to download\" }", true},
   };
   for (const auto& k : cases) {
@@ -131,9 +143,9 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
     g.create();
     const auto lines_before = g.log_lines().size();
     const auto result = g.state([&](CoordinatorState& s) {
-      s.evaluation.steam_api_present = true;
+      evaluation_area(s).steam_api_present = true;
       k.setup(s);
-      return check_mods_download(g.coordinator(), s);
+      return check_mods_download(SteamPort(g.shared()), SteamAreas::of(s));
     });
     if (result) {
       std::string text = result->first + ":";
@@ -154,27 +166,27 @@ TEST_F(ModsOps, DownloadModsFindsSomethingToDownloadOrSaysWhyNot) {
 
 TEST_F(ModsOps, SelectedServerModLooksInTheSelectedServersReadiness) {
   const auto look = [&](std::string_view mod, core::Action action) {
-    return f.state([&](const CoordinatorState& s) {
-      auto r = selected_server_mod(c(), s, mod, action);
+    return f.state([&](CoordinatorState& s) {
+      auto r = selected_server_mod(port(), SteamAreas::of(s), mod, action);
       return r ? fmt::format("{} {} {}", r->server_id, r->state == ModState::Ready ? "ready" : "?",
                              r->local.value_or("-"))
                : problem_text(r.error());
     });
   };
   f.state([](CoordinatorState& s) {
-    s.evaluation.readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
-    s.evaluation.readiness->mods[0].local = "v-1";
+    evaluation_area(s).readiness = readiness("a", ReadinessState::Ready, {{"1", ModState::Ready}});
+    evaluation_area(s).readiness->mods[0].local = "v-1";
   });
   EXPECT_EQ(look("1", core::Action::CheckModFiles), "a ready v-1");
   EXPECT_EQ(look("2", core::Action::RedownloadMod),
             "ActionFailed { action: RedownloadMod, detail: \"not a mod of the selected server\" }");
   EXPECT_TRUE(f.logged("RedownloadMod failed: not a mod of the selected server"));
 
-  f.state([](CoordinatorState& s) { s.evaluation.readiness->server_id = "b"; });
+  f.state([](CoordinatorState& s) { evaluation_area(s).readiness->server_id = "b"; });
   EXPECT_EQ(look("1", core::Action::CheckModFiles),
             "ActionFailed { action: CheckModFiles, detail: \"not a mod of the selected server\" }");
 
-  f.state([](CoordinatorState& s) { s.server_list.servers.clear(); });
+  f.state([](CoordinatorState& s) { server_list_area(s).servers.clear(); });
   EXPECT_EQ(look("1", core::Action::CheckModFiles),
             "ActionFailed { action: CheckModFiles, detail: \"no server selected\" }");
   EXPECT_TRUE(f.logged("CheckModFiles failed: no server selected"));
@@ -235,7 +247,7 @@ TEST(ModFileChecks, CheckupFindingOfADamagedMod) {
 
 TEST_F(ModsOps, AutomaticRequestIsCountedUntilItsTaskEnds) {
   f.state([](CoordinatorState& s) {
-    s.evaluation.readiness =
+    evaluation_area(s).readiness =
         readiness("a", ReadinessState::ModsNotReady, {{"1", ModState::Missing}});
   });
   auto start = start_mods_download_task(f.shared(), "a", true, keys({"1"}));
@@ -243,8 +255,8 @@ TEST_F(ModsOps, AutomaticRequestIsCountedUntilItsTaskEnds) {
   EXPECT_EQ(start.server_id, "a");
   EXPECT_EQ(start.mods, keys({"1"}));
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.mods.mods_tasks_running, 1u);
-    EXPECT_TRUE(s.mods.mods_backoff.in_flight);
+    EXPECT_EQ(mods_area(s).mods_tasks_running, 1u);
+    EXPECT_TRUE(mods_area(s).mods_backoff.in_flight);
   });
 
   // The same list again while the first is in flight: no second request.
@@ -254,16 +266,16 @@ TEST_F(ModsOps, AutomaticRequestIsCountedUntilItsTaskEnds) {
   // The task ends: the count goes, and never below zero.
   auto moved = std::move(start.count);
   start.count.reset();
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods.mods_tasks_running, 1u); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(mods_area(s).mods_tasks_running, 1u); });
   moved.reset();
   f.state([](CoordinatorState& s) {
-    EXPECT_EQ(s.mods.mods_tasks_running, 0u);
-    s.mods.mods_tasks_running = 0;
+    EXPECT_EQ(mods_area(s).mods_tasks_running, 0u);
+    mods_area(s).mods_tasks_running = 0;
   });
   {
     ModsTaskCount extra(f.shared());
   }
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.mods.mods_tasks_running, 0u); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(mods_area(s).mods_tasks_running, 0u); });
 }
 
 TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
@@ -287,12 +299,12 @@ TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     f.state([&](CoordinatorState& s) {
-      s.mods.mods_backoff = {};
-      s.mods.mods_tasks_running = 0;
-      s.game.game_running = k.game_running;
-      s.mods.mods_request = ModsRequestRun{};
-      s.mods.mods_request->server_id = k.running_for;
-      s.mods.mods_request->mods = keys({"9"});
+      mods_area(s).mods_backoff = {};
+      mods_area(s).mods_tasks_running = 0;
+      game_area(s).game_running = k.game_running;
+      mods_area(s).mods_request = ModsRequestRun{};
+      mods_area(s).mods_request->server_id = k.running_for;
+      mods_area(s).mods_request->mods = keys({"9"});
     });
     const auto start = start_mods_download_task(f.shared(), "a", k.missing, k.auto_list);
     EXPECT_EQ(start.kind, k.want);
@@ -302,48 +314,48 @@ TEST_F(ModsOps, RequestNoLongerWantedIsStopped) {
 TEST_F(ModsOps, HelperStartsOnlyForTheSelectedServerWithEverythingNeeded) {
   const auto set = [&](std::function<void(CoordinatorState&)> change) {
     f.state([&](CoordinatorState& s) {
-      s.evaluation.readiness = readiness("a", ReadinessState::ModsNotReady,
-                                         {{"1", ModState::Missing}, {"2", ModState::Missing}});
-      s.mods.mods_request.reset();
-      s.mods.mods_backoff = {};
-      core::start_mods_request(s.mods.mods_backoff, "a", keys({"1", "2"}));
-      s.evaluation.game_install = core::GameInstall{};
-      s.steam.steam_restarting = false;
+      evaluation_area(s).readiness = readiness(
+          "a", ReadinessState::ModsNotReady, {{"1", ModState::Missing}, {"2", ModState::Missing}});
+      mods_area(s).mods_request.reset();
+      mods_area(s).mods_backoff = {};
+      core::start_mods_request(mods_area(s).mods_backoff, "a", keys({"1", "2"}));
+      evaluation_area(s).game_install = core::GameInstall{};
+      steam_area(s).steam_restarting = false;
       change(s);
     });
   };
   const auto in_flight = [&] {
-    return f.state([](const CoordinatorState& s) { return s.mods.mods_backoff.in_flight; });
+    return f.state([](const CoordinatorState& s) { return mods_area(s).mods_backoff.in_flight; });
   };
 
   set([](CoordinatorState&) {});
-  EXPECT_TRUE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_TRUE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
 
   set([](CoordinatorState&) {});
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1"}), false, true));  // not covered
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1"}), false, true));  // not covered
   EXPECT_TRUE(in_flight());  // the record is of another list: not this request's to release
 
   set([](CoordinatorState&) {});
-  EXPECT_FALSE(build_mods_request(c(), "b", keys({"1", "2"}), false, true));  // not selected
-  set([](CoordinatorState& s) { s.evaluation.game_install.reset(); });
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_FALSE(build_mods_request(port(), "b", keys({"1", "2"}), false, true));  // not selected
+  set([](CoordinatorState& s) { evaluation_area(s).game_install.reset(); });
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
-  set([](CoordinatorState& s) { s.steam.steam_restarting = true; });
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  set([](CoordinatorState& s) { steam_area(s).steam_restarting = true; });
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_FALSE(in_flight());
 
   // A running request that already asks for everything is kept; without the check it is replaced.
   const auto running = [](CoordinatorState& s) {
-    s.mods.mods_request = ModsRequestRun{};
-    s.mods.mods_request->server_id = "a";
-    s.mods.mods_request->mods = keys({"1", "2"});
-    s.mods.mods_backoff.in_flight = false;
+    mods_area(s).mods_request = ModsRequestRun{};
+    mods_area(s).mods_request->server_id = "a";
+    mods_area(s).mods_request->mods = keys({"1", "2"});
+    mods_area(s).mods_backoff.in_flight = false;
   };
   set(running);
-  EXPECT_FALSE(build_mods_request(c(), "a", keys({"1", "2"}), false, true));
+  EXPECT_FALSE(build_mods_request(port(), "a", keys({"1", "2"}), false, true));
   EXPECT_TRUE(in_flight());
   set(running);
-  EXPECT_TRUE(build_mods_request(c(), "a", keys({"1", "2"}), false, false));
+  EXPECT_TRUE(build_mods_request(port(), "a", keys({"1", "2"}), false, false));
 }
 
 TEST_F(ModsOps, RestartOfferWarnsThenRestartsOnceForAList) {
@@ -352,21 +364,21 @@ TEST_F(ModsOps, RestartOfferWarnsThenRestartsOnceForAList) {
     const auto lines = f.log_lines();
     return std::ranges::count(lines, std::string("Steam restart for mod updates: player warned"));
   };
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_TRUE(warning());
   EXPECT_EQ(count(), 1);
 
   f.rt.clock.advance(14s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_EQ(count(), 1);
   f.rt.clock.advance(1s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), keys({"1"}));
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), keys({"1"}));
 
   // The restart task consumes the decision; the same list is never offered again.
-  f.state([](CoordinatorState& s) { s.steam.steam_restart_watch.pending.reset(); });
+  f.state([](CoordinatorState& s) { steam_area(s).steam_restart_watch.pending.reset(); });
   publish_snapshot(c());
   f.rt.clock.advance(3600s);
-  EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), true), std::nullopt);
+  EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), true), std::nullopt);
   EXPECT_FALSE(warning());
   EXPECT_EQ(count(), 1);
 }
@@ -379,30 +391,33 @@ TEST_F(ModsOps, BlockedOfferDropsTheWarning) {
   };
   const auto no_change = [](CoordinatorState&) {};
   const Case cases[] = {
-      {"window in the background", [](CoordinatorState& s) { s.game.window_focused = false; },
+      {"window in the background", [](CoordinatorState& s) { game_area(s).window_focused = false; },
        true},
       {"BattlEye starter running", no_change, false},
-      {"Steam restarting", [](CoordinatorState& s) { s.steam.steam_restarting = true; }, true},
-      {"update installing", [](CoordinatorState& s) { s.updates.update_installing = true; }, true},
-      {"launch pending", [](CoordinatorState& s) { s.game.pending_launch.emplace(); }, true},
-      {"mods task running", [](CoordinatorState& s) { s.mods.mods_tasks_running = 1; }, true},
-      {"setting off", [](CoordinatorState& s) { s.settings.steam_restart_auto = false; }, true},
+      {"Steam restarting", [](CoordinatorState& s) { steam_area(s).steam_restarting = true; },
+       true},
+      {"update installing", [](CoordinatorState& s) { updates_area(s).update_installing = true; },
+       true},
+      {"launch pending", [](CoordinatorState& s) { game_area(s).pending_launch.emplace(); }, true},
+      {"mods task running", [](CoordinatorState& s) { mods_area(s).mods_tasks_running = 1; }, true},
+      {"setting off", [](CoordinatorState& s) { settings_area(s).steam_restart_auto = false; },
+       true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     f.state([](CoordinatorState& s) {
-      s.steam.steam_restart_watch = {};
-      s.game.window_focused = true;
-      s.steam.steam_restarting = false;
-      s.updates.update_installing = false;
-      s.game.pending_launch.reset();
-      s.mods.mods_tasks_running = 0;
-      s.settings.steam_restart_auto = true;
+      steam_area(s).steam_restart_watch = {};
+      game_area(s).window_focused = true;
+      steam_area(s).steam_restarting = false;
+      updates_area(s).update_installing = false;
+      game_area(s).pending_launch.reset();
+      mods_area(s).mods_tasks_running = 0;
+      settings_area(s).steam_restart_auto = true;
     });
-    (void)offer_steam_restart(c(), keys({"1"}), true);
+    (void)offer_steam_restart(port(), keys({"1"}), true);
     ASSERT_TRUE(f.last_snapshot().body.steam_restart_warning);
     f.state(k.block);
-    EXPECT_EQ(offer_steam_restart(c(), keys({"1"}), k.battleye_absent), std::nullopt);
+    EXPECT_EQ(offer_steam_restart(port(), keys({"1"}), k.battleye_absent), std::nullopt);
     EXPECT_FALSE(f.last_snapshot().body.steam_restart_warning);
   }
 }

@@ -1,7 +1,10 @@
-#include "runtime/coordinator/state/update_state.h"
+#include "runtime/actions/update_port.h"
 
+#include "core/records/settings.h"
 #include "runtime/coordinator/coordinator.h"
-#include "runtime/coordinator/state/coordinator_state.h"
+#include "runtime/coordinator/state/game_state.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "tests/runtime/coordinator/log_filter.h"
 #include "tests/support/coordinator_fixture.h"
 
@@ -32,7 +35,7 @@ std::vector<std::string> update_lines(const CoordinatorFixture& f) {
 TEST(UpdateState, LinesOnlyForChangesAndAfterAFailure) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
 
   EXPECT_EQ(record_update_check(c, nothing_found()), std::nullopt);
   EXPECT_EQ(record_update_check(c, nothing_found()), std::nullopt);
@@ -52,44 +55,45 @@ TEST(UpdateState, LinesOnlyForChangesAndAfterAFailure) {
 TEST(UpdateState, FailedCheckKeepsTheVersionFoundBefore) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
   (void)record_update_check(c, found("0.1.6"));
   f.rt.wall.set_unix_seconds(CoordinatorFixture::kStartUnix + 50);
   EXPECT_EQ(record_update_check(c, failed("HTTP 500")), "HTTP 500");
 
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.updates.available_update, "0.1.6");
-    EXPECT_EQ(s.updates.update_checked_at,
+    EXPECT_EQ(updates_area(s).available_update, "0.1.6");
+    EXPECT_EQ(updates_area(s).update_checked_at,
               static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix));
-    EXPECT_FALSE(s.updates.update_checked);
-    EXPECT_TRUE(s.updates.update_check_failed);
+    EXPECT_FALSE(updates_area(s).update_checked);
+    EXPECT_TRUE(updates_area(s).update_check_failed);
   });
 
   f.rt.wall.set_unix_seconds(CoordinatorFixture::kStartUnix + 90);
   (void)record_update_check(c, nothing_found());
   f.state([](const CoordinatorState& s) {
-    EXPECT_EQ(s.updates.available_update, std::nullopt);
-    EXPECT_EQ(s.updates.update_checked_at,
+    EXPECT_EQ(updates_area(s).available_update, std::nullopt);
+    EXPECT_EQ(updates_area(s).update_checked_at,
               static_cast<std::uint64_t>(CoordinatorFixture::kStartUnix + 90));
-    EXPECT_TRUE(s.updates.update_checked);
-    EXPECT_FALSE(s.updates.update_check_failed);
+    EXPECT_TRUE(updates_area(s).update_checked);
+    EXPECT_FALSE(updates_area(s).update_check_failed);
   });
 }
 
 TEST(UpdateState, CheckForgetsTheAttemptOnlyWhileNothingInstalls) {
   CoordinatorFixture f;
   f.create();
-  auto& c = f.coordinator();
+  const UpdatePort c = f.shared();
   f.state([](CoordinatorState& s) {
-    s.updates.attempted_update = "0.1.6";
-    s.updates.update_installing = true;
+    updates_area(s).attempted_update = "0.1.6";
+    updates_area(s).update_installing = true;
   });
   (void)record_update_check(c, found("0.1.6"));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.updates.attempted_update, "0.1.6"); });
+  f.state([](const CoordinatorState& s) { EXPECT_EQ(updates_area(s).attempted_update, "0.1.6"); });
 
-  f.state([](CoordinatorState& s) { s.updates.update_installing = false; });
+  f.state([](CoordinatorState& s) { updates_area(s).update_installing = false; });
   (void)record_update_check(c, found("0.1.6"));
-  f.state([](const CoordinatorState& s) { EXPECT_EQ(s.updates.attempted_update, std::nullopt); });
+  f.state(
+      [](const CoordinatorState& s) { EXPECT_EQ(updates_area(s).attempted_update, std::nullopt); });
 }
 
 TEST(UpdateState, AutomaticCandidate) {
@@ -116,17 +120,17 @@ TEST(UpdateState, AutomaticCandidate) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     f.state([&](CoordinatorState& s) {
-      s.settings.auto_update = k.auto_update;
-      s.game.pending_launch.reset();
+      settings_area(s).auto_update = k.auto_update;
+      game_area(s).pending_launch.reset();
       if (k.launch_pending) {
-        s.game.pending_launch.emplace();
+        game_area(s).pending_launch.emplace();
       }
-      s.updates.update_installing = k.installing;
-      s.updates.available_update = k.available;
-      s.updates.attempted_update = k.attempted;
-      EXPECT_EQ(auto_install_candidate(s), k.want);
+      updates_area(s).update_installing = k.installing;
+      updates_area(s).available_update = k.available;
+      updates_area(s).attempted_update = k.attempted;
+      EXPECT_EQ(auto_install_candidate(UpdateAreas::of(s)), k.want);
     });
-    EXPECT_EQ(auto_install_candidate_locked(f.coordinator()), k.want.has_value());
+    EXPECT_EQ(auto_install_candidate_locked(f.shared()), k.want.has_value());
   }
 }
 

@@ -17,7 +17,7 @@
 #include "core/steam/steam_restart.h"
 #include "platform/steam/workshop_helper.h"
 #include "runtime/async/clock.h"
-#include "runtime/coordinator/state/mods_state.h"
+#include "runtime/steam/steam_port.h"
 
 #include <cstdint>
 #include <expected>
@@ -30,19 +30,14 @@
 
 namespace kovra::runtime {
 
-class Coordinator;
-struct CoordinatorState;
 struct ModFilesCheck;
-
-// The coordinator's time since it started, as the Steam restart watch counts it.
-[[nodiscard]] core::SinceStart since_start(const Coordinator& coordinator);
 
 // The effective server's id and the mods to download, or why `download_mods` has nothing to do:
 // "Steam not found" (no Steam folder), "not available here" (Steam cannot download them here) and
 // "nothing to download" are logged as failed DOWNLOAD_MODS; RUNNING (the game runs or a launch is
 // pending) is not logged. The caller holds the state lock.
 [[nodiscard]] std::expected<std::pair<std::string, core::ModKeyList>, core::Problem>
-check_mods_download(const Coordinator& coordinator, const CoordinatorState& state);
+check_mods_download(const SteamPort& port, const SteamAreas& areas);
 
 struct SelectedMod {
   std::string server_id;
@@ -53,9 +48,10 @@ struct SelectedMod {
 
 // The mod `mod_id` of the effective server's readiness record, or `action` failed with "no server
 // selected" or "not a mod of the selected server" (logged). The caller holds the state lock.
-[[nodiscard]] std::expected<SelectedMod, core::Problem> selected_server_mod(
-    const Coordinator& coordinator, const CoordinatorState& state, std::string_view mod_id,
-    core::Action action);
+[[nodiscard]] std::expected<SelectedMod, core::Problem> selected_server_mod(const SteamPort& port,
+                                                                            const SteamAreas& areas,
+                                                                            std::string_view mod_id,
+                                                                            core::Action action);
 
 // The finished mod-files check of this server's mod, while the mod's local version is still the
 // one checked; none otherwise.
@@ -72,7 +68,7 @@ struct SelectedMod {
 // (the back-off record is then released, unless a running request already covers the mods). With
 // `check_running`, a running request for the same server that covers every needed mod is kept and
 // none is returned. Called under mods_lock.
-[[nodiscard]] std::optional<core::GameInstall> build_mods_request(Coordinator& coordinator,
+[[nodiscard]] std::optional<core::GameInstall> build_mods_request(const SteamPort& port,
                                                                   std::string_view server_id,
                                                                   const core::ModKeyList& mods,
                                                                   bool automatic,
@@ -82,15 +78,15 @@ struct SelectedMod {
 // until the task ends; the release never takes the count below zero.
 class ModsTaskCount {
  public:
-  explicit ModsTaskCount(std::shared_ptr<Coordinator> coordinator);
-  ModsTaskCount(ModsTaskCount&& other) noexcept = default;
+  explicit ModsTaskCount(SteamPort port);
+  ModsTaskCount(ModsTaskCount&& other) noexcept : port_(std::exchange(other.port_, std::nullopt)) {}
   ModsTaskCount& operator=(ModsTaskCount&&) = delete;
   ModsTaskCount(const ModsTaskCount&) = delete;
   ModsTaskCount& operator=(const ModsTaskCount&) = delete;
   ~ModsTaskCount();
 
  private:
-  std::shared_ptr<Coordinator> coordinator_;
+  std::optional<SteamPort> port_;
 };
 
 // Which mods task the caller must start after a stored readiness.
@@ -111,16 +107,16 @@ struct ModsTaskStart {
 // anything missing (`missing`: the readiness has a missing-mod list). Nothing is asked while the
 // game runs, a launch is pending, Steam restarts, an update installs or mods cannot be downloaded
 // here.
-[[nodiscard]] ModsTaskStart start_mods_download_task(
-    const std::shared_ptr<Coordinator>& coordinator, std::string_view server_id, bool missing,
-    std::optional<core::ModKeyList> auto_list);
+[[nodiscard]] ModsTaskStart start_mods_download_task(const SteamPort& port,
+                                                     std::string_view server_id, bool missing,
+                                                     std::optional<core::ModKeyList> auto_list);
 
 // After a stored readiness: steps the Steam restart offer with the mods awaiting an update. Logs
 // and publishes when the warning appears; publishes when it goes. Gives the list for the restart
 // task when the restart is due now. `battleye_absent`: the round's process list is known and holds
 // no BattlEye starter.
 [[nodiscard]] std::optional<core::ModKeyList> offer_steam_restart(
-    Coordinator& coordinator, std::optional<core::ModKeyList> awaiting, bool battleye_absent);
+    const SteamPort& port, std::optional<core::ModKeyList> awaiting, bool battleye_absent);
 
 // True when the process list is known and holds neither the game nor its BattlEye starter.
 [[nodiscard]] bool game_not_running(const std::optional<std::vector<std::string>>& processes);
