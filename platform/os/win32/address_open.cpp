@@ -29,14 +29,8 @@ std::expected<void, PlatformError> shell_open_address(std::string_view address) 
   info.lpVerb = verb.c_str();
   info.lpFile = file.c_str();
   info.nShow = open.show;
-  BOOL started = FALSE;
-  DWORD error = 0;
-  {
-    const ComForCall com;
-    started = ::ShellExecuteExW(&info);
-    error = started != FALSE ? 0 : ::GetLastError();
-  }
-  return address_open_outcome(started != FALSE, error);
+  const ShellExecuted run = shell_execute(info);
+  return address_open_outcome(run.started, run.error);
 }
 
 }  // namespace kovra::platform

@@ -7,6 +7,7 @@
 #include <windows.h>
 // After windows.h.
 #include <objbase.h>
+#include <shellapi.h>
 
 namespace kovra::platform {
 
@@ -25,5 +26,18 @@ class ComForCall {
  private:
   bool initialised_;
 };
+
+struct ShellExecuted {
+  bool started = false;
+  DWORD error = 0;  // the system's, when it did not start
+};
+
+// ShellExecuteExW with such an apartment.
+[[nodiscard]] inline ShellExecuted shell_execute(SHELLEXECUTEINFOW& info) {
+  const ComForCall com;
+  if (::ShellExecuteExW(&info) != FALSE)
+    return {.started = true, .error = 0};
+  return {.started = false, .error = ::GetLastError()};
+}
 
 }  // namespace kovra::platform

@@ -50,16 +50,9 @@ class Win32Elevation final : public Elevation {
     info.lpParameters = start.parameters ? parameters.c_str() : nullptr;
     info.lpDirectory = start.directory ? folder.c_str() : nullptr;
     info.nShow = start.show;
-    BOOL started = FALSE;
-    DWORD start_error = 0;
-    {
-      const ComForCall com;
-      started = ::ShellExecuteExW(&info);
-      start_error = started != FALSE ? 0 : ::GetLastError();
-    }
-    Handle process(started != FALSE ? info.hProcess : nullptr);
-    if (auto outcome =
-            elevated_start_outcome(started != FALSE, start_error, static_cast<bool>(process)))
+    const ShellExecuted run = shell_execute(info);
+    Handle process(run.started ? info.hProcess : nullptr);
+    if (auto outcome = elevated_start_outcome(run.started, run.error, static_cast<bool>(process)))
       return std::move(*outcome);
     const DWORD answer = ::WaitForSingleObject(process.get(), wait_ms);
     const DWORD wait_error = answer == WAIT_FAILED ? ::GetLastError() : 0;
