@@ -1,5 +1,6 @@
 #include "app/win32/start_failure.h"
 
+#include "platform/base/detached_thread.h"
 #include "platform/base/path_text.h"
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace kovra::app {
@@ -419,7 +419,7 @@ void show_start_problem(const MessageBoxText& box, std::chrono::milliseconds lim
     show_box(box);
     return;
   }
-  std::thread([shown] { shown->run(); }).detach();
+  platform::start_detached_thread([shown] { shown->run(); });
   wait_for_box(shown->closed.get(), bound);
 }
 

@@ -2,8 +2,8 @@
 // look-up's deadline, the UDP exchange with its tries, and the three queries.
 
 #include <future>
-#include <thread>
 
+#include "platform/base/detached_thread.h"
 #include "platform/net/a2s.h"
 #include "platform/net/a2s_socket.h"
 
@@ -23,9 +23,9 @@ std::expected<HostAddress, PlatformError> resolve(std::string_view host, std::ui
   auto promise = std::make_shared<std::promise<Lookup>>();
   std::future<Lookup> answer = promise->get_future();
   try {
-    std::thread([promise, resolver, name = std::string(host), port] {
+    start_detached_thread([promise, resolver, name = std::string(host), port] {
       promise->set_value(resolver(name, port));
-    }).detach();
+    });
   } catch (const std::system_error& error) {
     return std::unexpected(PlatformError::from_error_code(error.code(), "start the look-up", host));
   }

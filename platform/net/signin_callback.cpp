@@ -5,13 +5,13 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/community/signin.h"
 #include "core/community/signin_page.h"
 #include "core/encoding/utf8.h"
 #include "core/records/text_ops.h"
+#include "platform/base/detached_thread.h"
 #include "platform/net/callback_socket.h"
 #include "platform/net/signin_callback.h"
 
@@ -287,7 +287,7 @@ std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_ca
       ++hand_over->live;
     }
     try {
-      std::thread([socket, id, port = listener.port(), hand_over, limits] {
+      start_detached_thread([socket, id, port = listener.port(), hand_over, limits] {
         const std::optional<std::string> buffer = read_request_head(socket, limits);
         const bool released = hand_over->done_reading(id);
         std::optional<CallbackConnection> connection =
@@ -295,7 +295,7 @@ std::expected<std::optional<CallbackConnection>, PlatformError> serve_sign_in_ca
         if (!buffer)
           close_socket(socket);
         hand_over->end_thread(connection, released);
-      }).detach();
+      });
     } catch (const std::system_error&) {
       // No thread for it: the browser gets no answer, and the wait goes on.
       std::optional<CallbackConnection> none;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/detached_thread.h"
 #include "platform/steam/helper_mode.h"
 #include "platform/steam/standard_streams.h"
 
@@ -48,7 +49,7 @@ class StandardHelperIo final : public HelperIo {
 
 bool start_thread(std::function<void()> body) {
   try {
-    std::thread(std::move(body)).detach();
+    start_detached_thread(std::move(body));
     return true;
   } catch (const std::system_error&) {
     return false;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/encoding/utf8.h"
+#include "platform/base/detached_thread.h"
 #include "platform/storage/files.h"
 
 namespace kovra::platform {
@@ -229,9 +230,8 @@ std::expected<std::unique_ptr<WorkshopHelper>, PlatformError> start_workshop_hel
   auto state = std::make_shared<HelperOutputState>();
   if (child->output) {
     try {
-      std::thread([state, output = std::shared_ptr<ChildOutput>(std::move(child->output))] {
-        read_helper_output(*output, *state);
-      }).detach();
+      start_detached_thread([state, output = std::shared_ptr<ChildOutput>(std::move(
+                                        child->output))] { read_helper_output(*output, *state); });
     } catch (const std::system_error& error) {
       // Nobody would read or stop it: end it now.
       child->input.reset();

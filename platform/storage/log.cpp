@@ -5,13 +5,13 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "core/encoding/utf8.h"
 #include "platform/base/clock.h"
+#include "platform/base/detached_thread.h"
 #include "platform/base/path_text.h"
 #include "platform/storage/files.h"
 
@@ -215,9 +215,9 @@ std::expected<LogWriter, PlatformError> open_log_writer(const fs::path& logs_fol
   auto queue = std::make_shared<LogQueue>();
   fs::path log_path = logs_folder / kLogFileName;
   try {
-    std::thread([queue, log_path, fallback = std::move(fallback_folder)] {
+    start_detached_thread([queue, log_path, fallback = std::move(fallback_folder)] {
       run_writer(queue, log_path, fallback);
-    }).detach();
+    });
   } catch (const std::system_error& error) {
     return std::unexpected(PlatformError::from_error_code(error.code(), "start the log writer"));
   }

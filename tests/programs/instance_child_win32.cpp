@@ -27,6 +27,7 @@
 #include "app/update/after_update.h"
 #include "app/update/launcher_updater.h"
 #include "app/win32/single_instance.h"
+#include "platform/base/detached_thread.h"
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
 
@@ -37,7 +38,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -122,14 +122,14 @@ void install_copy_of_itself() {
 // Follows the commands of standard input on a thread of its own; "exit" ends the window thread's
 // loop.
 void follow_commands(DWORD window_thread) {
-  std::thread([window_thread] {
+  kovra::platform::start_detached_thread([window_thread] {
     while (auto line = input_line()) {
       if (*line == "update")
         install_copy_of_itself();
       else if (*line == "exit")
         ::PostThreadMessageW(window_thread, WM_QUIT, 0, 0);
     }
-  }).detach();
+  });
 }
 
 int run_message_loop() {

@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/base/detached_thread.h"
 #include "platform/os/missing_services.h"
 #include "platform/os/os_services.h"
 #include "platform/os/process_walk.h"
@@ -370,7 +370,7 @@ class LinuxPrograms final : public Programs {
     // The reaper keeps no ended child around. Should no thread be available, the child still runs
     // and is reaped when the launcher ends.
     try {
-      std::thread([child = *pid] { wait_for(child); }).detach();
+      start_detached_thread([child = *pid] { wait_for(child); });
     } catch (const std::system_error&) {
     }
     return {};
@@ -384,7 +384,7 @@ class LinuxPrograms final : public Programs {
     // The reaper outlives the wait when the handler runs on (a browser started in its place).
     const auto end = std::make_shared<ChildEnd>();
     try {
-      std::thread([child = *pid, end] {
+      start_detached_thread([child = *pid, end] {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -393,7 +393,7 @@ class LinuxPrograms final : public Programs {
           end->status = status;
         }
         end->ended.notify_all();
-      }).detach();
+      });
     } catch (const std::system_error&) {
       return {};  // its end cannot be seen: it started, which is all that can be told
     }

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/detached_thread.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,7 +85,7 @@ class FakeHooks : public LauncherHooks {
   // Answers from another thread, as the launcher's tasks do.
   void serve_cover(std::string path, CoverRespond respond) override {
     covers_asked.push_back(path);
-    std::thread([path, respond = std::move(respond)] {
+    platform::start_detached_thread([path, respond = std::move(respond)] {
       respond(path == "/abc-0123456789abcdef"
                   ? CoverResponse{200,
                                   {{"X-Content-Type-Options", "nosniff"},
@@ -93,7 +94,7 @@ class FakeHooks : public LauncherHooks {
                                    {"Access-Control-Allow-Origin", "*"}},
                                   std::string(kTinyPng)}
                   : cover_refused());
-    }).detach();
+    });
   }
   std::vector<std::string> covers_asked;
   void window_focus_changed(bool focused) override { focus.push_back(focused); }
