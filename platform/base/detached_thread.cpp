@@ -23,44 +23,21 @@ extern "C" void* run_detached(void* argument) {
   return nullptr;
 }
 
-// The attributes of a thread detached from its start.
-class DetachedAttributes {
- public:
-  DetachedAttributes() {
-    failure_ = ::pthread_attr_init(&attributes_);
-    if (failure_ == 0) {
-      failure_ = ::pthread_attr_setdetachstate(&attributes_, PTHREAD_CREATE_DETACHED);
-      if (failure_ != 0)
-        ::pthread_attr_destroy(&attributes_);
-    }
-  }
-  ~DetachedAttributes() {
-    if (failure_ == 0)
-      ::pthread_attr_destroy(&attributes_);
-  }
-  DetachedAttributes(const DetachedAttributes&) = delete;
-  DetachedAttributes& operator=(const DetachedAttributes&) = delete;
-
-  [[nodiscard]] int failure() const { return failure_; }
-  [[nodiscard]] const pthread_attr_t* get() const { return &attributes_; }
-
- private:
-  pthread_attr_t attributes_{};
-  int failure_ = 0;
-};
-
 }  // namespace
 
 void start_detached_thread(Body body) {
-  const DetachedAttributes attributes;
-  if (attributes.failure() != 0)
-    throw std::system_error(attributes.failure(), std::generic_category(), "start a thread");
   auto owned = std::make_unique<Body>(std::move(body));
-  pthread_t thread{};
-  if (const int failure = ::pthread_create(&thread, attributes.get(), run_detached, owned.get());
-      failure != 0) {
-    throw std::system_error(failure, std::generic_category(), "start a thread");
+  pthread_attr_t attributes;
+  int failure = ::pthread_attr_init(&attributes);
+  if (failure == 0) {
+    failure = ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread{};
+    if (failure == 0)
+      failure = ::pthread_create(&thread, &attributes, run_detached, owned.get());
+    ::pthread_attr_destroy(&attributes);
   }
+  if (failure != 0)
+    throw std::system_error(failure, std::generic_category(), "start a thread");
   (void)owned.release();  // the thread owns it now
 }
 
