@@ -110,6 +110,10 @@ describe('renderer tiers', SLOW, () => {
           ) != null,
       );
       expect(toned).toBe(true);
+      // Both at rest after the entry (Play can be pressed), with nothing changing: on a busy machine
+      // a shot taken at the boot caught the Play button while it still came up.
+      await page.waitForFunction(() => performance.getEntriesByName('kovra:play').length > 0);
+      await settled(page);
       shots.push(decode(await page.screenshot({ type: 'jpeg', quality: 95 })));
       await page.close();
     }
