@@ -17,7 +17,9 @@ option(KOVRA_STRESS_TESTS "Build the stress programs (labelled stress)" ON)
 # them once. Measured cold on 2 cores, the test programs took 1,410 CPU-s file by file, 900 in
 # batches of 8 and 825 in batches of 16, whose longest batch takes 75 s. Every file still compiles
 # alone with the option off; names local to a test file are therefore specific to it.
-option(KOVRA_UNITY_TESTS "Compile the test programs in batches of files" ON)
+option(KOVRA_UNITY_TESTS
+       "Compile the test programs (every target under tests/) in batches of files, whatever CMAKE_UNITY_BUILD says for the rest of the build"
+       ON)
 set(KOVRA_UNITY_TESTS_BATCH_SIZE 16 CACHE STRING "Test files per batch when KOVRA_UNITY_TESTS is on")
 
 # The Unicode Character Database that the core's tables are generated from.

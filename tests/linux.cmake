@@ -92,6 +92,14 @@ add_test(NAME Build.SourcesOfACheckoutUnderFoldersNamedAsTheFilters
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/system_sources_test.cmake)
 set_tests_properties(Build.SourcesOfACheckoutUnderFoldersNamedAsTheFilters PROPERTIES LABELS core)
 
+# KOVRA_UNITY_TESTS alone decides whether the test programs compile in batches, under a preset that
+# compiles the rest in batches: the tree configured (not built) into a scratch folder, off and on.
+add_test(NAME Build.TestProgramsCompileInBatchesAsKovraUnityTestsSays
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/unity_tests_test.py
+                 ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/unity_tests_test
+                 launcher)
+set_tests_properties(Build.TestProgramsCompileInBatchesAsKovraUnityTestsSays PROPERTIES LABELS core)
+
 # The co_await shapes under the address sanitizer, with whichever compiler builds the launcher.
 if(TARGET kovra_coawait_shapes)
   if(NOT KOVRA_SANITIZE STREQUAL "address")
