@@ -5,7 +5,8 @@
 // the six inline commands before it returns and every other one as a task of its own on the
 // coordinator's runtime; each call is answered exactly once. Calls of the commands that change one
 // record (a setting, the relay's hosts lines, the sign-in key) take effect in the order they were
-// made.
+// made. The names and argument keys stand in page_commands.json too, which the page's typed list of
+// commands is held to.
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_call.h"

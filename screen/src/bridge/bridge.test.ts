@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
+import type { CommandCall } from './commands';
 import type { ShellInterface } from './page_interface';
 import { coverAddress, invoke, listen, NO_SHELL, shellGraphics, shellWindow } from './bridge';
 
@@ -33,7 +34,7 @@ describe('bridge', () => {
 
   it('passes the command with an empty argument record when it takes none', async () => {
     const seen: unknown[] = [];
-    install({ invoke: (cmd, args) => (seen.push([cmd, args]), Promise.resolve(7 as never)) });
+    install({ invoke: (...call: CommandCall) => (seen.push(call), Promise.resolve(7 as never)) });
     await expect(invoke('launch')).resolves.toBe(7);
     expect(seen).toEqual([['launch', {}]]);
   });

@@ -2,6 +2,7 @@
 // before any page script runs; in a plain browser it is absent, and then every call here fails at
 // once instead of waiting for an answer that never comes.
 
+import type { CommandCall } from './commands';
 import type { EventHandler, ShellGraphics, ShellInterface, ShellWindow } from './page_interface';
 
 declare global {
@@ -20,7 +21,7 @@ export function shellInterface(): ShellInterface | null {
 
 // The calls the store and the voice client make; tests hand the store a fake of their own.
 export interface Bridge {
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T = unknown>(...call: CommandCall): Promise<T>;
   // Resolves once the handler is in place, with the function that removes it again.
   listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<() => void>;
 }
@@ -36,8 +37,9 @@ function viaShell<T>(call: (shell: ShellInterface) => Promise<T>): Promise<T> {
   }
 }
 
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return viaShell((shell) => shell.invoke<T>(cmd, args));
+export function invoke<T = unknown>(...call: CommandCall): Promise<T> {
+  const [cmd, args = {}] = call;
+  return viaShell((shell) => shell.invoke<T>(...([cmd, args] as CommandCall)));
 }
 
 export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<() => void> {

@@ -148,7 +148,7 @@ describe('the page interface over WebKit', () => {
   it('refuses what it cannot send before sending', async () => {
     const { port, api } = webkitPage();
     expect(await settle(api.invoke(7 as never))).toEqual(['rejected', 'the command name is not a text']);
-    const [state, error] = await settle(api.invoke('x', { n: 1n } as never));
+    const [state, error] = await settle(api.invoke('x' as never, { n: 1n } as never));
     expect(state).toBe('rejected');
     expect(typeof error).toBe('string');
     expect(port.posted).toEqual([]);

@@ -2,6 +2,8 @@
 // load of the page, before any of the page's own scripts run. Outside the launcher (a plain
 // browser, the tests) it is absent and the page does without it.
 
+import type { CommandCall } from './commands';
+
 export type ResizeEdge =
   | 'north'
   | 'south'
@@ -44,7 +46,7 @@ export interface ShellInterface {
   // Absent from launchers that do not tell.
   graphics?: ShellGraphics;
   // Resolves with the command's answer; rejects with its error value (a problem record or a text).
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T = unknown>(...call: CommandCall): Promise<T>;
   // Resolves once the handler is in place, with the function that removes it again.
   listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<() => void>;
   unlisten<T = unknown>(event: string, handler: EventHandler<T>): void;

@@ -61,7 +61,10 @@ function textOf(doc: Document, id: string): string | null {
   return el ? (el.textContent ?? '').trim() : null;
 }
 
-async function answerOf(shell: ShellInterface, cmd: string): Promise<unknown> {
+async function answerOf(
+  shell: ShellInterface,
+  cmd: 'voice_native_supported' | 'voice_native_list_devices',
+): Promise<unknown> {
   try {
     return await shell.invoke(cmd, {});
   } catch (e) {

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { CommandCall } from '../bridge/commands';
 import type { EventHandler } from '../bridge/page_interface';
 import { FrameLoop, type LoopHost } from '../map/frame_loop';
 import { rebaseClock } from '../map/world_clock';
@@ -16,7 +17,7 @@ function fakeBridge(o: { refuse?: boolean } = {}) {
   const handlers = new Map<string, Set<EventHandler<unknown>>>();
   return {
     handlers,
-    invoke: <T>(cmd: string) => (cmd === 'get_snapshot' ? Promise.resolve(snapshotFixture(1) as T) : Promise.resolve(null as T)),
+    invoke: <T>(...[cmd]: CommandCall) => (cmd === 'get_snapshot' ? Promise.resolve(snapshotFixture(1) as T) : Promise.resolve(null as T)),
     listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
       if (o.refuse) return Promise.reject(new Error('the launcher interface is not available'));
       let set = handlers.get(event);

@@ -2,6 +2,7 @@
 // leaves; the store shows it as a sentence.
 
 import type { Bridge } from '../bridge/bridge';
+import type { CommandCall } from '../bridge/commands';
 import type { Fix, Language } from '../texts';
 import { copyText } from './clipboard';
 
@@ -55,11 +56,11 @@ export abstract class LauncherCommands {
 
   // Clears the held error, sends the command, and tells whether it worked. No busy flag and no
   // queue: views that must not send twice guard themselves.
-  async #wrap(cmd: string, args: Record<string, unknown> = {}): Promise<boolean> {
+  async #wrap(...call: CommandCall): Promise<boolean> {
     this.clearError();
     try {
-      const answer = await this.#bridge.invoke(cmd, args);
-      if (cmd === 'sign_in' && typeof answer === 'string') this.#openByHand = answer;
+      const answer = await this.#bridge.invoke(...call);
+      if (call[0] === 'sign_in' && typeof answer === 'string') this.#openByHand = answer;
       return true;
     } catch (e) {
       this.fail(e);

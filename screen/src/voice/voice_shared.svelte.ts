@@ -2,6 +2,7 @@
 // and the choice between the web's media path and the launcher's native one.
 
 import type { Bridge } from '../bridge/bridge';
+import type { CommandCall } from '../bridge/commands';
 import type { Credentials, FetchLike } from './api';
 import type { AudioContextLike, AudioElementLike, MediaDevicesLike, RoomLike, RoomOptions, SocketLike } from './media';
 import type { VoiceOrigin } from './origin';
@@ -95,15 +96,15 @@ export class VoiceShared {
     }
   }
 
-  invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  invoke(...call: CommandCall): Promise<unknown> {
     const bridge = this.deps.bridge;
     if (!bridge) return Promise.reject(new Error('the launcher interface is not available'));
-    return bridge.invoke(cmd, args);
+    return bridge.invoke(...call);
   }
 
   // A command whose failure the voice screen does not show: it is only logged.
-  invokeQuiet(cmd: string, args: Record<string, unknown> = {}): Promise<void> {
-    return this.invoke(cmd, args).then(() => undefined, this.logged(cmd));
+  invokeQuiet(...call: CommandCall): Promise<void> {
+    return this.invoke(...call).then(() => undefined, this.logged(call[0]));
   }
 
   // ---- the page's log ----

@@ -5,6 +5,7 @@
 #include "core/encoding/utf8.h"
 #include "core/json/json.h"
 #include "tests/app/commands/command_support.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,24 @@ TEST(CommandTable, HoldsEveryCommandOfTheContractOnce) {
   for (const Row& row : rows())
     expected.push_back(row.name);
   EXPECT_EQ(names, expected);
+}
+
+// The names and argument keys that the page's calls are typed by (screen/src/bridge/commands.ts,
+// held to the same file by the page's own test): a command or key renamed in the table alone
+// fails here.
+TEST(CommandTable, TakesTheCommandsAndArgumentKeysThePageSends) {
+  core::json::Object table;
+  for (const auto& spec : app::launcher_commands()) {
+    core::json::Array keys;
+    for (const app::ArgSpec& arg : spec.args)
+      keys.emplace_back(std::string(arg.key));
+    table.emplace(std::string(spec.name), std::move(keys));
+  }
+  const auto page = core::json::parse(whole_file(KOVRA_PAGE_COMMANDS_FILE));
+  ASSERT_TRUE(page.has_value()) << KOVRA_PAGE_COMMANDS_FILE << " holds no JSON";
+  // Both in the file's own form, which the failure shows as a difference of lines.
+  EXPECT_EQ(core::json::to_stored_file(*page),
+            core::json::to_stored_file(core::json::Value(table)));
 }
 
 class CommandTableTest : public ::testing::Test {
