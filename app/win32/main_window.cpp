@@ -166,7 +166,11 @@ class Win32MainWindow::Frame final : public WindowControls {
   void start_web_host();
   void on_web_host(std::expected<std::unique_ptr<WebHost>, WebHostFailure> made);
   void on_process_failed(const WebProcessFailure& failure);
+  void on_unresponsive(const WebProcessFailure& failure);
   void recover(WebProcessFailure::Kind kind);
+  [[nodiscard]] ViewRecovery::Clock::time_point now() const {
+    return options_.now ? options_.now() : ViewRecovery::Clock::now();
+  }
   void fail_start(WebHostFailure failure);
   [[nodiscard]] bool on_page() const;
   void refuse(const std::string& what) const;
@@ -195,8 +199,9 @@ class Win32MainWindow::Frame final : public WindowControls {
   WindowSight sight_;
   HWINEVENTHOOK cloaking_ = nullptr;
   ViewRecovery recovery_{kViewRecoveryLimit, kViewRecoverySpan};
-  // A recovery was asked for, and the page has not started again since.
-  bool recovering_ = false;
+  UnresponsiveEpisodes unresponsive_{kUnresponsiveSpan, kUnresponsiveQuiet};
+  // The view's making failed at its controller once, and it is being made again.
+  bool made_again_ = false;
 };
 
 namespace {
@@ -340,8 +345,15 @@ void Win32MainWindow::Frame::on_web_host(
     std::expected<std::unique_ptr<WebHost>, WebHostFailure> made) {
   if (!made) {
     made.error().words = "the web view could not be made: " + made.error().words;
+    // A view whose controller could not be made is made once more from a new environment, as
+    // WebView2 advises: the browser process it had may have ended as it started.
+    if (made.error().stage == WebHostStage::Controller && !std::exchange(made_again_, true)) {
+      view_failed(made.error().words + "; it is made again from a new environment");
+      return start_web_host();
+    }
     return fail_start(std::move(made.error()));
   }
+  made_again_ = false;
   host_ = std::move(*made);
   host_->add_document_script(options_.page_script);
   fit_web_host();
@@ -356,11 +368,11 @@ void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure)
   // WebView2 replaces a helper process by itself.
   if (failure.kind == Kind::Other)
     return view_failed(failure.words);
-  // A hung renderer is told again every few seconds until the page is replaced.
-  if (failure.kind == Kind::RendererUnresponsive && recovering_)
-    return;
-  recovering_ = true;
-  const bool again = recovery_.allow(ViewRecovery::Clock::now());
+  if (failure.kind == Kind::RendererUnresponsive)
+    return on_unresponsive(failure);
+  // The renderer that did not answer has gone with its process.
+  unresponsive_.answered();
+  const bool again = recovery_.allow(now());
   if (again)
     view_failed(failure.words + (failure.kind == Kind::BrowserExited
                                      ? "; the web view is made again"
@@ -373,9 +385,30 @@ void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure)
       f->recover(failure.kind);
     else if (f)
       f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
-                     .stage = WebHostStage::Settings,
+                     .stage = WebHostStage::Running,
                      .folder = f->options_.user_data_folder,
                      .words = "the web view failed again and again: " + failure.words});
+  });
+}
+
+// A page that is only slow is left to answer: it is loaded again once an episode, when its
+// renderer has not answered for a while, and that reload is no failure toward the bound.
+void Win32MainWindow::Frame::on_unresponsive(const WebProcessFailure& failure) {
+  switch (unresponsive_.report(now())) {
+    case UnresponsiveEpisodes::Step::Began:
+      return view_failed(failure.words + "; the page is given time to answer");
+    case UnresponsiveEpisodes::Step::Waiting:
+      return;
+    case UnresponsiveEpisodes::Step::Reload:
+      break;
+  }
+  view_failed(fmt::format("{} and has not answered for {} s; the page is loaded again",
+                          failure.words, kUnresponsiveSpan.count()));
+  // Outside the view's own call.
+  std::weak_ptr<Shared> weak = shared_;
+  shared_->jobs.post([weak] {
+    if (Frame* f = frame_of(weak))
+      f->recover(WebProcessFailure::Kind::RendererUnresponsive);
   });
 }
 
@@ -456,6 +489,8 @@ void Win32MainWindow::Frame::on_message(const std::string& source, const std::st
                                                   : kWindowOperationsFromPageOnly));
     return;
   }
+  // The page's script ran: its renderer answers.
+  unresponsive_.answered();
   // The page listens to the window's sight before it sends its first message.
   tell_sight(sight_.retell(on_page()));
   if (kind == PageMessageKind::WindowOperation)
@@ -498,7 +533,6 @@ void Win32MainWindow::Frame::on_request(WebRequest request,
 bool Win32MainWindow::Frame::on_navigation(const std::string& uri) {
   // The view never shows anything but the page.
   if (is_app_page(uri, kWindowsPageSite.origin)) {
-    recovering_ = false;
     sight_.page_started();
     return true;
   }

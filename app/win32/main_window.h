@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,8 @@ struct Win32WindowOptions {
   std::string page_script;
   // Whether the pointer's primary button is down now; the system's answer when not set.
   std::function<bool()> button_held;
+  // The clock of the bounds on the view's recoveries; the steady clock when not set.
+  std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 class Win32MainWindow final : public MainWindow {

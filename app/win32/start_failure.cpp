@@ -33,6 +33,8 @@ struct ProblemWords {
   std::string_view not_writable;
   std::string_view in_use;
   std::string_view disk_full;
+  std::string_view disk_full_or_kept_runtimes;
+  std::string_view page_kept_failing;
   std::string_view other;
   // The buttons.
   std::string_view download;
@@ -60,6 +62,16 @@ ProblemWords words(core::Language language) {
           "снова.",
           "KOVRA не может открыть окно: диск заполнен. Окно хранит свои данные в папке:\n\n{}\n\n"
           "Освободите место на этом диске и запустите KOVRA снова.",
+          "KOVRA не может открыть окно: Windows сообщает, что диск заполнен. Окно хранит свои "
+          "данные в папке:\n\n{}\n\nЛибо на этом диске не осталось места, либо WebView2 хранит "
+          "слишком много старых версий своей среды (он удаляет их, только когда ими больше не "
+          "пользуется ни одна программа).\n\nОсвободите место на этом диске и перезагрузите "
+          "компьютер (тогда WebView2 удалит старые версии), затем запустите KOVRA снова.",
+          "KOVRA закрыла своё окно: страница в нём раз за разом падала (процессы WebView2 "
+          "завершались снова и снова).\n\nЗапустите KOVRA снова. Если это повторится, "
+          "перезагрузите компьютер и проверьте, что антивирус не блокирует процессы Microsoft "
+          "Edge WebView2 (msedgewebview2.exe); если не поможет, сообщите об этом поддержке "
+          "сообщества.",
           "KOVRA не может открыть окно (ошибка {}).\n\nЗапустите KOVRA снова. Если ошибка "
           "повторяется, перезагрузите компьютер и сообщите эту ошибку поддержке сообщества.",
           "Открыть страницу загрузки",
@@ -81,6 +93,17 @@ ProblemWords words(core::Language language) {
           "запустіть KOVRA знову.",
           "KOVRA не може відкрити вікно: диск заповнений. Вікно зберігає свої дані в папці:\n\n"
           "{}\n\nЗвільніть місце на цьому диску та запустіть KOVRA знову.",
+          "KOVRA не може відкрити вікно: Windows повідомляє, що диск заповнений. Вікно зберігає "
+          "свої дані в папці:\n\n{}\n\nАбо на цьому диску не лишилося місця, або WebView2 "
+          "зберігає забагато старих версій свого середовища (він видаляє їх, лише коли ними "
+          "більше не користується жодна програма).\n\nЗвільніть місце на цьому диску та "
+          "перезавантажте комп'ютер (тоді WebView2 видалить старі версії), потім запустіть KOVRA "
+          "знову.",
+          "KOVRA закрила своє вікно: сторінка в ньому раз у раз збоїла (процеси WebView2 "
+          "завершувалися знову і знову).\n\nЗапустіть KOVRA знову. Якщо це повториться, "
+          "перезавантажте комп'ютер і перевірте, що антивірус не блокує процеси Microsoft Edge "
+          "WebView2 (msedgewebview2.exe); якщо не допоможе, повідомте про це підтримку "
+          "спільноти.",
           "KOVRA не може відкрити вікно (помилка {}).\n\nЗапустіть KOVRA знову. Якщо помилка "
           "повторюється, перезавантажте комп'ютер і повідомте цю помилку підтримці спільноти.",
           "Відкрити сторінку завантаження",
@@ -102,6 +125,16 @@ ProblemWords words(core::Language language) {
           "ponownie, a następnie uruchom KOVRA ponownie.",
           "KOVRA nie może otworzyć okna: dysk jest pełny. Okno przechowuje swoje dane w "
           "folderze:\n\n{}\n\nZwolnij miejsce na tym dysku i uruchom KOVRA ponownie.",
+          "KOVRA nie może otworzyć okna: Windows zgłasza, że dysk jest pełny. Okno przechowuje "
+          "swoje dane w folderze:\n\n{}\n\nAlbo na tym dysku nie ma już miejsca, albo WebView2 "
+          "przechowuje zbyt wiele starych wersji swojego środowiska (usuwa je dopiero wtedy, gdy "
+          "żaden program już ich nie używa).\n\nZwolnij miejsce na tym dysku i uruchom ponownie "
+          "komputer (wtedy WebView2 usunie stare wersje), a następnie uruchom KOVRA ponownie.",
+          "KOVRA zamknęła swoje okno: strona w nim raz po raz przestawała działać (procesy "
+          "WebView2 kończyły się raz za razem).\n\nUruchom KOVRA ponownie. Jeśli to się "
+          "powtórzy, uruchom ponownie komputer i sprawdź, czy program antywirusowy nie blokuje "
+          "procesów Microsoft Edge WebView2 (msedgewebview2.exe); jeśli to nie pomoże, zgłoś to "
+          "pomocy technicznej społeczności.",
           "KOVRA nie może otworzyć okna (błąd {}).\n\nUruchom KOVRA ponownie. Jeśli błąd się "
           "powtarza, uruchom ponownie komputer i zgłoś ten błąd pomocy technicznej "
           "społeczności.",
@@ -123,6 +156,15 @@ ProblemWords words(core::Language language) {
           "ve Správci úloh, ukončete ji) nebo restartujte počítač, a spusťte KOVRA znovu.",
           "KOVRA nemůže otevřít okno: disk je plný. Okno uchovává svá data ve složce:\n\n{}\n\n"
           "Uvolněte místo na tomto disku a spusťte KOVRA znovu.",
+          "KOVRA nemůže otevřít okno: Windows hlásí, že disk je plný. Okno uchovává svá data ve "
+          "složce:\n\n{}\n\nBuď na tomto disku už není místo, nebo WebView2 uchovává příliš "
+          "mnoho starých verzí svého prostředí (odstraní je, až když je už žádný program "
+          "nepoužívá).\n\nUvolněte místo na tomto disku a restartujte počítač (WebView2 pak "
+          "staré verze odstraní), a spusťte KOVRA znovu.",
+          "KOVRA zavřela své okno: stránka v něm opakovaně selhávala (procesy WebView2 se znovu "
+          "a znovu ukončovaly).\n\nSpusťte KOVRA znovu. Pokud se to zopakuje, restartujte "
+          "počítač a zkontrolujte, že antivirus neblokuje procesy Microsoft Edge WebView2 "
+          "(msedgewebview2.exe); pokud to nepomůže, nahlaste to podpoře komunity.",
           "KOVRA nemůže otevřít okno (chyba {}).\n\nSpusťte KOVRA znovu. Pokud se chyba opakuje, "
           "restartujte počítač a nahlaste tuto chybu podpoře komunity.",
           "Otevřít stránku ke stažení",
@@ -146,6 +188,17 @@ ProblemWords words(core::Language language) {
           "KOVRA kann sein Fenster nicht öffnen: Der Datenträger ist voll. Das Fenster legt "
           "seine Daten in diesem Ordner ab:\n\n{}\n\nSchaffen Sie Platz auf diesem Datenträger "
           "und starten Sie KOVRA erneut.",
+          "KOVRA kann sein Fenster nicht öffnen: Windows meldet, dass der Datenträger voll ist. "
+          "Das Fenster legt seine Daten in diesem Ordner ab:\n\n{}\n\nEntweder ist auf diesem "
+          "Datenträger kein Platz mehr, oder WebView2 hält zu viele alte Versionen seiner Runtime "
+          "vor (es entfernt sie erst, wenn kein Programm sie mehr verwendet).\n\nSchaffen Sie "
+          "Platz auf diesem Datenträger und starten Sie den Computer neu (dann entfernt WebView2 "
+          "die alten Versionen), und starten Sie KOVRA dann erneut.",
+          "KOVRA hat sein Fenster geschlossen: Die Seite darin ist immer wieder ausgefallen (die "
+          "Prozesse von WebView2 wurden wiederholt beendet).\n\nStarten Sie KOVRA erneut. "
+          "Passiert es wieder, starten Sie den Computer neu und prüfen Sie, dass Ihr Virenschutz "
+          "die Prozesse der Microsoft Edge WebView2 (msedgewebview2.exe) nicht blockiert; hilft "
+          "das nicht, melden Sie es dem Support der Community.",
           "KOVRA kann sein Fenster nicht öffnen (Fehler {}).\n\nStarten Sie KOVRA erneut. Tritt "
           "der Fehler wieder auf, starten Sie den Computer neu und melden Sie diesen Fehler dem "
           "Support der Community.",
@@ -169,15 +222,24 @@ ProblemWords words(core::Language language) {
       "the Task Manager if it is still there) or restart the computer, then start KOVRA again.",
       "KOVRA cannot open its window: the disk is full. The window keeps its data in the "
       "folder:\n\n{}\n\nFree some space on this disk, then start KOVRA again.",
+      "KOVRA cannot open its window: Windows says that the disk is full. The window keeps its "
+      "data in the folder:\n\n{}\n\nEither that disk has no room left, or WebView2 keeps too "
+      "many old versions of its runtime (it removes them only once no program uses them any "
+      "more).\n\nFree some space on this disk and restart the computer (which lets WebView2 "
+      "remove its old versions), then start KOVRA again.",
+      "KOVRA closed its window: the page in it kept failing (the processes of WebView2 ended "
+      "again and again).\n\nStart KOVRA again. If it happens again, restart the computer and "
+      "make sure that your antivirus does not block the processes of the Microsoft Edge WebView2 "
+      "(msedgewebview2.exe); if that does not help, tell the community's support.",
       "KOVRA cannot open its window (error {}).\n\nStart KOVRA again. If the error comes back, "
       "restart the computer and tell the community's support this error.",
       "Open the download page",
       "Close"};
 }
 
+// ERROR_DISK_FULL has its own box.
 bool is_disk_full(HRESULT result) {
-  return result == HRESULT_FROM_WIN32(ERROR_DISK_FULL) ||
-         result == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || result == STG_E_MEDIUMFULL;
+  return result == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL) || result == STG_E_MEDIUMFULL;
 }
 
 std::optional<std::wstring> test_variable(const wchar_t* name) {
@@ -305,6 +367,9 @@ void wait_for_box(HANDLE closed, std::optional<std::chrono::milliseconds> bound)
 }  // namespace
 
 StartFailure web_view_start_failure(const WebHostFailure& failure) {
+  // Whatever its last failure was, the window had been open.
+  if (failure.stage == WebHostStage::Running)
+    return {.problem = StartProblem::PageKeptFailing, .folder = {}, .error = {}};
   const HRESULT result = failure.result;
   // The runtime's loader answers "file not found" where no runtime is installed: one removed
   // since the check.
@@ -315,6 +380,8 @@ StartFailure web_view_start_failure(const WebHostFailure& failure) {
   // What WebView2 answers where a browser process of another program holds the profile.
   if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE))
     return {.problem = StartProblem::ProfileInUse, .folder = failure.folder, .error = {}};
+  if (result == HRESULT_FROM_WIN32(ERROR_DISK_FULL))
+    return {.problem = StartProblem::DiskFullOrKeptRuntimes, .folder = failure.folder, .error = {}};
   if (is_disk_full(result))
     return {.problem = StartProblem::DiskFull, .folder = failure.folder, .error = {}};
   return {.problem = StartProblem::Other,
@@ -345,6 +412,12 @@ MessageBoxText start_problem_box(const StartFailure& failure, core::Language lan
       break;
     case StartProblem::DiskFull:
       text = fmt::format(fmt::runtime(w.disk_full), folder);
+      break;
+    case StartProblem::DiskFullOrKeptRuntimes:
+      text = fmt::format(fmt::runtime(w.disk_full_or_kept_runtimes), folder);
+      break;
+    case StartProblem::PageKeptFailing:
+      text = std::string(w.page_kept_failing);
       break;
     case StartProblem::Other:
       text = fmt::format(fmt::runtime(w.other), failure.error);

@@ -46,6 +46,11 @@ enum class StartProblem {
   ProfileInUse,
   // The disk of the web view's profile folder is full.
   DiskFull,
+  // WebView2 answered "the disk is full" (0x80070070), which it also answers where it keeps too
+  // many versions of its runtime, old ones still held by programs that use them.
+  DiskFullOrKeptRuntimes,
+  // The window was open, and its page failed again and again.
+  PageKeptFailing,
   // Anything else: the box names the error.
   Other,
 };

@@ -108,6 +108,7 @@ enum class WebHostStage : std::uint8_t {
   Environment,  // the browser's environment, over the profile folder
   Controller,   // the view inside the window
   Settings,     // the view's settings and events
+  Running,      // made and shown, its page failed again and again
 };
 
 // Why a view could not be made: the system's code for it, where it happened, the profile folder

@@ -10,6 +10,7 @@
 #include "app/win32/main_window.h"
 #include "app/win32/single_instance.h"
 #include "app/win32/start_failure.h"
+#include "app/win32/view_recovery.h"
 #include "page_script_hash.h"
 #include "platform/context/context.h"
 
@@ -130,6 +131,7 @@ int run_window_launcher(const InstalledWebView& web_view) {
                                             .cover_base = kWindowsPageSite.cover_base,
                                             .graphics = std::nullopt}),
       .button_held = nullptr,
+      .now = test_window_clock(),
   });
   if (!window)
     return start_failed(data_dir, window.error());

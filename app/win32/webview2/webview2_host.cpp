@@ -509,14 +509,14 @@ using CreationRef = std::shared_ptr<Creation>;
 void on_controller(const CreationRef& creation, ComPtr<ICoreWebView2Environment> environment,
                    HRESULT result, ICoreWebView2Controller* made) {
   if (FAILED(result) || made == nullptr)
-    return creation->fail(
-        creation_failure("the web view could not be made", FAILED(result) ? result : E_POINTER));
+    return creation->fail(creation_failure("the WebView2 controller could not be made",
+                                           FAILED(result) ? result : E_POINTER));
   auto controller = ComPtr<ICoreWebView2Controller>::retain(made);
   ComPtr<ICoreWebView2> view;
   if (const HRESULT got = controller->get_CoreWebView2(view.put()); FAILED(got) || !view) {
     controller->Close();
-    return creation->fail(
-        creation_failure("the web view could not be reached", FAILED(got) ? got : E_POINTER));
+    return creation->fail(creation_failure("the WebView2 controller gave no web view",
+                                           FAILED(got) ? got : E_POINTER));
   }
   creation->stage = WebHostStage::Settings;
   auto host = std::make_unique<Webview2Host>(std::move(environment), std::move(controller),
@@ -554,7 +554,7 @@ void on_environment(const CreationRef& creation, HRESULT result, ICoreWebView2En
     started =
         environment->CreateCoreWebView2Controller(creation->options.parent, controller_made.get());
   if (FAILED(started))
-    creation->fail(creation_failure("the web view could not be made", started));
+    creation->fail(creation_failure("the WebView2 controller could not be made", started));
 }
 
 // Whether the calling thread is in a single-threaded apartment, as WebView2 requires.

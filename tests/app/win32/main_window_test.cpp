@@ -140,7 +140,8 @@ class MainWindowTest : public ::testing::Test {
                                               .page = kPage,
                                               .policy = "the policy",
                                               .page_script = "the page interface",
-                                              .button_held = std::move(held)});
+                                              .button_held = std::move(held),
+                                              .now = [this] { return now; }});
     ASSERT_TRUE(made.has_value()) << made.error();
     window = *made;
     window->on_refusal([this](const std::string& what) { refusals.push_back(what); });
@@ -179,6 +180,8 @@ class MainWindowTest : public ::testing::Test {
   std::shared_ptr<LauncherCalls> calls = std::make_shared<LauncherCalls>();
   std::shared_ptr<app::Win32MainWindow> window;
   std::vector<std::string> refusals;
+  // The window's clock.
+  std::chrono::steady_clock::time_point now{};
 };
 
 TEST_F(MainWindowTest, OpensTitledKovraWithoutAFrameCentredInTheWorkAreaAtItsSize) {
@@ -669,7 +672,8 @@ TEST_F(MainWindowTest, AFailedWebViewProcessIsToldToWhoeverSetupNamed) {
 }
 
 // A failed renderer loses the page, a failed browser the view: each is made well again, told once,
-// and the page starts again as at its first load. A page that keeps failing ends the window.
+// and the page starts again as at its first load. A renderer that does not answer for the span is
+// reloaded too, but that is no failure toward the bound. A page that keeps failing ends the window.
 TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   using Kind = app::WebProcessFailure::Kind;
   open();
@@ -683,12 +687,14 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
   ASSERT_TRUE(pump_until([&] { return view->reloads == 1; }));
   page_starts();
-  // Told again every few seconds while it hangs: one reload, one line.
-  view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
-  view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
-  ASSERT_TRUE(pump_until([&] { return view->reloads == 2; }));
-  pump();
-  EXPECT_EQ(view->reloads, 2);
+  // Told again every few seconds while it does not answer: one line as it begins, one reload
+  // once the span is out.
+  for (int report = 0; report < 5; ++report) {
+    view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
+    pump();
+    EXPECT_EQ(view->reloads, report < 2 ? 1 : 2) << report;
+    now += 15s;
+  }
   page_starts();
   view->events.process_failed({Kind::BrowserExited, "the web view's browser process ended"});
   ASSERT_TRUE(pump_until([&] { return view->made == 2; }));
@@ -697,11 +703,16 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
             (std::vector<std::string>{std::string(kPageAddress), std::string(kPageAddress)}));
   EXPECT_EQ(failures, (std::vector<std::string>{
                           "the page's renderer process ended; the page is loaded again",
-                          "it hangs; the page is loaded again",
+                          "it hangs; the page is given time to answer",
+                          "it hangs and has not answered for 30 s; the page is loaded again",
                           "the web view's browser process ended; the web view is made again",
                       }));
   EXPECT_EQ(window->start_failure().words, "");
 
+  // The third failure within the span is made well; the fourth ends the window.
+  view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
+  ASSERT_TRUE(pump_until([&] { return view->reloads == 3; }));
+  page_starts();
   const HWND h = window->handle();
   view->events.process_failed({Kind::RendererExited, "the page's renderer process ended"});
   ASSERT_TRUE(pump_until([&] { return !::IsWindow(h); }));
@@ -709,7 +720,40 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   const app::WebHostFailure failed = window->start_failure();
   EXPECT_EQ(failed.words, "the web view failed again and again: the page's renderer process ended");
   EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
-  EXPECT_EQ(view->reloads, 2);
+  EXPECT_EQ(failed.stage, app::WebHostStage::Running);
+  EXPECT_EQ(view->reloads, 3);
+}
+
+// A view whose controller could not be made is made once more, from a new environment, before
+// the window gives up: at the start and as the view is made again after its browser ended.
+TEST_F(MainWindowTest, AViewWhoseControllerCouldNotBeMadeIsMadeOnceMore) {
+  using Kind = app::WebProcessFailure::Kind;
+  const app::WebHostFailure no_controller{.result = E_FAIL,
+                                          .stage = app::WebHostStage::Controller,
+                                          .folder = "C:\\profile\\webview",
+                                          .words = "no controller"};
+  open(ViewReady::Later);
+  window->load_page();
+  std::vector<std::string> failures;
+  window->on_view_failure([&](const std::string& what) { failures.push_back(what); });
+  make_view(view, no_controller);
+  EXPECT_EQ(view->made, 2);
+  make_view(view);
+  EXPECT_EQ(view->navigations, std::vector<std::string>{std::string(kPageAddress)});
+  EXPECT_EQ(failures, std::vector<std::string>{"the web view could not be made: no controller; it "
+                                               "is made again from a new environment"});
+
+  view->events.process_failed({Kind::BrowserExited, "the web view's browser process ended"});
+  ASSERT_TRUE(pump_until([&] { return view->made == 3; }));
+  // Made once more after a view was made: the count starts again.
+  make_view(view, no_controller);
+  EXPECT_EQ(view->made, 4);
+  const HWND h = window->handle();
+  window->post([&] { make_view(view, no_controller); });
+  EXPECT_EQ(window->run(), app::kStartFailed);
+  EXPECT_FALSE(::IsWindow(h));
+  EXPECT_EQ(view->made, 4);
+  EXPECT_EQ(window->start_failure().words, "the web view could not be made: no controller");
 }
 
 TEST_F(MainWindowTest, EveryMoveOfTheWindowIsToldToTheView) {
@@ -742,11 +786,13 @@ TEST_F(MainWindowTest, FocusChangesReachTheLauncherOnceItIsThere) {
 TEST_F(MainWindowTest, AViewThatCannotBeMadeEndsTheWindowAsAFailedStart) {
   open(ViewReady::Later);
   const HWND h = window->handle();
+  // Made once more from a new environment, where it fails again.
   window->post([this] {
-    make_view(view, app::WebHostFailure{.result = E_ACCESSDENIED,
-                                        .stage = app::WebHostStage::Controller,
-                                        .folder = "C:\\profile",
-                                        .words = "no room to draw it"});
+    for (int making = 0; making < 2; ++making)
+      make_view(view, app::WebHostFailure{.result = E_ACCESSDENIED,
+                                          .stage = app::WebHostStage::Controller,
+                                          .folder = "C:\\profile",
+                                          .words = "no room to draw it"});
   });
   EXPECT_EQ(window->run(), app::kStartFailed);
   EXPECT_FALSE(::IsWindow(h));

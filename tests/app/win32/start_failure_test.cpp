@@ -112,7 +112,7 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
   } cases[] = {
       {E_ACCESSDENIED, app::StartProblem::FolderNotWritable},
       {HRESULT_FROM_WIN32(ERROR_INVALID_STATE), app::StartProblem::ProfileInUse},
-      {HRESULT_FROM_WIN32(ERROR_DISK_FULL), app::StartProblem::DiskFull},
+      {HRESULT_FROM_WIN32(ERROR_DISK_FULL), app::StartProblem::DiskFullOrKeptRuntimes},
       {HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL), app::StartProblem::DiskFull},
       {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), app::StartProblem::NoRuntime},
       {E_FAIL, app::StartProblem::Other},
@@ -141,6 +141,13 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
                     std::string::npos)
               << text;
           break;
+        case app::StartProblem::DiskFullOrKeptRuntimes:
+          EXPECT_NE(text.find("\n\nC:\\Users\\Игрок\\AppData\\Local\\kovra\\webview\n\n"),
+                    std::string::npos)
+              << text;
+          // WebView2's own cause of the answer, beside the disk.
+          EXPECT_NE(text.find("WebView2"), std::string::npos) << text;
+          break;
         case app::StartProblem::Other:
           EXPECT_NE(text.find(fmt::format("0x{:08X}", static_cast<std::uint32_t>(c.result))),
                     std::string::npos)
@@ -157,11 +164,40 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
   std::set<std::string> english;
   for (const auto problem : {app::StartProblem::NoRuntime, app::StartProblem::BrokenInstall,
                              app::StartProblem::FolderNotWritable, app::StartProblem::ProfileInUse,
-                             app::StartProblem::DiskFull, app::StartProblem::Other})
+                             app::StartProblem::DiskFull, app::StartProblem::DiskFullOrKeptRuntimes,
+                             app::StartProblem::PageKeptFailing, app::StartProblem::Other})
     english.insert(
         app::start_problem_box({.problem = problem, .folder = folder, .error = "0x1"}, Language::En)
             .text);
-  EXPECT_EQ(english.size(), 6u);
+  EXPECT_EQ(english.size(), 8u);
+}
+
+// The window was open, and its page failed again and again: the box says so, whatever the last
+// failure's code, and never that the window cannot open.
+TEST(StartFailure, APageThatKeptFailingIsToldAsSuchNotAsAWindowThatCannotOpen) {
+  for (const HRESULT result : {HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), E_ACCESSDENIED,
+                               HRESULT_FROM_WIN32(ERROR_DISK_FULL)}) {
+    SCOPED_TRACE(result);
+    const auto told = app::web_view_start_failure({.result = result,
+                                                   .stage = app::WebHostStage::Running,
+                                                   .folder = "C:\\profile",
+                                                   .words = "the web view failed again and again"});
+    EXPECT_EQ(told.problem, app::StartProblem::PageKeptFailing);
+    std::set<std::string> texts;
+    for (const auto language : kLanguages) {
+      const auto box = app::start_problem_box(told, language);
+      // The other boxes' opening in this language: "KOVRA cannot open its window".
+      const std::string other =
+          app::start_problem_box({.problem = app::StartProblem::Other, .error = "0x1"}, language)
+              .text;
+      const std::string cannot_open = other.substr(0, other.find(" ("));
+      EXPECT_EQ(box.text.find(cannot_open), std::string::npos) << box.text;
+      EXPECT_NE(box.text.find("KOVRA"), std::string::npos) << box.text;
+      EXPECT_TRUE(box.download.empty());
+      texts.insert(box.text);
+    }
+    EXPECT_EQ(texts.size(), 6u);
+  }
 }
 
 // What this build's program lacks: the runtime, or (built without the SDK) its loader.

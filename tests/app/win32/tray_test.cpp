@@ -204,7 +204,8 @@ TEST(Tray, TheIconComesWithATaskbarThatStartsAfterTheLauncherAndTheWindowFollows
                                             .page = "",
                                             .policy = "",
                                             .page_script = "",
-                                            .button_held = nullptr});
+                                            .button_held = nullptr,
+                                            .now = nullptr});
   ASSERT_TRUE(made.has_value()) << made.error();
   std::shared_ptr<app::Win32MainWindow> window = *made;
   const HWND h = window->handle();

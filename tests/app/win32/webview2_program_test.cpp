@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -74,6 +75,13 @@ class Webview2Program : public ::testing::Test {
  protected:
   // Runs kovra.exe to its end with `script` for the stand-in, started as `show` says.
   ProgramRun run(const std::string& script, std::optional<int> show = std::nullopt) {
+    return run_with(script, show, std::nullopt);
+  }
+  // The same with the window's clock at 0 ms, moved by the script's "clock" steps.
+  ProgramRun run_on_clock(const std::string& script) { return run_with(script, std::nullopt, "0"); }
+
+  ProgramRun run_with(const std::string& script, std::optional<int> show,
+                      std::optional<std::string> clock) {
     const auto script_file = dir_ / "script.txt";
     const auto record_file = dir_ / "record.txt";
     const auto box_file = dir_ / "box.txt";
@@ -86,7 +94,8 @@ class Webview2Program : public ::testing::Test {
                                   {"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", std::nullopt},
                                   {"KOVRA_TEST_WEBVIEW2_SCRIPT", script_file.string()},
                                   {"KOVRA_TEST_WEBVIEW2_RECORD", record_file.string()},
-                                  {"KOVRA_TEST_MESSAGE_BOX_FILE", box_file.string()}},
+                                  {"KOVRA_TEST_MESSAGE_BOX_FILE", box_file.string()},
+                                  {"KOVRA_TEST_WINDOW_CLOCK_MS", clock}},
                                  120s, show);
     ProgramRun made{.code = end.code, .output = end.output, .record = {}, .box = std::nullopt};
     std::istringstream lines(whole_file(record_file));
@@ -325,21 +334,29 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
   return count;
 }
 
-// A renderer that ended or hangs: the page is loaded again and starts as at its first load,
-// asking for the state anew; told once each, however often a hung renderer is reported.
+// Reports of a renderer that does not answer, each at its time on the window's clock (ms).
+std::string unanswered_at(std::initializer_list<int> times) {
+  std::string steps;
+  for (const int at : times)
+    steps += "clock " + std::to_string(at) + "\nfail render-unresponsive\n";
+  return steps;
+}
+
+// A renderer that ended, or that has not answered for the span: the page is loaded again and
+// starts as at its first load, asking for the state anew; told once each, however often a
+// renderer that does not answer is reported.
 TEST_F(Webview2Program, AFailedRendererReloadsThePageWhichStartsAgainAndIsToldOnce) {
-  const ProgramRun r =
-      run("wait-loaded\n"
-          "fail render-exited\n"
-          "wait-loaded\n"
-          "message {\"cmd\":\"get_snapshot\",\"id\":8}\n"
-          "wait-posted \"id\":8\n"
-          "fail render-unresponsive\n"
-          "fail render-unresponsive\n"
-          "wait-loaded\n"
-          "message {\"cmd\":\"get_snapshot\",\"id\":9}\n"
-          "wait-posted \"id\":9\n"
-          "close\n");
+  const ProgramRun r = run_on_clock(
+      "wait-loaded\n"
+      "fail render-exited\n"
+      "wait-loaded\n"
+      "message {\"cmd\":\"get_snapshot\",\"id\":8}\n"
+      "wait-posted \"id\":8\n" +
+      unanswered_at({0, 15'000, 30'000, 45'000}) +
+      "wait-loaded\n"
+      "message {\"cmd\":\"get_snapshot\",\"id\":9}\n"
+      "wait-posted \"id\":9\n"
+      "close\n");
   ASSERT_EQ(r.code, std::optional(0)) << r.all();
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 2U) << r.all();
   EXPECT_EQ(r.count("response " + std::string(kPage) + " 200 OK"), 3U) << r.all();
@@ -348,10 +365,90 @@ TEST_F(Webview2Program, AFailedRendererReloadsThePageWhichStartsAgainAndIsToldOn
   const std::string log = log_of(dir_ / "roaming/com.halbrek.kovralauncher");
   EXPECT_EQ(occurrences(log, "the page's renderer process ended; the page is loaded again"), 1U)
       << log;
-  EXPECT_EQ(
-      occurrences(log, "the page's renderer process stopped responding; the page is loaded again"),
-      1U)
+  EXPECT_EQ(occurrences(log,
+                        "the page's renderer process stopped responding; the page is given "
+                        "time to answer"),
+            1U)
       << log;
+  EXPECT_EQ(occurrences(log,
+                        "the page's renderer process stopped responding and has not "
+                        "answered for 30 s; the page is loaded again"),
+            1U)
+      << log;
+}
+
+// A renderer that does not answer for a while on a busy computer is left to answer: it is
+// reported every few seconds while it does not, and not reloaded as long as it answers again
+// before the span is out, by a message of the page or by the reports stopping.
+TEST_F(Webview2Program, ARendererThatAnswersAgainWithinTheSpanIsNotReloaded) {
+  const ProgramRun r = run_on_clock("wait-loaded\n" + unanswered_at({0, 15'000}) +
+                                    // The page's script runs again.
+                                    "message {\"cmd\":\"get_snapshot\",\"id\":1}\n"
+                                    "wait-posted \"id\":1\n" +
+                                    unanswered_at({35'000, 50'000}) +
+                                    // No report for 30 s: it answered in between.
+                                    unanswered_at({80'000, 95'000}) +
+                                    "message {\"cmd\":\"get_snapshot\",\"id\":2}\n"
+                                    "wait-posted \"id\":2\n"
+                                    "close\n");
+  ASSERT_EQ(r.code, std::optional(0)) << r.all();
+  EXPECT_FALSE(r.box) << *r.box;
+  EXPECT_EQ(r.count("reload "), 0U) << r.all();
+  EXPECT_EQ(r.count("response " + std::string(kPage) + " 200 OK"), 1U) << r.all();
+  const std::string log = log_of(dir_ / "roaming/com.halbrek.kovralauncher");
+  EXPECT_EQ(occurrences(log,
+                        "the page's renderer process stopped responding; the page is given "
+                        "time to answer"),
+            3U)
+      << log;
+}
+
+// Reported for the whole span, the renderer is taken to hang: the page is loaded again, once, at
+// the first report the span after the first.
+TEST_F(Webview2Program, ARendererThatDoesNotAnswerForTheSpanIsReloadedOnce) {
+  const ProgramRun r = run_on_clock("wait-loaded\n" + unanswered_at({0, 15'000, 29'999, 30'000}) +
+                                    "wait-loaded\n" + unanswered_at({45'000, 60'000}) + "close\n");
+  ASSERT_EQ(r.code, std::optional(0)) << r.all();
+  EXPECT_FALSE(r.box) << *r.box;
+  EXPECT_EQ(r.count("reload " + std::string(kPage)), 1U) << r.all();
+  const std::size_t reload = r.find("reload ");
+  EXPECT_LT(r.find("clock 30000"), reload) << r.all();
+  EXPECT_LT(reload, r.find("clock 45000")) << r.all();
+  EXPECT_EQ(r.count("response " + std::string(kPage) + " 200 OK"), 2U) << r.all();
+}
+
+// However often the renderer stops answering, and is reloaded for it, the launcher stays: a slow
+// page is no failure toward the bound on the view's recoveries.
+TEST_F(Webview2Program, TenEpisodesOfARendererThatDoesNotAnswerLeaveTheLauncherOpen) {
+  std::string script = "wait-loaded\n";
+  for (int episode = 0; episode < 10; ++episode) {
+    const int start = episode * 60'000;
+    script += unanswered_at({start, start + 15'000, start + 30'000}) + "wait-loaded\n";
+    script += "message {\"cmd\":\"get_snapshot\",\"id\":" + std::to_string(episode) + "}\n";
+    script += "wait-posted \"id\":" + std::to_string(episode) + ",\n";
+  }
+  const ProgramRun r = run_on_clock(script + "close\n");
+  ASSERT_EQ(r.code, std::optional(0)) << r.all();
+  EXPECT_FALSE(r.box) << *r.box;
+  EXPECT_EQ(r.count("reload " + std::string(kPage)), 10U) << r.all();
+  EXPECT_LT(r.find("posted {\"id\":9,\"ok\":true"), r.record.size()) << r.all();
+  EXPECT_TRUE(r.has("controller-closed")) << r.all();
+}
+
+// The bound counts the failures within ten minutes: four three minutes apart end the window, four
+// eleven minutes apart do not.
+TEST_F(Webview2Program, TheBoundOnRecoveriesCountsTheFailuresOfTheLastTenMinutes) {
+  for (const auto& [apart, ends] : {std::pair{3, true}, std::pair{11, false}}) {
+    SCOPED_TRACE(apart);
+    std::string script = "wait-loaded\n";
+    for (int failure = 0; failure < 4; ++failure)
+      script += "clock " + std::to_string(failure * apart * 60'000) +
+                "\nfail render-exited\nwait-loaded\n";
+    const ProgramRun r = run_on_clock(script + "close\n");
+    EXPECT_EQ(r.code, std::optional(ends ? 101 : 0)) << r.all();
+    EXPECT_EQ(r.box.has_value(), ends) << r.all();
+    EXPECT_EQ(r.count("reload " + std::string(kPage)), ends ? 3U : 4U) << r.all();
+  }
 }
 
 // The browser process ended, and the view with it: a new environment and view, and the page in it.
@@ -392,9 +489,7 @@ TEST_F(Webview2Program, APageThatKeepsFailingEndsInTheBox) {
   EXPECT_EQ(r.code, std::optional(101)) << r.all();
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 2U) << r.all();
   EXPECT_EQ(r.count("environment apartment=sta "), 2U) << r.all();
-  EXPECT_EQ(r.box,
-            box_for({.problem = app::StartProblem::Other, .folder = {}, .error = "0x8007042B"}))
-      << r.all();
+  EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::PageKeptFailing})) << r.all();
   EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view failed again and "
                           "again: the page's renderer process ended"),
             std::string::npos)
@@ -417,13 +512,15 @@ TEST_F(Webview2Program, EveryFailureToMakeTheViewEndsInTheBox) {
       {"refuse-environment 0x80070005", {StartProblem::FolderNotWritable, *profile, {}}},
       // Another program uses the folder with other options.
       {"refuse-environment 0x8007139F", {StartProblem::ProfileInUse, *profile, {}}},
-      {"refuse-environment 0x80070070", {StartProblem::DiskFull, *profile, {}}},
+      // The full disk, or WebView2's own runtimes kept too many.
+      {"refuse-environment 0x80070070", {StartProblem::DiskFullOrKeptRuntimes, *profile, {}}},
       // The runtime was uninstalled since the check.
       {"refuse-environment 0x80070002", {StartProblem::NoRuntime, {}, {}}},
       {"refuse-environment 0x80004005", {StartProblem::Other, {}, "0x80004005"}},
       // No COM apartment, as WebView2 answers it.
       {"refuse-environment 0x800401F0", {StartProblem::Other, {}, "0x800401F0"}},
       {"fail-environment 0x80070005", {StartProblem::NoRuntime, {}, {}}},
+      // The controller fails again from a new environment.
       {"fail-controller 0x80070005", {StartProblem::FolderNotWritable, *profile, {}}},
       {"fail-controller 0x80004005", {StartProblem::Other, {}, "0x80004005"}},
   };
@@ -435,6 +532,55 @@ TEST_F(Webview2Program, EveryFailureToMakeTheViewEndsInTheBox) {
     EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view could not be made: "),
               std::string::npos)
         << r.all();
+    // Said once.
+    EXPECT_EQ(r.output.find("could not be made: the web view could not be made"), std::string::npos)
+        << r.all();
+    if (script.starts_with("fail-controller"))
+      EXPECT_EQ(r.count("controller options-background="), 2U) << r.all();
+  }
+}
+
+// A controller that could not be made is made once more from a new environment, at the start and
+// as the view is made again after its browser ended; the window works on, and the first failure
+// is in the log. Failing again, it ends in the box.
+TEST_F(Webview2Program, AControllerThatCouldNotBeMadeIsMadeOnceMoreFromANewEnvironment) {
+  const std::string works =
+      "wait-loaded\n"
+      "fail browser-exited\n"
+      "wait-loaded\n"
+      "message {\"cmd\":\"get_snapshot\",\"id\":3}\n"
+      "wait-posted \"id\":3\n"
+      "close\n";
+  const struct {
+    std::string failing;  // the makings of a controller that fail
+    bool ends;
+  } cases[] = {
+      {"1", false},  // at the start
+      {"2", false},  // after the browser ended
+      {"2 3", true},
+  };
+  for (const auto& [failing, ends] : cases) {
+    SCOPED_TRACE(failing);
+    const auto data = dir_ / "roaming/com.halbrek.kovralauncher";
+    std::filesystem::remove(data / "logs/launcher.log");
+    const ProgramRun r = run("fail-controller 0x80004005 " + failing + "\n" + works);
+    EXPECT_EQ(r.code, std::optional(ends ? 101 : 0)) << r.all();
+    EXPECT_EQ(r.count("controller options-background="), 3U) << r.all();
+    EXPECT_EQ(r.count("environment apartment=sta "), 3U) << r.all();
+    if (ends) {
+      EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::Other, .error = "0x80004005"}))
+          << r.all();
+      continue;
+    }
+    EXPECT_FALSE(r.box) << *r.box;
+    EXPECT_LT(r.find("posted {\"id\":3,\"ok\":true"), r.record.size()) << r.all();
+    const std::string log = log_of(data);
+    EXPECT_EQ(occurrences(log,
+                          "the web view could not be made: the WebView2 controller could not "
+                          "be made: 0x80004005"),
+              1U)
+        << log;
+    EXPECT_EQ(occurrences(log, "; it is made again from a new environment"), 1U) << log;
   }
 }
 

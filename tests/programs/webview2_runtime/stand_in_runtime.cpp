@@ -11,7 +11,8 @@
 //                                controller2, controller4, environment10)
 //   refuse-environment HRESULT   the loader's call answers this at once
 //   fail-environment HRESULT     the environment's completion answers this
-//   fail-controller HRESULT      the controller's completion answers this
+//   fail-controller HRESULT [N...]  the controller's completion answers this: for the Nth
+//                                makings of a controller (from 1), else for every one
 // then the steps, run in turn on the window's thread once the first view is made:
 //   wait-loaded                  until the page's document has been answered once more
 //   wait-posted TEXT             until a text posted to the page (from the last match on) has TEXT
@@ -29,6 +30,8 @@
 //                                RETURN, TAB, BACK, C, V)
 //   move X Y                     moves the program's window
 //   close                        closes the program's window
+//   clock MS                     sets the program's window clock (KOVRA_TEST_WINDOW_CLOCK_MS,
+//                                which this library, loaded into the program, shares) to MS
 // Each line that the program's calls and the steps leave goes to the file that
 // KOVRA_TEST_WEBVIEW2_RECORD names, as it happens.
 
@@ -94,6 +97,8 @@ struct Script {
   HRESULT refuse_environment = S_OK;
   HRESULT fail_environment = S_OK;
   HRESULT fail_controller = S_OK;
+  // The makings of a controller that fail (from 1); every one when empty.
+  std::set<int> failing_controllers;
   std::deque<Step> steps;
 };
 
@@ -118,9 +123,14 @@ Script read_script() {
       script.refuse_environment = number();
     else if (step.verb == "fail-environment")
       script.fail_environment = number();
-    else if (step.verb == "fail-controller")
-      script.fail_controller = number();
-    else
+    else if (step.verb == "fail-controller") {
+      std::istringstream words(step.rest);
+      std::string code;
+      words >> code;
+      script.fail_controller = static_cast<HRESULT>(std::stoul(code, nullptr, 0));
+      for (int making = 0; words >> making;)
+        script.failing_controllers.insert(making);
+    } else
       script.steps.push_back(std::move(step));
   }
   return script;
@@ -1084,8 +1094,12 @@ struct Environment : Object {
          " foreground=" + (::GetForegroundWindow() == parent ? "1" : "0"));
     add_ref_interface(handler);
     references.fetch_add(1);
-    later([this, parent, handler] {
-      const HRESULT failure = script().fail_controller;
+    static int makings = 0;
+    const int making = ++makings;
+    later([this, parent, handler, making] {
+      const auto& failing = script().failing_controllers;
+      const HRESULT failure =
+          failing.empty() || failing.contains(making) ? script().fail_controller : S_OK;
       if (FAILED(failure)) {
         handler->lpVtbl->Invoke(handler, failure, nullptr);
       } else {
@@ -1274,6 +1288,9 @@ void advance() {
       note("move " + step.rest);
       ::SetWindowPos(g_controller->parent, nullptr, x, y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (step.verb == "clock") {
+      note("clock " + step.rest);
+      ::SetEnvironmentVariableW(L"KOVRA_TEST_WINDOW_CLOCK_MS", utf16(step.rest).c_str());
     } else if (step.verb == "key") {
       press_key(g_controller, step.rest);
     } else if (!view || view->gone) {
