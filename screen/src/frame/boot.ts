@@ -146,6 +146,9 @@ export async function boot(ctx: BootContext): Promise<() => void> {
   // 9
   ctx.installHooks?.();
   doc.documentElement.dataset.tier = state.tier;
+  // The home's first frame is this task's: its mark is asked for before the draw, in which a home
+  // without an entry is already at rest and asks for its own mark of that.
+  markWhenPainted('home', win);
   hooks.resetClock?.();
   hooks.draw?.(0, false);
   if (!hooks.startLoop) {
@@ -156,6 +159,5 @@ export async function boot(ctx: BootContext): Promise<() => void> {
   doc.documentElement.classList.add('started');
   (win as unknown as { __ready?: boolean }).__ready = true;
   hooks.startLoop?.();
-  markWhenPainted('home', win);
   return stopAll;
 }

@@ -36,7 +36,8 @@ export interface SceneHooks {
   redraw?(): void;
   startLoop?(): void;
   stopLoop?(): void;
-  // Restart the page clock at zero.
+  // Start the page clock at zero: the boot, as it shows the page. Until then the home is drawn at
+  // its first moment and tells no rest.
   resetClock?(): void;
   // Key and pointer presses on the page (entry skip, Enter on play).
   onKey?(event: KeyboardEvent): void;

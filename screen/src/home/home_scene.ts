@@ -46,7 +46,9 @@ export function createHome(deps: HomeDeps): Home {
   const track = new HomeTrack();
   const steps = new FrameSteps(host);
   const clock = { r: 0 };
-  const loop = new FrameLoop<HomeFrame>(host, homeModel({ deps, host, entry, track, steps, clock }));
+  const shown = () => loop.clockStarted;
+  const model = homeModel({ deps, host, entry, track, steps, clock, shown });
+  const loop: FrameLoop<HomeFrame> = new FrameLoop(host, model);
 
   const actions = new HomeActions(store, nav, deps.timers ?? browserTimers, (copied) => {
     track.copied = copied;
@@ -130,10 +132,12 @@ interface ModelParts {
   track: HomeTrack;
   steps: FrameSteps;
   clock: PageClock;
+  // The page's boot shows the home and has started its clock.
+  shown: () => boolean;
 }
 
 // The frame loop's model: the home update for each frame, then the frame the steps and painters get.
-function homeModel({ deps, host, entry, track, steps, clock }: ModelParts): LoopModel<HomeFrame> {
+function homeModel({ deps, host, entry, track, steps, clock, shown }: ModelParts): LoopModel<HomeFrame> {
   const { store, page, layout } = deps;
   const measured = { key: '' };
   const sinceSwitch = screenSwitches(page, host);
@@ -144,7 +148,7 @@ function homeModel({ deps, host, entry, track, steps, clock }: ModelParts): Loop
       if ((store.snapshot?.resting ?? false) && !page.rest) entry.skip(now);
       const switched = sinceSwitch();
       const result = homeUpdate(
-        { store, screen: page, entry, track, r: now, now: Date.now(), timeZone: deps.timeZone },
+        { store, screen: page, entry, track, r: now, now: Date.now(), shown: shown(), timeZone: deps.timeZone },
         measured,
       );
       if (result.remeasure) remeasure(layout);

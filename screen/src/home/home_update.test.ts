@@ -24,7 +24,7 @@ function setup(mode: 'full' | 'short' | 'off' = 'full') {
   let seq = 0;
   const frame = (r: number) => {
     now = 1_765_000_000_000 + r * 1000;
-    return homeUpdate({ store, screen, entry, track, r, now, timeZone: 'UTC' }, measured);
+    return homeUpdate({ store, screen, entry, track, r, now, shown: true, timeZone: 'UTC' }, measured);
   };
   const push = (over: Parameters<typeof snapshotFixture>[1]) => store.receive(snapshotFixture(++seq, over));
   return { store, screen, entry, track, frame, push };

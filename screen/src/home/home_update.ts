@@ -57,6 +57,8 @@ export interface HomeUpdateInput {
   // Real seconds since the page's clock start; Unix milliseconds.
   r: number;
   now: number;
+  // The page shows the home: its clock started.
+  shown: boolean;
   timeZone?: string;
 }
 
@@ -67,7 +69,7 @@ export interface HomeUpdateResult {
 }
 
 export function homeUpdate(input: HomeUpdateInput, lastMeasureKey: { key: string }): HomeUpdateResult {
-  const { store, screen, entry, track, r, now } = input;
+  const { store, screen, entry, track, r, now, shown } = input;
   const view = deriveHomeView(homeInputsOf(store, now, track.copied));
   const mode = displayMode(view);
   const reduced = screen.reduced || screen.tier === 'none';
@@ -76,7 +78,7 @@ export function homeUpdate(input: HomeUpdateInput, lastMeasureKey: { key: string
   track.follow(view, store.answeredAt, r);
   const before = entry.time(r, canPlay);
   entry.follow(
-    { r, t: before, answered: view.answered, silent: view.silent, noServer: view.noServer },
+    { r, t: before, answered: view.answered, silent: view.silent, noServer: view.noServer, shown },
     entry.playing(canPlay),
   );
   const t = entry.time(r, canPlay);

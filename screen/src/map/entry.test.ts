@@ -60,16 +60,24 @@ describe('Entry', () => {
   function run(mode: EntryMode) {
     let seen = 0;
     const entry = new Entry(mode, () => (seen += 1));
-    const frame = (r: number, facts: { answered?: boolean; silent?: boolean; noServer?: boolean } = {}) => {
+    const frame = (r: number, facts: { answered?: boolean; silent?: boolean; noServer?: boolean; shown?: boolean } = {}) => {
       const t = entry.time(r, entry.canPlay(false, 'gpu'));
       entry.follow(
-        { r, t, answered: false, silent: false, noServer: false, ...facts },
+        { r, t, answered: false, silent: false, noServer: false, shown: true, ...facts },
         entry.playing(entry.canPlay(false, 'gpu')),
       );
       return t;
     };
     return { entry, frame, seen: () => seen };
   }
+
+  it('tells its rest only once the home is shown', () => {
+    const { frame, seen } = run('full');
+    frame(10, { shown: false });
+    expect(seen()).toBe(0);
+    frame(10.1);
+    expect(seen()).toBe(1);
+  });
 
   it('locks onto a server that answers during the entry and freezes', () => {
     const { entry, frame } = run('short');

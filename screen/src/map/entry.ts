@@ -94,6 +94,9 @@ export interface EntryFrame {
   answered: boolean;
   silent: boolean;
   noServer: boolean;
+  // The page shows the home (its boot started the clock). Before, nobody can press Play: the
+  // home's rest is not told, not even when no entry plays.
+  shown: boolean;
 }
 
 // The entry of one page life: its mode is fixed at load, its plan follows the first answer or
@@ -167,7 +170,7 @@ export class Entry {
       const anchor = Math.max(frame.t + 0.1, 4);
       if (this.plan.A !== null && this.plan.A > anchor) this.replan(anchor);
     }
-    if (!this.restSeen && this.atRest(frame.t)) {
+    if (!this.restSeen && frame.shown && this.atRest(frame.t)) {
       this.restSeen = true;
       this.markSeen();
     }

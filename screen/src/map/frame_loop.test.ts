@@ -26,6 +26,8 @@ function setup(facts: Partial<TickFacts<number>> = {}) {
     },
   });
   loop.addFramePainter(0, (r) => painted.push(r));
+  // As the page's boot does once it shows the scene.
+  loop.resetClock();
   return { state, loop, updates, painted, reports };
 }
 
@@ -37,6 +39,31 @@ afterEach(() => {
 });
 
 describe('frame loop scheduling', () => {
+  it('draws at real time zero until its clock starts, and from then on the time since', () => {
+    const seen: number[] = [];
+    const host: LoopHost = {
+      now: () => Date.now(),
+      requestFrame: () => 0,
+      cancelFrame: () => {},
+      setTimer: () => 0,
+      clearTimer: () => {},
+      hidden: () => false,
+      report: () => {},
+    };
+    const loop = new FrameLoop<number>(host, {
+      update: (r) => (seen.push(r), { frame: r, resting: false, still: false, rest: false, covered: false, key: 'k' }),
+    });
+    vi.advanceTimersByTime(5000);
+    loop.requestFrames(true);
+    vi.advanceTimersByTime(5000);
+    loop.requestFrames(true);
+    expect(loop.clockStarted).toBe(false);
+    loop.resetClock();
+    vi.advanceTimersByTime(250);
+    loop.requestFrames(true);
+    expect([seen, loop.clockStarted]).toEqual([[0, 0, 0.25], true]);
+  });
+
   it('ticks and paints on every display frame while the scene moves', () => {
     const { loop, updates, painted } = setup();
     loop.requestFrames();

@@ -60,7 +60,9 @@ export class FrameLoop<F> {
   private painterSeq = 0;
   private frameId: number | null = null;
   private timerId: number | null = null;
-  private start: number;
+  // Real time stands at zero until the clock starts: what is drawn before shows the scene's
+  // first moment, however long the page took to come up.
+  private start: number | null = null;
   private lastPainted = -Infinity;
   private lastKey: string | null = null;
   private readonly reported = new Set<string>();
@@ -70,9 +72,7 @@ export class FrameLoop<F> {
   constructor(
     private readonly host: LoopHost,
     private readonly model: LoopModel<F>,
-  ) {
-    this.start = host.now();
-  }
+  ) {}
 
   // Painters run in ascending order, those of one order in the order they were added.
   addFramePainter(order: number, paint: Painter<F>): () => void {
@@ -92,9 +92,13 @@ export class FrameLoop<F> {
     else this.scheduleFrame();
   }
 
-  // Real time starts again at zero.
+  // Real time starts (again) at zero.
   resetClock(): void {
     this.start = this.host.now();
+  }
+
+  get clockStarted(): boolean {
+    return this.start !== null;
   }
 
   // Real time reads `r` seconds now (the scene seek of outside tools).
@@ -145,7 +149,7 @@ export class FrameLoop<F> {
     const now = this.host.now();
     let facts: TickFacts<F> | null = null;
     try {
-      facts = this.model.update((now - this.start) / 1000);
+      facts = this.model.update(this.start === null ? 0 : (now - this.start) / 1000);
     } catch (error) {
       this.fail('the model update', error);
     }

@@ -29,7 +29,9 @@ export function homeScreen(entryMode: EntryMode): ScreenState {
   });
 }
 
-export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
+// `shown: false` leaves the page coming up: the home is drawn but the boot has not shown it (its
+// clock not started) until the test calls the boot's `resetClock` hook.
+export function homeHarness(options: { rest?: boolean; timers?: Timers; shown?: boolean } = {}) {
   const sent: Sent[] = [];
   const answers = new Map<string, () => Promise<unknown>>();
   const bridge: Bridge = {
@@ -63,6 +65,8 @@ export function homeHarness(options: { rest?: boolean; timers?: Timers } = {}) {
   let rests = 0;
   const atRest = () => void ++rests;
   const home = createHome({ store, page: screen, nav, layout, host, timers: options.timers, timeZone: 'UTC', atRest });
+  // As the page's boot does once it shows the home.
+  if (options.shown !== false) home.hooks.resetClock?.();
   const update = () => home.requestFrames(true);
   let seq = 0;
   return {
