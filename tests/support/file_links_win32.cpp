@@ -3,8 +3,10 @@
 #include <winioctl.h>
 
 #include "tests/support/file_links.h"
+#include "tests/support/programs.h"
 #include "tests/support/wine.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,10 +120,11 @@ bool make_link_beneath_wine(const std::filesystem::path& target,
   if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &started))
     return false;
-  ::WaitForSingleObject(started.hProcess, INFINITE);
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
-  return shows_as_link(link);
+  // Wine does not follow a program of the system to its end: the link is looked for until it
+  // shows.
+  return wait_until([&] { return shows_as_link(link); }, std::chrono::seconds(60));
 }
 
 }  // namespace
