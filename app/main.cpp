@@ -1,6 +1,8 @@
-// The program "kovra": the download helper when started so, else the launcher window.
+// The program "kovra": the download helper when started so, else the launcher window (or, for the
+// tests that drive the program itself, the launcher without it).
 
 #include "app/app_identity.h"
+#include "app/console_launcher.h"
 #include "app/linux/start_marks.h"
 #include "app/linux/window_launcher.h"
 #include "app/update/after_update.h"
@@ -20,7 +22,9 @@ int main(int argc, char** argv) {
   // A version an update has just started waits for the old one to end, which lets go of the
   // instance lock and the session bus name, before it builds its application and takes them.
   kovra::app::settle_after_update(args, kovra::app::kAppId);
-  const int code = kovra::app::run_window_launcher(argc > 0 ? argv[0] : KOVRA_PROGRAM_NAME);
+  const int code = args.size() > 1 && args[1] == kovra::app::kConsoleLauncherSwitch
+                       ? kovra::app::run_console_launcher()
+                       : kovra::app::run_window_launcher(argc > 0 ? argv[0] : KOVRA_PROGRAM_NAME);
   // The background loops are never joined and every state file is always written whole: the
   // process ends here without waiting for them.
   kovra::platform::end_this_process(code);

@@ -20,10 +20,6 @@
 
 namespace {
 
-// The launcher without its window, its commands and snapshots as lines on the standard streams:
-// the Windows scenario tests drive the program so. Players never pass it.
-constexpr std::string_view kConsoleLauncherSwitch = "--console-launcher-for-tests";
-
 // The command line in UTF-8 as the system holds it in UTF-16: the narrow arguments of main would
 // have gone through the code page, and a Steam folder outside it would be lost.
 std::vector<std::string> utf8_arguments() {
@@ -50,7 +46,7 @@ int main() {
   // A version an update has just started waits for the old one to end, and removes the old
   // program's file, which Windows keeps until then.
   kovra::app::settle_after_update(views, kovra::app::kAppId);
-  const int code = views.size() > 1 && views[1] == kConsoleLauncherSwitch
+  const int code = views.size() > 1 && views[1] == kovra::app::kConsoleLauncherSwitch
                        ? kovra::app::run_console_launcher()
                        : kovra::app::run_window_launcher(kovra::app::installed_web_view());
   // The background loops are never joined and every state file is always written whole: the

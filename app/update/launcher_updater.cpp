@@ -81,10 +81,6 @@ std::expected<Release, std::string> read_manifest(std::string_view body,
 // The name the package's temporary file is made after, in the update folder.
 constexpr std::string_view kPackageName = "package";
 
-std::string file_failure(std::string_view what, const platform::PlatformError& error) {
-  return fmt::format("{}: {}", what, system_failure_text(error));
-}
-
 class PackageInstall final : public runtime::PreparedInstall {
  public:
   PackageInstall(std::shared_ptr<const UpdaterOptions> options, Release release,
@@ -106,7 +102,7 @@ std::expected<platform::HeldFile, std::string> open_package(const std::filesyste
     held = std::unexpected(platform::PlatformError::file_not_found("open", path.string()));
   }
   if (!held) {
-    return Failure(file_failure("the update could not be read back", held.error()));
+    return Failure(file_failure_text("the update could not be read back", held.error()));
   }
   return std::move(**held);
 }
@@ -139,7 +135,7 @@ using SharedPackage = std::shared_ptr<platform::TempFile>;
 std::expected<SharedPackage, std::string> make_package_file(const std::filesystem::path& folder) {
   auto made = platform::TempFile::create(folder / kPackageName);
   if (!made) {
-    return Failure(file_failure("the update could not be written", made.error()));
+    return Failure(file_failure_text("the update could not be written", made.error()));
   }
   return std::make_shared<platform::TempFile>(std::move(*made));
 }
@@ -203,7 +199,7 @@ class Updater final : public runtime::LauncherUpdater {
         return Failure("the update download was given up");
       }
       if (auto appended = file->append(piece); !appended) {
-        return Failure(file_failure("the update could not be written", appended.error()));
+        return Failure(file_failure_text("the update could not be written", appended.error()));
       }
       return {};
     };
@@ -226,7 +222,7 @@ class Updater final : public runtime::LauncherUpdater {
             return Failure("the update download was given up");
           }
           if (auto finished = file->finish(); !finished) {
-            return Failure(file_failure("the update could not be written", finished.error()));
+            return Failure(file_failure_text("the update could not be written", finished.error()));
           }
           auto held = open_package(file->path());
           if (!held) {
@@ -329,7 +325,7 @@ std::expected<void, std::string> verify_package(const UpdaterOptions& options,
   for (;;) {
     const auto got = package.read_at(offset, buffer);
     if (!got) {
-      return Failure(file_failure("the update could not be read back", got.error()));
+      return Failure(file_failure_text("the update could not be read back", got.error()));
     }
     if (*got == 0) {
       break;
@@ -366,6 +362,14 @@ runtime::UpdaterFactory updater_factory(std::filesystem::path program,
     options.download_folder = download_folder;
     return make_launcher_updater(std::move(options));
   };
+}
+
+std::string file_failure_text(std::string_view what, const platform::PlatformError& error) {
+  if (error.path.empty())
+    return fmt::format("{}: {}", what, system_failure_text(error));
+  auto file = platform::text_path(error.path);
+  return fmt::format("{}: {}: {}", what, platform::path_text(file.make_preferred()),
+                     system_failure_text(error));
 }
 
 ProgramFiles program_files_beside(const std::filesystem::path& program) {

@@ -27,7 +27,7 @@ std::string failure_text(std::string_view what, const platform::PlatformError& e
 std::string put_back(const std::filesystem::path& kept, const std::filesystem::path& program,
                      std::string failure) {
   if (auto restored = platform::put_back_kept_file(kept, program); !restored)
-    failure += "; " + failure_text("the old version could not be put back", restored.error());
+    failure += "; " + file_failure_text("the old version could not be put back", restored.error());
   return failure;
 }
 
@@ -52,7 +52,7 @@ std::expected<void, std::string> replace_program(
   if (auto written = platform::copy_to_new_file(package, fresh, program_file); !written) {
     if (platform::write_refused(written.error()))
       return Failure(std::string(kFolderRefused));
-    return Failure(failure_text("the new version could not be written", written.error()));
+    return Failure(file_failure_text("the new version could not be written", written.error()));
   }
   if (auto replaced = platform::replace_keeping_old(fresh, program, kept); !replaced) {
     (void)platform::remove_file_if_exists(fresh);
@@ -60,10 +60,10 @@ std::expected<void, std::string> replace_program(
     if (failure.step == platform::KeepStep::Keep)
       return Failure(platform::write_refused(failure.error)
                          ? std::string(kFolderRefused)
-                         : failure_text("the program could not be kept", failure.error));
-    std::string text = failure_text("the program could not be replaced", failure.error);
+                         : file_failure_text("the program could not be kept", failure.error));
+    std::string text = file_failure_text("the program could not be replaced", failure.error);
     if (failure.put_back)
-      text += "; " + failure_text("the old version could not be put back", *failure.put_back);
+      text += "; " + file_failure_text("the old version could not be put back", *failure.put_back);
     return Failure(std::move(text));
   }
   if (auto started = start(program); !started) {

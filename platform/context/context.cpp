@@ -40,8 +40,14 @@ std::expected<std::shared_ptr<const PlatformContext>, PlatformError> init_logs_a
     return std::unexpected(log.error());
   // Saves killed midway leave their temporary files; their names carry the dead process's id, so
   // nothing else would ever remove them.
-  if (const std::size_t removed = remove_stale_temp_files_in(data_dir); removed > 0)
-    log->line(fmt::format("data directory: {} left-over temporary files removed", removed));
+  const DataDirCleanUp cleaned = remove_stale_temp_files_in(data_dir);
+  if (cleaned.removed > 0)
+    log->line(fmt::format("data directory: {} left-over temporary files removed", cleaned.removed));
+  for (fs::path link : cleaned.links)
+    log->line(
+        fmt::format("data directory: {} is a link: left-over temporary files are not "
+                    "looked for through it",
+                    path_text(link.make_preferred())));
   return std::make_shared<const PlatformContext>(std::move(*log), data_dir,
                                                  build_http_client(http_options));
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/encoding/utf8.h"
 #include "core/records/text_ops.h"
 #include "platform/storage/files.h"
@@ -214,11 +216,16 @@ std::expected<fs::path, PlatformError> ensure_user_servers_file(const fs::path& 
   return path;
 }
 
-std::size_t remove_stale_temp_files_in(const fs::path& data_dir) {
-  std::size_t removed = 0;
-  for (const std::string_view folder : kWrittenFolders)
-    removed += remove_stale_temp_files(data_file(data_dir, folder));
-  return removed;
+DataDirCleanUp remove_stale_temp_files_in(const fs::path& data_dir) {
+  DataDirCleanUp done;
+  for (const std::string_view folder : kWrittenFolders) {
+    const auto cleaned = remove_stale_temp_files_below(data_dir, text_path(folder));
+    done.removed += cleaned.removed;
+    // A link at "state" stands on the way of every folder below it too.
+    if (cleaned.link && std::ranges::find(done.links, *cleaned.link) == done.links.end())
+      done.links.push_back(*cleaned.link);
+  }
+  return done;
 }
 
 std::expected<std::optional<std::string>, std::string> read_servers_text(const fs::path& data_dir) {

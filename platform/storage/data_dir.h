@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/storage/files.h"
@@ -102,9 +103,17 @@ struct DataFileObstacle {
 [[nodiscard]] std::expected<std::filesystem::path, PlatformError> ensure_user_servers_file(
     const std::filesystem::path& data_dir);
 
+// What the start's clean-up of the data directory did: how many temporary files it removed, and the
+// links it found on the way to a folder it cleans, each once, which it did not follow.
+struct DataDirCleanUp {
+  std::size_t removed = 0;
+  std::vector<std::filesystem::path> links;
+  friend bool operator==(const DataDirCleanUp&, const DataDirCleanUp&) = default;
+};
+
 // Removes the temporary files of writes that were killed midway (their process is gone) from the
-// folders the launcher writes; gives how many.
-std::size_t remove_stale_temp_files_in(const std::filesystem::path& data_dir);
+// folders the launcher writes, the data directory's own only: never through a link in it.
+DataDirCleanUp remove_stale_temp_files_in(const std::filesystem::path& data_dir);
 
 // The text of "servers.json": none when the file is missing; the error is the `detail` of an
 // UNREADABLE server list (the read error's text, or "stream did not contain valid UTF-8").

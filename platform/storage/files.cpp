@@ -91,16 +91,15 @@ bool process_is_gone(std::uint64_t pid) {
 }  // namespace
 
 std::size_t remove_stale_temp_files(const fs::path& folder) {
-  std::size_t removed = 0;
-  (void)visit_folder(folder, [&](const FolderEntry& entry) {
-    const auto name = parse_temp_file_name(entry.name);
-    // Only plain files: a folder or a link of that name is not one of ours.
-    if (name && entry.info.kind == EntryKind::File && process_is_gone(name->pid) &&
-        remove_file_if_exists(entry.path))
-      ++removed;
-    return true;
+  return remove_stale_temp_files_below(folder, {}).removed;
+}
+
+OwnFolderCleanUp remove_stale_temp_files_below(const fs::path& root, const fs::path& relative) {
+  // Only plain files: a folder or a link of such a name is not one of ours.
+  return remove_files_in_own_folder(root, relative, [](std::string_view entry) {
+    const auto name = parse_temp_file_name(entry);
+    return name && process_is_gone(name->pid);
   });
-  return removed;
 }
 
 std::expected<std::vector<FolderEntry>, PlatformError> list_folder(const fs::path& folder) {

@@ -220,6 +220,30 @@ class HeldFile {
 // not exist has none.
 std::size_t remove_stale_temp_files(const std::filesystem::path& folder);
 
+// What a clean-up of a folder below a root met: how many files it removed, or the link on the
+// folder's way (on Windows any reparse point), which it never passes.
+struct OwnFolderCleanUp {
+  std::size_t removed = 0;
+  std::optional<std::filesystem::path> link;
+  friend bool operator==(const OwnFolderCleanUp&, const OwnFolderCleanUp&) = default;
+};
+
+// remove_stale_temp_files for the folder `relative` below `root`, reached from `root` through its
+// own folders only: a link on the way (the root itself aside) is named and not followed, so that
+// nothing outside the root is touched. A folder that is missing, or something else than a folder on
+// the way, has nothing to remove.
+[[nodiscard]] OwnFolderCleanUp remove_stale_temp_files_below(const std::filesystem::path& root,
+                                                             const std::filesystem::path& relative);
+
+// The system's step under remove_stale_temp_files_below: removes the plain files of the folder that
+// `pick` names, in that very folder however the names on its way change meanwhile (on Linux each
+// folder is opened in the one before it, without following a link; on Windows each stays open,
+// refused if it is a reparse point, so that it can be neither moved nor replaced while the files
+// go). A folder that cannot be listed has nothing to remove.
+[[nodiscard]] OwnFolderCleanUp remove_files_in_own_folder(
+    const std::filesystem::path& root, const std::filesystem::path& relative,
+    const std::function<bool(std::string_view name)>& pick);
+
 // What a name in a folder is, seen without following it: a link (on Windows any reparse point:
 // symbolic links, junctions and mount points alike) is a link, never what it leads to.
 enum class EntryKind : std::uint8_t { File, Folder, Link, Other };

@@ -329,6 +329,46 @@ std::expected<void, PlatformError> visit_folder(
   }
 }
 
+OwnFolderCleanUp remove_files_in_own_folder(const fs::path& root, const fs::path& relative,
+                                            const std::function<bool(std::string_view)>& pick) {
+  OwnFolderCleanUp done;
+  int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fs::path at = root;
+  for (const fs::path& part : relative) {
+    if (folder < 0)
+      return done;
+    at /= part;
+    const int next =
+        ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      struct stat st{};
+      if (::fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        done.link = at;
+    }
+    ::close(folder);
+    folder = next;
+  }
+  if (folder < 0)
+    return done;
+  // The listing owns the descriptor; the removals go through it too, never through a name.
+  const Dir dir(::fdopendir(folder));
+  if (dir.get() == nullptr) {
+    ::close(folder);
+    return done;
+  }
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string_view name = item->d_name;
+    struct stat st{};
+    if (name == "." || name == ".." ||
+        ::fstatat(folder, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        !pick(name))
+      continue;
+    if (::unlinkat(folder, item->d_name, 0) == 0)
+      ++done.removed;
+  }
+  return done;
+}
+
 std::expected<std::optional<EntryInfo>, PlatformError> entry_info(const fs::path& path) {
   return stat_info(path, false);
 }

@@ -467,6 +467,45 @@ std::expected<void, PlatformError> visit_folder(
   return {};
 }
 
+OwnFolderCleanUp remove_files_in_own_folder(const fs::path& root, const fs::path& relative,
+                                            const std::function<bool(std::string_view)>& pick) {
+  OwnFolderCleanUp done;
+  // Each folder on the way stays open, its deletion not shared, so that none can be moved away or
+  // replaced (by a junction, say) while the files go. The name is looked at, and then what was
+  // opened: a reparse point itself is opened, never what it leads to, so one put in the folder's
+  // place between the two is seen as well.
+  std::vector<Handle> held;
+  fs::path at = root;
+  for (const fs::path& part : relative) {
+    at /= part;
+    const auto named = entry_info(at);
+    if (!named || !*named || (*named)->kind != EntryKind::Folder) {
+      if (named && *named && (*named)->kind == EntryKind::Link)
+        done.link = at;
+      return done;
+    }
+    Handle folder(::CreateFileW(win32::long_form(at).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!folder.valid() || !::GetFileInformationByHandle(folder.get(), &opened))
+      return done;
+    const EntryKind kind = entry_kind_of_windows_attributes(opened.dwFileAttributes);
+    if (kind == EntryKind::Link)
+      done.link = at;
+    if (kind != EntryKind::Folder)
+      return done;
+    held.push_back(std::move(folder));
+  }
+  (void)visit_folder(at, [&](const FolderEntry& entry) {
+    if (entry.info.kind == EntryKind::File && pick(entry.name) && remove_file_if_exists(entry.path))
+      ++done.removed;
+    return true;
+  });
+  return done;
+}
+
 std::expected<std::optional<EntryInfo>, PlatformError> entry_info(const fs::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(win32::long_form(path).c_str(), GetFileExInfoStandard, &data)) {

@@ -30,6 +30,9 @@ struct LogQueue {
   bool receiver_gone = false;
   LogPlace place;
   std::function<void(const LogPlace&)> watcher;
+  // Held over each telling of the place (taken before `mutex`), so that the watcher hears the
+  // places one at a time and in order: the last it hears is the place that holds.
+  std::mutex telling;
 };
 
 struct LogWriter::Sender {
@@ -138,17 +141,17 @@ void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path
         to_standard_error(text);
       }
     }
-    std::function<void(const LogPlace&)> watcher;
-    lock.lock();
     if (now != was) {
+      const std::lock_guard telling(queue->telling);
+      std::function<void(const LogPlace&)> watcher;
+      lock.lock();
       queue->place = now;
       watcher = queue->watcher;
-    }
-    if (watcher) {
       lock.unlock();
-      watcher(now);
-      lock.lock();
+      if (watcher)
+        watcher(now);
     }
+    lock.lock();
     ++queue->done;
     queue->idle.notify_all();
   }
@@ -197,8 +200,17 @@ LogPlace LogWriter::place() const {
 
 void LogWriter::watch_place(std::function<void(const LogPlace&)> watcher) const {
   LogQueue& queue = *sender_->queue;
-  const std::lock_guard lock(queue.mutex);
-  queue.watcher = std::move(watcher);
+  // A move made before the watcher came is told too: the lines queued before it may well have been
+  // written already.
+  const std::lock_guard telling(queue.telling);
+  LogPlace place;
+  {
+    const std::lock_guard lock(queue.mutex);
+    queue.watcher = watcher;
+    place = queue.place;
+  }
+  if (watcher)
+    watcher(place);
 }
 
 std::optional<fs::path> log_fallback_folder() {

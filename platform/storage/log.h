@@ -50,8 +50,10 @@ class LogWriter {
   void wait_idle() const;
 
   [[nodiscard]] LogPlace place() const;
-  // Calls `watcher` on the writer's thread each time the place changes, once the line that moved
-  // it is written; one watcher, which replaces any before it.
+  // Calls `watcher` with the place at once (on the caller's thread), then on the writer's thread
+  // each time the place changes, once the line that moved it is written; one at a time, so the
+  // last place told is the one that holds. One watcher, which replaces any before it; it must not
+  // call watch_place.
   void watch_place(std::function<void(const LogPlace&)> watcher) const;
 
  private:

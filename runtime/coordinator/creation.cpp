@@ -174,7 +174,8 @@ std::shared_ptr<Coordinator> Coordinator::create(
       std::make_shared<Coordinator>(Token{}, std::move(platform_context), std::move(config), env,
                                     std::move(state), std::move(first));
   load_server_list(*coordinator);
-  // The writer's thread tells of each move; the page words its failures after it.
+  // The writer tells the place at once and then each move, so that a move made while the
+  // coordinator was being made is not missed; the page words its failures after it.
   coordinator->context().log().watch_place(
       [weak = std::weak_ptr<Coordinator>(coordinator)](const platform::LogPlace& place) {
         const auto held = weak.lock();

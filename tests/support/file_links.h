@@ -17,5 +17,11 @@ namespace kovra::test {
 // The same for a folder.
 [[nodiscard]] bool make_folder_link(const std::filesystem::path& target,
                                     const std::filesystem::path& link);
+// A link named `link` to the folder `target` that shows as a link by its name: a symbolic link
+// here, a junction on Windows (which needs no privilege); under Wine, which makes neither, a
+// symbolic link of the system beneath it, which Wine shows as a reparse point (though a handle
+// opened on it leads to the folder all the same). False where none can be made.
+[[nodiscard]] bool make_folder_junction(const std::filesystem::path& target,
+                                        const std::filesystem::path& link);
 
 }  // namespace kovra::test

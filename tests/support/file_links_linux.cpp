@@ -16,4 +16,8 @@ bool make_folder_link(const std::filesystem::path& target, const std::filesystem
   return true;
 }
 
+bool make_folder_junction(const std::filesystem::path& target, const std::filesystem::path& link) {
+  return make_folder_link(target, link);
+}
+
 }  // namespace kovra::test

@@ -10,12 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/programs.h"
+
 namespace kovra::test {
 
 class PipedProgram {
  public:
   // Starts argv[0] with the rest as its arguments; throws when it cannot.
   explicit PipedProgram(const std::vector<std::string>& argv);
+#ifndef _WIN32
+  struct Start {
+    EnvChanges env;
+    // The program is held to the modes of files and folders even when the test runs as root: the
+    // capabilities that override them are taken out of its bounding set before it starts (a
+    // start that cannot do so ends with 126).
+    bool file_modes_hold = false;
+  };
+  PipedProgram(const std::vector<std::string>& argv, const Start& start);
+#endif
   PipedProgram(const PipedProgram&) = delete;
   PipedProgram& operator=(const PipedProgram&) = delete;
   // Kills it when it still runs.

@@ -1,6 +1,7 @@
 #include "tests/support/piped_program.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -19,7 +20,10 @@ struct PipedProgram::Os {
   bool ended = false;
 };
 
-PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make_unique<Os>()) {
+PipedProgram::PipedProgram(const std::vector<std::string>& argv) : PipedProgram(argv, Start{}) {}
+
+PipedProgram::PipedProgram(const std::vector<std::string>& argv, const Start& start)
+    : os_(std::make_unique<Os>()) {
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -29,6 +33,13 @@ PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> environment = environment_with(start.env);
+  std::vector<char*> envs;
+  for (auto& e : environment)
+    envs.push_back(e.data());
+  envs.push_back(nullptr);
+  // Root gets every capability of its bounding set when it starts a program.
+  const bool drop_overrides = start.file_modes_hold && ::geteuid() == 0;
   const pid_t test = ::getpid();
   os_->pid = ::fork();
   if (os_->pid == 0) {
@@ -38,7 +49,10 @@ PipedProgram::PipedProgram(const std::vector<std::string>& argv) : os_(std::make
       ::_exit(127);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    ::execv(args[0], args.data());
+    if (drop_overrides && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+      ::_exit(126);
+    ::execve(args[0], args.data(), envs.data());
     ::_exit(127);
   }
   ::close(in[0]);

@@ -17,6 +17,11 @@ namespace kovra::test {
 // Environment changes for a started program: a value sets the variable, none removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+#ifndef _WIN32
+// This process's environment ("NAME=value" each) with the changes made.
+[[nodiscard]] std::vector<std::string> environment_with(const EnvChanges& changes);
+#endif
+
 // A program running in the background in a process group of its own, its standard output and error
 // going to one file. The group is killed when the object goes.
 class Program {

@@ -14,8 +14,6 @@ extern char** environ;
 
 namespace kovra::test {
 
-namespace {
-
 std::vector<std::string> environment_with(const EnvChanges& changes) {
   std::vector<std::string> out;
   for (char** e = environ; *e; ++e) {
@@ -29,6 +27,8 @@ std::vector<std::string> environment_with(const EnvChanges& changes) {
       out.push_back(name + "=" + *value);
   return out;
 }
+
+namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;

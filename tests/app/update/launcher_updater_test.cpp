@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,10 @@ TEST_F(LauncherUpdaterTest, EveryFailedDownloadRemovesItsFile) {
     std::function<bool(const std::string&)> failure;
     std::optional<platform::FileCalls> calls;
   };
+  // A failure of the system on a file names the file or folder it refused.
+  const auto names = [this](const std::filesystem::path& file, const std::string& why) {
+    return "the update could not be written: " + (data.path() / file).string() + ": " + why;
+  };
   platform::FileCalls disk_full = platform::system_file_calls();
   int writes = 0;
   disk_full.write = [&writes, write = disk_full.write](platform::NativeFile file, const char* bytes,
@@ -295,8 +300,11 @@ TEST_F(LauncherUpdaterTest, EveryFailedDownloadRemovesItsFile) {
          t.fake.set_reply(std::string(kPackagePath),
                           test::FakeReply{}.with_body(std::string(64 * 1024, 'p')).with_chunked());
        },
-       [](const std::string& text) {
-         return text == "the update could not be written: " + disk_full_text();
+       [&](const std::string& text) {
+         // The package's own file, whose name carries this process's id and a counter.
+         return text.starts_with("the update could not be written: " +
+                                 (data / "update" / "package.").string()) &&
+                text.ends_with(".tmp: " + disk_full_text());
        },
        disk_full},
       {"the peer stops",
@@ -305,10 +313,10 @@ TEST_F(LauncherUpdaterTest, EveryFailedDownloadRemovesItsFile) {
                           test::FakeReply{}.with_body(std::string(64 * 1024, 'p')).with_cut_body());
        },
        [](const std::string& text) { return text.starts_with("broken answer"); }, std::nullopt},
-      {"the update folder cannot be made",
+      {"a file stands in the update folder's place",
        [](auto& t) { t.data.write("update", "a file in the folder's place"); },
-       [](const std::string& text) {
-         return text.starts_with("the update could not be written: ");
+       [&](const std::string& text) {
+         return text == names("update", std::generic_category().message(ENOTDIR));
        },
        std::nullopt},
   };
@@ -354,7 +362,8 @@ TEST_F(LauncherUpdaterTest, TheStepRemovesThePackageWhenItFailsOrIsDropped) {
     const platform::ScopedFileCalls failing(calls);
     text = (*installed)->run();
   }
-  EXPECT_EQ(text, "the program could not be replaced: Input/output error");
+  EXPECT_EQ(text, "the program could not be replaced: " + (dir / "kovra").string() +
+                      ": Input/output error");
   EXPECT_EQ(dir.read("kovra"), "old program");
   installed->reset();
   EXPECT_EQ(data.list("update"), std::vector<std::string>{});
@@ -461,18 +470,22 @@ TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {
 
   const auto missing = replace_program(dir / "gone" / "kovra", package, failing);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(missing.error().starts_with("the new version could not be written: "))
+  // The file that could not be made is named.
+  EXPECT_TRUE(missing.error().starts_with("the new version could not be written: " +
+                                          (dir / "gone" / ".kovra.new-").string()))
       << missing.error();
 }
 
 TEST(ReplaceProgram, AFailedKeepOrReplaceLeavesTheOldProgramAndNothingBeside) {
   struct Row {
     const char* failing;
-    std::string text;
+    std::string text;  // a pattern of the text, where "DIR" is the program's folder
   };
+  // Each names the file it failed on: the old program's second name, or the program.
   const Row rows[] = {
-      {"link", "the program could not be kept: Input/output error"},
-      {"rename", "the program could not be replaced: Input/output error"},
+      {"link",
+       "the program could not be kept: DIR/\\.kovra\\.old-[0-9a-f]{16}: Input/output error"},
+      {"rename", "the program could not be replaced: DIR/kovra: Input/output error"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.failing);
@@ -496,7 +509,10 @@ TEST(ReplaceProgram, AFailedKeepOrReplaceLeavesTheOldProgramAndNothingBeside) {
                             return {};
                           });
     }
-    EXPECT_EQ(result, std::unexpected(row.text));
+    ASSERT_FALSE(result.has_value());
+    const std::string pattern =
+        std::regex_replace(row.text, std::regex("DIR"), dir.path().string());
+    EXPECT_TRUE(std::regex_match(result.error(), std::regex(pattern))) << result.error();
     EXPECT_EQ(starts, 0);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"kovra"});
     EXPECT_EQ(dir.read("kovra"), "old program");
@@ -526,9 +542,9 @@ TEST(ReplaceProgram, AFailedRollBackIsReportedWithTheStartFailure) {
     result = replace_program(dir / "kovra", package, failing);
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   }
-  EXPECT_EQ(result, std::unexpected(std::string("the new version could not be started: Exec "
-                                                "format; the old version could not be put back: "
-                                                "Permission denied")));
+  EXPECT_EQ(result, std::unexpected("the new version could not be started: Exec format; the old "
+                                    "version could not be put back: " +
+                                    (dir / "kovra").string() + ": Permission denied"));
   EXPECT_EQ(dir.read("kovra"), "new program") << "the program's place is never empty";
   const auto names = dir.list();
   ASSERT_EQ(names.size(), 2U);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_links.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,6 +86,29 @@ TEST(PlatformContext, CreationRemovesTemporaryFilesOfProcessesThatAreGone) {
   EXPECT_TRUE((*context)->read_log_tail().ends_with(
       " data directory: 5 left-over temporary files removed\n"))
       << (*context)->read_log_tail();
+}
+
+// A folder the launcher writes that is a link out of the data directory: the start's clean-up does
+// not go through it, and its log names the link once (not once for each folder below it).
+TEST(PlatformContext, CreationNamesEachLinkItDoesNotCleanThroughOnce) {
+  TempDir dir;
+  const std::string stale =
+      "elsewhere/news/read.json." + std::to_string(test::dead_process_id()) + ".0.tmp";
+  dir.write(stale, "not the launcher's to remove");
+  std::filesystem::create_directories(dir / "data");
+  if (!test::make_folder_junction(dir / "elsewhere", dir / "data/state"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
+  auto context = init_logs_and_http(dir / "data");
+  ASSERT_TRUE(context);
+  (*context)->log().wait_idle();
+  EXPECT_EQ(dir.read(stale), "not the launcher's to remove");
+  auto link = dir / "data/state";
+  const std::string tail = (*context)->read_log_tail();
+  EXPECT_TRUE(tail.ends_with(" data directory: " + path_text(link.make_preferred()) +
+                             " is a link: left-over temporary files are not looked for through "
+                             "it\n"))
+      << tail;
+  EXPECT_EQ(std::ranges::count(tail, '\n'), 1) << tail;
 }
 
 TEST(UserProfileDir, UnsetEmptyOrNotUnicodeIsNone) {

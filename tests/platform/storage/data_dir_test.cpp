@@ -5,6 +5,7 @@
 #include "platform/storage/files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_failures.h"
+#include "tests/support/file_links.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/temp_dir.h"
 
@@ -196,10 +197,38 @@ TEST(RemoveStaleTempFilesIn, TheWrittenFoldersAndTheUpdateFolder) {
   dir.write("settings.json." + dead + ".0.tmp", "cut");
   dir.write("state/news/read.json." + dead + ".1.tmp", "cut");
   dir.write("update/package." + dead + ".2.tmp", "a package cut short");
-  EXPECT_EQ(remove_stale_temp_files_in(dir.path()), 3U);
+  EXPECT_EQ(remove_stale_temp_files_in(dir.path()), (DataDirCleanUp{3U, {}}));
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"state", "update"}));
   EXPECT_EQ(dir.list("state/news"), std::vector<std::string>{});
   EXPECT_EQ(dir.list("update"), std::vector<std::string>{});
+}
+
+// Links at "state" and "update" that lead out of the data directory: the clean-up names each once
+// and goes through neither, so the temporary files of dead processes out there stay; the data
+// directory's own are removed, also when the data directory itself is reached through a link.
+TEST(RemoveStaleTempFilesIn, NeverThroughALinkInTheDataDirectory) {
+  TempDir dir;
+  const std::string dead = std::to_string(test::dead_process_id());
+  const std::vector<std::string> outside = {
+      "elsewhere/state/revisions.json." + dead + ".0.tmp",
+      "elsewhere/state/passports/main.json." + dead + ".1.tmp",
+      "elsewhere/state/news/covers/abc." + dead + ".2.tmp",
+      "elsewhere/update/package." + dead + ".3.tmp",
+  };
+  for (const auto& name : outside)
+    dir.write(name, "not the launcher's to remove");
+  dir.write("data/settings.json." + dead + ".4.tmp", "cut");
+  if (!test::make_folder_junction(dir / "elsewhere/state", dir / "data/state") ||
+      !test::make_folder_junction(dir / "elsewhere/update", dir / "data/update"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
+  // The data directory reached through a link of its own is still the one cleaned.
+  ASSERT_TRUE(test::make_folder_junction(dir / "data", dir / "through"));
+
+  const auto cleaned = remove_stale_temp_files_in(dir / "through");
+  EXPECT_EQ(cleaned, (DataDirCleanUp{1U, {dir / "through/state", dir / "through/update"}}));
+  for (const auto& name : outside)
+    EXPECT_EQ(dir.read(name), "not the launcher's to remove") << name;
+  EXPECT_EQ(dir.list("data"), (std::vector<std::string>{"state", "update"}));
 }
 
 TEST(ReadSignedFile, AMarkedPairIsNoStoredCopy) {

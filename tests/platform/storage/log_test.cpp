@@ -248,7 +248,8 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
 
 // A data folder that cannot take the log (here a folder in the file's place): its lines go to a log
 // of this process in the temporary folder, named where the place is told, whose first line says
-// why; once the file takes lines again, they go there. Without any such folder nothing is kept.
+// why; once the file takes lines again, they go there. Without any such folder nothing is kept. A
+// watcher hears the place when it comes and then each move.
 TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
   TempDir dir;
   TempDir temporary;
@@ -278,7 +279,8 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
   writer->wait_idle();
   EXPECT_EQ(messages_of(dir.read("logs/launcher.log")), std::vector<std::string>{"third"});
   EXPECT_EQ(writer->place(), LogPlace{});
-  EXPECT_EQ(told, (std::vector<LogPlace>{elsewhere, LogPlace{}}));
+  // The place at once, then each move.
+  EXPECT_EQ(told, (std::vector<LogPlace>{LogPlace{}, elsewhere, LogPlace{}}));
 
   // No temporary folder to write in either.
   TempDir other;
@@ -291,6 +293,11 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
   lost->wait_idle();
   EXPECT_EQ(messages_of(testing::internal::GetCapturedStderr()).back(), "only here");
   EXPECT_EQ(lost->place(), (LogPlace{std::nullopt, true}));
+  // A watcher that comes after the move hears of it at once: nothing later would tell it, as the
+  // place stays where it went.
+  std::vector<LogPlace> heard;
+  lost->watch_place([&](const LogPlace& place) { heard.push_back(place); });
+  EXPECT_EQ(heard, std::vector<LogPlace>{(LogPlace{std::nullopt, true})});
 }
 
 TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {

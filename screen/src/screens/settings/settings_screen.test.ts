@@ -7,9 +7,9 @@ import type { Layout } from '../../frame/layout';
 import { Navigation } from '../../frame/navigation';
 import { ScreenState } from '../../frame/screen_state.svelte';
 import { STORAGE_KEYS } from '../../frame/storage';
-import { LauncherStore, type Snapshot } from '../../store';
+import { LauncherStore, PLACEHOLDER_LAUNCHER, type Snapshot } from '../../store';
 import { snapshotFixture } from '../../../test/support/snapshot_fixtures';
-import { HOME_TEXTS, PAGE_TEXTS, TEXTS } from '../../texts';
+import { HOME_TEXTS, PAGE_TEXTS, TEXTS, setLogPlace } from '../../texts';
 import ProductMark from './ProductMark.svelte';
 import SettingsHarness from './SettingsHarness.svelte';
 
@@ -24,6 +24,7 @@ interface Sent {
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  setLogPlace(null, false);
 });
 
 async function flush() {
@@ -113,6 +114,25 @@ describe('settings screen', () => {
     await fireEvent.click(dom.getByRole('button', { name: p.cancel }));
     expect(dom.queryByTestId('apply')).toBeNull();
     expect(h.store.error).toBeNull();
+  });
+
+  // While the launcher's log cannot be written, the failure names the place the snapshot tells.
+  it.each([
+    ['names the log that took the lines', '/tmp/kovra-launcher.4242.0.log', false],
+    ['says that none could be kept', null, true],
+  ])('a failing save %s in place of the log', async (_name, elsewhere, lost) => {
+    const failed = { code: 'ACTION_FAILED', action: 'SAVE_SETTINGS', detail: 'read-only' };
+    mount(
+      { launcher: { ...PLACEHOLDER_LAUNCHER, log_elsewhere: elsewhere, log_lost: lost } },
+      { refuse: { set_language: failed } },
+    );
+    await fireEvent.click(dom.getByLabelText('Polski'));
+    await fireEvent.click(dom.getByTestId('apply'));
+    await flush();
+    const said = dom.getByRole('alert').textContent ?? '';
+    const words = TEXTS.en.logPlace;
+    expect(said).toContain(elsewhere === null ? words.none : words.elsewhere(elsewhere));
+    expect(said).not.toContain(words.inLog);
   });
 
   it('a callsign over 32 characters opens the profile with the fault under the field and sends nothing', async () => {
