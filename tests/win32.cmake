@@ -107,6 +107,10 @@ if(TARGET kovra_webview2)
   target_link_libraries(kovra_webview2_tests PRIVATE kovra_webview2 kovra_test_support
                                                      GTest::gtest_main)
   kovra_precompile(kovra_webview2_tests tests)
+  # A program the host's process starts, which reports the environment it got.
+  add_dependencies(kovra_webview2_tests kovra_admin_tool)
+  target_compile_definitions(kovra_webview2_tests
+                             PRIVATE KOVRA_ADMIN_TOOL="$<TARGET_FILE:kovra_admin_tool>")
   kovra_register_tests(kovra_webview2_tests LABELS app)
 
   # A WebView2 Runtime of the tests' own (programs/webview2_runtime/): the client library that
