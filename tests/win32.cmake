@@ -161,3 +161,11 @@ add_test(NAME ProgramSymbols.ThePdbBesideTheProgramIsItsOwn
                  $<TARGET_FILE:${kovra_program}>
                  $<TARGET_FILE_DIR:${kovra_program}>/${kovra_program}.pdb)
 set_tests_properties(ProgramSymbols.ThePdbBesideTheProgramIsItsOwn PROPERTIES LABELS app)
+
+# The release script reads the program file's version resource: it makes the release of the
+# build's own version and refuses any other, as it refuses a program without a version resource.
+add_test(NAME Release.TheWindowsPackagesVersionIsReadFromItsFile
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/release_test.py
+                 ${CMAKE_SOURCE_DIR}/scripts/release $<TARGET_FILE:${kovra_program}>
+                 ${PROJECT_VERSION} $<TARGET_FILE:kovra_admin_tool>)
+set_tests_properties(Release.TheWindowsPackagesVersionIsReadFromItsFile PROPERTIES LABELS app)
