@@ -113,8 +113,10 @@ TEST_F(KeptProgram, AFileStillHeldIsLoggedOnceAStart) {
 // Started by a name in other letters, as a shortcut or a command line may name it, the program is
 // still the one whose old version was kept: Windows' file names ignore case.
 TEST_F(KeptProgram, AStartByTheNameInCapitalsRemovesItToo) {
+  // A new file: a rename that changes only the case is no change to Wine.
   const auto capitals = dir_ / "bin" / "KOVRA.EXE";
-  std::filesystem::rename(program_, capitals);
+  std::filesystem::remove(program_);
+  std::filesystem::copy_file(KOVRA_PROGRAM, capitals);
   const auto end = run_program({capitals.string()}, env(), 120s);
   EXPECT_EQ(end.code, std::optional(101)) << end.output;
   auto expected = without_kept();
