@@ -7,7 +7,9 @@
 namespace kovra::app {
 
 inline constexpr std::string_view kAppId = "com.halbrek.kovralauncher";
-inline constexpr std::string_view kAppVersion = "0.1.5";
+// Asked alone, the Linux program answers "kovra <version>" and ends; the Windows program carries
+// its version in its version resource.
+inline constexpr std::string_view kVersionSwitch = "--version";
 inline constexpr std::string_view kWindowTitle = "KOVRA";
 inline constexpr std::string_view kMainWindowLabel = "main";
 // The exit code of a launcher that could not start (its window, setup, or its data folder).

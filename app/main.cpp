@@ -1,5 +1,5 @@
-// The program "kovra": the download helper when started so, else the launcher window (or, for the
-// tests that drive the program itself, the launcher without it).
+// The program "kovra": the download helper when started so, its version when asked, else the
+// launcher window (or, for the tests that drive the program itself, the launcher without it).
 
 #include "app/app_identity.h"
 #include "app/console_launcher.h"
@@ -7,8 +7,10 @@
 #include "app/linux/window_launcher.h"
 #include "app/update/after_update.h"
 #include "app/workshop_helper_mode.h"
+#include "build_version.h"
 #include "platform/os/process_ids.h"
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
   // Before anything of the window exists: the helper child never meets the single-instance guard,
   // opens no window and touches no data folder.
   const std::vector<std::string_view> args(argv, argv + argc);
+  // What a release checks of the program it publishes: the version it was built as.
+  if (args.size() == 2 && args[1] == kovra::app::kVersionSwitch) {
+    std::printf("kovra %.*s\n", static_cast<int>(kovra::kBuildVersion.size()),
+                kovra::kBuildVersion.data());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (auto code = kovra::app::run_workshop_helper(args))
     return *code;
   kovra::app::follow_start_marks();

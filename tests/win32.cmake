@@ -107,6 +107,10 @@ if(TARGET kovra_webview2)
   target_link_libraries(kovra_webview2_tests PRIVATE kovra_webview2 kovra_test_support
                                                      GTest::gtest_main)
   kovra_precompile(kovra_webview2_tests tests)
+  # A program the host's process starts, which reports the environment it got.
+  add_dependencies(kovra_webview2_tests kovra_admin_tool)
+  target_compile_definitions(kovra_webview2_tests
+                             PRIVATE KOVRA_ADMIN_TOOL="$<TARGET_FILE:kovra_admin_tool>")
   kovra_register_tests(kovra_webview2_tests LABELS app)
 
   # A WebView2 Runtime of the tests' own (programs/webview2_runtime/): the client library that
@@ -157,3 +161,11 @@ add_test(NAME ProgramSymbols.ThePdbBesideTheProgramIsItsOwn
                  $<TARGET_FILE:${kovra_program}>
                  $<TARGET_FILE_DIR:${kovra_program}>/${kovra_program}.pdb)
 set_tests_properties(ProgramSymbols.ThePdbBesideTheProgramIsItsOwn PROPERTIES LABELS app)
+
+# The release script reads the program file's version resource: it makes the release of the
+# build's own version and refuses any other, as it refuses a program without a version resource.
+add_test(NAME Release.TheWindowsPackagesVersionIsReadFromItsFile
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/release_test.py
+                 ${CMAKE_SOURCE_DIR}/scripts/release $<TARGET_FILE:${kovra_program}>
+                 ${PROJECT_VERSION} $<TARGET_FILE:kovra_admin_tool>)
+set_tests_properties(Release.TheWindowsPackagesVersionIsReadFromItsFile PROPERTIES LABELS app)

@@ -31,7 +31,8 @@ std::expected<LauncherStart, std::string> create_launcher(const std::filesystem:
   auto coordinator = runtime::Coordinator::create(
       *platform,
       runtime::compiled_coordinator_config(
-          updater_factory(launcher_program_file(), data_dir / platform::kUpdateFolder)),
+          updater_factory(launcher_program_file(), data_dir / platform::kUpdateFolder,
+                          [log = *platform](std::string_view line) { log->log_line(line); })),
       env);
   return LauncherStart{.platform = *platform,
                        .coordinator = std::move(coordinator),

@@ -1,5 +1,6 @@
 #include "app/update/after_update.h"
 
+#include "platform/base/path_text.h"
 #include "platform/context/context.h"
 #include "platform/os/process_ids.h"
 #include "platform/os/programs.h"
@@ -9,6 +10,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace kovra::app {
@@ -41,16 +44,20 @@ std::expected<bool, std::string> wait_for_process_end(ProcessId process,
 bool is_left_aside_name(std::string_view name, std::string_view program_name) {
   constexpr std::string_view kMiddle = ".old-";
   constexpr std::size_t kDigits = 16;
-  if (program_name.empty() || name.size() != 1 + program_name.size() + kMiddle.size() + kDigits)
+  if (program_name.empty() || name.size() < 1 + kMiddle.size() + kDigits || name.front() != '.')
     return false;
-  if (name.front() != '.' || name.substr(1, program_name.size()) != program_name ||
-      name.substr(1 + program_name.size(), kMiddle.size()) != kMiddle)
+  const std::string_view digits = name.substr(name.size() - kDigits);
+  const std::string_view rest = name.substr(0, name.size() - kDigits);
+  if (!rest.ends_with(kMiddle))
     return false;
-  for (const char c : name.substr(name.size() - kDigits)) {
+  for (const char c : digits) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
       return false;
   }
-  return true;
+  // The program's own name as the system compares names: a launcher started as "KOVRA.EXE" is
+  // the program an install kept as ".kovra.exe.old-…".
+  const std::string_view kept_program = rest.substr(1, rest.size() - 1 - kMiddle.size());
+  return platform::same_file_name(kept_program, program_name);
 }
 
 std::vector<std::string> remove_left_aside(const std::filesystem::path& program) {
@@ -107,12 +114,20 @@ void settle_after_update(std::span<const std::string_view> args,
 namespace {
 
 // The log writer of the data folder starts later, with the launcher; these few lines go to the
-// same file directly, before it.
+// same file directly, before it. Each line goes there once a start: a kept file that a scanner
+// holds fails both at the start after an update and again once the guard is taken.
 std::function<void(std::string_view)> start_log(std::string_view app_id) {
   std::optional<std::filesystem::path> log_file;
   if (auto base = platform::user_data_base_dir())
     log_file = *base / platform::text_path(app_id) / "logs" / platform::kLogFileName;
   return [log_file](std::string_view line) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> told;
+    {
+      const std::scoped_lock lock(mutex);
+      if (!told.emplace(line).second)
+        return;
+    }
     if (!log_file)
       return;
     std::error_code ignored;

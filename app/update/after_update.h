@@ -40,7 +40,8 @@ using ProcessId = std::uint32_t;
     ProcessId process, std::chrono::milliseconds limit);
 
 // Whether `name` is a name an install gives the old program it keeps aside:
-// "." + the program's file name + ".old-" + 16 lower-case hexadecimal digits.
+// "." + the program's file name + ".old-" + 16 lower-case hexadecimal digits, the program's name
+// compared as the system compares file names (without case on Windows).
 [[nodiscard]] bool is_left_aside_name(std::string_view name, std::string_view program_name);
 
 // Removes the files beside `program` whose names are left-aside names of it; nothing else, not

@@ -4,6 +4,7 @@
 
 #include "core/crypto/minisign.h"
 #include "core/json/json.h"
+#include "core/update/installed_release.h"
 #include "core/update/release_rules.h"
 #include "platform/os/process_ids.h"
 #include "platform/storage/files.h"
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <random>
 #include <utility>
 #include <variant>
@@ -81,6 +83,51 @@ std::expected<Release, std::string> read_manifest(std::string_view body,
 // The name the package's temporary file is made after, in the update folder.
 constexpr std::string_view kPackageName = "package";
 
+void log_line(const UpdaterOptions& options, std::string_view line) {
+  if (options.log) {
+    options.log(line);
+  }
+}
+
+// Written once the new version runs, never before: a failed install records nothing. A record that
+// cannot be written costs only the guard against installing the same release again.
+void record_installed(const UpdaterOptions& options, const std::string& version) {
+  if (options.download_folder.empty()) {
+    return;
+  }
+  const core::InstalledRelease installed{.version = version, .replaced = options.running_version};
+  if (auto written = platform::write_file_atomic(options.download_folder / kInstalledFile,
+                                                 core::installed_release_file(installed));
+      !written) {
+    log_line(options,
+             file_failure_text(
+                 fmt::format("launcher update: the install of {} could not be recorded", version),
+                 written.error()));
+  }
+}
+
+// Whether the last install put `offered` in place and this launcher still runs the version it
+// replaced. A record of an install that took is removed: the version it names runs no more.
+bool installed_to_no_effect(const UpdaterOptions& options, std::string_view offered) {
+  if (options.download_folder.empty()) {
+    return false;
+  }
+  const auto file = options.download_folder / kInstalledFile;
+  const auto bytes = platform::read_file_whole(file);
+  if (!bytes || !*bytes) {
+    return false;
+  }
+  const auto installed = core::installed_release_from_bytes(**bytes);
+  if (!installed) {
+    return false;
+  }
+  if (installed->replaced != options.running_version) {
+    (void)platform::remove_file_if_exists(file);
+    return false;
+  }
+  return core::installed_to_no_effect(*installed, offered, options.running_version);
+}
+
 class PackageInstall final : public runtime::PreparedInstall {
  public:
   PackageInstall(std::shared_ptr<const UpdaterOptions> options, Release release,
@@ -122,6 +169,9 @@ std::string PackageInstall::run() {
       !replaced) {
     return replaced.error();
   }
+  // The new version waits for this process to end before it looks for an update: the record is in
+  // place by then.
+  record_installed(*options_, release_.version);
   // The copy stands in the program's place now; the end below runs no destructors.
   package_.reset();
   options_->end_process();
@@ -271,7 +321,22 @@ class Updater final : public runtime::LauncherUpdater {
     if (!release) {
       co_return Result(std::unexpect, std::move(release.error()));
     }
+    // Also drops the record of an install that took, whatever the manifest offers now.
+    auto looking = runtime::async::run_job(runtime::own_threads(),
+                                           [options = options_, version = release->version] {
+                                             return installed_to_no_effect(*options, version);
+                                           });
+    const auto installed_before = co_await std::move(looking);
     if (!core::is_newer_version(release->version, options_->running_version)) {
+      co_return std::optional<Release>{};
+    }
+    if (installed_before && *installed_before) {
+      if (!told_installed_.exchange(true)) {
+        log_line(*options_,
+                 fmt::format("launcher update: {} was installed and this launcher still reports "
+                             "{}; it is not installed again",
+                             release->version, options_->running_version));
+      }
       co_return std::optional<Release>{};
     }
     if (!core::is_next_to_manifest(options_->manifest_url, release->url)) {
@@ -281,6 +346,7 @@ class Updater final : public runtime::LauncherUpdater {
   }
 
   std::shared_ptr<const UpdaterOptions> options_;
+  std::atomic<bool> told_installed_{false};
 };
 
 }  // namespace
@@ -351,15 +417,17 @@ std::expected<void, std::string> verify_package(const UpdaterOptions& options,
 }
 
 runtime::UpdaterFactory updater_factory(std::filesystem::path program,
-                                        std::filesystem::path download_folder) {
-  return [program = std::move(program), download_folder = std::move(download_folder)](
-             std::string_view manifest, std::string_view key) {
+                                        std::filesystem::path download_folder,
+                                        std::function<void(std::string_view)> log) {
+  return [program = std::move(program), download_folder = std::move(download_folder),
+          log = std::move(log)](std::string_view manifest, std::string_view key) {
     UpdaterOptions options;
     options.manifest_url = std::string(manifest);
     options.key_text = std::string(key);
     options.running_version = std::string(runtime::compiled_values().version);
     options.program = program;
     options.download_folder = download_folder;
+    options.log = log;
     return make_launcher_updater(std::move(options));
   };
 }

@@ -39,11 +39,18 @@ struct UpdaterOptions {
   std::function<std::expected<void, std::string>(const std::filesystem::path&)> start_program =
       start_detached;
   std::function<void()> end_process = end_now;
+  // Where the updater's own lines go (the launcher's log); none: nowhere.
+  std::function<void(std::string_view)> log;
 
   static platform::HttpClientOptions default_client();
   static std::expected<void, std::string> start_detached(const std::filesystem::path& program);
   static void end_now();
 };
+
+// The record, in the update folder, of the release the last install put in the program's place
+// and of the version it replaced (core/update/installed_release.h). A check that finds this
+// launcher still at the replaced version does not offer that release again.
+inline constexpr std::string_view kInstalledFile = "installed.json";
 
 // A release as the manifest offers it.
 struct UpdateRelease {
@@ -53,7 +60,8 @@ struct UpdateRelease {
 };
 
 // The install step for a downloaded package, as `install` gives it. Its `run` verifies the package
-// once more before anything is written; the package's file is removed with the step.
+// once more before anything is written, and once the new version has started records the release
+// it installed (kInstalledFile); the package's file is removed with the step.
 [[nodiscard]] std::unique_ptr<runtime::PreparedInstall> make_prepared_install(
     std::shared_ptr<const UpdaterOptions> options, UpdateRelease release,
     platform::TempFile package);
@@ -64,14 +72,19 @@ struct UpdateRelease {
                                                               const UpdateRelease& release,
                                                               const platform::HeldFile& package);
 
-// The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise.
+// The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise. A
+// release that an install already put in place without this launcher's version changing (the
+// record of kInstalledFile names it, and the version it replaced is still the running one) is no
+// update: the check offers none, logged once.
 [[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
     UpdaterOptions options);
 
 // The compiled configuration's updater factory: an updater of the build's manifest address and
-// key for the running version, installing over `program`, downloading into `download_folder`.
+// key for the running version, installing over `program`, downloading into `download_folder`,
+// logging to `log`.
 [[nodiscard]] runtime::UpdaterFactory updater_factory(std::filesystem::path program,
-                                                      std::filesystem::path download_folder);
+                                                      std::filesystem::path download_folder,
+                                                      std::function<void(std::string_view)> log);
 
 // Writes `package` as the new program at `program`: a fresh file beside it (created exclusively,
 // mode 0755, synced), put in its place while the old one is kept under a name of its own

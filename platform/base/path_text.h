@@ -16,4 +16,8 @@ namespace kovra::platform {
 // The path that UTF-8 text names (on Windows a malformed sequence becomes U+FFFD).
 [[nodiscard]] std::filesystem::path text_path(std::string_view utf8);
 
+// Whether two names (UTF-8) name one file of a folder: the same bytes here; on Windows, whose file
+// names ignore letter case, the same once case is ignored as the file system ignores it.
+[[nodiscard]] bool same_file_name(std::string_view a, std::string_view b);
+
 }  // namespace kovra::platform

@@ -12,12 +12,15 @@
 #include <variant>
 #include <vector>
 
+#include "build_version.h"
+
 namespace kovra::platform {
 
-inline constexpr std::string_view kUserAgent = "launcher/0.1.5";
+// Every request's user agent: this product and the launcher's version.
+inline constexpr std::string_view kUserAgentProduct = "launcher/";
 
 struct HttpClientOptions {
-  std::string user_agent{kUserAgent};
+  std::string user_agent = std::string(kUserAgentProduct).append(kBuildVersion);
   // Name look-up, TCP connection and TLS handshake together.
   std::chrono::milliseconds connect_timeout{10000};
   // One whole request, to the last byte of the answer body.

@@ -6,6 +6,7 @@
 //   touch FILE       create FILE
 //   console FILE     write to FILE "window 1" when it has a visible console window (else
 //                    "window 0"), then "process ID" for each process attached to its console
+//   environment FILE write its environment to FILE, a "name=value" line (UTF-8) each
 //   exit CODE        end with the exit code
 // Without orders it ends at once with exit code 0. Windows only.
 
@@ -52,6 +53,18 @@ int main() {
         out << "process " << ids[i] << '\n';
       if (!out.flush())
         return 104;
+    } else if (order == "environment") {
+      std::ofstream out(std::filesystem::path(utf16(value)), std::ios::binary);
+      wchar_t* block = ::GetEnvironmentStringsW();
+      for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';) {
+        const std::wstring text(entry);
+        out << utf8(text) << '\n';
+        entry += text.size() + 1;
+      }
+      if (block != nullptr)
+        ::FreeEnvironmentStringsW(block);
+      if (!out.flush())
+        return 105;
     } else if (order == "exit") {
       ::ExitProcess(static_cast<UINT>(std::stoul(value)));
     }

@@ -4,6 +4,7 @@
 // roaming application data, which the test points at a folder of its own for its duration, as a
 // redirected profile folder would be.
 
+#include "build_version.h"
 #include "core/json/json.h"
 #include "platform/storage/files.h"
 #include "tests/scenarios/game_server_peer.h"
@@ -159,7 +160,9 @@ TEST(WindowsProgram, StartsOnTheRoamingFolderAnswersCommandsAndPublishesSnapshot
   const auto shown = launcher.call("get_snapshot");
   ASSERT_TRUE(shown.has_value());
   EXPECT_TRUE(shown->first);
-  EXPECT_NE(shown->second.find(R"("version":"0.1.5")"), std::string::npos) << shown->second;
+  EXPECT_NE(shown->second.find(R"("version":")" + std::string(kBuildVersion) + "\""),
+            std::string::npos)
+      << shown->second;
 
   // No Steam on this computer: the registry names none and the default folder is empty.
   EXPECT_TRUE(launcher.wait_for_key("readiness.state", R"("STEAM_NOT_FOUND")"));

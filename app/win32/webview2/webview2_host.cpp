@@ -5,6 +5,7 @@
 #include "app/win32/webview2/web_host_text.h"
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
+#include "platform/os/win32/own_variables.h"
 
 #include <WebView2.h>
 #include <shlwapi.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,7 @@ namespace {
 using platform::to_utf16;
 
 // The colour WebView2 paints before the page has painted, read by the browser as it starts.
-constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+constexpr std::string_view kBackgroundVariable = "WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
 
 // How long close() waits for the browser process to write the profile and end.
 constexpr std::chrono::milliseconds browser_exit_bound{5000};
@@ -584,10 +586,10 @@ void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
                            .words = "the window's thread is not in a single-threaded COM "
                                     "apartment, which WebView2 requires"});
   // Read as the browser starts, before any frame; the controller's own colour comes later, and
-  // until then the view would be white. One set by the user stays.
-  if (::GetEnvironmentVariableW(kBackgroundVariable, nullptr, 0) == 0)
-    ::SetEnvironmentVariableW(kBackgroundVariable,
-                              to_utf16(background_variable(creation->options.background)).c_str());
+  // until then the view would be white. One set by the user stays. Ours is this process's alone:
+  // the programs the launcher starts do not inherit it.
+  (void)platform::set_own_variable(kBackgroundVariable,
+                                   background_variable(creation->options.background));
 
   const auto environment_made = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

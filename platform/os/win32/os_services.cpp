@@ -19,6 +19,7 @@
 #include "platform/os/command_line.h"
 #include "platform/os/programs.h"
 #include "platform/os/win32/facilities.h"
+#include "platform/os/win32/own_variables.h"
 #include "platform/os/windows_calls.h"
 
 namespace kovra::platform {
@@ -71,8 +72,9 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
   });
 }
 
-// The launcher's environment with the extra entries in place of any of the same name (Windows'
-// names ignore letter case), as a block of "name=value" texts ending in an empty one.
+// The launcher's environment as a program it starts gets it: without the launcher's own variables,
+// and with the extra entries in place of any of the same name (Windows' names ignore letter case),
+// as a block of "name=value" texts ending in an empty one.
 std::wstring environment_block(std::span<const EnvironmentEntry> extra) {
   std::wstring block;
   wchar_t* own = ::GetEnvironmentStringsW();
@@ -81,7 +83,7 @@ std::wstring environment_block(std::span<const EnvironmentEntry> extra) {
     entry += text.size() + 1;
     // Names may start with "=" (a drive's current folder, "=C:=C:\\Games").
     const std::wstring_view name = text.substr(0, text.find(L'=', 1));
-    if (std::ranges::any_of(extra, [&](const EnvironmentEntry& added) {
+    if (is_own_variable(name) || std::ranges::any_of(extra, [&](const EnvironmentEntry& added) {
           return same_name(name, to_utf16(added.name));
         })) {
       continue;
@@ -132,11 +134,12 @@ struct StandardHandles {
 };
 
 // Starts the program with exactly these standard handles and no other inherited handle, so that
-// files and sockets of the launcher never stay open in a child that outlives it.
-std::expected<PROCESS_INFORMATION, PlatformError> create_process(const Command& command,
-                                                                 const StandardHandles& streams,
-                                                                 StartKind kind,
-                                                                 const std::wstring* environment) {
+// files and sockets of the launcher never stay open in a child that outlives it, and with the
+// environment of environment_block.
+std::expected<PROCESS_INFORMATION, PlatformError> create_process(
+    const Command& command, const StandardHandles& streams, StartKind kind,
+    std::span<const EnvironmentEntry> extra_env = {}) {
+  std::wstring environment = environment_block(extra_env);
   HANDLE inherited[3] = {streams.input, streams.output, streams.error};
   std::size_t count = 3;
   // The same handle listed twice is refused.
@@ -167,10 +170,10 @@ std::expected<PROCESS_INFORMATION, PlatformError> create_process(const Command& 
   const std::wstring program = command.program.wstring();
   const std::wstring folder = command.working_dir ? command.working_dir->wstring() : L"";
   PROCESS_INFORMATION started{};
-  const BOOL created = ::CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags(kind),
-      environment != nullptr ? const_cast<wchar_t*>(environment->c_str()) : nullptr,
-      command.working_dir ? folder.c_str() : nullptr, &startup.StartupInfo, &started);
+  const BOOL created =
+      ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags(kind),
+                       environment.data(), command.working_dir ? folder.c_str() : nullptr,
+                       &startup.StartupInfo, &started);
   const DWORD code = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
   if (created == FALSE)
@@ -234,8 +237,7 @@ std::expected<PROCESS_INFORMATION, PlatformError> start_detached(const Command& 
   Handle output = null_device(true);
   if (!input || !output)
     return std::unexpected(last_win32_error("open", "NUL"));
-  return create_process(command, {input.get(), output.get(), output.get()}, StartKind::Detached,
-                        nullptr);
+  return create_process(command, {input.get(), output.get(), output.get()}, StartKind::Detached);
 }
 
 class Win32Programs final : public Programs {
@@ -275,8 +277,8 @@ class Win32Programs final : public Programs {
     auto out = child_pipe(false);
     if (!out)
       return std::unexpected(last_win32_error("CreatePipe"));
-    auto started = create_process(command, {input.get(), out->write.get(), error.get()},
-                                  StartKind::Hidden, nullptr);
+    auto started =
+        create_process(command, {input.get(), out->write.get(), error.get()}, StartKind::Hidden);
     out->write.close();
     if (!started)
       return std::unexpected(started.error());
@@ -307,9 +309,8 @@ class Win32Programs final : public Programs {
     Handle error = null_device(true);
     if (!error)
       return std::unexpected(last_win32_error("open", "NUL"));
-    const std::wstring environment = environment_block(extra_env);
     auto started = create_process(command, {in->read.get(), out->write.get(), error.get()},
-                                  StartKind::Piped, &environment);
+                                  StartKind::Piped, extra_env);
     in->read.close();
     out->write.close();
     if (!started)

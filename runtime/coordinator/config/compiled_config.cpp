@@ -1,5 +1,6 @@
 #include "runtime/coordinator/config/compiled_config.h"
 
+#include "build_version.h"
 #include "platform/context/admin_actions.h"
 
 #ifndef KOVRA_DATA_BASE_URL
@@ -26,7 +27,6 @@ namespace kovra::runtime {
 namespace {
 
 // Each text as a build resource would hold it: with its final line feed.
-constexpr char kVersion[] = "0.1.5";
 constexpr char kBuiltinServers[] = "[]\n";
 constexpr char kCatalogUrl[] = KOVRA_CATALOG_URL "\n";
 constexpr char kDataBaseUrl[] = KOVRA_DATA_BASE_URL "\n";
@@ -38,7 +38,7 @@ constexpr char kUpdatePublicKey[] = KOVRA_UPDATE_PUBLIC_KEY "\n";
 
 const CompiledValues& compiled_values() {
   static const CompiledValues values{
-      .version = kVersion,
+      .version = kBuildVersion,
       .builtin_servers = kBuiltinServers,
       // The key table holds the deployment's key only when the build was given one.
       .document_keys = std::string_view(KOVRA_DOCUMENT_KEY).empty()

@@ -74,5 +74,14 @@ TEST(AfterUpdateOnLinux, TheOldFileGoesOnlyOnceTheOldVersionHasEnded) {
   EXPECT_EQ(dir.list(), (std::vector<std::string>{".kovra.new-0123456789abcdef", "kovra"}));
 }
 
+// Here names keep their case: ".KOVRA.old-…" is the kept file of another program "KOVRA".
+TEST(AfterUpdateOnLinux, ANameInOtherLettersIsAnotherProgramsFile) {
+  test::TempDir dir;
+  dir.write("kovra", "new");
+  dir.write(".KOVRA.old-0123456789abcdef", "another program's");
+  EXPECT_EQ(remove_left_aside(dir / "kovra"), std::vector<std::string>{});
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{".KOVRA.old-0123456789abcdef", "kovra"}));
+}
+
 }  // namespace
 }  // namespace kovra::app

@@ -1,10 +1,15 @@
 #include "app/update/launcher_updater.h"
 
 #include "app/update/after_update.h"
+#include "build_version.h"
 #include "core/encoding/base64.h"
 #include "platform/storage/files.h"
+#include "runtime/auto_update/update_worker.h"
+#include "runtime/coordinator/state/state_areas.h"
+#include "runtime/coordinator/state/updates_state.h"
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/coordinator_fixture.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/https_fake.h"
 #include "tests/support/process_usage.h"
@@ -32,6 +37,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kovra::app {
@@ -398,26 +404,54 @@ TEST_F(LauncherUpdaterTest, TheInstallStepReplacesTheProgramStartsItAndEnds) {
   EXPECT_EQ(text, "the launcher did not end after starting its new version");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
       << "no file is left beside the program";
-  EXPECT_EQ(data.list("update"), std::vector<std::string>{}) << "nor in the update folder";
+  EXPECT_EQ(data.list("update"), std::vector<std::string>{std::string(kInstalledFile)})
+      << "nor in the update folder, but the record of the install";
 }
 
 // A release made as its publishers make it, by scripts/release with the minisign program and a
 // fresh key, is installed; the same package signed with minisign's defaults is refused with words
 // that say what its signature lacks.
-TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisignsDefaultsIsNot) {
+// A package for the release script: a program that answers "--version" as the launcher does.
+std::string program_of_version(std::string_view version) {
+  return fmt::format("#!/bin/sh\n[ \"$1\" = --version ] && echo 'kovra {}' && exit 0\n{}", version,
+                     kPackage.substr(kPackage.find('\n') + 1));
+}
+
+void write_program(const test::TempDir& folder, std::string_view name, std::string_view bytes) {
+  folder.write(name, bytes);
+  std::filesystem::permissions(folder / name, std::filesystem::perms(0755));
+}
+
+// A minisign key pair for the release script in `work`; false without minisign.
+bool make_release_keys(const test::TempDir& work) {
   if (std::system("command -v minisign >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "the minisign program is not installed (scripts/setup installs it)";
+    return false;
   }
-  const test::TempDir work;
   const std::string at = work.path().string();
   const std::string keys =
       "minisign -G -W -p '" + at + "/update.pub' -s '" + at + "/update.key' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(keys.c_str()), 0);
-  work.write("kovra", kPackage);
-  const auto released = test::run_program(
-      {KOVRA_RELEASE_SCRIPT, "--version", "0.2.0", "--secret-key", at + "/update.key", "--address",
-       fake.url("/launcher/kovra/"), "--out", at + "/out", "linux-x86_64=" + at + "/kovra"},
+  EXPECT_EQ(std::system(keys.c_str()), 0);
+  return true;
+}
+
+test::ProgramEnd run_release(const test::TempDir& work, std::string_view version,
+                             const std::string& address, const std::string& package) {
+  const std::string at = work.path().string();
+  return test::run_program(
+      {KOVRA_RELEASE_SCRIPT, "--version", std::string(version), "--secret-key", at + "/update.key",
+       "--address", address, "--out", at + "/out", "linux-x86_64=" + package},
       {}, 120s);
+}
+
+TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisignsDefaultsIsNot) {
+  const test::TempDir work;
+  if (!make_release_keys(work)) {
+    GTEST_SKIP() << "the minisign program is not installed (scripts/setup installs it)";
+  }
+  const std::string at = work.path().string();
+  const std::string program = program_of_version("0.2.0");
+  write_program(work, "kovra", program);
+  const auto released = run_release(work, "0.2.0", fake.url("/launcher/kovra/"), at + "/kovra");
   ASSERT_EQ(released.code, 0) << released.output;
   const std::string name = "kovra-0.2.0-linux-x86_64";
   ASSERT_EQ(work.list("out"), (std::vector<std::string>{name, name + ".minisig", "latest.json"}));
@@ -430,8 +464,10 @@ TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisig
   auto installed = install(o);
   ASSERT_TRUE(installed.has_value()) << installed.error();
   EXPECT_EQ((*installed)->run(), "the launcher did not end after starting its new version");
-  EXPECT_EQ(dir.read("kovra"), kPackage);
+  EXPECT_EQ(dir.read("kovra"), program);
 
+  // The same release signed by hand, for a launcher that has not installed it yet.
+  std::filesystem::remove(data / "update" / kInstalledFile);
   const std::string by_default = "minisign -S -s '" + at + "/update.key' -m '" + at + "/out/" +
                                  name + "' -x '" + at + "/default.minisig' >/dev/null 2>&1";
   ASSERT_EQ(std::system(by_default.c_str()), 0);
@@ -444,6 +480,183 @@ TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisig
   EXPECT_EQ(refused.error(),
             "the update signature names no version: its trusted comment must carry "
             "\"version:0.2.0\"");
+}
+
+// The script reads each package's own version and refuses one built as another version, before
+// it writes anything: a launcher that installed it would still report its old version, and take
+// the release for an update of itself again. This build's program is such a package for any other
+// release, and the release of its own version.
+TEST_F(LauncherUpdaterTest, TheReleaseScriptRefusesAPackageOfAnotherVersion) {
+  const test::TempDir work;
+  if (!make_release_keys(work)) {
+    GTEST_SKIP() << "the minisign program is not installed (scripts/setup installs it)";
+  }
+  const std::string at = work.path().string();
+  write_program(work, "older", program_of_version("0.1.9"));
+  write_program(work, "mute", kPackage);
+  work.write("not-runnable", "no program");
+  struct Row {
+    std::string version;
+    std::string package;
+    std::string words;
+  };
+  const std::vector<Row> rows = {
+      {"0.2.0", at + "/older",
+       "release: the linux-x86_64 package " + at +
+           "/older is version 0.1.9, not the release's 0.2.0: build it with the release's "
+           "version\n"},
+      {kBuildVersion == "9.9.9" ? "9.9.8" : "9.9.9", KOVRA_PROGRAM,
+       fmt::format("release: the linux-x86_64 package {} is version {}, not the release's {}: "
+                   "build it with the release's version\n",
+                   KOVRA_PROGRAM, kBuildVersion, kBuildVersion == "9.9.9" ? "9.9.8" : "9.9.9")},
+      {"0.2.0", at + "/mute",
+       "release: the linux-x86_64 package " + at +
+           "/mute has no version the release can check: it does not answer --version with its "
+           "version\n"},
+      {"0.2.0", at + "/not-runnable",
+       "release: the linux-x86_64 package " + at +
+           "/not-runnable has no version the release can check: it cannot be run (Permission "
+           "denied)\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.package);
+    const auto released = run_release(work, row.version, fake.url("/launcher/kovra/"), row.package);
+    EXPECT_EQ(released.code, 1) << released.output;
+    EXPECT_EQ(released.output, row.words);
+    EXPECT_FALSE(std::filesystem::exists(work / "out")) << "nothing is written";
+  }
+  // This build's program is the release of its own version.
+  const auto own = run_release(work, kBuildVersion, fake.url("/launcher/kovra/"), KOVRA_PROGRAM);
+  EXPECT_EQ(own.code, 0) << own.output;
+  EXPECT_TRUE(std::filesystem::exists(work / "out" / "latest.json")) << own.output;
+}
+
+// One start of the launcher over the same program and update folder: a coordinator on the manual
+// clock with the real updater, updates installing by themselves, and its automatic update rounds.
+class LauncherStart {
+ public:
+  LauncherStart(UpdaterOptions options, std::string running_version) {
+    options.running_version = std::move(running_version);
+    options.log = [this](std::string_view line) { f.coordinator().log_line(line); };
+    f.config.version = options.running_version;
+    f.config.updater = make_launcher_updater(std::move(options));
+    f.os.processes->images = std::vector<std::string>{"explorer.exe"};
+    f.create();
+    f.coordinator().with_state(
+        [](runtime::CoordinatorState& s) { runtime::settings_area(s).auto_update = true; });
+  }
+
+  // `rounds` rounds of the automatic update loop, each one check period after the one before.
+  void run_rounds(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      if (i > 0)
+        f.rt.advance(f.config.update_check_period);
+      auto round = f.rt.start([](std::shared_ptr<runtime::Coordinator> c) -> asio::awaitable<bool> {
+        co_await runtime::run_auto_update_round(std::move(c));
+        co_return true;
+      }(f.shared()));
+      // The requests and the package's checks complete on threads of their own.
+      const auto give_up = std::chrono::steady_clock::now() + 120s;
+      while (!round->done() && std::chrono::steady_clock::now() < give_up) {
+        do {
+          f.rt.drain();
+        } while (f.rt.pool.run_all() > 0);
+        std::this_thread::yield();
+      }
+      ASSERT_TRUE(round->done());
+    }
+  }
+
+  [[nodiscard]] std::size_t logged_count(std::string_view line) const {
+    const auto lines = f.log_lines();
+    return static_cast<std::size_t>(std::ranges::count(lines, std::string(line)));
+  }
+
+  [[nodiscard]] std::optional<std::string> available() const {
+    return f.state([](const runtime::CoordinatorState& s) {
+      return runtime::updates_area(s).available_update;
+    });
+  }
+
+  test::CoordinatorFixture f;
+};
+
+// A release built with the old version's number: the program the install starts reports the old
+// version, and the manifest's release looks newer to it at once. Installed again, it would start
+// the same program again, at every check for good. Once installed, that release is no update of
+// the version it replaced, said once; a later release is.
+TEST_F(LauncherUpdaterTest, AReleaseThatLeftTheVersionAsItWasIsNotInstalledAgain) {
+  dir.write("kovra", "old program");
+  offer("0.2.0");
+  {
+    LauncherStart first(options(), "0.1.5");
+    first.run_rounds(1);
+    EXPECT_TRUE(first.f.logged("launcher update: installing 0.2.0"));
+  }
+  ASSERT_EQ(started.size(), 1U);
+  ASSERT_EQ(ended, 1);
+  EXPECT_EQ(dir.read("kovra"), kPackage);
+  EXPECT_EQ(downloads(), 1U);
+  EXPECT_EQ(data.read("update/installed.json"),
+            "{\n  \"version\": \"0.2.0\",\n  \"replaced\": \"0.1.5\"\n}\n");
+
+  const std::string told =
+      "launcher update: 0.2.0 was installed and this launcher still reports 0.1.5; it is not "
+      "installed again";
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    LauncherStart again(options(), "0.1.5");
+    again.run_rounds(4);
+    EXPECT_EQ(again.logged_count(told), 1U) << testing::PrintToString(again.f.log_lines());
+    EXPECT_EQ(again.available(), std::nullopt);
+    EXPECT_FALSE(again.f.logged("launcher update: installing 0.2.0"));
+  }
+  EXPECT_EQ(downloads(), 1U);
+  EXPECT_EQ(started.size(), 1U);
+
+  // The manifest moves on to a release built right: it is installed as any update.
+  offer("0.2.1");
+  {
+    LauncherStart later(options(), "0.1.5");
+    later.run_rounds(1);
+    EXPECT_TRUE(later.f.logged("launcher update: installing 0.2.1"));
+  }
+  EXPECT_EQ(started.size(), 2U);
+  EXPECT_EQ(data.read("update/installed.json"),
+            "{\n  \"version\": \"0.2.1\",\n  \"replaced\": \"0.1.5\"\n}\n");
+  // That one took: its start drops the record.
+  {
+    LauncherStart took(options(), "0.2.1");
+    took.run_rounds(1);
+    EXPECT_EQ(took.available(), std::nullopt);
+  }
+  EXPECT_FALSE(std::filesystem::exists(data / "update" / "installed.json"));
+}
+
+// A record that cannot be written leaves only the guard out: the new version runs, this launcher
+// ends and says why. A record that does not read guards nothing either.
+TEST_F(LauncherUpdaterTest, ARecordThatCannotBeWrittenOrReadGuardsNothing) {
+  dir.write("kovra", "old program");
+  offer("0.2.0");
+  // A folder where the record would go: no file can be renamed over it.
+  std::filesystem::create_directories(data / "update" / "installed.json" / "in the way");
+  {
+    LauncherStart first(options(), "0.1.5");
+    first.run_rounds(1);
+    const auto lines = first.f.log_lines();
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) {
+      return line.starts_with("launcher update: the install of 0.2.0 could not be recorded: ");
+    })) << testing::PrintToString(lines);
+  }
+  EXPECT_EQ(started.size(), 1U);
+  EXPECT_EQ(ended, 1);
+  std::filesystem::remove_all(data / "update" / "installed.json");
+
+  data.write("update/installed.json", "{\"version\":\"0.2.0\"");
+  LauncherStart again(options(), "0.1.5");
+  again.run_rounds(1);
+  EXPECT_TRUE(again.f.logged("launcher update: installing 0.2.0"));
+  EXPECT_EQ(started.size(), 2U);
 }
 
 TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {

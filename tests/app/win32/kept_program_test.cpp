@@ -90,6 +90,41 @@ TEST_F(KeptProgram, EveryStartRemovesItAlsoAfterOneThatCouldNot) {
   EXPECT_EQ(beside(), without_kept());
 }
 
+// A start after an update meets the held file twice, before it takes the guard and after, and
+// tells of it once.
+TEST_F(KeptProgram, AFileStillHeldIsLoggedOnceAStart) {
+  const HANDLE held = ::CreateFileW((dir_ / "bin" / kKept).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto end = run_program(
+      {program_.string(), "--after-update", std::to_string(dead_process_id())}, env(), 120s);
+  ::CloseHandle(held);
+  EXPECT_EQ(end.code, std::optional(101)) << end.output;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "bin" / kKept));
+  const std::string text = log();
+  const std::string line =
+      "Z launcher update: the old version's file " + std::string(kKept) + " could not be removed: ";
+  std::size_t lines = 0;
+  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1U) << text;
+}
+
+// Started by a name in other letters, as a shortcut or a command line may name it, the program is
+// still the one whose old version was kept: Windows' file names ignore case.
+TEST_F(KeptProgram, AStartByTheNameInCapitalsRemovesItToo) {
+  // A new file: a rename that changes only the case is no change to Wine.
+  const auto capitals = dir_ / "bin" / "KOVRA.EXE";
+  std::filesystem::remove(program_);
+  std::filesystem::copy_file(KOVRA_PROGRAM, capitals);
+  const auto end = run_program({capitals.string()}, env(), 120s);
+  EXPECT_EQ(end.code, std::optional(101)) << end.output;
+  auto expected = without_kept();
+  std::ranges::replace(expected, std::string("kovra.exe"), std::string("KOVRA.EXE"));
+  std::ranges::sort(expected);
+  EXPECT_EQ(beside(), expected);
+}
+
 // The launcher that started the update still holds the guard while the new version starts; the
 // new one waits for it to end and removes its file first. Here the guard stays taken (by this
 // test, which takes the hand-over), so the file goes only by that step.

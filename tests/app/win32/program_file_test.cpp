@@ -4,6 +4,7 @@
 
 #include "app/app_identity.h"
 #include "app/embedded.h"
+#include "build_version.h"
 #include "core/steam/helper_protocol.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/temp_dir.h"
@@ -117,7 +118,7 @@ TEST(ProgramFile, CarriesItsVersionAsTheLauncherKnowsIt) {
   EXPECT_EQ(text(L"CompanyName"), L"halbrek");
   EXPECT_EQ(text(L"FileDescription"), L"KOVRA");
   EXPECT_EQ(text(L"ProductName"), L"KOVRA");
-  const std::wstring version(app::kAppVersion.begin(), app::kAppVersion.end());
+  const std::wstring version(kBuildVersion.begin(), kBuildVersion.end());
   EXPECT_EQ(text(L"FileVersion"), version);
   EXPECT_EQ(text(L"ProductVersion"), version);
 }

@@ -1,5 +1,7 @@
 #include "platform/net/http.h"
 
+#include "build_version.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -67,7 +69,7 @@ TEST_F(HttpRequestTest, GetReturnsTheBodyAndSendsTheUserAgent) {
   const auto requests = fake.requests();
   ASSERT_EQ(requests.size(), 1U);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].header("user-agent"), "launcher/0.1.5");
+  EXPECT_EQ(requests[0].header("user-agent"), "launcher/" + std::string(kBuildVersion));
   EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
 }
 

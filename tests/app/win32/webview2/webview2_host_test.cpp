@@ -1,5 +1,8 @@
 #include "app/win32/webview2/webview2_host.h"
 
+#include "platform/os/os_services.h"
+#include "tests/support/admin_tool.h"
+#include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 
@@ -200,6 +203,38 @@ TEST(Webview2HostTest, OnAThreadOutsideASingleThreadedApartmentNoViewIsMadeAndTh
               "the window's thread is not in a single-threaded COM apartment, which WebView2 "
               "requires");
   }
+}
+
+// The colour the browser paints first is set in this process's environment before the view is
+// made, for the view alone: a program the launcher starts afterwards (Steam, the game, the download
+// helper) would otherwise paint its own web views, and those of what it starts, in the launcher's
+// colour.
+TEST(Webview2HostTest, TheFirstColourIsTheViewsAloneAndNoStartedProgramsToo) {
+  const test::ScopedWideEnv unset(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", std::nullopt);
+  const test::ScopedWideEnv plain(L"KOVRA_TEST_PLAIN", L"as ever");
+  {
+    WindowThread thread;
+    test::TempDir profile;
+    Readiness readiness;
+    webview2_host_factory()(options_for(thread, profile / "WebView2"), WebHostEvents{},
+                            readiness.ready());
+    ASSERT_TRUE(thread.run_until([&] { return readiness.calls > 0; }));
+    ASSERT_TRUE(thread.drain());
+  }
+  std::wstring value(64, L'\0');
+  value.resize(::GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", value.data(), 64));
+  EXPECT_EQ(value, L"FF050506");
+
+  const test::TempDir dir;
+  test::install_admin_tool(dir / "steam.exe", dir.path(), "environment environment.txt\n");
+  const auto ended =
+      platform::system_os_services()->programs->run_hidden({dir / "steam.exe", {}, dir.path()});
+  ASSERT_TRUE(ended) << ended.error().describe();
+  ASSERT_EQ(ended->exit_code, 0);
+  const std::string environment = dir.read("environment.txt");
+  EXPECT_NE(environment.find("KOVRA_TEST_PLAIN=as ever\n"), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("WEBVIEW2_DEFAULT_BACKGROUND_COLOR="), std::string::npos)
+      << environment;
 }
 
 }  // namespace

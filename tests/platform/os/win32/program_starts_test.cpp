@@ -12,19 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "core/records/text_ops.h"
 #include "platform/base/error_win32.h"
 #include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
 #include "platform/os/os_services.h"
+#include "platform/os/win32/own_variables.h"
 #include "platform/storage/files.h"
 #include "tests/support/admin_tool.h"
 #include "tests/support/code_points.h"
+#include "tests/support/programs.h"
+#include "tests/support/scoped_env_win32.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using core::ascii_lower;
 
 const Programs& programs() {
   return *system_os_services()->programs;
@@ -77,6 +82,22 @@ TEST(Win32ProgramStarts, EveryArgumentArrivesAsItWasGiven) {
   EXPECT_EQ(got, args) << line;
 }
 
+// Starts the tool on pipes and lets it run to its end, which the end of its output tells.
+::testing::AssertionResult run_piped(const Command& command,
+                                     std::span<const EnvironmentEntry> extra) {
+  auto child = programs().start_piped(command, extra);
+  if (!child)
+    return ::testing::AssertionFailure() << child.error().describe();
+  char buffer[64];
+  while (true) {
+    const auto got = child->output->read(buffer);
+    if (!got || *got == 0)
+      break;
+  }
+  child->process->terminate_and_wait();
+  return ::testing::AssertionSuccess();
+}
+
 struct ConsoleSeen {
   bool visible_window = true;
   std::vector<std::uint32_t> processes;
@@ -117,16 +138,7 @@ TEST(Win32ProgramStarts, HiddenAndPipedStartsGetAConsoleWithoutAWindow) {
   {
     const test::TempDir dir;
     test::install_admin_tool(dir / "tool.exe", dir.path(), "console console.txt\n");
-    auto child = programs().start_piped({dir / "tool.exe", {}, dir.path()}, {});
-    ASSERT_TRUE(child) << child.error().describe();
-    // The tool ends once it has written; its output's end tells when.
-    char buffer[64];
-    while (true) {
-      const auto got = child->output->read(buffer);
-      if (!got || *got == 0)
-        break;
-    }
-    child->process->terminate_and_wait();
+    ASSERT_TRUE(run_piped({dir / "tool.exe", {}, dir.path()}, {}));
     const ConsoleSeen seen = console_seen(dir);
     EXPECT_FALSE(seen.visible_window);
     EXPECT_FALSE(seen.processes.empty());
@@ -182,6 +194,78 @@ TEST(Win32ProgramStarts, AnAddressHandlerAnswersByItsExitCode) {
                                      std::chrono::milliseconds::zero()));
     ::SetEvent(gate);  // it ends now, on its own
     ::CloseHandle(gate);
+  }
+}
+
+// The environment a started stand-in wrote, as name=value lines.
+std::vector<std::string> environment_seen(const test::TempDir& dir) {
+  std::vector<std::string> lines;
+  const std::string text = dir.read("environment.txt");
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool seen(const std::vector<std::string>& environment, std::string_view entry) {
+  return std::ranges::find(environment, entry) != environment.end();
+}
+
+// A variable the launcher sets for itself alone (the web view's first colour) goes to no program
+// it starts, by any of its ways of starting one; a value the user had set goes on, as does the rest
+// of the environment and a piped child's own entries.
+TEST(Win32ProgramStarts, TheLaunchersOwnVariablesStayItsOwn) {
+  const std::string own = "KOVRA_TEST_OWN_" + std::to_string(::GetCurrentProcessId());
+  const std::string users = "KOVRA_TEST_USERS_" + std::to_string(::GetCurrentProcessId());
+  const test::ScopedWideEnv plain(L"KOVRA_TEST_PLAIN", L"as ever");
+  const test::ScopedWideEnv user_set(to_utf16(users), L"the user's");
+  ASSERT_TRUE(set_own_variable(own, "FF050506"));
+  ASSERT_TRUE(set_own_variable(users, "FF050506"));
+  // Asked in other letters, as Windows' names are.
+  ASSERT_TRUE(set_own_variable(ascii_lower(own), "FF010203"));
+  EXPECT_TRUE(is_own_variable(to_utf16(ascii_lower(own))));
+  EXPECT_FALSE(is_own_variable(to_utf16(users)));
+  std::wstring value(64, L'\0');
+  value.resize(::GetEnvironmentVariableW(to_utf16(own).c_str(), value.data(), 64));
+  EXPECT_EQ(value, L"FF010203") << "the launcher itself has it";
+
+  const auto check = [&](const std::vector<std::string>& environment) {
+    EXPECT_FALSE(std::ranges::any_of(environment, [&](const std::string& entry) {
+      return ascii_lower(entry).starts_with(ascii_lower(own) + "=");
+    })) << own;
+    EXPECT_TRUE(seen(environment, users + "=the user's"));
+    EXPECT_TRUE(seen(environment, "KOVRA_TEST_PLAIN=as ever"));
+  };
+  {
+    SCOPED_TRACE("a tool run hidden");
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "tool.exe", dir.path(), "environment environment.txt\n");
+    const auto ended = programs().run_hidden({dir / "tool.exe", {}, dir.path()});
+    ASSERT_TRUE(ended) << ended.error().describe();
+    ASSERT_EQ(ended->exit_code, 0);
+    check(environment_seen(dir));
+  }
+  {
+    SCOPED_TRACE("a detached start: Steam, the game, the next version");
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "steam.exe", dir.path(),
+                             "environment environment.txt\ntouch written\n");
+    ASSERT_TRUE(programs().spawn_detached({dir / "steam.exe", {}, dir.path()}));
+    ASSERT_TRUE(
+        test::wait_until([&] { return fs::exists(dir / "written"); }, std::chrono::minutes(2)));
+    check(environment_seen(dir));
+  }
+  {
+    SCOPED_TRACE("a piped child: the download helper");
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "kovra.exe", dir.path(), "environment environment.txt\n");
+    const EnvironmentEntry extra[] = {{"KOVRA_TEST_EXTRA", "for the child"}};
+    ASSERT_TRUE(run_piped({dir / "kovra.exe", {}, dir.path()}, extra));
+    const auto environment = environment_seen(dir);
+    check(environment);
+    EXPECT_TRUE(seen(environment, "KOVRA_TEST_EXTRA=for the child"));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "runtime/coordinator/config/compiled_config.h"
 
+#include "build_version.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,7 +157,7 @@ TEST(CoordinatorConfig, DurationsOfThisBuild) {
 
 TEST(CoordinatorConfig, CompiledConfigurationUsesThePlatformRelay) {
   const auto c = compiled_coordinator_config();
-  EXPECT_EQ(c.version, "0.1.5");
+  EXPECT_EQ(c.version, kBuildVersion);
   EXPECT_EQ(c.builtin_servers, "[]\n");
   EXPECT_EQ(c.relay_address, "203.0.113.80");
   // The deployment's addresses arrive trimmed and in their accepted form.
