@@ -32,8 +32,10 @@ int run_console_launcher() {
   const auto launcher = create_launcher(*data_dir);
   if (!launcher)
     return start_failed(launcher.error());
-  start_coordinator(*launcher, std::make_shared<ConsoleWindowPort>());
+  // Told before the loops and the forwarder start: a test waits for "ready" as the first line, and
+  // a snapshot forwarded on a worker thread would otherwise come before it on a busy machine.
   write_console_line("ready");
+  start_coordinator(*launcher, std::make_shared<ConsoleWindowPort>());
 
   run_command_console({.c = launcher->coordinator,
                        .app = std::make_shared<NoTray>(),

@@ -115,5 +115,20 @@ TEST(ConsoleLauncher, WhereItsDataFolderCannotBeWrittenTheSnapshotSaysWhereTheLo
   }
 }
 
+// The tests that drive the program wait for "ready" as its first line; the first snapshot is
+// forwarded on another thread, and once came first on a busy machine.
+TEST(ConsoleLauncher, SaysReadyBeforeItsFirstSnapshot) {
+  const TempDir dir;
+  PipedProgram program({KOVRA_PROGRAM, std::string(kovra::app::kConsoleLauncherSwitch)},
+                       {.env = {{"XDG_DATA_HOME", (dir / "data").string()},
+                                {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                {"XDG_CACHE_HOME", (dir / "cache").string()},
+                                {"HOME", (dir / "home").string()},
+                                {"TMPDIR", dir.path().string()}}});
+  EXPECT_EQ(program.line(kStartLimit), std::optional<std::string>("ready"));
+  program.close_input();
+  EXPECT_EQ(program.wait_end(), 0);
+}
+
 }  // namespace
 }  // namespace kovra::test
