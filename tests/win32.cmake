@@ -5,9 +5,14 @@
 # The stand-in for a system tool run as administrator.
 add_executable(kovra_admin_tool programs/admin_tool.cpp)
 target_include_directories(kovra_admin_tool PRIVATE ${kovra_tests_root})
-add_dependencies(kovra_platform_tests kovra_admin_tool)
+# The same as a windowed program: the shell waits for one it starts to take an address over DDE
+# until it is ready for input.
+add_executable(kovra_admin_tool_windowed WIN32 programs/admin_tool.cpp)
+target_include_directories(kovra_admin_tool_windowed PRIVATE ${kovra_tests_root})
+add_dependencies(kovra_platform_tests kovra_admin_tool kovra_admin_tool_windowed)
 target_compile_definitions(kovra_platform_tests
-                           PRIVATE KOVRA_ADMIN_TOOL="$<TARGET_FILE:kovra_admin_tool>")
+                           PRIVATE KOVRA_ADMIN_TOOL="$<TARGET_FILE:kovra_admin_tool>"
+                           KOVRA_ADMIN_TOOL_WINDOWED="$<TARGET_FILE:kovra_admin_tool_windowed>")
 add_executable(kovra_stand_in programs/stand_in_win32.cpp)
 target_include_directories(kovra_stand_in PRIVATE ${kovra_tests_root})
 target_compile_definitions(kovra_scenario_harness PUBLIC

@@ -108,8 +108,9 @@ std::expected<void, PlatformError> open_link(const PlatformContext& context,
 }
 
 std::expected<void, PlatformError> open_https_url(const PlatformContext& context,
-                                                  std::string_view address) {
-  return open_https_url(context.os(), address);
+                                                  std::string_view address,
+                                                  std::chrono::milliseconds wait) {
+  return open_https_url(context.os(), address, wait);
 }
 
 std::expected<void, PlatformError> open_servers_file_in_notepad(const PlatformContext& context) {

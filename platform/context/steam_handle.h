@@ -3,6 +3,7 @@
 // The platform handle's operations on Steam, the game, program starts and the Workshop: each takes
 // the platform context for the system's services, the Steam folder setting and the data directory.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/snapshot/internal_states.h"
 #include "core/steam/mod_files.h"
 #include "platform/context/context.h"
+#include "platform/os/programs.h"
 #include "platform/steam/mod_files_scan.h"
 #include "platform/steam/steam_client.h"
 #include "platform/steam/workshop_details.h"
@@ -78,8 +80,9 @@ struct GameStartOutcome {
 [[nodiscard]] std::expected<void, PlatformError> open_link(const PlatformContext& context,
                                                            std::string_view app_link,
                                                            std::string_view fallback);
-[[nodiscard]] std::expected<void, PlatformError> open_https_url(const PlatformContext& context,
-                                                                std::string_view address);
+[[nodiscard]] std::expected<void, PlatformError> open_https_url(
+    const PlatformContext& context, std::string_view address,
+    std::chrono::milliseconds wait = kHandlerAnswerWait);
 
 // Makes sure "servers.json" exists in the data directory and opens it in the text editor.
 [[nodiscard]] std::expected<void, PlatformError> open_servers_file_in_notepad(

@@ -73,13 +73,14 @@ bool is_openable_https_address(std::string_view address) {
   return core::check_news_link(address).has_value();
 }
 
-std::expected<void, PlatformError> open_https_url(const OsServices& os, std::string_view address) {
+std::expected<void, PlatformError> open_https_url(const OsServices& os, std::string_view address,
+                                                  std::chrono::milliseconds wait) {
   if (!is_openable_https_address(address))
     return std::unexpected(not_an_https_address());
   auto handler = os.places->open_with_handler(address);
   if (!handler)
     return std::unexpected(handler_missing());
-  return os.programs->open_with(*handler, kHandlerAnswerWait);
+  return os.programs->open_with(*handler, wait);
 }
 
 std::expected<void, PlatformError> open_link(const OsServices& os, std::string_view app_link,

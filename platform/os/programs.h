@@ -49,9 +49,11 @@ inline constexpr std::string_view kChatLinkScheme = "discord";
 inline constexpr std::chrono::milliseconds kHandlerAnswerWait{10'000};
 
 // Opens an https address with the system's handler, or fails with "not an https address", or with
-// the handler's own answer when it opened nothing.
-[[nodiscard]] std::expected<void, PlatformError> open_https_url(const OsServices& os,
-                                                                std::string_view address);
+// the handler's own answer when it opened nothing; a handler that has not answered within `wait`
+// counts as having opened it (Programs::open_with).
+[[nodiscard]] std::expected<void, PlatformError> open_https_url(
+    const OsServices& os, std::string_view address,
+    std::chrono::milliseconds wait = kHandlerAnswerWait);
 
 // Opens the app link when its scheme is one of the launcher's own and the system has a handler for
 // it; otherwise opens the https fallback.

@@ -2,6 +2,8 @@
 
 #include "core/community/signin.h"
 #include "core/json/log_form.h"
+#include "runtime/async/spawn.h"
+#include "runtime/async/waits.h"
 #include "runtime/community/sign_in_flow.h"
 #include "runtime/community/site_requests.h"
 #include "runtime/coordinator/action_failures.h"
@@ -35,6 +37,41 @@ std::expected<T, Problem> prepared(OpResult<T> outcome) {
     return std::unexpected(sign_in_failed(std::move(outcome.error().text)));
   }
   return std::move(*outcome);
+}
+
+// How long the sign-in waits for the browser's opener to say whether it opened the address: as
+// long as any opening of an address waits for its handler.
+constexpr auto kOpenerAnswerWait = platform::kHandlerAnswerWait;
+static_assert(kOpenerAnswerWait == std::chrono::seconds(10), "the line below names it");
+
+constexpr std::string_view kBrowserOpenedLine = "steam sign-in: browser opened";
+constexpr std::string_view kNoBrowserLine =
+    "steam sign-in: no browser opened, the address is shown to open by hand";
+constexpr std::string_view kNoAnswerLine =
+    "steam sign-in: the browser's opener has not answered in 10 s, the address is shown to open "
+    "by hand";
+
+// What the opener says after the address was shown: logged while the attempt still runs (the
+// address stays shown either way; an attempt stopped meanwhile no longer cares).
+asio::awaitable<void> hear_late_opener(AccountPort port, std::uint64_t attempt_id,
+                                       async::Background<ActionOutcome> opener) {
+  auto ending = opener.value();
+  const std::optional<ActionOutcome> outcome = co_await std::move(ending);
+  if (!outcome || !port.attempt_running(attempt_id)) {
+    co_return;
+  }
+  switch (outcome->status()) {
+    case RetryStatus::Ok:
+      port.log_line(kBrowserOpenedLine);
+      break;
+    case RetryStatus::Failed:
+      (void)port.action_failed(core::Action::SignIn, outcome->error());
+      port.log_line("steam sign-in: no browser opened, the address stays shown to open by hand");
+      break;
+    case RetryStatus::TimedOut:
+    case RetryStatus::Cancelled:
+      break;  // nothing more was heard than the line at the wait's end said
+  }
 }
 
 std::string_view bytes_of(const RandomBytes& random, std::size_t from) {
@@ -102,25 +139,46 @@ asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language)
     co_return SignInAnswer{};  // stopped meanwhile: the listener closes as it goes
   }
 
+  const auto executor = co_await asio::this_coro::executor;
   auto opening = retry_open_https_url_in_sign_in(port.env(), port.platform(), start);
-  const ActionOutcome outcome = co_await std::move(opening);
-  // The system answered that it opened nothing (no browser, no program for addresses): the
-  // address still works when the player opens it by hand, so the attempt waits for it.
+  const auto opener = async::Background<ActionOutcome>::start(executor, std::move(opening));
+  auto answering = opener.ended_within(port.clock(), kOpenerAnswerWait);
+  const bool answered = co_await std::move(answering);
   std::optional<std::string> by_hand;
-  if (outcome.status() == RetryStatus::Failed) {
-    (void)port.action_failed(core::Action::SignIn, outcome.error());
-    port.log_line("steam sign-in: no browser opened, the address is shown to open by hand");
+  if (!answered) {
     if (!port.attempt_running(*attempt_id)) {
+      opener.abandon();
       co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
     }
+    // Silent so long, the opener may never say (a handler waiting for a browser that hangs, or
+    // one that fails late): the player gets the address now, and the attempt waits for it.
+    port.log_line(kNoAnswerLine);
     by_hand = std::move(start);
+    async::spawn(executor, hear_late_opener(port, *attempt_id, opener),
+                 "steam sign-in: late opener", port.fault_log());
   } else {
-    ActionResult opened = side_effect_answer(port, core::Action::SignIn, outcome);
-    if (!opened) {
-      listener->reset();
-      co_return not_started(port, *attempt_id, std::move(opened.error()));
+    auto taken = opener.value();
+    const std::optional<ActionOutcome> outcome = co_await std::move(taken);
+    if (!outcome) {
+      co_return SignInAnswer{};  // the command itself was cancelled
     }
-    port.log_line("steam sign-in: browser opened");
+    // The system answered that it opened nothing (no browser, no program for addresses): the
+    // address still works when the player opens it by hand, so the attempt waits for it.
+    if (outcome->status() == RetryStatus::Failed) {
+      (void)port.action_failed(core::Action::SignIn, outcome->error());
+      port.log_line(kNoBrowserLine);
+      if (!port.attempt_running(*attempt_id)) {
+        co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
+      }
+      by_hand = std::move(start);
+    } else {
+      ActionResult opened = side_effect_answer(port, core::Action::SignIn, *outcome);
+      if (!opened) {
+        listener->reset();
+        co_return not_started(port, *attempt_id, std::move(opened.error()));
+      }
+      port.log_line(kBrowserOpenedLine);
+    }
   }
 
   SignInAttempt attempt;
@@ -133,7 +191,6 @@ asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language)
   attempt.stop = std::move(stop);
   attempt.listener = std::make_unique<platform::LoopbackListener>(std::move(**listener));
   attempt.coordinator = port;
-  const auto executor = co_await asio::this_coro::executor;
   spawn_signin_flow(executor, std::move(attempt));
   co_return SignInAnswer{std::move(by_hand)};
 }

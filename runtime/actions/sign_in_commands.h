@@ -2,9 +2,10 @@
 
 // Sign-in with the Steam account through the community site, and sign-out. `sign_in` starts one
 // attempt (random state and verifier, a loopback listener, the site's start address in the
-// browser) and hands it to the sign-in task, also when no browser opened: the player may then open
-// the address by hand, and the attempt waits for that as for the browser; `sign_out` forgets the
-// key at once, removes the key file and then tells the site. The key itself is never logged.
+// browser) and hands it to the sign-in task, also when no browser opened or the browser's opener
+// has not answered within 10 s: the player may then open the address by hand, and the attempt
+// waits for that as for the browser; `sign_out` forgets the key at once, removes the key file and
+// then tells the site. The key itself is never logged.
 
 #include "core/records/settings.h"
 #include "runtime/actions/command_frame.h"
@@ -18,8 +19,8 @@
 
 namespace kovra::runtime {
 
-// The start address when the system opened no browser for it, for the player to open by hand;
-// none when a browser opened.
+// The start address when the system opened no browser for it or did not say within 10 s, for the
+// player to open by hand; none when a browser opened.
 using SignInAnswer = std::expected<std::optional<std::string>, core::Problem>;
 
 [[nodiscard]] asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language);

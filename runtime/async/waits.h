@@ -115,6 +115,63 @@ asio::awaitable<std::optional<T>> until_cancelled(CancelSignal cancel, asio::awa
   }
 }
 
+// An operation started beside its caller, which may stop waiting for it at a limit and leave it
+// running, to hear its value later (the sign-in shows its address by hand once the browser's
+// opener has said nothing for a while, and still hears what the opener says after that). Copies
+// share the operation; it must own what it uses.
+template <class T>
+class Background {
+ public:
+  // Starts `op` on `ex` (posted: nothing of it runs inside the caller).
+  static Background start(const asio::any_io_executor& ex, asio::awaitable<T> op) {
+    return Background(detail::Child<T>::start(ex, std::move(op)));
+  }
+
+  // First of: the operation ends (true), `limit` passes or the caller is cancelled (false). The
+  // operation runs on either way. `clock` must outlive the wait.
+  [[nodiscard]] asio::awaitable<bool> ended_within(Clock& clock, Clock::duration limit) const {
+    return wait_within(child_, clock, limit);
+  }
+
+  // The operation's value once it has ended (taken once); none when the caller is cancelled first.
+  [[nodiscard]] asio::awaitable<std::optional<T>> value() const { return wait_value(child_); }
+
+  // Stops the operation (Asio cancellation of what it awaits); its value is dropped.
+  void abandon() const { child_->abandon(); }
+
+ private:
+  explicit Background(std::shared_ptr<detail::Child<T>> child) : child_(std::move(child)) {}
+
+  static asio::awaitable<bool> wait_within(std::shared_ptr<detail::Child<T>> child, Clock& clock,
+                                           Clock::duration limit) {
+    const auto deadline = clock.deadline_after(limit);
+    const auto outside = co_await asio::this_coro::cancellation_state;
+    for (;;) {
+      const auto pick = detail::pick_ready(std::array{child->done(), clock.now() >= deadline});
+      if (pick) {
+        co_return pick == 0u;
+      }
+      if (detail::cancelled_from_outside(outside)) {
+        co_return false;
+      }
+      co_await detail::first_of(child->wait_done(), clock.sleep_until(deadline));
+    }
+  }
+
+  static asio::awaitable<std::optional<T>> wait_value(std::shared_ptr<detail::Child<T>> child) {
+    const auto outside = co_await asio::this_coro::cancellation_state;
+    while (!child->done()) {
+      if (detail::cancelled_from_outside(outside)) {
+        co_return std::nullopt;
+      }
+      co_await child->wait_done();
+    }
+    co_return child->take();
+  }
+
+  std::shared_ptr<detail::Child<T>> child_;
+};
+
 namespace detail {
 
 // Waits for every child. Cancelled from outside, it passes the cancellation on to the children and

@@ -92,11 +92,12 @@ asio::awaitable<ActionOutcome> start_steam(async::AsyncEnv env, ContextRef ctx,
                     });
 }
 
-asio::awaitable<ActionOutcome> open_https(async::AsyncEnv env, ContextRef ctx,
-                                          std::string address) {
-  return run_action(env, std::move(ctx), [address = std::move(address)](const PlatformContext& c) {
-    return platform::open_https_url(c, address);
-  });
+asio::awaitable<ActionOutcome> open_https(async::AsyncEnv env, ContextRef ctx, std::string address,
+                                          std::chrono::milliseconds wait) {
+  return run_action(env, std::move(ctx),
+                    [address = std::move(address), wait](const PlatformContext& c) {
+                      return platform::open_https_url(c, address, wait);
+                    });
 }
 
 }  // namespace
@@ -147,12 +148,16 @@ asio::awaitable<ActionOutcome> retry_open_log_in_notepad(async::AsyncEnv env, Co
 asio::awaitable<ActionOutcome> retry_open_https_url_in_open_news(async::AsyncEnv env,
                                                                  ContextRef ctx,
                                                                  std::string address) {
-  return open_https(env, std::move(ctx), std::move(address));
+  return open_https(env, std::move(ctx), std::move(address), platform::kHandlerAnswerWait);
 }
 
 asio::awaitable<ActionOutcome> retry_open_https_url_in_sign_in(async::AsyncEnv env, ContextRef ctx,
                                                                std::string address) {
-  return open_https(env, std::move(ctx), std::move(address));
+  // The sign-in stops waiting for the handler's answer long before this (it shows the address by
+  // hand then), but a failure the handler still reports while the job may answer is told.
+  const auto watched = std::chrono::duration_cast<std::chrono::milliseconds>(
+      sites::open_https_url_in_sign_in.policy->timeout);
+  return open_https(env, std::move(ctx), std::move(address), watched);
 }
 
 }  // namespace kovra::runtime

@@ -1,6 +1,7 @@
-// Stands in for a system tool that the launcher starts as administrator (netsh, sc, powershell …).
-// It takes its orders from "orders.txt" in its working folder, one a line, so that it accepts any
-// argument line the launcher gives the real tool:
+// Stands in for a system tool that the launcher starts as administrator (netsh, sc, powershell …),
+// and, built as a windowed program, for a handler the shell starts for an address. It takes its
+// orders from "orders.txt" in its working folder, else beside itself (the shell chooses a handler's
+// working folder), one a line, so that it accepts any argument line it is given:
 //   record FILE      append its whole command line (UTF-8) and a line feed to FILE
 //   wait-event NAME  wait until the named event is set
 //   touch FILE       create FILE
@@ -18,10 +19,22 @@
 #include <fstream>
 #include <string>
 
+namespace {
+
+std::filesystem::path own_folder() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  return std::filesystem::path(std::wstring(path, length)).parent_path();
+}
+
+}  // namespace
+
 int main() {
   using kovra::test::utf16;
   using kovra::test::utf8;
   std::ifstream orders("orders.txt", std::ios::binary);
+  if (!orders.is_open())
+    orders.open(own_folder() / "orders.txt", std::ios::binary);
   std::string line;
   while (std::getline(orders, line)) {
     if (!line.empty() && line.back() == '\r')

@@ -57,6 +57,11 @@ std::vector<Command> FakePrograms::runs() const {
   return runs_;
 }
 
+std::vector<std::chrono::milliseconds> FakePrograms::handler_waits() const {
+  std::lock_guard lock(mutex_);
+  return handler_waits_;
+}
+
 std::expected<void, PlatformError> FakePrograms::spawn_detached(const Command& command) const {
   {
     std::lock_guard lock(mutex_);
@@ -68,7 +73,18 @@ std::expected<void, PlatformError> FakePrograms::spawn_detached(const Command& c
 }
 
 std::expected<void, PlatformError> FakePrograms::open_with(const Command& handler,
-                                                           std::chrono::milliseconds) const {
+                                                           std::chrono::milliseconds wait) const {
+  {
+    std::lock_guard lock(mutex_);
+    handler_waits_.push_back(wait);
+  }
+  if (on_open_with) {
+    {
+      std::lock_guard lock(mutex_);
+      spawned_.push_back(handler);
+    }
+    return on_open_with(handler, wait);
+  }
   return spawn_detached(handler);
 }
 

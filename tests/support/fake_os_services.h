@@ -4,6 +4,7 @@
 // window lists, the program starts and Steam's client library answer, and read back what was
 // started.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,8 +57,11 @@ class FakeProcesses final : public platform::Processes {
 class FakePrograms final : public platform::Programs {
  public:
   // Every start succeeds unless these say otherwise. An address handed to a handler (open_with)
-  // counts as a start: it is among spawned() and on_spawn answers for it.
+  // counts as a start: it is among spawned() and on_spawn answers for it, unless on_open_with
+  // (given the wait too) stands in for the handler.
   std::function<std::expected<void, PlatformError>(const Command&)> on_spawn;
+  std::function<std::expected<void, PlatformError>(const Command&, std::chrono::milliseconds)>
+      on_open_with;
   std::function<std::optional<platform::ToolRun>(const Command&)> on_run;
   // Piped children (the download helper); without it every such start fails.
   std::function<std::expected<platform::PipedChild, PlatformError>(const Command&)> on_start_piped;
@@ -65,6 +69,8 @@ class FakePrograms final : public platform::Programs {
 
   [[nodiscard]] std::vector<Command> spawned() const;
   [[nodiscard]] std::vector<Command> runs() const;
+  // The wait each open_with was given, in order.
+  [[nodiscard]] std::vector<std::chrono::milliseconds> handler_waits() const;
 
   std::expected<void, PlatformError> spawn_detached(const Command& command) const override;
   std::expected<void, PlatformError> open_with(const Command& handler,
@@ -78,6 +84,7 @@ class FakePrograms final : public platform::Programs {
   mutable std::mutex mutex_;
   mutable std::vector<Command> spawned_;
   mutable std::vector<Command> runs_;
+  mutable std::vector<std::chrono::milliseconds> handler_waits_;
 };
 
 class FakePlaces final : public platform::SystemPlaces {

@@ -2,6 +2,7 @@
 
 // The Windows facilities of the services bundle, each made in a file of its own.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -22,9 +23,11 @@ void add_machine_services(OsServices& os);
 // An environment value that is valid UTF-8; none when unset (machine_services.cpp).
 [[nodiscard]] std::optional<std::string> environment_text(std::string_view name);
 
-// ShellExecuteExW with the "open" verb for the address, waiting for the shell's answer
-// (address_open.cpp).
-[[nodiscard]] std::expected<void, PlatformError> shell_open_address(std::string_view address);
+// ShellExecuteExW with the "open" verb for the address, on a thread of its own, waiting at most
+// `wait` for the shell's answer: a call still running then counts as having opened it, as a
+// handler still running does (address_open.cpp).
+[[nodiscard]] std::expected<void, PlatformError> shell_open_address(std::string_view address,
+                                                                    std::chrono::milliseconds wait);
 
 [[nodiscard]] std::shared_ptr<const Registry> win32_registry();               // registry.cpp
 [[nodiscard]] std::shared_ptr<const RegistryLists> win32_registry_lists();    // registry.cpp

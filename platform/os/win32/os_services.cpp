@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cwctype>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -16,6 +15,7 @@
 #include "platform/base/path_text.h"
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
+#include "platform/base/win32/wait_bound.h"
 #include "platform/os/command_line.h"
 #include "platform/os/programs.h"
 #include "platform/os/win32/facilities.h"
@@ -254,15 +254,13 @@ class Win32Programs final : public Programs {
                                                std::chrono::milliseconds wait) const override {
     // rundll32 ends with 0 whatever became of the address: the shell's own open call answers.
     if (handler.args.size() == 2 && handler.args[0] == kFileProtocolHandler)
-      return shell_open_address(handler.args[1]);
+      return shell_open_address(handler.args[1], wait);
     auto started = start_detached(handler);
     if (!started)
       return std::unexpected(started.error());
     const Handle process(started->hProcess);
-    const auto wait_ms = static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(
-        wait.count(), std::numeric_limits<DWORD>::max() - 1));
     DWORD code = 0;
-    if (::WaitForSingleObject(process.get(), wait_ms) != WAIT_OBJECT_0 ||
+    if (::WaitForSingleObject(process.get(), wait_bound(wait)) != WAIT_OBJECT_0 ||
         ::GetExitCodeProcess(process.get(), &code) == FALSE || code == 0)
       return {};
     return std::unexpected(PlatformError::other(fmt::format(

@@ -97,6 +97,8 @@ export class ScreenState {
   entry: boolean = $state(true);
   ready: boolean = $state(false);
   tx: Record<string, string> = $state({});
+  // The address at the end of the reason line (tx.why) to be opened by hand, or null.
+  byHand: string | null = $state(null);
   tones: { dayz: Tone; mods: Tone; server: Tone } = $state({ dayz: 'ok', mods: 'wait', server: 'ok' });
   playOn: boolean = $state(false);
   modsAction: boolean = $state(false);

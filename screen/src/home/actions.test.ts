@@ -61,6 +61,7 @@ describe('keys and pointer presses', () => {
     ['on the page', 'div', {}, {}, home, true],
     ['in a field', 'input', {}, {}, home, false],
     ['in the language list', 'div', {}, { role: 'listbox' }, home, false],
+    ['on the address to open by hand', 'span', {}, { role: 'textbox', tabindex: '0' }, home, false],
     ['on a button', 'button', {}, {}, home, false],
     ['with Shift', 'div', { shiftKey: true }, {}, home, false],
     ['held down', 'div', { repeat: true }, {}, home, false],

@@ -65,7 +65,8 @@ export function refusalWords(tx: { why?: string; play?: string }): string {
 }
 
 // Controls whose own Enter and clicks belong to them.
-const OWN_ENTER = 'button, a, input, select, textarea, label, [role="listbox"], [role="option"], option';
+const OWN_ENTER =
+  'button, a, input, select, textarea, label, [role="listbox"], [role="option"], [role="textbox"], option';
 const OWN_POINTER = 'button, a, input, select, textarea';
 
 function inside(target: EventTarget | null, selector: string): boolean {

@@ -39,6 +39,8 @@ export interface HomeView {
   mods: Row;
   server: Row;
   why: string;
+  // The address at the end of the reason line for the player to open by hand (and copy), or null.
+  byHand: string | null;
   fix: FixOffer | null;
   diagnose: boolean;
   answered: boolean;
@@ -92,6 +94,8 @@ export interface HomeInputs {
   modsJob: ModsJob;
   // The held error's text, or null.
   error: string | null;
+  // The address at the end of the held error's text that the player is to open by hand, or null.
+  byHand: string | null;
   modsPercent: number | null;
   restartOffer: boolean;
   restartIn: number | null;

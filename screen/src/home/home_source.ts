@@ -13,6 +13,7 @@ export function homeInputsOf(store: LauncherStore, now: number, copied: Copied):
     modsBy: store.modsBy,
     modsJob: store.modsJob,
     error: store.error,
+    byHand: store.errorAddress,
     modsPercent: store.modsPercent,
     restartOffer: store.restartOffer,
     restartIn: store.restartIn(now),

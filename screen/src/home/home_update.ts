@@ -118,6 +118,7 @@ export function homeUpdate(input: HomeUpdateInput, lastMeasureKey: { key: string
   screen.callsign = flags.callsign;
   screen.tryOn = tryOn(track.silentSince, r, !reduced);
   screen.tx = tx;
+  screen.byHand = view.byHand;
   screen.t = t;
   screen.rest = rest;
   screen.entry = !rest;

@@ -31,6 +31,15 @@ describe('the reason and its fix', () => {
     expect(mode).toBe('ready');
   });
 
+  it('ends the reason line with the sign-in address to open by hand, and only then', () => {
+    const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
+    const held = en.signInByHand(address);
+    expect(derive({ error: held, byHand: address }).view).toMatchObject({ why: held, byHand: address });
+    // A failed command's words in its place, or an address the words do not end with.
+    expect(derive({ error: 'The launcher could not do that', byHand: null }).view.byHand).toBeNull();
+    expect(derive({ error: 'The launcher could not do that', byHand: address }).view.byHand).toBeNull();
+  });
+
   it('puts a failed command first and still offers to keep Steam during a warning', () => {
     const snapshot = homeSnapshot({ steam_restart_warning: true });
     const { view } = derive({ snapshot, error: 'The launcher could not do that', restartIn: 9 });

@@ -115,6 +115,7 @@ export function deriveHomeView(input: HomeInputs): HomeView {
     mods: modsCell(input.lang, boot, R, input.modsReady),
     server: serverCell(input.lang, boot, noServer, R),
     why,
+    byHand: byHandAddress(input, why),
     fix: fixOffer(input, s, why),
     diagnose: diagnoseButton(s, why),
     answered: !boot && R.server !== null,
@@ -123,6 +124,13 @@ export function deriveHomeView(input: HomeInputs): HomeView {
     busy: s.restarting,
     name: serverListHint(s),
   };
+}
+
+// The address the reason line ends with when it shows the held error that carries one.
+function byHandAddress(input: HomeInputs, why: string): string | null {
+  const address = input.byHand;
+  if (address === null || address === '' || why !== input.error || !why.endsWith(address)) return null;
+  return address;
 }
 
 // The play button's label while it fetches the mods.

@@ -199,6 +199,11 @@ export class LauncherStore extends LauncherCommands {
     return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
   }
 
+  // The sign-in address that the held error's text ends with, or null.
+  get errorAddress(): string | null {
+    return this.failure ? null : this.openByHand;
+  }
+
   get antivirus(): boolean {
     return this.snapshot?.launch_problem?.code === 'ANTIVIRUS_BLOCKED';
   }

@@ -525,10 +525,12 @@ describe('the command wrapper', () => {
     expect(await store.startSignIn()).toBe(true);
     expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
     expect(store.error).toContain(address);
+    expect(store.errorAddress).toBe(address);
     store.receive(snapshotFixture(2));
     expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
     await store.launch();
     expect(store.error).toBeNull();
+    expect(store.errorAddress).toBeNull();
 
     bridge.answer('sign_in', null);
     await store.startSignIn();

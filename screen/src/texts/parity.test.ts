@@ -191,6 +191,12 @@ const SPACED_UNIT = new RegExp(
 describe('text tables', () => {
   const english = leaves(TEXTS.en);
 
+  // The reason line puts the address of the sentence in an element of its own, found at its end.
+  it.each(LANGUAGES)('%s ends the sentence of the sign-in by hand with its address', (language) => {
+    const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
+    expect(TEXTS[language].signInByHand(address).endsWith(` ${address}`)).toBe(true);
+  });
+
   it.each(LANGUAGES)('%s has the English keys in the English order', (language) => {
     expect(leaves(TEXTS[language]).map((leaf) => leaf.path)).toEqual(
       english.map((leaf) => leaf.path),

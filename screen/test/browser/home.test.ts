@@ -343,3 +343,89 @@ describe('status cells', LIMIT, () => {
       await page.close();
     });
 });
+
+describe('the sign-in address to open by hand', LIMIT, () => {
+  // As long as the launcher's own: the site's start address with its port, state and challenge,
+  // which here hold no "-", so that nothing but the rule for long words breaks them.
+  const state = 'Zq3Xy_8kPw'.repeat(4) + 'Zq3';
+  const challenge = 'Lm9Tq_4RwB'.repeat(4) + 'Lm9';
+  const ADDRESS = `https://community.kovra-dayz.example/auth/launcher/start?port=49152&state=${state}&code_challenge=${challenge}&code_challenge_method=S256`;
+
+  beforeAll(async () => {
+    await browsing.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  });
+
+  // Every line box of the address, against the reason line's box and the window.
+  function addressBoxes(page: Page) {
+    return page.evaluate(() => {
+      const box = document.getElementById('reason')!.getBoundingClientRect();
+      const lines = [...document.getElementById('by-hand')!.getClientRects()];
+      return {
+        box: { left: box.left, right: box.right, top: box.top, bottom: box.bottom },
+        lines: lines.map((r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom })),
+      };
+    });
+  }
+
+  const signedOut = (lang: string) =>
+    homeSnapshot(lang, (s) => {
+      MODES.ready!(s);
+      s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null };
+    });
+
+  const selected = (page: Page) => page.evaluate(() => window.getSelection()?.toString() ?? '');
+
+  for (const lang of LANGUAGES)
+    it(`stands whole in the reason line, selectable and copyable, at both sizes in ${lang}`, async () => {
+      const page = await browsing.open({
+        shell: { snapshot: signedOut(lang), answers: { sign_in: ADDRESS } },
+      });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+      await page.locator('button[data-testid="steam-chip"]').click();
+      const address = page.locator('#by-hand');
+      await address.waitFor();
+      expect(await address.textContent()).toBe(ADDRESS);
+      expect(await page.locator('#why').textContent()).toBe(TEXTS[lang].signInByHand(ADDRESS));
+      for (const [width, height] of SIZES) {
+        await resizeTo(page, width, height);
+        await settled(page);
+        const what = `${width}×${height} ${lang}`;
+        if (lang === 'de' || lang === 'ru') await screenshot(page, `home-sign-in-by-hand-${width}x${height}-${lang}`);
+        const { box, lines } = await addressBoxes(page);
+        expect(lines.length, what).toBeGreaterThan(1);
+        for (const line of lines) {
+          expect(line.left, what).toBeGreaterThanOrEqual(box.left - 0.5);
+          expect(line.right, what).toBeLessThanOrEqual(box.right + 0.5);
+          expect(line.top, what).toBeGreaterThanOrEqual(box.top - 0.5);
+          expect(line.bottom, what).toBeLessThanOrEqual(Math.min(box.bottom, height) + 0.5);
+        }
+        await expectTidy(page, what);
+
+        // With the mouse: a click takes the whole address.
+        await page.evaluate(() => window.getSelection()?.removeAllRanges());
+        await address.click();
+        expect(await selected(page), what).toBe(ADDRESS);
+
+        // With the keyboard: Tab reaches it, which selects it whole, and Ctrl+C copies it.
+        await page.evaluate(() => {
+          window.getSelection()?.removeAllRanges();
+          (document.activeElement as HTMLElement | null)?.blur();
+        });
+        await page.evaluate(() => navigator.clipboard.writeText(''));
+        let focused = '';
+        for (let i = 0; i < 40 && focused !== 'by-hand'; i += 1) {
+          await page.keyboard.press('Tab');
+          focused = await page.evaluate(() => document.activeElement?.id ?? '');
+        }
+        expect(focused, what).toBe('by-hand');
+        expect(await selected(page), what).toBe(ADDRESS);
+        await page.keyboard.press('Control+C');
+        expect(await page.evaluate(() => navigator.clipboard.readText()), what).toBe(ADDRESS);
+        // Enter there belongs to the address: it does not start the game.
+        await page.keyboard.press('Enter');
+        expect((await fakeRecord(page)).calls.map((c) => c.cmd), what).not.toContain('launch');
+      }
+      await page.close();
+    });
+});

@@ -52,6 +52,7 @@ export function homeInputs(over: Partial<HomeInputs> = {}): HomeInputs {
     modsBy: 'LAUNCHER',
     modsJob: idleJob(),
     error: null,
+    byHand: null,
     modsPercent: null,
     restartOffer: false,
     restartIn: null,

@@ -157,26 +157,146 @@ TEST_F(SignInCommands, WhenNoBrowserOpensTheAttemptWaitsForTheAddressOpenedByHan
                 std::string(kNotBackInTime)}));
 }
 
-TEST_F(SignInCommands, ABrowserThatHangsTimesOutAfterTwentySeconds) {
+// The browser's opener is the system's handler behind the call every opening of an address makes,
+// here a stand-in: it answers at `fails_after` after its start that it opened nothing, or never;
+// when the wait it is given ends first, it counts as having opened the address, as the system's
+// handlers do. Its job stays held on the pool until the test runs it, at the time it would answer.
+class SignInOpener : public SignInCommands {
+ protected:
+  void SetUp() override {
+    SignInCommands::SetUp();
+    // The attempt waits for the browser through the whole test; stop_attempt ends it.
+    f.config.signin_browser_wait = std::chrono::seconds(600);
+  }
+
+  void opener(std::optional<std::chrono::milliseconds> fails_after) {
+    f.os.programs->on_open_with =
+        [fails_after](
+            const platform::Command&,
+            std::chrono::milliseconds wait) -> std::expected<void, platform::PlatformError> {
+      if (fails_after && *fails_after <= wait) {
+        return std::unexpected(platform::PlatformError::other(std::string(kOpenedNothing)));
+      }
+      return {};
+    };
+  }
+
+  // Starts the sign-in and runs its preparations; the opener's job is then the one held.
+  std::shared_ptr<test::Finished<SignInAnswer>> start_sign_in() {
+    auto run = f.rt.start(sign_in(f.shared(), core::Language::En));
+    f.rt.drain();
+    EXPECT_TRUE(f.rt.pool.run_next());  // random
+    f.rt.drain();
+    EXPECT_TRUE(f.rt.pool.run_next());  // listener
+    f.rt.drain();
+    EXPECT_EQ(f.rt.pool.held().size(), 1u);
+    return run;
+  }
+
+  std::weak_ptr<SigninAttempt> current_attempt() {
+    return f.state([](const CoordinatorState& s) { return community_area(s).sign_in_key.attempt; });
+  }
+  // Signs out, which stops the attempt, running the sign-out's own job only.
+  void sign_out_now() {
+    const auto before = f.rt.pool.held();
+    auto out = f.rt.start(sign_out(f.shared()));
+    f.rt.drain();
+    const auto held = f.rt.pool.held();
+    ASSERT_EQ(held.size(), before.size() + 1);
+    ASSERT_TRUE(f.rt.pool.run(held.back()));  // the key file's removal
+    f.rt.drain();
+    ASSERT_TRUE(out->done());
+  }
+  // Waits until the attempt's wait for the browser, which runs on a thread of its own, has let go
+  // of it.
+  void let_go(const std::weak_ptr<SigninAttempt>& attempt) {
+    test::drive_until(f, [&] { return attempt.expired(); });
+    ASSERT_TRUE(attempt.expired());
+  }
+  void stop_attempt() {
+    const auto attempt = current_attempt();
+    ASSERT_FALSE(attempt.expired());
+    sign_out_now();
+    let_go(attempt);
+  }
+
+  static constexpr std::string_view kOpenedNothing = "xdg-open opened nothing (exit code 3)";
+  static constexpr std::string_view kNoAnswer =
+      "steam sign-in: the browser's opener has not answered in 10 s, the address is shown to open "
+      "by hand";
+};
+
+// An opener that never answers: after 10 s the player gets the address to open by hand, and the
+// attempt waits for the browser's return. The opener is watched for as long as its job may answer
+// (the 20 s of a side effect), and its job's end after that changes nothing.
+TEST_F(SignInOpener, OneThatNeverAnswersShowsTheAddressAfterTenSeconds) {
+  opener(std::nullopt);
   f.create();
   (void)f.new_log_lines();
-  auto run = f.rt.start(sign_in(f.shared(), core::Language::En));
-  f.rt.drain();
-  ASSERT_TRUE(f.rt.pool.run_next());  // random
-  f.rt.drain();
-  ASSERT_TRUE(f.rt.pool.run_next());  // listener
-  f.rt.drain();
-  f.rt.advance(20s);  // the browser start stays held
+  auto run = start_sign_in();
+  f.rt.advance(std::chrono::milliseconds(9'999));
+  EXPECT_FALSE(run->done());
+  f.rt.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(run->done());
-  EXPECT_EQ(*run->value, std::unexpected(sign_in_failed("timed out")));
-  EXPECT_EQ(
-      f.new_log_lines(),
-      (std::vector<std::string>{
-          "SignIn failed: timed out",
-          "steam sign-in: not started: ActionFailed { action: SignIn, detail: \"timed out\" }"}));
-  EXPECT_EQ(problem(), core::SignInProblem::Failed);
-  f.rt.pool.run_all();
+  ASSERT_TRUE(*run->value);
+  ASSERT_TRUE(run->value->value().has_value()) << "no address to open by hand";
+  EXPECT_TRUE(
+      run->value->value()->starts_with("https://site.kovra.test/auth/launcher/start?port="));
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{std::string(kNoAnswer)});
+  EXPECT_TRUE(attempt_open());
+  EXPECT_EQ(problem(), std::nullopt);
+
+  f.rt.advance(10s);  // the job's limit passes
+  ASSERT_TRUE(f.rt.pool.run_next());
   f.rt.drain();
+  EXPECT_EQ(f.os.programs->handler_waits(), std::vector<std::chrono::milliseconds>{20s});
+  EXPECT_EQ(browser_starts(), std::vector<std::string>{*run->value->value()});
+  EXPECT_TRUE(f.new_log_lines().empty());
+  EXPECT_TRUE(attempt_open());
+  stop_attempt();
+}
+
+// An opener that says at 15 s that it opened nothing: the address shown at 10 s stays, the failure
+// is logged, and the attempt still waits for the address opened by hand.
+TEST_F(SignInOpener, OneThatFailsAtFifteenSecondsLeavesTheAddressShown) {
+  opener(15s);
+  f.create();
+  (void)f.new_log_lines();
+  auto run = start_sign_in();
+  f.rt.advance(10s);
+  ASSERT_TRUE(run->done());
+  ASSERT_TRUE(*run->value);
+  ASSERT_TRUE(run->value->value().has_value()) << "no address to open by hand";
+  EXPECT_EQ(f.new_log_lines(), std::vector<std::string>{std::string(kNoAnswer)});
+
+  f.rt.advance(5s);
+  ASSERT_TRUE(f.rt.pool.run_next());
+  f.rt.drain();
+  EXPECT_EQ(f.new_log_lines(),
+            (std::vector<std::string>{
+                "SignIn failed: " + std::string(kOpenedNothing),
+                "steam sign-in: no browser opened, the address stays shown to open by hand"}));
+  EXPECT_TRUE(attempt_open());
+  EXPECT_EQ(problem(), std::nullopt);
+  EXPECT_EQ(f.last_snapshot().body.sign_in.problem, std::nullopt);
+  stop_attempt();
+}
+
+// The same failure once the attempt has been stopped is of no interest any more.
+TEST_F(SignInOpener, ALateAnswerForAStoppedAttemptIsNotLogged) {
+  opener(15s);
+  f.create();
+  auto run = start_sign_in();
+  f.rt.advance(10s);
+  ASSERT_TRUE(run->done());
+  const auto attempt = current_attempt();
+  sign_out_now();
+  (void)f.new_log_lines();
+  f.rt.advance(5s);
+  ASSERT_TRUE(f.rt.pool.run_next());
+  f.rt.drain();
+  EXPECT_TRUE(f.new_log_lines().empty());
+  let_go(attempt);
 }
 
 TEST_F(SignInCommands, ARandomDrawPastItsLimitEndsTheAttemptWithoutAFailureLine) {

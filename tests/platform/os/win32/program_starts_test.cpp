@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/records/text_ops.h"
 #include "platform/base/error_win32.h"
 #include "platform/base/win32/utf16.h"
@@ -33,6 +35,14 @@ using core::ascii_lower;
 
 const Programs& programs() {
   return *system_os_services()->programs;
+}
+
+// The stand-in as a windowed program, which is ready for input only once it reads its messages (it
+// never does).
+void install_windowed_tool(const fs::path& program, const fs::path& folder,
+                           std::string_view orders) {
+  test::install_admin_tool(program, folder, orders);
+  fs::copy_file(KOVRA_ADMIN_TOOL_WINDOWED, program, fs::copy_options::overwrite_existing);
 }
 
 // What a started stand-in wrote into its working folder, without the final line feed.
@@ -266,6 +276,81 @@ TEST(Win32ProgramStarts, TheLaunchersOwnVariablesStayItsOwn) {
     const auto environment = environment_seen(dir);
     check(environment);
     EXPECT_TRUE(seen(environment, "KOVRA_TEST_EXTRA=for the child"));
+  }
+}
+
+// A scheme of the test's own in the registry, whose handler is `handler` with the address as its
+// argument; with `dde`, the shell hands the address over DDE to the handler it starts, once that is
+// ready for input. Removed again at the end.
+class HandlerScheme {
+ public:
+  HandlerScheme(const fs::path& handler, bool dde)
+      : name_(L"kovra-test-" + std::to_wstring(::GetCurrentProcessId()) + (dde ? L"-dde" : L"")) {
+    const std::wstring command = L"\"" + handler.native() + L"\" \"%1\"";
+    set(L"", L"", L"URL:" + name_);
+    set(L"", L"URL Protocol", L"");
+    set(L"\\shell\\open\\command", L"", command);
+    if (dde)
+      set(L"\\shell\\open\\ddeexec", L"", L"[open(\"%1\")]");
+  }
+  HandlerScheme(const HandlerScheme&) = delete;
+  HandlerScheme& operator=(const HandlerScheme&) = delete;
+  ~HandlerScheme() { ::RegDeleteTreeW(HKEY_CLASSES_ROOT, name_.c_str()); }
+
+  [[nodiscard]] std::string address() const { return to_utf8(name_) + "://sign-in/start"; }
+
+ private:
+  void set(const std::wstring& below, const wchar_t* value, const std::wstring& data) {
+    const std::wstring key = name_ + below;
+    EXPECT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), value, REG_SZ, data.c_str(),
+                                static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS)
+        << to_utf8(key);
+  }
+
+  std::wstring name_;
+};
+
+// rundll32's handler is never started: the shell's own open call answers for it, on a thread of
+// its own, and the wait bounds it as it bounds a handler started as a program. A shell that
+// handed the address on opened it, whatever the handler did then; one whose handler never took the
+// address opened nothing; one still busy with a handler that is not yet ready when the wait ends
+// counts as having opened it (under Wine the shell waits up to 30 s for such a handler).
+TEST(Win32ProgramStarts, AnAddressThroughTheShellIsAnsweredWithinTheWait) {
+  constexpr std::chrono::minutes kLongWait{10};  // these handlers end on their own at once
+  const auto through_shell = [](const std::string& address, std::chrono::milliseconds wait) {
+    const auto handler = system_os_services()->places->open_with_handler(address);
+    EXPECT_TRUE(handler);
+    return programs().open_with(*handler, wait);
+  };
+  {
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "opener.exe", dir.path(), "exit 3\n");
+    const HandlerScheme scheme(dir / "opener.exe", false);
+    const auto opened = through_shell(scheme.address(), kLongWait);
+    EXPECT_TRUE(opened) << opened.error().describe();
+  }
+  {
+    const test::TempDir dir;
+    install_windowed_tool(dir / "opener.exe", dir.path(), "exit 3\n");
+    const HandlerScheme scheme(dir / "opener.exe", true);
+    const auto opened = through_shell(scheme.address(), kLongWait);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text,
+              fmt::format("the address was not opened (system error {})", ERROR_DDE_FAIL));
+  }
+  {
+    const test::TempDir dir;
+    const std::wstring name = L"kovra-shell-opener-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE gate = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(gate, nullptr);
+    install_windowed_tool(dir / "opener.exe", dir.path(),
+                          "wait-event " + to_utf8(name) + "\nexit 3\n");
+    const HandlerScheme scheme(dir / "opener.exe", true);
+    const auto opened = through_shell(scheme.address(), std::chrono::milliseconds::zero());
+    EXPECT_TRUE(opened) << opened.error().describe();
+    ::SetEvent(gate);  // it ends now, on its own, and the shell's call with it
+    ::CloseHandle(gate);
   }
 }
 
