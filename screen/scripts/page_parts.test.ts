@@ -1,8 +1,8 @@
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { JSDOM } from 'jsdom';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
 import { pagePart } from '../src/frame/page_parts';
 import { PAGE_PART_PREFIX, pageParts, part_global, part_template, part_texts, stub_module, with_parts } from './page_parts.mjs';
 
@@ -76,6 +76,7 @@ describe('a part in the page', () => {
 describe('the page parts plugin', () => {
   it('builds a module and what it imports into one classic script, and gives the page a stub in its place', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'kovra-parts-'));
+    onTestFinished(() => rmSync(dir, { recursive: true, force: true }));
     writeFileSync(join(dir, 'helper.ts'), 'export const twice = (n: number): number => n * 2;\n');
     writeFileSync(
       join(dir, 'entry.ts'),

@@ -1,15 +1,17 @@
 // @vitest-environment jsdom
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
 import { pagePicture } from '../src/frame/page_pictures';
 import { noPictureVariants, pagePictures, picture_address, pictures_template, with_pictures } from './page_pictures.mjs';
 
 const PAGE = '<!doctype html><html><head><script type="module">x</script></head><body><div id="app"></div></body></html>';
 
+// A folder of the calling test's own, removed when that test ends.
 function assets() {
   const dir = mkdtempSync(join(tmpdir(), 'kovra-pictures-'));
+  onTestFinished(() => rmSync(dir, { recursive: true, force: true }));
   mkdirSync(join(dir, 'fallback'));
   const map = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 250]);
   const still = Buffer.from([0xff, 0xd8, 0xff, 0xdb, 9, 8, 7]);

@@ -46,10 +46,14 @@ CoordinatorFixture::CoordinatorFixture() : config(runtime::default_durations()) 
 
 CoordinatorFixture::~CoordinatorFixture() {
   if (coordinator_) {
+    // Its lines are written on the log's own thread: every one reaches the file before the
+    // temporary folder goes, or a late one would make the log's folder again and keep it there.
+    const platform::LogWriter log = coordinator_->context().log();
     coordinator_->cancel.raise();
     rt.drain();
     coordinator_.reset();
     rt.drain();
+    log.wait_idle();
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kovra::test {
 
 // Environment changes for a started program: a value sets the variable, none removes it.
@@ -87,6 +89,8 @@ class SessionBus {
   [[nodiscard]] const std::string& address() const { return address_; }
 
  private:
+  // Where the bus listens: a killed bus leaves its socket behind, which goes with this folder.
+  TempDir folder_;
   std::unique_ptr<Program> program_;
   std::string address_;
 };

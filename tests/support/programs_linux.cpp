@@ -164,6 +164,7 @@ SessionBus::SessionBus() {
     throw std::runtime_error("pipe failed");
   program_ = std::make_unique<Program>(
       std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                               "--address=unix:path=" + (folder_ / "bus").string(),
                                "--print-address=" + std::to_string(fds[1])},
       EnvChanges{}, "/dev/null", fds[1]);
   ::close(fds[1]);

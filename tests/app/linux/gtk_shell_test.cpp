@@ -122,6 +122,9 @@ class ShellTest : public ::testing::Test {
 
   void TearDown() override {
     shell_.reset();
+    // The web view's processes are the test's own: they end before its folders go, which one of
+    // them still writing would keep.
+    let_web_processes_end(5s);
     spin_until([] { return !g_main_context_pending(nullptr); }, 5s);
   }
 
@@ -706,6 +709,8 @@ TEST_F(ShellTest, CommandsReachTheCommandTableThroughThePageInterface) {
             "payload\"");
   tasks.join();
   shell_->set_hooks(nullptr);
+  // Its lines are written on the log's own thread: all of them before the test's folders go.
+  (*platform)->log().wait_idle();
 }
 
 TEST_F(ShellTest, FocusChangesReachTheLauncher) {
@@ -879,11 +884,16 @@ TEST_F(StorageStep, DISABLED_Read) {
 
 TEST(PageStorage, SurvivesASecondProcess) {
   TempDir dirs;
+  // The steps' own temporary folders lie inside this one: the first step ends without removing
+  // them, as the launcher ends.
+  std::filesystem::create_directories(dirs / "temporary");
   const auto step = [&](const char* name) {
     return test::run_program(
         {"/proc/self/exe", std::string("--gtest_filter=StorageStep.DISABLED_") + name,
          "--gtest_also_run_disabled_tests"},
-        {{"KOVRA_STORAGE_DIR", dirs.path().string()}}, kShellLimit);
+        {{"KOVRA_STORAGE_DIR", (dirs / "storage").string()},
+         {"TMPDIR", (dirs / "temporary").string()}},
+        kShellLimit);
   };
   const auto write = step("Write");
   ASSERT_EQ(write.code, 0) << write.output;

@@ -202,10 +202,12 @@ TEST(CrashDumpTest, DumpNamesAndMissingFolders) {
   TempDir dir;
   FakeOs os;
   EXPECT_FALSE(list_crash_dumps(*os.services()));
-  os.machine->env["LOCALAPPDATA"] = dir.path().string();
+  // A folder inside the temporary one: the Windows form of the name joins with a backslash, which
+  // here is a letter of the name, so that "<local>\\DayZ" is a sibling of "<local>".
+  const std::string local = (dir.path() / "local").string();
+  os.machine->env["LOCALAPPDATA"] = local;
   EXPECT_EQ(list_crash_dumps(*os.services()), std::optional(std::vector<core::CrashDump>{}));
-  // The Windows form of the folder name joins with a backslash.
-  const fs::path folder = dir.path().string() + "\\DayZ";
+  const fs::path folder = local + "\\DayZ";
   fs::create_directories(folder);
   for (const char* name : {"CRASH.MDMP", ".mdmp", "x.dmp"})
     std::ofstream(folder / name) << "d";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,10 +32,18 @@ class OpsFixture {
   explicit OpsFixture(std::expected<std::shared_ptr<platform::HttpClient>, std::string> http =
                           std::unexpected(std::string("no client")))
       : ctx(make_context(std::move(http))) {}
+  OpsFixture(const OpsFixture&) = delete;
+  OpsFixture& operator=(const OpsFixture&) = delete;
+  // The log's lines are written on a thread of their own: every one reaches its file before the
+  // temporary folder goes, or a late one would make the log's folder again and keep it there.
+  ~OpsFixture() { ctx->log().wait_idle(); }
 
   std::shared_ptr<const platform::PlatformContext> make_context(
       std::expected<std::shared_ptr<platform::HttpClient>, std::string> http) {
-    auto log = platform::open_log_writer(dir / "data/logs");
+    // The user's temporary folder of the test's own, for a log that the data folder cannot take.
+    std::filesystem::create_directories(dir / "temporary");
+    auto log = platform::open_log_writer(dir / "data/logs", platform::system_wall_clock(),
+                                         dir / "temporary");
     EXPECT_TRUE(log);
     return std::make_shared<const platform::PlatformContext>(
         std::move(*log), dir / "data", std::move(http), os.services(), dir / "steam");

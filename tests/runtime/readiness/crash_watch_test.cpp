@@ -59,7 +59,7 @@ class CrashWatch : public ::testing::Test {
   test::CoordinatorFixture f;
 
   void SetUp() override {
-    f.os.machine->env["LOCALAPPDATA"] = f.dir.path().string();
+    f.os.machine->env["LOCALAPPDATA"] = local().string();
     fs::create_directories(folder());
     f.create();
     f.state([](CoordinatorState& s) {
@@ -68,7 +68,10 @@ class CrashWatch : public ::testing::Test {
     });
   }
 
-  [[nodiscard]] fs::path folder() const { return f.dir.path().string() + "\\DayZ"; }
+  // Inside the temporary folder, which goes with the test: the Windows form joins the game's folder
+  // with a backslash, a letter of the name here, so that it stands beside "local".
+  [[nodiscard]] fs::path local() const { return f.dir / "local"; }
+  [[nodiscard]] fs::path folder() const { return local().string() + "\\DayZ"; }
   void add_dump(const std::string& name) const { std::ofstream(folder() / name) << "dump"; }
 
   // Runs what is ready, blocking jobs included, until nothing moves.

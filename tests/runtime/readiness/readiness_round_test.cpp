@@ -77,13 +77,16 @@ class Round : public ::testing::Test {
     f.write("servers.json",
             R"({"servers": [{"id": "eu-1", "name": "EU 1", "host": "127.0.0.1", "port": 2302},
                             {"id": "eu-2", "name": "EU 2", "host": "127.0.0.2", "port": 2302}]})");
-    f.os.machine->env["LOCALAPPDATA"] = f.dir.path().string();
+    f.os.machine->env["LOCALAPPDATA"] = local().string();
     fs::create_directories(dumps());
     f.create();
     consume_wakes();
   }
 
-  [[nodiscard]] fs::path dumps() const { return f.dir.path().string() + "\\DayZ"; }
+  // Inside the temporary folder, which goes with the test: the Windows form joins the game's folder
+  // with a backslash, a letter of the name here, so that it stands beside "local".
+  [[nodiscard]] fs::path local() const { return f.dir / "local"; }
+  [[nodiscard]] fs::path dumps() const { return local().string() + "\\DayZ"; }
 
   void settle() { test::settle(f); }
 
