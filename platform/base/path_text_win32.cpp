@@ -2,10 +2,6 @@
 
 #include "platform/base/win32/utf16.h"
 
-#include <windows.h>
-
-#include <climits>
-
 namespace kovra::platform {
 
 std::string path_text(const std::filesystem::path& path) {
@@ -17,13 +13,8 @@ std::filesystem::path text_path(std::string_view utf8) {
 }
 
 bool same_file_name(std::string_view a, std::string_view b) {
-  const std::wstring wide_a = to_utf16(a);
-  const std::wstring wide_b = to_utf16(b);
-  if (wide_a.size() > INT_MAX || wide_b.size() > INT_MAX)
-    return false;
-  // The ordinal comparison without case is the one NTFS makes of names.
-  return ::CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
-                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+  // The comparison NTFS makes of names.
+  return same_name_ignoring_case(to_utf16(a), to_utf16(b));
 }
 
 }  // namespace kovra::platform

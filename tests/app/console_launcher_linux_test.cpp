@@ -76,7 +76,7 @@ TEST(ConsoleLauncher, WhereItsDataFolderCannotBeWrittenTheSnapshotSaysWhereTheLo
                                   {"TMPDIR", temporary.string()}},
                           .file_modes_hold = true});
     // A line the data folder refuses, whatever the start logged before it: the place is told
-    // either way. (Snapshots may come before the program's "ready".)
+    // either way.
     program.send(R"(set_language {"language":"de"})");
     std::optional<ToldPlace> place;
     std::string last;

@@ -31,4 +31,11 @@ std::string to_utf8(std::wstring_view text) {
   return out;
 }
 
+bool same_name_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
+  return a.size() <= kMost && b.size() <= kMost &&
+         ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace kovra::platform

@@ -14,4 +14,8 @@ namespace kovra::platform {
 // Unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string to_utf8(std::wstring_view text);
 
+// Whether two names are one to Windows, which ignores letter case in the names of files and of
+// environment variables: the system's own ordinal comparison without case.
+[[nodiscard]] bool same_name_ignoring_case(std::wstring_view a, std::wstring_view b);
+
 }  // namespace kovra::platform

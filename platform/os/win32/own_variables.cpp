@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,10 +23,10 @@ OwnVariables& own_variables() {
   return *own;
 }
 
-bool same_variable_name(std::wstring_view a, std::wstring_view b) {
-  return a.size() <= INT_MAX && b.size() <= INT_MAX &&
-         ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+// Called under the lock.
+bool is_named(const OwnVariables& own, std::wstring_view name) {
+  return std::ranges::any_of(
+      own.names, [&](const std::wstring& known) { return same_name_ignoring_case(known, name); });
 }
 
 }  // namespace
@@ -36,8 +35,7 @@ bool set_own_variable(std::string_view name, std::string_view value) {
   const std::wstring wide_name = to_utf16(name);
   OwnVariables& own = own_variables();
   const std::scoped_lock lock(own.mutex);
-  const bool ours = std::ranges::any_of(
-      own.names, [&](const std::wstring& known) { return same_variable_name(known, wide_name); });
+  const bool ours = is_named(own, wide_name);
   if (!ours && ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0) != 0)
     return true;
   if (::SetEnvironmentVariableW(wide_name.c_str(), to_utf16(value).c_str()) == FALSE)
@@ -50,8 +48,7 @@ bool set_own_variable(std::string_view name, std::string_view value) {
 bool is_own_variable(std::wstring_view name) {
   OwnVariables& own = own_variables();
   const std::scoped_lock lock(own.mutex);
-  return std::ranges::any_of(
-      own.names, [&](const std::wstring& known) { return same_variable_name(known, name); });
+  return is_named(own, name);
 }
 
 }  // namespace kovra::platform
