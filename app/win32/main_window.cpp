@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -167,7 +168,11 @@ class Win32MainWindow::Frame final : public WindowControls {
   void on_web_host(std::expected<std::unique_ptr<WebHost>, WebHostFailure> made);
   void on_process_failed(const WebProcessFailure& failure);
   void on_unresponsive(const WebProcessFailure& failure);
-  void recover(WebProcessFailure::Kind kind);
+  // How a view is made well again: its page loaded again, or the view made anew.
+  enum class Recovery : std::uint8_t { Reload, Rebuild };
+  void recover_within_bound(Recovery how, const std::string& words);
+  void recover_later(Recovery how);
+  void recover(Recovery how);
   [[nodiscard]] ViewRecovery::Clock::time_point now() const {
     return options_.now ? options_.now() : ViewRecovery::Clock::now();
   }
@@ -372,27 +377,15 @@ void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure)
     return on_unresponsive(failure);
   // The renderer that did not answer has gone with its process.
   unresponsive_.answered();
-  const bool again = recovery_.allow(now());
-  if (again)
-    view_failed(failure.words + (failure.kind == Kind::BrowserExited
-                                     ? "; the web view is made again"
-                                     : "; the page is loaded again"));
-  // Outside the view's own call, which the view may not outlive.
-  std::weak_ptr<Shared> weak = shared_;
-  shared_->jobs.post([weak, again, failure] {
-    Frame* f = frame_of(weak);
-    if (f && again)
-      f->recover(failure.kind);
-    else if (f)
-      f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
-                     .stage = WebHostStage::Running,
-                     .folder = f->options_.user_data_folder,
-                     .words = "the web view failed again and again: " + failure.words});
-  });
+  recover_within_bound(failure.kind == Kind::BrowserExited ? Recovery::Rebuild : Recovery::Reload,
+                       failure.words);
 }
 
 // A page that is only slow is left to answer: it is loaded again once an episode, when its
-// renderer has not answered for a while, and that reload is no failure toward the bound.
+// renderer has not answered for a while, and that reload is no failure toward the bound. A
+// renderer that the reload did not bring back leaves the window frozen, its buttons drawn by the
+// page: the view is made anew, as a failure toward the bound, so that a page that never answers
+// ends the window.
 void Win32MainWindow::Frame::on_unresponsive(const WebProcessFailure& failure) {
   switch (unresponsive_.report(now())) {
     case UnresponsiveEpisodes::Step::Began:
@@ -400,25 +393,51 @@ void Win32MainWindow::Frame::on_unresponsive(const WebProcessFailure& failure) {
     case UnresponsiveEpisodes::Step::Waiting:
       return;
     case UnresponsiveEpisodes::Step::Reload:
-      break;
+      view_failed(fmt::format("{} and has not answered for {} s; the page is loaded again",
+                              failure.words, kUnresponsiveSpan.count()));
+      return recover_later(Recovery::Reload);
+    case UnresponsiveEpisodes::Step::Rebuild:
+      return recover_within_bound(Recovery::Rebuild,
+                                  fmt::format("{} and has not answered for {} s since its reload",
+                                              failure.words, kUnresponsiveSpan.count()));
   }
-  view_failed(fmt::format("{} and has not answered for {} s; the page is loaded again",
-                          failure.words, kUnresponsiveSpan.count()));
-  // Outside the view's own call.
+}
+
+// Made well again while within the bound, else the window ends with the failure told.
+void Win32MainWindow::Frame::recover_within_bound(Recovery how, const std::string& words) {
+  if (!recovery_.allow(now())) {
+    std::weak_ptr<Shared> weak = shared_;
+    shared_->jobs.post([weak, words] {
+      if (Frame* f = frame_of(weak))
+        f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
+                       .stage = WebHostStage::Running,
+                       .folder = f->options_.user_data_folder,
+                       .words = "the web view failed again and again: " + words});
+    });
+    return;
+  }
+  view_failed(words + (how == Recovery::Rebuild ? "; the web view is made again"
+                                                : "; the page is loaded again"));
+  recover_later(how);
+}
+
+// Outside the view's own call, which the view may not outlive.
+void Win32MainWindow::Frame::recover_later(Recovery how) {
   std::weak_ptr<Shared> weak = shared_;
-  shared_->jobs.post([weak] {
+  shared_->jobs.post([weak, how] {
     if (Frame* f = frame_of(weak))
-      f->recover(WebProcessFailure::Kind::RendererUnresponsive);
+      f->recover(how);
   });
 }
 
 // The page starts again as at its first load, and asks for the state anew.
-void Win32MainWindow::Frame::recover(WebProcessFailure::Kind kind) {
+void Win32MainWindow::Frame::recover(Recovery how) {
   if (!host_)
     return;
-  if (kind != WebProcessFailure::Kind::BrowserExited)
+  if (how == Recovery::Reload)
     return host_->reload();
-  // WebView2 has closed the view with its browser: a new environment and view take its place.
+  // A new environment and view take the place of the old one, which WebView2 closed with its
+  // browser, or whose renderer its reload did not bring back.
   host_->close();
   host_.reset();
   start_web_host();

@@ -43,13 +43,19 @@ UnresponsiveEpisodes::Step UnresponsiveEpisodes::report(Clock::time_point now) {
   last_ = now;
   if (!began_ || answered_between) {
     began_ = now;
-    reloaded_ = false;
+    reloaded_.reset();
     return Step::Began;
   }
-  if (reloaded_ || now - *began_ < span_)
+  if (!reloaded_) {
+    if (now - *began_ < span_)
+      return Step::Waiting;
+    reloaded_ = now;
+    return Step::Reload;
+  }
+  if (now - *reloaded_ < span_)
     return Step::Waiting;
-  reloaded_ = true;
-  return Step::Reload;
+  began_.reset();
+  return Step::Rebuild;
 }
 
 std::function<ViewRecovery::Clock::time_point()> test_window_clock() {

@@ -39,22 +39,24 @@ inline constexpr std::chrono::minutes kViewRecoverySpan{10};
 // answers again. An episode runs from its first report until the renderer answers: the page posts a
 // message (its script ran), or no report came for longer than `quiet`, which is longer than the
 // reports' repeat. The page is loaded again once an episode, at a report that comes `span` or more
-// after the episode's first.
+// after the episode's first; a renderer still reported `span` after that reload does not come back
+// by itself, and the view is made anew, which ends the episode with the renderer.
 class UnresponsiveEpisodes {
  public:
   using Clock = std::chrono::steady_clock;
 
   enum class Step : std::uint8_t {
     Began,    // the first report of an episode: the page is given time
-    Waiting,  // a report within the span, or after the episode's reload
+    Waiting,  // a report within the span, or within the span after the episode's reload
     Reload,   // the renderer has not answered for the span: the page is loaded again
+    Rebuild,  // nor for the span after its reload: the view is made again from a new environment
   };
 
   UnresponsiveEpisodes(Clock::duration span, Clock::duration quiet) : span_(span), quiet_(quiet) {}
 
   // A report at `now`, and what it asks for.
   [[nodiscard]] Step report(Clock::time_point now);
-  // The renderer answered: the episode, if any, is over.
+  // The renderer answered, or went with its process or its view: the episode, if any, is over.
   void answered() { began_.reset(); }
 
  private:
@@ -62,12 +64,13 @@ class UnresponsiveEpisodes {
   Clock::duration quiet_;
   std::optional<Clock::time_point> began_;
   Clock::time_point last_{};
-  bool reloaded_ = false;
+  std::optional<Clock::time_point> reloaded_;
 };
 
 // The page is reloaded once its renderer has not answered for 30 s from the first report, which
 // itself comes after the renderer missed its input for about 15 s: the page has looked frozen for
-// most of a minute by then, longer than a busy computer holds a page back. A gap of 25 s without
+// most of a minute by then, longer than a busy computer holds a page back. The same 30 s after the
+// reload (two more reports) tell a renderer that the reload did not reach. A gap of 25 s without
 // a report (one report missed, with room for a late one) means the renderer answered.
 inline constexpr std::chrono::seconds kUnresponsiveSpan{30};
 inline constexpr std::chrono::seconds kUnresponsiveQuiet{25};

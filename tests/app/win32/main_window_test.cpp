@@ -19,6 +19,8 @@
 
 #include <asio/io_context.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -688,8 +690,8 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   ASSERT_TRUE(pump_until([&] { return view->reloads == 1; }));
   page_starts();
   // Told again every few seconds while it does not answer: one line as it begins, one reload
-  // once the span is out.
-  for (int report = 0; report < 5; ++report) {
+  // once the span is out (and nothing more within the span after it).
+  for (int report = 0; report < 4; ++report) {
     view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
     pump();
     EXPECT_EQ(view->reloads, report < 2 ? 1 : 2) << report;
@@ -722,6 +724,152 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
   EXPECT_EQ(failed.stage, app::WebHostStage::Running);
   EXPECT_EQ(view->reloads, 3);
+}
+
+// The episodes of a renderer that does not answer, on the window's clock. A hang that outlasts its
+// reload gets a new view, as after a browser that ended; the reloaded page's navigation does not
+// end the episode (that would reload it once more instead), a renderer that ended does, and so
+// does the page's answer.
+TEST_F(MainWindowTest, ARendererThatItsReloadDidNotBringBackGetsANewView) {
+  using Kind = app::WebProcessFailure::Kind;
+  enum class What : std::uint8_t { Report, RendererExit, PageStarts, PageAnswers };
+  struct Event {
+    What what;
+    std::chrono::seconds at;
+    int reloads;  // after the event
+    int views;
+  };
+  constexpr auto R = What::Report;
+  const struct {
+    const char* name;
+    std::vector<Event> events;
+  } cases[] = {
+      {"the hang outlasts the reload, whose page started",
+       {{R, 0s, 0, 1},
+        {R, 15s, 0, 1},
+        {R, 30s, 1, 1},
+        {What::PageStarts, 31s, 1, 1},
+        {R, 45s, 1, 1},
+        {R, 59s, 1, 1},
+        {R, 60s, 1, 2},
+        // The new view's renderer: an episode of its own, reloaded before any other view.
+        {What::PageStarts, 61s, 1, 2},
+        {R, 75s, 1, 2},
+        {R, 90s, 1, 2},
+        {R, 105s, 2, 2},
+        {What::PageStarts, 106s, 2, 2},
+        {R, 120s, 2, 2},
+        {R, 135s, 2, 3}}},
+      {"the renderer ended within the episode: the next hang starts one",
+       {{R, 0s, 0, 1},
+        {R, 15s, 0, 1},
+        {What::RendererExit, 20s, 1, 1},
+        {What::PageStarts, 21s, 1, 1},
+        {R, 35s, 1, 1},
+        {R, 50s, 1, 1},
+        {R, 65s, 2, 1},
+        {What::PageStarts, 66s, 2, 1},
+        {R, 80s, 2, 1},
+        {What::RendererExit, 85s, 3, 1},
+        {What::PageStarts, 86s, 3, 1},
+        {R, 95s, 3, 1},
+        {R, 110s, 3, 1},
+        {R, 125s, 4, 1}}},
+      {"the reloaded page answered: no new view",
+       {{R, 0s, 0, 1},
+        {R, 15s, 0, 1},
+        {R, 30s, 1, 1},
+        {What::PageStarts, 31s, 1, 1},
+        {What::PageAnswers, 40s, 1, 1},
+        {R, 45s, 1, 1},
+        {R, 60s, 1, 1},
+        {R, 75s, 2, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = std::make_shared<FakeWebHostState>();
+    now = {};
+    open();
+    window->load_page();
+    for (const Event& event : c.events) {
+      now = std::chrono::steady_clock::time_point(event.at);
+      switch (event.what) {
+        case What::Report:
+          view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
+          break;
+        case What::RendererExit:
+          view->events.process_failed({Kind::RendererExited, "the renderer ended"});
+          break;
+        case What::PageStarts:
+          EXPECT_TRUE(view->events.navigation(std::string(kPageAddress)));
+          break;
+        case What::PageAnswers:
+          from_page(R"({"op":"isMaximized","arg":null,"id":1})");
+          break;
+      }
+      pump();
+      EXPECT_EQ(view->reloads, event.reloads) << event.at.count() << " s";
+      EXPECT_EQ(view->made, event.views) << event.at.count() << " s";
+    }
+    EXPECT_EQ(window->start_failure().words, "");
+    window.reset();
+    pump();
+  }
+}
+
+// A new view for a page that hangs is a failure toward the bound, with the other failures: one
+// whose hang outlasts every new view ends the window as a failed start, not as a frozen window.
+TEST_F(MainWindowTest, APageThatHangsThroughEveryNewViewEndsTheWindow) {
+  using Kind = app::WebProcessFailure::Kind;
+  open();
+  window->load_page();
+  std::vector<std::string> failures;
+  window->on_view_failure([&](const std::string& what) { failures.push_back(what); });
+  // Reported from `from` on, every 15 s, until its reload and past it for the span.
+  const auto hang = [&](std::chrono::seconds from) {
+    for (int report = 0; report < 5; ++report) {
+      now = std::chrono::steady_clock::time_point(from + report * 15s);
+      view->events.process_failed({Kind::RendererUnresponsive, "it hangs"});
+      pump();
+      if (report == 2)
+        EXPECT_TRUE(view->events.navigation(std::string(kPageAddress)));
+    }
+  };
+  view->events.process_failed({Kind::RendererExited, "the renderer ended"});
+  pump();
+  hang(10s);
+  ASSERT_EQ(view->made, 2);
+  EXPECT_TRUE(view->closed);
+  EXPECT_EQ(view->navigations,
+            (std::vector<std::string>{std::string(kPageAddress), std::string(kPageAddress)}));
+  hang(100s);
+  EXPECT_EQ(view->made, 3);
+  EXPECT_EQ(failures,
+            (std::vector<std::string>{
+                "the renderer ended; the page is loaded again",
+                "it hangs; the page is given time to answer",
+                "it hangs and has not answered for 30 s; the page is loaded again",
+                "it hangs and has not answered for 30 s since its reload; the web view is made "
+                "again",
+                "it hangs; the page is given time to answer",
+                "it hangs and has not answered for 30 s; the page is loaded again",
+                "it hangs and has not answered for 30 s since its reload; the web view is made "
+                "again",
+            }));
+  EXPECT_EQ(view->reloads, 3);
+
+  const HWND h = window->handle();
+  hang(200s);
+  ASSERT_TRUE(pump_until([&] { return !::IsWindow(h); }));
+  EXPECT_EQ(window->run(), app::kStartFailed);
+  EXPECT_EQ(view->made, 3);
+  EXPECT_EQ(view->reloads, 4);
+  const app::WebHostFailure failed = window->start_failure();
+  EXPECT_EQ(failed.words,
+            "the web view failed again and again: it hangs and has not answered for 30 s since "
+            "its reload");
+  EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
+  EXPECT_EQ(failed.stage, app::WebHostStage::Running);
 }
 
 // A view whose controller could not be made is made once more, from a new environment, before

@@ -49,19 +49,42 @@ struct Report {
   bool answered_before = false;
 };
 
+// Reloaded once an episode after the span; still reported for the span after that reload, the view
+// is made again, and the renderer of the new view starts an episode of its own.
 TEST(UnresponsiveEpisodesTest, ThePageIsReloadedOnceAnEpisodeOnlyAfterTheSpan) {
   const struct {
     const char* name;
     std::vector<Report> reports;
   } cases[] = {
-      {"reported for the span, then on",
+      {"reported for the span, then on for the span after the reload",
        {{0s, Step::Began},
         {15s, Step::Waiting},
         {30s - 1ms, Step::Waiting},
         {30s, Step::Reload},
         {45s, Step::Waiting},
+        {60s - 1ms, Step::Waiting},
+        {60s, Step::Rebuild},
+        {75s, Step::Began},
+        {90s, Step::Waiting},
+        {105s, Step::Reload},
+        {120s, Step::Waiting},
+        {135s, Step::Rebuild}}},
+      {"the span after the reload runs from the reload, not from the first report",
+       {{0s, Step::Began},
+        {25s, Step::Waiting},
+        {50s, Step::Reload},
+        {75s, Step::Waiting},
+        {80s - 1ms, Step::Waiting},
+        {80s, Step::Rebuild}}},
+      {"the reports stopped after the reload: a new episode, reloaded before any new view",
+       {{0s, Step::Began},
+        {15s, Step::Waiting},
+        {30s, Step::Reload},
+        {55s + 1ms, Step::Began},
         {70s, Step::Waiting},
-        {95s, Step::Waiting}}},
+        {85s + 1ms, Step::Reload},
+        {100s, Step::Waiting},
+        {115s + 1ms, Step::Rebuild}}},
       {"late reports still within the quiet gap",
        {{0s, Step::Began}, {25s, Step::Waiting}, {50s, Step::Reload}}},
       {"the reports stopped for longer than the gap: a new episode",
@@ -83,6 +106,14 @@ TEST(UnresponsiveEpisodesTest, ThePageIsReloadedOnceAnEpisodeOnlyAfterTheSpan) {
         {31s, Step::Began, true},
         {46s, Step::Waiting},
         {61s, Step::Reload}}},
+      {"answered after its reload, just before the view would have been made again",
+       {{0s, Step::Began},
+        {15s, Step::Waiting},
+        {30s, Step::Reload},
+        {45s, Step::Waiting},
+        {60s, Step::Began, true},
+        {75s, Step::Waiting},
+        {90s, Step::Reload}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -404,10 +404,10 @@ TEST_F(Webview2Program, ARendererThatAnswersAgainWithinTheSpanIsNotReloaded) {
 }
 
 // Reported for the whole span, the renderer is taken to hang: the page is loaded again, once, at
-// the first report the span after the first.
+// the first report the span after the first, and nothing more is done within the span after it.
 TEST_F(Webview2Program, ARendererThatDoesNotAnswerForTheSpanIsReloadedOnce) {
   const ProgramRun r = run_on_clock("wait-loaded\n" + unanswered_at({0, 15'000, 29'999, 30'000}) +
-                                    "wait-loaded\n" + unanswered_at({45'000, 60'000}) + "close\n");
+                                    "wait-loaded\n" + unanswered_at({45'000, 59'999}) + "close\n");
   ASSERT_EQ(r.code, std::optional(0)) << r.all();
   EXPECT_FALSE(r.box) << *r.box;
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 1U) << r.all();
@@ -415,6 +415,61 @@ TEST_F(Webview2Program, ARendererThatDoesNotAnswerForTheSpanIsReloadedOnce) {
   EXPECT_LT(r.find("clock 30000"), reload) << r.all();
   EXPECT_LT(reload, r.find("clock 45000")) << r.all();
   EXPECT_EQ(r.count("response " + std::string(kPage) + " 200 OK"), 2U) << r.all();
+  EXPECT_EQ(r.count("environment apartment=sta "), 1U) << r.all();
+}
+
+// Reports of a renderer that hangs through its reload and the span after it, from `start` (ms): the
+// page is loaded again, then the view is made anew.
+std::string hang_through_reload(int start) {
+  return unanswered_at({start, start + 15'000, start + 30'000}) + "wait-loaded\n" +
+         unanswered_at({start + 45'000, start + 60'000});
+}
+
+// A renderer that its reload did not bring back leaves a frozen window (its buttons are the
+// page's): the view is closed and made anew from a new environment, as after a browser that
+// ended, and the page is served in it.
+TEST_F(Webview2Program, AHangThatOutlastsItsReloadGetsANewViewWithThePage) {
+  const ProgramRun r = run_on_clock("wait-loaded\n" + hang_through_reload(0) +
+                                    "wait-loaded\n"
+                                    "message {\"cmd\":\"get_snapshot\",\"id\":5}\n"
+                                    "wait-posted \"id\":5\n"
+                                    "close\n");
+  ASSERT_EQ(r.code, std::optional(0)) << r.all();
+  EXPECT_FALSE(r.box) << *r.box;
+  EXPECT_EQ(r.count("reload " + std::string(kPage)), 1U) << r.all();
+  EXPECT_EQ(r.count("environment apartment=sta "), 2U) << r.all();
+  EXPECT_EQ(r.count("controller options-background="), 2U) << r.all();
+  // The hung view is closed before the new one is asked for, after the span past the reload.
+  const std::size_t closed = r.find("controller-closed");
+  EXPECT_LT(r.find("clock 60000"), closed) << r.all();
+  EXPECT_LT(closed, r.find("environment apartment=sta ", r.find("environment ") + 1)) << r.all();
+  EXPECT_EQ(r.count("navigate " + std::string(kPage)), 2U) << r.all();
+  EXPECT_EQ(r.count("response " + std::string(kPage) + " 200 OK"), 3U) << r.all();
+  EXPECT_LT(r.find("posted {\"id\":5,\"ok\":true"), r.record.size()) << r.all();
+  const std::string log = log_of(dir_ / "roaming/com.halbrek.kovralauncher");
+  EXPECT_EQ(occurrences(log,
+                        "the page's renderer process stopped responding and has not answered for "
+                        "30 s since its reload; the web view is made again"),
+            1U)
+      << log;
+}
+
+// A page that never answers does not leave a frozen window: each new view counts toward the bound
+// on the view's recoveries, and the fourth within ten minutes ends in the box.
+TEST_F(Webview2Program, AHangThatOutlastsEveryNewViewEndsInTheBox) {
+  std::string script = "wait-loaded\n";
+  for (int view = 0; view < 4; ++view)
+    script += hang_through_reload(view * 75'000) + (view < 3 ? "wait-loaded\n" : "");
+  const ProgramRun r = run_on_clock(script + "close\n");
+  EXPECT_EQ(r.code, std::optional(101)) << r.all();
+  EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::PageKeptFailing})) << r.all();
+  EXPECT_EQ(r.count("reload " + std::string(kPage)), 4U) << r.all();
+  EXPECT_EQ(r.count("environment apartment=sta "), 4U) << r.all();
+  EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view failed again and "
+                          "again: the page's renderer process stopped responding and has not "
+                          "answered for 30 s since its reload"),
+            std::string::npos)
+      << r.all();
 }
 
 // However often the renderer stops answering, and is reloaded for it, the launcher stays: a slow
