@@ -5,6 +5,7 @@
 #include "platform/base/win32/handle.h"
 #include "platform/base/win32/utf16.h"
 #include "platform/base/win32/wait_bound.h"
+#include "platform/os/win32/own_variables.h"
 #include "platform/storage/log.h"
 #include "platform/storage/stored_records.h"
 
@@ -276,7 +277,8 @@ void open_download_page(HWND box) {
     return;
   }
   const std::wstring address = platform::to_utf16(kWebView2RuntimeAddress);
-  ::ShellExecuteW(box, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  platform::without_own_variables(
+      [&] { ::ShellExecuteW(box, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL); });
 }
 
 HRESULT CALLBACK box_event(HWND box, UINT event, WPARAM wparam, LPARAM, LONG_PTR) {

@@ -42,8 +42,7 @@ TEST(CatalogScenario, AcceptedAndServersListedWithLiveState) {
                              {"servers.1.live.players", "7"},
                              {"servers.1.live.max_players", "40"},
                              {"servers.2.checked", "true"},
-                             {"servers.2.live", "null"}},
-                    .limit = 30s},
+                             {"servers.2.live", "null"}}},
                });
   EXPECT_GT(silent.requests(), 0u) << "the silent server was asked";
 }
@@ -53,7 +52,8 @@ TEST(CatalogScenario, AcceptedAndServersListedWithLiveState) {
 void serve_and_let_judge(DataHostPeer& host, const CatalogDocument& catalog) {
   host.serve_catalog(catalog);
   const std::size_t before = host.requests_for(kCatalogPath);
-  ASSERT_TRUE(Harness::poll([&] { return host.requests_for(kCatalogPath) >= before + 2; }, 20s))
+  ASSERT_TRUE(
+      Harness::poll([&] { return host.requests_for(kCatalogPath) >= before + 2; }, kUnderLoad))
       << "the catalog loop stopped asking";
 }
 

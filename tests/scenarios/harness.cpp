@@ -329,8 +329,8 @@ void Harness::stop() {
   run_->coordinator->cancel.raise();
   {
     std::unique_lock lock(run_->mutex);
-    EXPECT_TRUE(run_->ended_cv.wait_for(lock, 30s, [&] { return run_->ended; }))
-        << "the loops did not end within 30 s of the cancel signal";
+    EXPECT_TRUE(run_->ended_cv.wait_for(lock, kUnderLoad, [&] { return run_->ended; }))
+        << "the loops did not end within " << kUnderLoad.count() << " ms of the cancel signal";
   }
   run_->coordinator->context().log().wait_idle();
   run_.reset();

@@ -4,7 +4,8 @@
 // blocking pool, a temporary data directory, the system's own services where this system has them
 // and scripted ones where only Windows has them, and commands called by name with JSON arguments
 // through the page's command table, exactly as the page calls them. Scenarios wait for what the
-// snapshot, the log or the data directory says, each wait bounded.
+// snapshot, the log or the data directory says, each wait bounded far above what any load makes it
+// take (kUnderLoad): a wait ends as soon as its condition holds, and only a failure waits it out.
 //
 //   Harness h;
 //   h.start();
@@ -35,6 +36,11 @@ class Coordinator;
 namespace kovra::test::scenario {
 
 using namespace std::chrono_literals;
+
+// The bound of the harness's waits: a scenario's step takes well under a second on a quiet machine,
+// and on a busy one as long as the launcher's own limits and periods on the way (a round that timed
+// out, its next round) and the disk under other programs' writes make it.
+inline constexpr std::chrono::milliseconds kUnderLoad = 2min;
 
 // The configuration's durations cut down so that a scenario takes seconds: loops come round within
 // a second or two, and the waits that decide an outcome (a launch's settling, a stalled download)
@@ -99,7 +105,7 @@ class Harness {
   // Calls a page command with its arguments as JSON text and waits (bounded) for its answer; a
   // command that does not answer within `limit` fails the test and gives a refusal.
   app::CommandAnswer call(std::string_view name, std::string_view args_json = "{}",
-                          std::chrono::milliseconds limit = 30s);
+                          std::chrono::milliseconds limit = kUnderLoad);
 
   // The snapshot as the page receives it (through get_snapshot), parsed.
   [[nodiscard]] core::json::Value snapshot();
@@ -112,12 +118,13 @@ class Harness {
                                 std::chrono::milliseconds limit, std::string_view what);
   // Until the JSON text at `path` equals `json`.
   [[nodiscard]] bool wait_for_key(std::string_view path, std::string_view json,
-                                  std::chrono::milliseconds limit = 20s);
+                                  std::chrono::milliseconds limit = kUnderLoad);
   // Until some logged message equals `line`.
-  [[nodiscard]] bool wait_for_log(std::string_view line, std::chrono::milliseconds limit = 20s);
+  [[nodiscard]] bool wait_for_log(std::string_view line,
+                                  std::chrono::milliseconds limit = kUnderLoad);
   // Until a file exists below the data directory (or, with `present` false, is gone).
   [[nodiscard]] bool wait_for_file(std::string_view relative, bool present = true,
-                                   std::chrono::milliseconds limit = 20s);
+                                   std::chrono::milliseconds limit = kUnderLoad);
   // Looks at any condition until it holds, at most `limit`.
   [[nodiscard]] static bool poll(const std::function<bool()>& condition,
                                  std::chrono::milliseconds limit);
@@ -145,7 +152,7 @@ struct Step {
   std::vector<std::string> log_lines{};     // each logged (at any time so far)
   std::vector<std::string> files{};         // each present below the data directory
   std::vector<std::string> absent_files{};  // each gone
-  std::chrono::milliseconds limit = 20s;
+  std::chrono::milliseconds limit = kUnderLoad;
 };
 
 // Runs the steps in order; stops at the first one whose expectations do not come true (the test

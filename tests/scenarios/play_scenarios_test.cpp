@@ -67,8 +67,7 @@ TEST(PlayScenario, MissingModsThenReadyThenPlayTheGameSeenAndTheJournalCleared) 
                     {"readiness.mods.0.local", R"("5550001")"},
                     {"mods_job.running", "false"},
                     {"mods_job.problem", "null"}},
-           .log_lines = {"asking Steam for 1 mod(s)"},
-           .limit = 30s},
+           .log_lines = {"asking Steam for 1 mod(s)"}},
           {.what = "play: the game starts and is seen",
            .act = [](Harness& hh) { EXPECT_EQ(hh.call("launch").json, "null"); },
            .keys = {{"game_running", "true"}, {"readiness.state", R"("RUNNING")"}},
@@ -130,8 +129,7 @@ TEST(PlayScenario, GameCrashesInTheGraphicsDriver) {
                              {"readiness.state", R"("READY")"}},
                     .log_lines = {fmt::format("game crashed: dump none, Windows record {} code "
                                               "0xc0000005, cause Some(GraphicsDriver)",
-                                              kCrashModule)},
-                    .limit = 60s},
+                                              kCrashModule)}},
                });
   EXPECT_EQ(h.log_lines_starting("game crashed").size(), 1u);
   EXPECT_EQ(h.log_lines_starting("launch failed: GameExitedEarly").size(), 1u);

@@ -488,12 +488,16 @@ struct Creation {
   WebHostReady ready;
   WebHostStage stage = WebHostStage::Environment;
   bool answered = false;
+  // The first colour in this process's environment, from before the environment is made until the
+  // view is made or has failed: WebView2 reads it while it makes them.
+  platform::OwnVariableHold colour_variable{};
 
   // Through the job carrier, since a failure may be known inside the factory's own call, and the
   // caller is never answered inside it.
   void fail(WebHostFailure failure) {
     if (std::exchange(answered, true))
       return;
+    colour_variable.release();
     failure.stage = stage;
     failure.folder = options.user_data_folder;
     options.post([ready = std::move(ready), failure = std::move(failure)] {
@@ -503,6 +507,7 @@ struct Creation {
   void succeed(std::unique_ptr<WebHost> host) {
     if (std::exchange(answered, true))
       return;
+    colour_variable.release();
     ready(std::move(host));
   }
 };
@@ -586,10 +591,11 @@ void create(WebHostOptions options, WebHostEvents events, WebHostReady ready) {
                            .words = "the window's thread is not in a single-threaded COM "
                                     "apartment, which WebView2 requires"});
   // Read as the browser starts, before any frame; the controller's own colour comes later, and
-  // until then the view would be white. One set by the user stays. Ours is this process's alone:
-  // the programs the launcher starts do not inherit it.
-  (void)platform::set_own_variable(kBackgroundVariable,
-                                   background_variable(creation->options.background));
+  // until then the view would be white. One set by the user stays. Ours is this process's alone,
+  // and only while the view is made: no program the launcher starts gets it, through the shell
+  // either.
+  creation->colour_variable = platform::hold_own_variable(
+      kBackgroundVariable, background_variable(creation->options.background));
 
   const auto environment_made = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

@@ -9,6 +9,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/os/win32/own_variables.h"
+
 namespace kovra::platform {
 
 class ComForCall {
@@ -32,12 +34,16 @@ struct ShellExecuted {
   DWORD error = 0;  // the system's, when it did not start
 };
 
-// ShellExecuteExW with such an apartment.
+// ShellExecuteExW with such an apartment, and without the launcher's own variables: the program
+// it starts gets this process's environment as it is at the call.
 [[nodiscard]] inline ShellExecuted shell_execute(SHELLEXECUTEINFOW& info) {
   const ComForCall com;
-  if (::ShellExecuteExW(&info) != FALSE)
-    return {.started = true, .error = 0};
-  return {.started = false, .error = ::GetLastError()};
+  ShellExecuted run;
+  without_own_variables([&] {
+    run.started = ::ShellExecuteExW(&info) != FALSE;
+    run.error = run.started ? 0 : ::GetLastError();
+  });
+  return run;
 }
 
 }  // namespace kovra::platform

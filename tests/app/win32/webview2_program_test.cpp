@@ -507,16 +507,24 @@ TEST_F(Webview2Program, TheBoundOnRecoveriesCountsTheFailuresOfTheLastTenMinutes
 }
 
 // The browser process ended, and the view with it: a new environment and view, and the page in it.
+// The first colour is in the program's environment while each view is made, and out of it once
+// the view is there: no program started later gets it, through the shell either.
 TEST_F(Webview2Program, AFailedBrowserIsReplacedByANewViewWithThePage) {
   const ProgramRun r =
       run("wait-loaded\n"
+          "background-now\n"
           "fail browser-exited\n"
           "wait-loaded\n"
+          "background-now\n"
           "message {\"cmd\":\"get_snapshot\",\"id\":4}\n"
           "wait-posted \"id\":4\n"
           "close\n");
   ASSERT_EQ(r.code, std::optional(0)) << r.all();
   EXPECT_EQ(r.count("environment apartment=sta "), 2U) << r.all();
+  for (std::size_t line = r.find("environment "); line < r.record.size();
+       line = r.find("environment ", line + 1))
+    EXPECT_TRUE(r.record[line].ends_with(" background=FF050506")) << r.record[line];
+  EXPECT_EQ(std::count(r.record.begin(), r.record.end(), "background-now="), 2) << r.all();
   EXPECT_EQ(r.count("controller options-background="), 2U) << r.all();
   EXPECT_EQ(r.count("navigate " + std::string(kPage)), 2U) << r.all();
   EXPECT_EQ(r.count("script-added"), 2U) << r.all();

@@ -32,6 +32,8 @@
 //   close                        closes the program's window
 //   clock MS                     sets the program's window clock (KOVRA_TEST_WINDOW_CLOCK_MS,
 //                                which this library, loaded into the program, shares) to MS
+//   background-now               notes WEBVIEW2_DEFAULT_BACKGROUND_COLOR as the program's
+//                                environment has it now
 // Each line that the program's calls and the steps leave goes to the file that
 // KOVRA_TEST_WEBVIEW2_RECORD names, as it happens.
 
@@ -1291,6 +1293,8 @@ void advance() {
     } else if (step.verb == "clock") {
       note("clock " + step.rest);
       ::SetEnvironmentVariableW(L"KOVRA_TEST_WINDOW_CLOCK_MS", utf16(step.rest).c_str());
+    } else if (step.verb == "background-now") {
+      note("background-now=" + environment_value(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"));
     } else if (step.verb == "key") {
       press_key(g_controller, step.rest);
     } else if (!view || view->gone) {

@@ -206,9 +206,10 @@ TEST(Webview2HostTest, OnAThreadOutsideASingleThreadedApartmentNoViewIsMadeAndTh
 }
 
 // The colour the browser paints first is set in this process's environment before the view is
-// made, for the view alone: a program the launcher starts afterwards (Steam, the game, the download
-// helper) would otherwise paint its own web views, and those of what it starts, in the launcher's
-// colour.
+// made, for the view alone, and taken out once the view is made or has failed: a program the
+// launcher starts afterwards (Steam, the game, the download helper, or one through the shell, which
+// takes the environment as it is) would otherwise paint its own web views, and those of what it
+// starts, in the launcher's colour. The runtime reading it is kovra.exe's test (webview2_program).
 TEST(Webview2HostTest, TheFirstColourIsTheViewsAloneAndNoStartedProgramsToo) {
   const test::ScopedWideEnv unset(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", std::nullopt);
   const test::ScopedWideEnv plain(L"KOVRA_TEST_PLAIN", L"as ever");
@@ -221,9 +222,8 @@ TEST(Webview2HostTest, TheFirstColourIsTheViewsAloneAndNoStartedProgramsToo) {
     ASSERT_TRUE(thread.run_until([&] { return readiness.calls > 0; }));
     ASSERT_TRUE(thread.drain());
   }
-  std::wstring value(64, L'\0');
-  value.resize(::GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", value.data(), 64));
-  EXPECT_EQ(value, L"FF050506");
+  EXPECT_EQ(::GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", nullptr, 0), 0U)
+      << "out once the view has failed";
 
   const test::TempDir dir;
   test::install_admin_tool(dir / "steam.exe", dir.path(), "environment environment.txt\n");

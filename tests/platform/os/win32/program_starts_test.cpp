@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/base/win32/utf16.h"
 #include "platform/os/command_line.h"
 #include "platform/os/os_services.h"
+#include "platform/os/win32/facilities.h"
 #include "platform/os/win32/own_variables.h"
 #include "platform/storage/files.h"
 #include "tests/support/admin_tool.h"
@@ -223,6 +225,24 @@ bool seen(const std::vector<std::string>& environment, std::string_view entry) {
   return std::ranges::find(environment, entry) != environment.end();
 }
 
+// The variable's value in this process's environment, none when it is not there.
+std::optional<std::wstring> value_here(const std::string& name) {
+  const std::wstring wide = to_utf16(name);
+  const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0)
+    return std::nullopt;
+  std::wstring value(size, L'\0');
+  value.resize(::GetEnvironmentVariableW(wide.c_str(), value.data(), size));
+  return value;
+}
+
+// Whether the environment a started stand-in wrote has the variable, in any letters.
+bool has_variable(const std::vector<std::string>& environment, const std::string& name) {
+  return std::ranges::any_of(environment, [&](const std::string& entry) {
+    return ascii_lower(entry).starts_with(ascii_lower(name) + "=");
+  });
+}
+
 // A variable the launcher sets for itself alone (the web view's first colour) goes to no program
 // it starts, by any of its ways of starting one; a value the user had set goes on, as does the rest
 // of the environment and a piped child's own entries.
@@ -231,20 +251,19 @@ TEST(Win32ProgramStarts, TheLaunchersOwnVariablesStayItsOwn) {
   const std::string users = "KOVRA_TEST_USERS_" + std::to_string(::GetCurrentProcessId());
   const test::ScopedWideEnv plain(L"KOVRA_TEST_PLAIN", L"as ever");
   const test::ScopedWideEnv user_set(to_utf16(users), L"the user's");
-  ASSERT_TRUE(set_own_variable(own, "FF050506"));
-  ASSERT_TRUE(set_own_variable(users, "FF050506"));
+  const OwnVariableHold held = hold_own_variable(own, "FF050506");
+  ASSERT_TRUE(held.holds());
+  EXPECT_FALSE(hold_own_variable(users, "FF050506").holds());
   // Asked in other letters, as Windows' names are.
-  ASSERT_TRUE(set_own_variable(ascii_lower(own), "FF010203"));
+  const OwnVariableHold again = hold_own_variable(ascii_lower(own), "FF010203");
+  ASSERT_TRUE(again.holds());
   EXPECT_TRUE(is_own_variable(to_utf16(ascii_lower(own))));
   EXPECT_FALSE(is_own_variable(to_utf16(users)));
-  std::wstring value(64, L'\0');
-  value.resize(::GetEnvironmentVariableW(to_utf16(own).c_str(), value.data(), 64));
-  EXPECT_EQ(value, L"FF010203") << "the launcher itself has it";
+  EXPECT_EQ(value_here(own), L"FF010203") << "the launcher itself has it";
+  EXPECT_EQ(value_here(users), L"the user's");
 
   const auto check = [&](const std::vector<std::string>& environment) {
-    EXPECT_FALSE(std::ranges::any_of(environment, [&](const std::string& entry) {
-      return ascii_lower(entry).starts_with(ascii_lower(own) + "=");
-    })) << own;
+    EXPECT_FALSE(has_variable(environment, own)) << own;
     EXPECT_TRUE(seen(environment, users + "=the user's"));
     EXPECT_TRUE(seen(environment, "KOVRA_TEST_PLAIN=as ever"));
   };
@@ -352,6 +371,66 @@ TEST(Win32ProgramStarts, AnAddressThroughTheShellIsAnsweredWithinTheWait) {
     ::SetEvent(gate);  // it ends now, on its own, and the shell's call with it
     ::CloseHandle(gate);
   }
+}
+
+// A program started through the shell (the sign-in's browser, an elevated tool) gets this
+// process's environment as it is at the call, as the shell takes no other: the launcher's own
+// variables are out of it for the call, and back after for the view that holds them.
+TEST(Win32ProgramStarts, StartsThroughTheShellGoWithoutTheLaunchersOwnVariables) {
+  const std::string own = "KOVRA_TEST_SHELL_OWN_" + std::to_string(::GetCurrentProcessId());
+  const test::ScopedWideEnv plain(L"KOVRA_TEST_PLAIN", L"as ever");
+  const OwnVariableHold held = hold_own_variable(own, "FF050506");
+  ASSERT_TRUE(held.holds());
+  const auto check = [&](const std::vector<std::string>& environment) {
+    EXPECT_FALSE(has_variable(environment, own)) << own;
+    EXPECT_TRUE(seen(environment, "KOVRA_TEST_PLAIN=as ever"));
+    EXPECT_EQ(value_here(own), L"FF050506") << "back in the launcher's own environment";
+  };
+  {
+    SCOPED_TRACE("an address through the shell");
+    const test::TempDir dir;
+    const std::string written = to_utf8((dir / "written").native());
+    test::install_admin_tool(
+        dir / "opener.exe", dir.path(),
+        "environment " + to_utf8((dir / "environment.txt").native()) + "\ntouch " + written + "\n");
+    const HandlerScheme scheme(dir / "opener.exe", false);
+    const auto handler = system_os_services()->places->open_with_handler(scheme.address());
+    ASSERT_TRUE(handler);
+    const auto opened = programs().open_with(*handler, std::chrono::minutes(10));
+    ASSERT_TRUE(opened) << opened.error().describe();
+    ASSERT_TRUE(
+        test::wait_until([&] { return fs::exists(dir / "written"); }, std::chrono::minutes(2)));
+    check(environment_seen(dir));
+  }
+  if (!test::elevation_needs_no_prompt())
+    GTEST_SKIP() << "the elevation prompt would wait for a person: run the tests as administrator";
+  {
+    SCOPED_TRACE("an elevated tool");
+    const test::TempDir dir;
+    test::install_admin_tool(dir / "tool.exe", dir.path(), "environment environment.txt\n");
+    EXPECT_EQ(win32_elevation()->run(dir / "tool.exe", "", dir.path(), 60000),
+              ElevatedRun{ElevatedRun::Exited{0}});
+    check(environment_seen(dir));
+  }
+}
+
+// A view made while a start through the shell runs goes without the variable, which comes in once
+// the start has returned (the view may still be reading it) and goes when the view lets go.
+TEST(Win32ProgramStarts, AVariableHeldDuringAStartThroughTheShellComesInAfterIt) {
+  const std::string own = "KOVRA_TEST_LATE_OWN_" + std::to_string(::GetCurrentProcessId());
+  OwnVariableHold held;
+  without_own_variables([&] {
+    held = hold_own_variable(own, "FF050506");
+    EXPECT_TRUE(held.holds());
+    EXPECT_EQ(value_here(own), std::nullopt);
+    without_own_variables([&] { EXPECT_EQ(value_here(own), std::nullopt); });
+    EXPECT_EQ(value_here(own), std::nullopt) << "until the last start has returned";
+  });
+  EXPECT_EQ(value_here(own), L"FF050506");
+  held.release();
+  EXPECT_EQ(value_here(own), std::nullopt);
+  without_own_variables([] {});
+  EXPECT_EQ(value_here(own), std::nullopt) << "nothing holds it";
 }
 
 }  // namespace
