@@ -299,12 +299,25 @@ TEST_F(LauncherProcess, ATrayHostSeesTheTrayAndWhenItGoesNoStatusIconTakesItsPla
       },
       kLimit))
       << told << first->output();
-  // The item that registered is the launcher's tray.
-  const auto title = run_program(
-      {"gdbus", "call", "--session", "--dest", item[1], "--object-path", item[2], "--method",
-       "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title"},
-      e, kLimit);
-  EXPECT_NE(title.output.find("'KOVRA'"), std::string::npos) << title.output;
+  // The item that registered is the launcher's tray, with its menu.
+  const auto property = [&](const std::string& name) {
+    return run_program({"gdbus", "call", "--session", "--dest", item[1], "--object-path", item[2],
+                        "--method", "org.freedesktop.DBus.Properties.Get",
+                        "org.kde.StatusNotifierItem", name},
+                       e, kLimit)
+        .output;
+  };
+  const std::string title = property("Title");
+  EXPECT_NE(title.find("'KOVRA'"), std::string::npos) << title;
+  const std::string menu = property("Menu");
+  std::smatch menu_path;
+  ASSERT_TRUE(std::regex_search(menu, menu_path, std::regex("objectpath '([^']+)'"))) << menu;
+  const auto layout =
+      run_program({"gdbus", "call", "--session", "--dest", item[1], "--object-path", menu_path[1],
+                   "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"},
+                  e, kLimit);
+  EXPECT_NE(layout.output.find("'label': <'Open launcher'>"), std::string::npos) << layout.output;
+  EXPECT_NE(layout.output.find("'label': <'Quit'>"), std::string::npos) << layout.output;
   ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
       << first->output();
 
