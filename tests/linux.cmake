@@ -23,16 +23,15 @@ add_executable(kovra_tray_host programs/tray_host.cpp)
 target_link_libraries(kovra_tray_host PRIVATE PkgConfig::GTK)
 add_dependencies(kovra_window_tests kovra_tray_host)
 target_compile_definitions(kovra_window_tests PRIVATE KOVRA_TRAY_HOST="$<TARGET_FILE:kovra_tray_host>")
-# Under the address sanitizer the program's leak check leaves out what the system's libraries keep
-# until the exit.
-set(kovra_window_test_environment)
+# Under the address sanitizer the program's and the test program's leak checks leave out what the
+# system's libraries keep until the exit.
+set(kovra_window_test_properties ${kovra_test_processes})
 if(KOVRA_SANITIZE STREQUAL "address")
-  set(kovra_window_test_environment
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
+  list(APPEND kovra_window_test_properties ENVIRONMENT_MODIFICATION
+       "LSAN_OPTIONS=set:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
 endif()
 gtest_discover_tests(kovra_window_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS app PROCESSORS 3 ${kovra_test_processes}
-                                ${kovra_window_test_environment})
+                     PROPERTIES LABELS app PROCESSORS 3 ${kovra_window_test_properties})
 
 # Bounded stress runs with real threads, labelled `stress`: scripts/test runs them in build-tsan
 # (ThreadSanitizer), which builds only these programs; ordinary runs leave them out, and its main
