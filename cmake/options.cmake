@@ -6,6 +6,10 @@ option(KOVRA_WERROR "Treat warnings as errors" ON)
 set(KOVRA_DEBUG_INFO ON CACHE STRING
     "Debug information in Debug and RelWithDebInfo builds: ON (full), LINES (line tables only) or OFF")
 set(KOVRA_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, address (address+undefined) or thread")
+# JavaScriptCore, built without type information, calls the program's own copies of libstdc++'s
+# functions (a shared pointer's release), whose dynamic type check then finds no type behind its
+# objects: a program with the web view runs its tests without that check.
+option(KOVRA_SANITIZE_VPTR "With the address sanitizer, check dynamic types of polymorphic objects (-fsanitize=vptr)" ON)
 option(KOVRA_PCH "Precompile the most included headers of each target" ON)
 
 # Which programs the build makes beside the launcher.

@@ -18,8 +18,20 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 set_source_files_properties(app/launcher_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(kovra_window_tests PRIVATE PkgConfig::X11)
 kovra_mark_test_run(kovra_window_tests)
+# A tray host on the session bus: the watcher that the tray registers with.
+add_executable(kovra_tray_host programs/tray_host.cpp)
+target_link_libraries(kovra_tray_host PRIVATE PkgConfig::GTK)
+add_dependencies(kovra_window_tests kovra_tray_host)
+target_compile_definitions(kovra_window_tests PRIVATE KOVRA_TRAY_HOST="$<TARGET_FILE:kovra_tray_host>")
+# Under the address sanitizer the program's and the test program's leak checks leave out what the
+# system's libraries keep until the exit.
+set(kovra_window_test_properties ${kovra_test_processes})
+if(KOVRA_SANITIZE STREQUAL "address")
+  list(APPEND kovra_window_test_properties ENVIRONMENT_MODIFICATION
+       "LSAN_OPTIONS=set:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
+endif()
 gtest_discover_tests(kovra_window_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS app PROCESSORS 3 ${kovra_test_processes})
+                     PROPERTIES LABELS app PROCESSORS 3 ${kovra_window_test_properties})
 
 # Bounded stress runs with real threads, labelled `stress`: scripts/test runs them in build-tsan
 # (ThreadSanitizer), which builds only these programs; ordinary runs leave them out, and its main

@@ -5,6 +5,7 @@
 #include "app/linux/gtk_callback.h"
 
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator-enum-types.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <fstream>
@@ -30,6 +31,41 @@ std::optional<std::string> write_icon(const std::filesystem::path& folder) {
   if (!out)
     return std::nullopt;
   return folder.string();
+}
+
+// The library's indicator without its stand-in for a missing tray host. Without a
+// StatusNotifierWatcher on the session bus (GNOME as installed has none), and again whenever the
+// watcher goes, the library makes a GtkStatusIcon after 100 ms, whose first update looks for the
+// icon folder in the theme's search path and reads on past the array's end
+// (libayatana-appindicator3 0.5.92) until it meets a word that is not zero, or unmapped memory. The
+// launcher counts such an icon as no tray anyway (the indicator reports no host), so it makes
+// none: the subclass leaves the library's fallback and unfallback empty, which the library skips.
+GType hostless_indicator_type() {
+  static const GType type = [] {
+    GTypeQuery parent{};
+    g_type_query(app_indicator_get_type(), &parent);
+    return g_type_register_static_simple(
+        app_indicator_get_type(), "KovraTrayIndicator", parent.class_size,
+        [](gpointer type_class, gpointer) {
+          auto* indicator_class = static_cast<AppIndicatorClass*>(type_class);
+          indicator_class->fallback = nullptr;
+          indicator_class->unfallback = nullptr;
+        },
+        parent.instance_size, nullptr, static_cast<GTypeFlags>(0));
+  }();
+  return type;
+}
+
+AppIndicator* new_indicator(const std::string& id) {
+  // As app_indicator_new makes it, of the subclass.
+  gpointer categories = g_type_class_ref(app_indicator_category_get_type());
+  const GEnumValue* category =
+      g_enum_get_value(G_ENUM_CLASS(categories), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  gpointer made = category ? g_object_new(hostless_indicator_type(), "id", id.c_str(), "category",
+                                          category->value_nick, "icon-name", "", nullptr)
+                           : nullptr;
+  g_type_class_unref(categories);
+  return made ? APP_INDICATOR(made) : nullptr;
 }
 
 }  // namespace
@@ -83,7 +119,7 @@ std::expected<std::unique_ptr<LauncherTray>, std::string> LauncherTray::build(
                    tray.get());
 
   const std::string id(kMainWindowLabel);
-  p.indicator = app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  p.indicator = new_indicator(id);
   if (!p.indicator)
     return std::unexpected("the tray icon could not be made");
   if (icon_folder)

@@ -30,6 +30,7 @@ struct LogQueue {
   bool receiver_gone = false;
   LogPlace place;
   std::function<void(const LogPlace&)> watcher;
+  LogTellingSeams seams;
   // Held over each telling of the place (taken before `mutex`), so that the watcher hears the
   // places one at a time and in order: the last it hears is the place that holds.
   std::mutex telling;
@@ -144,10 +145,14 @@ void run_writer(const std::shared_ptr<LogQueue>& queue, const fs::path& log_path
     if (now != was) {
       const std::lock_guard telling(queue->telling);
       std::function<void(const LogPlace&)> watcher;
+      std::function<void()> before_telling;
       lock.lock();
       queue->place = now;
       watcher = queue->watcher;
+      before_telling = queue->seams.before_telling;
       lock.unlock();
+      if (before_telling)
+        before_telling();
       if (watcher)
         watcher(now);
     }
@@ -202,7 +207,17 @@ void LogWriter::watch_place(std::function<void(const LogPlace&)> watcher) const 
   LogQueue& queue = *sender_->queue;
   // A move made before the watcher came is told too: the lines queued before it may well have been
   // written already.
-  const std::lock_guard telling(queue.telling);
+  std::unique_lock telling(queue.telling, std::try_to_lock);
+  if (!telling.owns_lock()) {
+    std::function<void()> waiting;
+    {
+      const std::lock_guard lock(queue.mutex);
+      waiting = queue.seams.waiting;
+    }
+    if (waiting)
+      waiting();
+    telling.lock();
+  }
   LogPlace place;
   {
     const std::lock_guard lock(queue.mutex);
@@ -211,6 +226,12 @@ void LogWriter::watch_place(std::function<void(const LogPlace&)> watcher) const 
   }
   if (watcher)
     watcher(place);
+}
+
+void LogWriter::set_telling_seams(LogTellingSeams seams) const {
+  LogQueue& queue = *sender_->queue;
+  const std::lock_guard lock(queue.mutex);
+  queue.seams = std::move(seams);
 }
 
 std::optional<fs::path> log_fallback_folder() {

@@ -36,6 +36,15 @@ struct LogPlace {
   friend bool operator==(const LogPlace&, const LogPlace&) = default;
 };
 
+// Seams for tests of the order in which watchers hear of the place. `before_telling` runs on the
+// writer's thread once a move of the place is recorded and before the watcher hears of it, where
+// no watch_place can come between; `waiting` runs on the thread of a watch_place that has to wait
+// for such a telling to end.
+struct LogTellingSeams {
+  std::function<void()> before_telling;
+  std::function<void()> waiting;
+};
+
 // The sending end of the one log writer thread; copies share it, and the thread ends once every
 // copy is gone and the queue is written out. Any thread may log.
 class LogWriter {
@@ -55,6 +64,8 @@ class LogWriter {
   // last place told is the one that holds. One watcher, which replaces any before it; it must not
   // call watch_place.
   void watch_place(std::function<void(const LogPlace&)> watcher) const;
+  // Tests only.
+  void set_telling_seams(LogTellingSeams seams) const;
 
  private:
   friend std::expected<LogWriter, PlatformError> open_log_writer(

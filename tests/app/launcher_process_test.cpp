@@ -63,15 +63,33 @@ class LauncherProcess : public ::testing::Test {
     return run_program(args, {}, kLimit).output;
   }
 
-  // Launcher windows on the display: named KOVRA, of the program's window class (the tray's
-  // stand-in window carries the name too, with a class of its own).
-  static int launcher_windows(const std::string& display) {
+  // Windows on the display whose entry in the window tree begins with `mark`.
+  static int windows_marked(const std::string& display, const std::string& mark) {
     const std::string tree = x_query(display, {"-root", "-tree"});
-    const std::string mark = "\"KOVRA\": (\"kovra\"";
     int n = 0;
     for (auto at = tree.find(mark); at != std::string::npos; at = tree.find(mark, at + 1))
       ++n;
     return n;
+  }
+
+  // Launcher windows on the display: named KOVRA, of the program's window class (the tray's
+  // stand-in window carries the name too, with a class of its own).
+  static int launcher_windows(const std::string& display) {
+    return windows_marked(display, "\"KOVRA\": (\"kovra\"");
+  }
+
+  // Windows named KOVRA on the display, of whatever class: the launcher's own, and the window of
+  // a status icon if one were made in the tray's place.
+  static int windows_named_kovra(const std::string& display) {
+    return windows_marked(display, "\"KOVRA\": (");
+  }
+
+  // The tray's "Quit", as a call on the bus.
+  static ProgramEnd quit_through_the_bus(const EnvChanges& e) {
+    return run_program(
+        {"gdbus", "call", "--session", "--dest", "com.halbrek.kovralauncher", "--object-path",
+         "/com/halbrek/kovralauncher", "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"},
+        e, kLimit);
   }
 
   static std::optional<Geometry> window_geometry(const std::string& display) {
@@ -251,11 +269,69 @@ TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
   EXPECT_EQ(second->wait(kLimit), 0) << second->output();
   EXPECT_EQ(launcher_windows(x.display()), 1);
   EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
+  // No tray host is on this bus: the tray shows nothing, and no status icon stands in for it.
+  EXPECT_EQ(windows_named_kovra(x.display()), 1);
 
-  const auto quit = run_program(
-      {"gdbus", "call", "--session", "--dest", "com.halbrek.kovralauncher", "--object-path",
-       "/com/halbrek/kovralauncher", "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"},
-      e, kLimit);
+  const auto quit = quit_through_the_bus(e);
+  EXPECT_EQ(quit.code, 0) << quit.output;
+  EXPECT_EQ(first->wait(kLimit), 0) << first->output();
+}
+
+// A tray host on the bus sees the tray register. Once the host goes, nothing takes the tray's
+// place (the indicator library's own stand-in, a status icon, reads past an array's end at its
+// first update), and a second start still hands over.
+TEST_F(LauncherProcess, ATrayHostSeesTheTrayAndWhenItGoesNoStatusIconTakesItsPlace) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  const auto e = env(x.display(), bus.address());
+  auto host =
+      std::make_unique<Program>(std::vector<std::string>{KOVRA_TRAY_HOST}, e, dirs_ / "host.log");
+  ASSERT_TRUE(
+      wait_until([&] { return host->output().find("ready\n") != std::string::npos; }, kLimit))
+      << host->output();
+  auto first = start(e, "first");
+  std::string told;
+  std::smatch item;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        told = host->output();
+        return std::regex_search(told, item, std::regex(R"(item (\S+) (\S+)\n)"));
+      },
+      kLimit))
+      << told << first->output();
+  // The item that registered is the launcher's tray, with its menu.
+  const auto property = [&](const std::string& name) {
+    return run_program({"gdbus", "call", "--session", "--dest", item[1], "--object-path", item[2],
+                        "--method", "org.freedesktop.DBus.Properties.Get",
+                        "org.kde.StatusNotifierItem", name},
+                       e, kLimit)
+        .output;
+  };
+  const std::string title = property("Title");
+  EXPECT_NE(title.find("'KOVRA'"), std::string::npos) << title;
+  const std::string menu = property("Menu");
+  std::smatch menu_path;
+  ASSERT_TRUE(std::regex_search(menu, menu_path, std::regex("objectpath '([^']+)'"))) << menu;
+  const auto layout =
+      run_program({"gdbus", "call", "--session", "--dest", item[1], "--object-path", menu_path[1],
+                   "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"},
+                  e, kLimit);
+  EXPECT_NE(layout.output.find("'label': <'Open launcher'>"), std::string::npos) << layout.output;
+  EXPECT_NE(layout.output.find("'label': <'Quit'>"), std::string::npos) << layout.output;
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << first->output();
+
+  const auto hand_over = [&](const std::string& name) {
+    auto second = start(e, name);
+    EXPECT_EQ(second->wait(kLimit), 0) << second->output();
+  };
+  hand_over("second");
+  host.reset();
+  hand_over("third");
+  EXPECT_EQ(windows_named_kovra(x.display()), 1);
+  EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
+
+  const auto quit = quit_through_the_bus(e);
   EXPECT_EQ(quit.code, 0) << quit.output;
   EXPECT_EQ(first->wait(kLimit), 0) << first->output();
 }

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -246,6 +249,14 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
   }
 }
 
+// A writer in `dir` whose file cannot be written, as a folder stands in its place; its lines go to
+// `temporary`.
+std::expected<LogWriter, PlatformError> writer_with_a_folder_in_its_files_place(
+    const TempDir& dir, const TempDir& temporary) {
+  fs::create_directories(dir / "logs/launcher.log");
+  return open_log_writer(dir / "logs", system_wall_clock(), temporary.path());
+}
+
 // A data folder that cannot take the log (here a folder in the file's place): its lines go to a log
 // of this process in the temporary folder, named where the place is told, whose first line says
 // why; once the file takes lines again, they go there. Without any such folder nothing is kept. A
@@ -253,8 +264,7 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToStandardErrorAfterOneLineThatSaysWhy) 
 TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
   TempDir dir;
   TempDir temporary;
-  fs::create_directories(dir / "logs/launcher.log");
-  auto writer = open_log_writer(dir / "logs", system_wall_clock(), temporary.path());
+  auto writer = writer_with_a_folder_in_its_files_place(dir, temporary);
   ASSERT_TRUE(writer);
   std::vector<LogPlace> told;
   writer->watch_place([&](const LogPlace& place) { told.push_back(place); });
@@ -298,6 +308,60 @@ TEST(LogWriter, LinesTheFileCannotTakeGoToALogInTheTemporaryFolder) {
   std::vector<LogPlace> heard;
   lost->watch_place([&](const LogPlace& place) { heard.push_back(place); });
   EXPECT_EQ(heard, std::vector<LogPlace>{(LogPlace{std::nullopt, true})});
+}
+
+// A watcher that comes while the writer is between a move and its telling waits for that telling.
+// Were it let in, it could hear the place from before the move after the move was told, so that
+// the last place it heard would not hold, and the watcher it replaced would still hear of the move
+// after its replacement. The writer is held there until the new watcher has come or waits.
+TEST(LogWriter, AWatcherThatComesDuringATellingWaitsForIt) {
+  TempDir dir;
+  TempDir temporary;
+  auto writer = writer_with_a_folder_in_its_files_place(dir, temporary);
+  ASSERT_TRUE(writer);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false, late_waits = false, late_came = false;
+  std::vector<std::string> heard;  // who heard which place, in order
+  const auto tell = [&](const char* who, const LogPlace& place) {
+    const std::lock_guard lock(mutex);
+    heard.push_back(fmt::format("{} {}", who, place.elsewhere ? "elsewhere" : "file"));
+  };
+  const auto mark = [&](bool& flag) {
+    {
+      const std::lock_guard lock(mutex);
+      flag = true;
+    }
+    changed.notify_all();
+  };
+  writer->watch_place([&](const LogPlace& place) { tell("first", place); });
+  writer->set_telling_seams({.before_telling =
+                                 [&] {
+                                   mark(held);
+                                   std::unique_lock lock(mutex);
+                                   changed.wait(lock, [&] { return released; });
+                                 },
+                             .waiting = [&] { mark(late_waits); }});
+  writer->line("moves the log elsewhere");
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return held; });
+  }
+  std::thread late([&] {
+    writer->watch_place([&](const LogPlace& place) { tell("late", place); });
+    mark(late_came);
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return late_waits || late_came; });
+    EXPECT_FALSE(late_came) << "a watcher came between a move and its telling";
+  }
+  mark(released);
+  late.join();
+  writer->wait_idle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first file", "first elsewhere", "late elsewhere"}));
+  writer->set_telling_seams({});
 }
 
 TEST(ReadLogTail, AcrossBothFilesAndCutAtALineStart) {
