@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <string>
@@ -74,6 +78,28 @@ TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(dir.list().empty());
+}
+
+// A FIFO opens at once and is refused (a reader opened as for a file would wait for a writer for
+// good), and a device such as /dev/zero, whose reads never end, is refused whether it stands there
+// or a link to it does.
+TEST(ReadRegularFileLimited, AFifoOrADeviceIsRefusedWithoutWaitingOrReading) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  const auto refused = [](const fs::path& path) {
+    const auto read = read_regular_file_limited(path, 16);
+    return read ? std::string("read") : read.error().text;
+  };
+  EXPECT_EQ(refused(dir / "fifo"), kNotARegularFile);
+  EXPECT_EQ(refused("/dev/zero"), kNotARegularFile);
+  EXPECT_EQ(refused(dir / "zero"), kLinkNotFollowed);
+  // Nothing holds the FIFO open afterwards: a writer that would not wait finds no reader.
+  const int writer = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(writer, -1);
+  EXPECT_EQ(errno, ENXIO);
+  if (writer >= 0)
+    ::close(writer);
 }
 
 }  // namespace
