@@ -10,6 +10,7 @@
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/fifo_watch_linux.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/https_fake.h"
 #include "tests/support/process_usage.h"
@@ -30,14 +31,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -812,34 +811,14 @@ TEST_F(LauncherUpdaterTest, ARecordIsReadBoundedAsTheRegularFileItself) {
     std::filesystem::create_directories(record.parent_path());
     std::filesystem::remove(record);
     row.plant();
-    // A reader that waits on the FIFO is let go at last, by a writer that opens and closes it, so
-    // that a failure ends; a check that passes never waits for it.
-    std::mutex mutex;
-    std::condition_variable checked_cv;
-    bool checked = false;
-    bool let_go = false;
-    std::thread watch([&] {
-      std::unique_lock lock(mutex);
-      if (checked_cv.wait_for(lock, 120s, [&] { return checked; }))
-        return;
-      let_go = true;
-      const int writer = ::open(record.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (writer >= 0)
-        ::close(writer);
-    });
+    test::FifoWatch watch(record);
     std::vector<std::string> lines;
     auto o = options();
     o.log = [&lines](std::string_view line) { lines.emplace_back(line); };
     const auto updater = make_launcher_updater(o);
     EXPECT_EQ(run(updater->check()), kOffered);
     EXPECT_EQ(run(updater->check()), kOffered);
-    {
-      const std::scoped_lock lock(mutex);
-      checked = true;
-    }
-    checked_cv.notify_one();
-    watch.join();
-    EXPECT_FALSE(let_go) << "the check waited on the record";
+    EXPECT_FALSE(watch.done()) << "the check waited on the record";
     EXPECT_EQ(lines, std::vector<std::string>{"launcher update: the install record is ignored: " +
                                               record.string() + ": " + row.why});
 

@@ -14,6 +14,7 @@
 
 #include "tests/platform/storage/files_per_system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fifo_watch_linux.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::test {
@@ -91,7 +92,9 @@ TEST(ReadRegularFileLimited, AFifoOrADeviceIsRefusedWithoutWaitingOrReading) {
     const auto read = read_regular_file_limited(path, 16);
     return read ? std::string("read") : read.error().text;
   };
+  test::FifoWatch watch(dir / "fifo");
   EXPECT_EQ(refused(dir / "fifo"), kNotARegularFile);
+  EXPECT_FALSE(watch.done()) << "the read waited for a writer";
   EXPECT_EQ(refused("/dev/zero"), kNotARegularFile);
   EXPECT_EQ(refused(dir / "zero"), kLinkNotFollowed);
   // Nothing holds the FIFO open afterwards: a writer that would not wait finds no reader.
