@@ -818,7 +818,7 @@ TEST_F(LauncherUpdaterTest, ARecordIsReadBoundedAsTheRegularFileItself) {
     const auto updater = make_launcher_updater(o);
     EXPECT_EQ(run(updater->check()), kOffered);
     EXPECT_EQ(run(updater->check()), kOffered);
-    EXPECT_FALSE(watch.done()) << "the check waited on the record";
+    EXPECT_FALSE(watch.let_go()) << "the check waited on the record";
     EXPECT_EQ(lines, std::vector<std::string>{"launcher update: the install record is ignored: " +
                                               record.string() + ": " + row.why});
 
@@ -831,6 +831,7 @@ TEST_F(LauncherUpdaterTest, ARecordIsReadBoundedAsTheRegularFileItself) {
     EXPECT_EQ(std::filesystem::symlink_status(record).type(), std::filesystem::file_type::regular);
     EXPECT_EQ(data.read("update/installed.json"), holding);
     EXPECT_EQ(outside.read("installed.json"), holding);
+    EXPECT_FALSE(watch.done()) << "the install waited on the record";
   }
 }
 
