@@ -320,17 +320,17 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open_regular(con
       return std::optional<HeldFile>{};
     return std::unexpected(error_of(code, "open", path));
   }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag))
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (!::GetFileInformationByHandle(file.get(), &opened))
     return std::unexpected(last_error("stat", path));
   const auto refused = [&path](std::string_view text) {
     return std::unexpected(
         PlatformError{ErrorKind::InvalidInput, 0, std::string(text), "open", path_text(path)});
   };
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  const EntryKind kind = entry_kind_of_windows_attributes(opened.dwFileAttributes);
+  if (kind == EntryKind::Link)
     return refused(kLinkNotFollowed);
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      ::GetFileType(file.get()) != FILE_TYPE_DISK)
+  if (kind != EntryKind::File || ::GetFileType(file.get()) != FILE_TYPE_DISK)
     return refused(kNotARegularFile);
   return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
 }

@@ -7,6 +7,7 @@
 #include "platform/storage/files.h"
 #include "tests/support/file_links.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,10 @@ TEST_F(InstalledRecordTest, WhatIsNoRegularFileOfTheRecordsSizeIsIgnored) {
     GTEST_SKIP() << "no link to a folder can be made here";
   read = read_installed(options(program), "0.2.0");
   EXPECT_FALSE(read.no_effect);
+  // Wine opens the folder that a link of its system leads to, though the name shows as a link:
+  // it is no regular file all the same.
+  if (test::running_under_wine())
+    GTEST_SKIP() << "Wine opens what a link leads to: " << read.ignored;
   EXPECT_EQ(read.ignored, prefix + shown + ": a link, which is not followed");
 }
 

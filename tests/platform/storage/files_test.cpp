@@ -14,6 +14,7 @@
 #include "tests/support/file_links.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 namespace kovra::platform {
 namespace {
@@ -660,10 +661,14 @@ TEST(ReadRegularFileLimited, OnlyTheRegularFileItselfWithinTheLimit) {
     EXPECT_EQ(text_of(dir / "file-link", 10),
               "error: a link, which is not followed (" + path_text(dir / "file-link") + ")");
   }
-  if (test::make_folder_junction(dir / "folder", dir / "folder-link")) {
-    EXPECT_EQ(text_of(dir / "folder-link", 10),
-              "error: a link, which is not followed (" + path_text(dir / "folder-link") + ")");
-  }
+  if (!test::make_folder_junction(dir / "folder", dir / "folder-link"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
+  // Wine opens the folder that a link of its system leads to, though the name shows as a link:
+  // it is no regular file all the same.
+  if (test::running_under_wine())
+    GTEST_SKIP() << "Wine opens what a link leads to: " << text_of(dir / "folder-link", 10);
+  EXPECT_EQ(text_of(dir / "folder-link", 10),
+            "error: a link, which is not followed (" + path_text(dir / "folder-link") + ")");
 }
 
 // Windows tells a link by its reparse-point attribute, folder or not (a junction is both); these
