@@ -68,13 +68,15 @@ target_compile_definitions(kovra_scenario_tests
                            PRIVATE KOVRA_FAKE_STEAM_API="$<TARGET_FILE:kovra_fake_steam_api>")
 
 # The single-instance guard and the self-update's steps around the program file, against a child
-# that starts as the launcher does (after an update, then the guard) and reports how it went.
+# that starts as the launcher does (after an update, then the guard) and reports how it went, and
+# the record of the last install as Windows reads it.
 set(instance_guard ${CMAKE_SOURCE_DIR}/app/win32/single_instance.cpp)
 add_executable(kovra_instance_child programs/instance_child_win32.cpp ${instance_guard})
 target_include_directories(kovra_instance_child PRIVATE ${kovra_app_root})
 target_link_libraries(kovra_instance_child PRIVATE kovra_update)
 add_executable(kovra_instance_tests app/win32/single_instance_test.cpp
-                                    app/update/after_update_test.cpp ${instance_guard})
+                                    app/update/after_update_test.cpp
+                                    app/update/installed_record_test.cpp ${instance_guard})
 target_include_directories(kovra_instance_tests PRIVATE ${kovra_app_root})
 target_link_libraries(kovra_instance_tests PRIVATE kovra_update kovra_test_support
                                                    GTest::gtest_main)

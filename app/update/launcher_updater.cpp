@@ -95,7 +95,9 @@ void record_installed(const UpdaterOptions& options, const std::string& version)
   if (options.download_folder.empty()) {
     return;
   }
-  const core::InstalledRelease installed{.version = version, .replaced = options.running_version};
+  const core::InstalledRelease installed{.version = version,
+                                         .replaced = options.running_version,
+                                         .program = platform::path_text(options.program)};
   if (auto written = platform::write_file_atomic(options.download_folder / kInstalledFile,
                                                  core::installed_release_file(installed));
       !written) {
@@ -106,26 +108,14 @@ void record_installed(const UpdaterOptions& options, const std::string& version)
   }
 }
 
-// Whether the last install put `offered` in place and this launcher still runs the version it
-// replaced. A record of an install that took is removed: the version it names runs no more.
-bool installed_to_no_effect(const UpdaterOptions& options, std::string_view offered) {
-  if (options.download_folder.empty()) {
-    return false;
-  }
-  const auto file = options.download_folder / kInstalledFile;
-  const auto bytes = platform::read_file_whole(file);
-  if (!bytes || !*bytes) {
-    return false;
-  }
-  const auto installed = core::installed_release_from_bytes(**bytes);
-  if (!installed) {
-    return false;
-  }
-  if (installed->replaced != options.running_version) {
-    (void)platform::remove_file_if_exists(file);
-    return false;
-  }
-  return core::installed_to_no_effect(*installed, offered, options.running_version);
+// Whether the record is of an install over this launcher's program; one that names no program
+// guards as it did before records named theirs (read_installed).
+bool record_of_program(const core::InstalledRelease& installed,
+                       const std::filesystem::path& program) {
+  // Each name of the path as the system compares names (without case on Windows): the program
+  // started under another case of its path is the same file.
+  return !installed.program ||
+         platform::same_file_name(*installed.program, platform::path_text(program));
 }
 
 class PackageInstall final : public runtime::PreparedInstall {
@@ -324,13 +314,16 @@ class Updater final : public runtime::LauncherUpdater {
     // Also drops the record of an install that took, whatever the manifest offers now.
     auto looking = runtime::async::run_job(runtime::own_threads(),
                                            [options = options_, version = release->version] {
-                                             return installed_to_no_effect(*options, version);
+                                             return read_installed(*options, version);
                                            });
     const auto installed_before = co_await std::move(looking);
+    if (installed_before && !installed_before->ignored.empty() && !told_ignored_.exchange(true)) {
+      log_line(*options_, installed_before->ignored);
+    }
     if (!core::is_newer_version(release->version, options_->running_version)) {
       co_return std::optional<Release>{};
     }
-    if (installed_before && *installed_before) {
+    if (installed_before && installed_before->no_effect) {
       if (!told_installed_.exchange(true)) {
         log_line(*options_,
                  fmt::format("launcher update: {} was installed and this launcher still reports "
@@ -347,9 +340,39 @@ class Updater final : public runtime::LauncherUpdater {
 
   std::shared_ptr<const UpdaterOptions> options_;
   std::atomic<bool> told_installed_{false};
+  std::atomic<bool> told_ignored_{false};
 };
 
 }  // namespace
+
+InstalledReading read_installed(const UpdaterOptions& options, std::string_view offered) {
+  if (options.download_folder.empty()) {
+    return {};
+  }
+  const auto file = options.download_folder / kInstalledFile;
+  constexpr std::string_view kIgnored = "launcher update: the install record is ignored";
+  const auto bytes = platform::read_regular_file_limited(file, kInstalledLimit);
+  if (!bytes) {
+    return {.ignored = file_failure_text(kIgnored, bytes.error())};
+  }
+  if (!*bytes) {
+    return {};
+  }
+  const auto installed = core::installed_release_from_bytes(**bytes);
+  if (!installed) {
+    return {.ignored = fmt::format("{}: {}: {}", kIgnored, platform::path_text(file),
+                                   installed.error().to_string())};
+  }
+  if (!record_of_program(*installed, options.program)) {
+    return {};
+  }
+  if (installed->replaced != options.running_version) {
+    (void)platform::remove_file_if_exists(file);
+    return {};
+  }
+  return {.no_effect = core::installed_to_no_effect(*installed, offered, options.running_version),
+          .ignored = {}};
+}
 
 platform::HttpClientOptions UpdaterOptions::default_client() {
   platform::HttpClientOptions client;

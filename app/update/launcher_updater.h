@@ -47,10 +47,33 @@ struct UpdaterOptions {
   static void end_now();
 };
 
-// The record, in the update folder, of the release the last install put in the program's place
-// and of the version it replaced (core/update/installed_release.h). A check that finds this
-// launcher still at the replaced version does not offer that release again.
+// The record, in the update folder, of the release the last install put in the program's place,
+// of the version it replaced and of that program file (core/update/installed_release.h). A check
+// of the same program that finds it still at the replaced version does not offer that release
+// again; a launcher in another folder that shares the data folder is not held by it.
 inline constexpr std::string_view kInstalledFile = "installed.json";
+// The record's largest size: two versions and the longest path Windows takes (32,767 UTF-16 units,
+// at most three bytes each in UTF-8). A larger file is no record of ours and is not read.
+inline constexpr std::uint64_t kInstalledLimit = 256 * 1024;
+
+// What the record of the last install says for an offered release.
+struct InstalledReading {
+  // The last install put `offered` in place over this program, and this launcher still runs the
+  // version it replaced.
+  bool no_effect = false;
+  // Why a record there was ignored, as a log line; empty when none was.
+  std::string ignored;
+};
+
+// Reads the record in the update folder as the data folder's other files that anything could
+// stand in for are read: bounded (kInstalledLimit), the regular file itself and no link, so that
+// neither a large file, a device nor a FIFO holds the check. A record of an install over this
+// program that took is removed: the version it names runs no more. Another program's record is left
+// for that program. A record from before records named their program guards as it did: the version
+// it replaced is one that a launcher of that time reported, so a launcher that still reports it
+// runs a package built with that old number, which the same release would not change either.
+[[nodiscard]] InstalledReading read_installed(const UpdaterOptions& options,
+                                              std::string_view offered);
 
 // A release as the manifest offers it.
 struct UpdateRelease {
@@ -73,9 +96,10 @@ struct UpdateRelease {
                                                               const platform::HeldFile& package);
 
 // The updater of a manifest address that reads as a URL ("scheme://host…"); none otherwise. A
-// release that an install already put in place without this launcher's version changing (the
-// record of kInstalledFile names it, and the version it replaced is still the running one) is no
-// update: the check offers none, logged once.
+// release that an install already put in place over this program without this launcher's version
+// changing (the record of kInstalledFile names it and the program, and the version it replaced is
+// still the running one) is no update: the check offers none, logged once. A record that cannot be
+// read as one (too large, a link, not a regular file, not a record) guards nothing, logged once.
 [[nodiscard]] std::shared_ptr<runtime::LauncherUpdater> make_launcher_updater(
     UpdaterOptions options);
 

@@ -8,7 +8,8 @@ namespace kovra::core {
 const auto& describe(json::Tag<InstalledRelease>) {
   static const auto d = json::record<InstalledRelease>(
       "InstalledRelease", json::required("version", &InstalledRelease::version),
-      json::required("replaced", &InstalledRelease::replaced));
+      json::required("replaced", &InstalledRelease::replaced),
+      json::optional("program", &InstalledRelease::program));
   return d;
 }
 

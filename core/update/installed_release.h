@@ -6,6 +6,7 @@
 // automatic updates on it would be installed again and again.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace kovra::core {
 struct InstalledRelease {
   std::string version;   // the release installed
   std::string replaced;  // the running version that installed it
+  // The program file the install replaced, its full path (UTF-8): launchers in other folders may
+  // share the data folder, each at its own version. None in a record of a launcher from before
+  // records named it.
+  std::optional<std::string> program;
   bool operator==(const InstalledRelease&) const = default;
 };
 

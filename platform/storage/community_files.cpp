@@ -74,6 +74,13 @@ std::optional<std::string> read_news_cover(const fs::path& data_dir, std::string
   return read_regular_file(*file, kCoverReadLimit);
 }
 
+std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
+  auto bytes = read_regular_file_limited(path, max);
+  if (!bytes || !*bytes)
+    return std::nullopt;
+  return std::move(**bytes);
+}
+
 bool cover_is_cached(const fs::path& data_dir, std::string_view key) {
   auto file = cover_file(data_dir, key);
   if (!file)

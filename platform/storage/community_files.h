@@ -48,12 +48,12 @@ inline constexpr std::uint64_t kCoverReadLimit = 3145728;
 [[nodiscard]] std::expected<void, PlatformError> prune_news_covers(
     const std::filesystem::path& data_dir, std::span<const std::string> kept);
 
-// The system's part of the files above.
-
-// A regular file itself, at most `max` bytes; none for a missing file, a link, anything but a
-// regular file, a longer file or a failed read.
+// A regular file itself, at most `max` bytes (files.h's read_regular_file_limited); none for a
+// missing file, a link, anything but a regular file, a longer file or a failed read.
 [[nodiscard]] std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                                            std::uint64_t max);
+
+// The system's part of the files above.
 
 // Deletes a regular file itself; a missing one counts as success, and a folder or a link is left
 // and fails the call.

@@ -8,24 +8,6 @@ namespace kovra::platform {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t max) {
-  // The name itself, never what a link or junction leads to.
-  const Handle file =
-      win32::open_file(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (!file.valid())
-    return std::nullopt;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-      (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return std::nullopt;
-  // One byte past the limit tells a file that is too long.
-  auto bytes = win32::read_handle(file.get(), path, max + 1);
-  if (!bytes || bytes->size() > max)
-    return std::nullopt;
-  return std::move(*bytes);
-}
-
 std::expected<void, PlatformError> remove_regular_file(const fs::path& path) {
   const std::wstring name = win32::long_form(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());

@@ -259,17 +259,37 @@ std::expected<std::string, PlatformError> HeldFile::read_limited(std::uint64_t m
   return read_from(0, max == UINT64_MAX ? max : max + 1);
 }
 
-std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
-                                                                           std::uint64_t max) {
-  auto file = HeldFile::open(path);
-  if (!file)
-    return std::unexpected(std::move(file.error()));
-  if (!*file)
+namespace {
+
+// At most max + 1 bytes of the file that an open found, as read_file_limited reads them; none when
+// it found nothing.
+std::expected<std::optional<std::string>, PlatformError> read_opened(
+    std::expected<std::optional<HeldFile>, PlatformError> opened, std::uint64_t max) {
+  if (!opened)
+    return std::unexpected(std::move(opened.error()));
+  if (!*opened)
     return std::optional<std::string>{};
-  auto bytes = (*file)->read_limited(max);
+  auto bytes = (*opened)->read_limited(max);
   if (!bytes)
     return std::unexpected(std::move(bytes.error()));
   return std::optional<std::string>{std::move(*bytes)};
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, PlatformError> read_file_limited(const fs::path& path,
+                                                                           std::uint64_t max) {
+  return read_opened(HeldFile::open(path), max);
+}
+
+std::expected<std::optional<std::string>, PlatformError> read_regular_file_limited(
+    const fs::path& path, std::uint64_t max) {
+  auto bytes = read_opened(HeldFile::open_regular(path), max);
+  if (bytes && *bytes && (*bytes)->size() > max)
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0,
+                                         "larger than " + std::to_string(max) + " bytes", "read",
+                                         path_text(path)});
+  return bytes;
 }
 
 std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {

@@ -165,6 +165,12 @@ class HeldFile {
   // None when the file does not exist.
   [[nodiscard]] static std::expected<std::optional<HeldFile>, PlatformError> open(
       const std::filesystem::path& path);
+  // The regular file under the name itself, as open gives it: a link (on Windows any reparse
+  // point) is not followed, and anything but a regular file is refused without waiting on it (the
+  // open of a FIFO would wait for a writer, and a device's reads never end); each is an error whose
+  // text says which (kLinkNotFollowed, kNotARegularFile), with the path.
+  [[nodiscard]] static std::expected<std::optional<HeldFile>, PlatformError> open_regular(
+      const std::filesystem::path& path);
   HeldFile(HeldFile&& other) noexcept;
   HeldFile& operator=(HeldFile&&) = delete;
   HeldFile(const HeldFile&) = delete;
@@ -188,6 +194,15 @@ class HeldFile {
   NativeFile file_;
   std::filesystem::path path_;
 };
+
+inline constexpr std::string_view kLinkNotFollowed = "a link, which is not followed";
+inline constexpr std::string_view kNotARegularFile = "not a regular file";
+
+// A file of the launcher's own that something else could stand in for (a record in the data
+// folder): the regular file itself (HeldFile::open_regular), at most `max` bytes; none when nothing
+// is there. A longer file is an error ("larger than <max> bytes", with the path), read no further.
+[[nodiscard]] std::expected<std::optional<std::string>, PlatformError> read_regular_file_limited(
+    const std::filesystem::path& path, std::uint64_t max);
 
 // Writes the whole of `from` into a new file at `to`, as write_new_file does, a piece at a time.
 [[nodiscard]] std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from,

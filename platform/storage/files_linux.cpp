@@ -215,6 +215,28 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(fd, path)};
 }
 
+std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open_regular(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == ENOENT)
+      return std::optional<HeldFile>{};
+    struct stat named{};
+    if (code == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+      return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0,
+                                           std::string(kLinkNotFollowed), "open", path.string()});
+    return std::unexpected(system_error("open", path, code));
+  }
+  HeldFile file(fd, path);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0)
+    return std::unexpected(system_error("stat", path));
+  if (!S_ISREG(info.st_mode))
+    return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0, std::string(kNotARegularFile),
+                                         "open", path.string()});
+  return std::optional<HeldFile>{std::move(file)};
+}
+
 HeldFile::~HeldFile() {
   if (file_ >= 0)
     ::close(static_cast<int>(file_));

@@ -310,6 +310,31 @@ std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open(const fs::p
   return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
 }
 
+std::expected<std::optional<HeldFile>, PlatformError> HeldFile::open_regular(const fs::path& path) {
+  // The name itself, never what a link or junction leads to; a folder opens too, to be told apart.
+  Handle file = win32::open_file(path, GENERIC_READ, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (!file.valid()) {
+    const DWORD code = ::GetLastError();
+    if (win32::is_missing(code) && !file_on_the_way(path))
+      return std::optional<HeldFile>{};
+    return std::unexpected(error_of(code, "open", path));
+  }
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (!::GetFileInformationByHandle(file.get(), &opened))
+    return std::unexpected(last_error("stat", path));
+  const auto refused = [&path](std::string_view text) {
+    return std::unexpected(
+        PlatformError{ErrorKind::InvalidInput, 0, std::string(text), "open", path_text(path)});
+  };
+  const EntryKind kind = entry_kind_of_windows_attributes(opened.dwFileAttributes);
+  if (kind == EntryKind::Link)
+    return refused(kLinkNotFollowed);
+  if (kind != EntryKind::File || ::GetFileType(file.get()) != FILE_TYPE_DISK)
+    return refused(kNotARegularFile);
+  return std::optional<HeldFile>{HeldFile(reinterpret_cast<NativeFile>(file.release()), path)};
+}
+
 HeldFile::~HeldFile() {
   if (file_ != -1)
     ::CloseHandle(win32::handle_of(file_));

@@ -2,11 +2,13 @@
 """scripts/release and the Windows program: it reads the program's version from the version
 resource in its file (it does not run it), makes the release of the program's own version, and
 refuses one of another version, or a file with no version to read, with words that name the package
-and the versions, before it writes anything:
+and the versions, before it writes anything; a package named with dots of its own is published under
+the release's name with its ".exe" alone:
 release_test.py RELEASE_SCRIPT PROGRAM VERSION PROGRAM_WITHOUT_VERSION"""
 
 import json
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -45,7 +47,10 @@ def main():
         refused(script, work, version, notes,
                 "has no version the release can check: it is not a Windows program file")
 
-        made = release(script, work, version, program)
+        # A name with dots of its own keeps only its program suffix.
+        dotted = work / f"kovra-{version}.exe"
+        shutil.copyfile(program, dotted)
+        made = release(script, work, version, dotted)
         assert made.returncode == 0, (made.stdout, made.stderr)
         package = f"kovra-{version}-windows-x86_64.exe"
         names = sorted(path.name for path in (work / "out").iterdir())

@@ -10,6 +10,7 @@
 #include "tests/core/crypto/minisign_signer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/coordinator_fixture.h"
+#include "tests/support/fifo_watch_linux.h"
 #include "tests/support/file_failures.h"
 #include "tests/support/https_fake.h"
 #include "tests/support/process_usage.h"
@@ -24,6 +25,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -54,6 +57,11 @@ std::string disk_full_text() {
 constexpr std::string_view kManifestPath = "/launcher/kovra/latest.json";
 constexpr std::string_view kPackagePath = "/launcher/kovra/kovra-0.2.0";
 const std::string kPackage = "#!/bin/sh\necho the new launcher\n";
+
+// What a check gives when it offers 0.2.0, and when it offers nothing.
+using Checked = std::expected<std::optional<std::string>, std::string>;
+const Checked kOffered{std::optional<std::string>("0.2.0")};
+const Checked kNoUpdate{std::optional<std::string>()};
 
 class LauncherUpdaterTest : public ::testing::Test {
  public:
@@ -450,8 +458,10 @@ TEST_F(LauncherUpdaterTest, AReleaseOfTheReleaseScriptIsInstalledAndOneOfMinisig
   }
   const std::string at = work.path().string();
   const std::string program = program_of_version("0.2.0");
-  write_program(work, "kovra", program);
-  const auto released = run_release(work, "0.2.0", fake.url("/launcher/kovra/"), at + "/kovra");
+  // The part of its name after the last dot is no suffix of the package.
+  write_program(work, "kovra-0.2.0", program);
+  const auto released =
+      run_release(work, "0.2.0", fake.url("/launcher/kovra/"), at + "/kovra-0.2.0");
   ASSERT_EQ(released.code, 0) << released.output;
   const std::string name = "kovra-0.2.0-linux-x86_64";
   ASSERT_EQ(work.list("out"), (std::vector<std::string>{name, name + ".minisig", "latest.json"}));
@@ -525,10 +535,39 @@ TEST_F(LauncherUpdaterTest, TheReleaseScriptRefusesAPackageOfAnotherVersion) {
     EXPECT_EQ(released.output, row.words);
     EXPECT_FALSE(std::filesystem::exists(work / "out")) << "nothing is written";
   }
+  // This build's program on a machine without WebKitGTK: the loader's words say why it cannot
+  // start. The copy names a library of the same length that no machine has.
+  std::string no_webkit = test::whole_file(KOVRA_PROGRAM);
+  const std::string webkit = std::string("libwebkit2gtk-4.1.so.0") + '\0';
+  ASSERT_NE(no_webkit.find(webkit), std::string::npos);
+  for (auto at_name = no_webkit.find(webkit); at_name != std::string::npos;
+       at_name = no_webkit.find(webkit, at_name))
+    no_webkit.replace(at_name, webkit.size(), std::string("libabsent2gtk-4.1.so.0") + '\0');
+  write_program(work, "no-webkit", no_webkit);
+  const auto unloaded =
+      run_release(work, kBuildVersion, fake.url("/launcher/kovra/"), at + "/no-webkit");
+  EXPECT_EQ(unloaded.code, 1) << unloaded.output;
+  const std::string refused = fmt::format(
+      "release: the linux-x86_64 package {0}/no-webkit has no version the release can check: it "
+      "does not answer --version with its version; it ended with status 127: {0}/no-webkit: error "
+      "while loading shared libraries: libabsent2gtk-4.1.so.0: ",
+      at);
+  EXPECT_TRUE(unloaded.output.starts_with(refused)) << unloaded.output;
+  EXPECT_TRUE(unloaded.output.ends_with(": No such file or directory\n")) << unloaded.output;
+  EXPECT_FALSE(std::filesystem::exists(work / "out")) << "nothing is written";
+
   // This build's program is the release of its own version.
   const auto own = run_release(work, kBuildVersion, fake.url("/launcher/kovra/"), KOVRA_PROGRAM);
   EXPECT_EQ(own.code, 0) << own.output;
   EXPECT_TRUE(std::filesystem::exists(work / "out" / "latest.json")) << own.output;
+}
+
+// The record an install of `version` over `program`, run by `replaced`, leaves.
+std::string record_text(std::string_view version, std::string_view replaced,
+                        const std::filesystem::path& program) {
+  return fmt::format(
+      "{{\n  \"version\": \"{}\",\n  \"replaced\": \"{}\",\n  \"program\": \"{}\"\n}}\n", version,
+      replaced, program.string());
 }
 
 // One start of the launcher over the same program and update folder: a coordinator on the manual
@@ -597,8 +636,7 @@ TEST_F(LauncherUpdaterTest, AReleaseThatLeftTheVersionAsItWasIsNotInstalledAgain
   ASSERT_EQ(ended, 1);
   EXPECT_EQ(dir.read("kovra"), kPackage);
   EXPECT_EQ(downloads(), 1U);
-  EXPECT_EQ(data.read("update/installed.json"),
-            "{\n  \"version\": \"0.2.0\",\n  \"replaced\": \"0.1.5\"\n}\n");
+  EXPECT_EQ(data.read("update/installed.json"), record_text("0.2.0", "0.1.5", dir / "kovra"));
 
   const std::string told =
       "launcher update: 0.2.0 was installed and this launcher still reports 0.1.5; it is not "
@@ -622,8 +660,7 @@ TEST_F(LauncherUpdaterTest, AReleaseThatLeftTheVersionAsItWasIsNotInstalledAgain
     EXPECT_TRUE(later.f.logged("launcher update: installing 0.2.1"));
   }
   EXPECT_EQ(started.size(), 2U);
-  EXPECT_EQ(data.read("update/installed.json"),
-            "{\n  \"version\": \"0.2.1\",\n  \"replaced\": \"0.1.5\"\n}\n");
+  EXPECT_EQ(data.read("update/installed.json"), record_text("0.2.1", "0.1.5", dir / "kovra"));
   // That one took: its start drops the record.
   {
     LauncherStart took(options(), "0.2.1");
@@ -657,6 +694,145 @@ TEST_F(LauncherUpdaterTest, ARecordThatCannotBeWrittenOrReadGuardsNothing) {
   again.run_rounds(1);
   EXPECT_TRUE(again.f.logged("launcher update: installing 0.2.0"));
   EXPECT_EQ(started.size(), 2U);
+}
+
+// Two launchers in folders of their own share one data folder. The install over one program holds
+// only that program to the version it replaced: the other, still at that version, never installed
+// the release and is offered it, and the record stays for the program it names, whatever the other
+// one runs, until an install of the other's own takes its place.
+TEST_F(LauncherUpdaterTest, AnInstallRecordHoldsOnlyTheProgramItReplaced) {
+  const test::TempDir other_dir;
+  dir.write("kovra", "old program");
+  other_dir.write("kovra", "old program");
+  offer("0.2.0");
+  const auto first = [this](std::string version) {
+    auto o = options();
+    o.running_version = std::move(version);
+    return o;
+  };
+  const auto second = [&](std::string version) {
+    auto o = first(std::move(version));
+    o.program = other_dir / "kovra";
+    return o;
+  };
+  {
+    LauncherStart installing(first("0.1.5"), "0.1.5");
+    installing.run_rounds(1);
+    EXPECT_TRUE(installing.f.logged("launcher update: installing 0.2.0"));
+  }
+  const std::string first_record = record_text("0.2.0", "0.1.5", dir / "kovra");
+  ASSERT_EQ(data.read("update/installed.json"), first_record);
+
+  std::vector<std::string> lines;
+  const auto logging = [&lines](UpdaterOptions o) {
+    o.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+    return o;
+  };
+  EXPECT_EQ(check(logging(second("0.1.5"))), kOffered);
+  EXPECT_EQ(check(logging(second("0.2.0"))), kNoUpdate);
+  EXPECT_EQ(lines, std::vector<std::string>{}) << "the second launcher is not held";
+  EXPECT_EQ(data.read("update/installed.json"), first_record) << "nor does it drop the record";
+  // The first one, still reporting its old version, is held as ever.
+  EXPECT_EQ(check(logging(first("0.1.5"))), kNoUpdate);
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"launcher update: 0.2.0 was installed and this launcher "
+                                     "still reports 0.1.5; it is not installed again"});
+
+  {
+    LauncherStart installing(second("0.1.5"), "0.1.5");
+    installing.run_rounds(1);
+    EXPECT_TRUE(installing.f.logged("launcher update: installing 0.2.0"));
+  }
+  EXPECT_EQ(started, (std::vector<std::filesystem::path>{dir / "kovra", other_dir / "kovra"}));
+  EXPECT_EQ(other_dir.read("kovra"), kPackage);
+  const std::string second_record = record_text("0.2.0", "0.1.5", other_dir / "kovra");
+  ASSERT_EQ(data.read("update/installed.json"), second_record);
+  EXPECT_EQ(check(first("0.2.0")), kNoUpdate);
+  EXPECT_EQ(data.read("update/installed.json"), second_record);
+  // The second one's install took: its own start drops the record.
+  EXPECT_EQ(check(second("0.2.0")), kNoUpdate);
+  EXPECT_FALSE(std::filesystem::exists(data / "update" / kInstalledFile));
+}
+
+// A record written before records named their program holds any launcher at the version it
+// replaced, as it did: that version is one a launcher of that time reported, so one that still
+// reports it runs a package built with the old number. A launcher past it drops the record.
+TEST_F(LauncherUpdaterTest, ARecordThatNamesNoProgramHoldsAsBefore) {
+  const test::TempDir other_dir;
+  offer("0.2.0");
+  const std::string older = "{\n  \"version\": \"0.2.0\",\n  \"replaced\": \"0.1.5\"\n}\n";
+  data.write("update/installed.json", older);
+  for (const auto& program : {dir / "kovra", other_dir / "kovra"}) {
+    auto o = options();
+    o.program = program;
+    EXPECT_EQ(check(o), kNoUpdate) << program;
+  }
+  EXPECT_EQ(data.read("update/installed.json"), older);
+  auto moved_on = options();
+  moved_on.running_version = "0.2.0";
+  EXPECT_EQ(check(moved_on), kNoUpdate);
+  EXPECT_FALSE(std::filesystem::exists(data / "update" / kInstalledFile));
+}
+
+// Whatever stands at the record's name is read as the data folder's other files are: a file over
+// the record's size, a link (to a record elsewhere, to /dev/zero) or a FIFO is ignored with a line
+// in the log, once a start, and holds nothing; neither the read of a device without end nor a FIFO
+// without a writer holds the check. The next install puts its record in the name's place and
+// leaves what a link led to alone.
+TEST_F(LauncherUpdaterTest, ARecordIsReadBoundedAsTheRegularFileItself) {
+  offer("0.2.0");
+  const std::filesystem::path record = data / "update" / kInstalledFile;
+  // A record that would hold this launcher, were it read.
+  const std::string holding = record_text("0.2.0", "0.1.5", dir / "kovra");
+  const test::TempDir outside;
+  outside.write("installed.json", holding);
+  struct Row {
+    std::string name;
+    std::function<void()> plant;
+    std::string why;
+  };
+  const std::vector<Row> rows = {
+      {"a file over the record's size",
+       [&] {
+         data.write("update/installed.json",
+                    holding + std::string(kInstalledLimit + 1 - holding.size(), ' '));
+       },
+       fmt::format("larger than {} bytes", kInstalledLimit)},
+      {"a link to a record elsewhere",
+       [&] { std::filesystem::create_symlink(outside / "installed.json", record); },
+       "a link, which is not followed"},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", record); },
+       "a link, which is not followed"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    dir.write("kovra", "old program");
+    std::filesystem::create_directories(record.parent_path());
+    std::filesystem::remove(record);
+    row.plant();
+    test::FifoWatch watch(record);
+    std::vector<std::string> lines;
+    auto o = options();
+    o.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+    const auto updater = make_launcher_updater(o);
+    EXPECT_EQ(run(updater->check()), kOffered);
+    EXPECT_EQ(run(updater->check()), kOffered);
+    EXPECT_FALSE(watch.let_go()) << "the check waited on the record";
+    EXPECT_EQ(lines, std::vector<std::string>{"launcher update: the install record is ignored: " +
+                                              record.string() + ": " + row.why});
+
+    {
+      LauncherStart installing(options(), "0.1.5");
+      installing.run_rounds(1);
+      EXPECT_TRUE(installing.f.logged("launcher update: installing 0.2.0"));
+    }
+    EXPECT_EQ(dir.read("kovra"), kPackage);
+    EXPECT_EQ(std::filesystem::symlink_status(record).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(data.read("update/installed.json"), holding);
+    EXPECT_EQ(outside.read("installed.json"), holding);
+    EXPECT_FALSE(watch.done()) << "the install waited on the record";
+  }
 }
 
 TEST(ReplaceProgram, AnyFailureLeavesTheOldProgram) {

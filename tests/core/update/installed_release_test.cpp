@@ -9,21 +9,29 @@ namespace kovra::core {
 namespace {
 
 TEST(InstalledRelease, TheStoredFileReadsBackAndALaterVersionsKeysAreLeftAlone) {
-  const InstalledRelease installed{.version = "0.2.0", .replaced = "0.1.5"};
+  const InstalledRelease installed{
+      .version = "0.2.0", .replaced = "0.1.5", .program = "C:\\Games\\KOVRA\\kovra.exe"};
   const std::string file = installed_release_file(installed);
-  EXPECT_EQ(file, "{\n  \"version\": \"0.2.0\",\n  \"replaced\": \"0.1.5\"\n}\n");
+  EXPECT_EQ(file,
+            "{\n  \"version\": \"0.2.0\",\n  \"replaced\": \"0.1.5\",\n  \"program\": "
+            "\"C:\\\\Games\\\\KOVRA\\\\kovra.exe\"\n}\n");
   EXPECT_EQ(installed_release_from_bytes(file), installed);
   EXPECT_EQ(installed_release_from_bytes(
-                R"({"version":"0.2.0","replaced":"0.1.5","installed_at":1767225600})"),
+                R"({"version":"0.2.0","replaced":"0.1.5","program":"C:\\Games\\KOVRA\\kovra.exe",)"
+                R"("installed_at":1767225600})"),
             installed);
-  for (const std::string bytes : {R"({"version":"0.2.0"})", R"({"replaced":"0.1.5"})",
-                                  R"({"version":2,"replaced":"0.1.5"})", "", "{"}) {
+  // The record of a launcher from before records named their program.
+  const InstalledRelease older{.version = "0.2.0", .replaced = "0.1.5", .program = std::nullopt};
+  EXPECT_EQ(installed_release_from_bytes(R"({"version":"0.2.0","replaced":"0.1.5"})"), older);
+  for (const std::string bytes :
+       {R"({"version":"0.2.0"})", R"({"replaced":"0.1.5"})", R"({"version":2,"replaced":"0.1.5"})",
+        R"({"version":"0.2.0","replaced":"0.1.5","program":7})", "", "{"}) {
     EXPECT_FALSE(installed_release_from_bytes(bytes).has_value()) << bytes;
   }
 }
 
 TEST(InstalledRelease, OnlyTheSameReleaseUnderTheVersionItReplacedWasInstalledToNoEffect) {
-  const InstalledRelease installed{.version = "0.2.0", .replaced = "0.1.5"};
+  const InstalledRelease installed{.version = "0.2.0", .replaced = "0.1.5", .program = {}};
   struct Row {
     std::string offered;
     std::string running;

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <string>
 
 #include "tests/platform/storage/files_per_system.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fifo_watch_linux.h"
 #include "tests/support/temp_dir.h"
 
 namespace kovra::test {
@@ -74,6 +79,30 @@ TEST(CreateNewFile, AWriteCutShortLeavesNoFile) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(dir.list().empty());
+}
+
+// A FIFO opens at once and is refused (a reader opened as for a file would wait for a writer for
+// good), and a device such as /dev/zero, whose reads never end, is refused whether it stands there
+// or a link to it does.
+TEST(ReadRegularFileLimited, AFifoOrADeviceIsRefusedWithoutWaitingOrReading) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  const auto refused = [](const fs::path& path) {
+    const auto read = read_regular_file_limited(path, 16);
+    return read ? std::string("read") : read.error().text;
+  };
+  test::FifoWatch watch(dir / "fifo");
+  EXPECT_EQ(refused(dir / "fifo"), kNotARegularFile);
+  EXPECT_FALSE(watch.done()) << "the read waited for a writer";
+  EXPECT_EQ(refused("/dev/zero"), kNotARegularFile);
+  EXPECT_EQ(refused(dir / "zero"), kLinkNotFollowed);
+  // Nothing holds the FIFO open afterwards: a writer that would not wait finds no reader.
+  const int writer = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_EQ(writer, -1);
+  EXPECT_EQ(errno, ENXIO);
+  if (writer >= 0)
+    ::close(writer);
 }
 
 }  // namespace

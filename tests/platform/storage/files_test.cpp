@@ -14,6 +14,7 @@
 #include "tests/support/file_links.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 namespace kovra::platform {
 namespace {
@@ -635,6 +636,39 @@ TEST(EntryInfo, TheNameItselfOrWhatItLeadsTo) {
     EXPECT_EQ(kind_at(dir / "folder-link", false), EntryKind::Link);
     EXPECT_EQ(kind_at(dir / "folder-link", true), EntryKind::Folder);
   }
+}
+
+// A file anything else could stand in for is read only as the regular file itself, within its
+// limit; what stands there otherwise is an error that says what it is.
+TEST(ReadRegularFileLimited, OnlyTheRegularFileItselfWithinTheLimit) {
+  TempDir dir;
+  dir.write("file", "12345");
+  fs::create_directory(dir / "folder");
+  const auto text_of = [](const fs::path& path, std::uint64_t max) -> std::string {
+    const auto read = read_regular_file_limited(path, max);
+    if (!read)
+      return "error: " + read.error().text + " (" + read.error().path + ")";
+    return *read ? **read : "none";
+  };
+  EXPECT_EQ(text_of(dir / "missing", 10), "none");
+  EXPECT_EQ(text_of(dir / "file", 10), "12345");
+  EXPECT_EQ(text_of(dir / "file", 5), "12345");
+  EXPECT_EQ(text_of(dir / "file", 4),
+            "error: larger than 4 bytes (" + path_text(dir / "file") + ")");
+  EXPECT_EQ(text_of(dir / "folder", 10),
+            "error: not a regular file (" + path_text(dir / "folder") + ")");
+  if (make_file_link(dir / "file", dir / "file-link")) {
+    EXPECT_EQ(text_of(dir / "file-link", 10),
+              "error: a link, which is not followed (" + path_text(dir / "file-link") + ")");
+  }
+  if (!test::make_folder_junction(dir / "folder", dir / "folder-link"))
+    GTEST_SKIP() << "this system makes no folder link that shows as one";
+  // Wine opens the folder that a link of its system leads to, though the name shows as a link:
+  // it is no regular file all the same.
+  if (test::running_under_wine())
+    GTEST_SKIP() << "Wine opens what a link leads to: " << text_of(dir / "folder-link", 10);
+  EXPECT_EQ(text_of(dir / "folder-link", 10),
+            "error: a link, which is not followed (" + path_text(dir / "folder-link") + ")");
 }
 
 // Windows tells a link by its reparse-point attribute, folder or not (a junction is both); these
