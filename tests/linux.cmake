@@ -9,14 +9,18 @@ target_compile_definitions(kovra_app_tests PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:
 # starve each other past their waits, so each claims three of ctest's processors: at -j2 a window
 # test runs alone, at -j8 two run beside the other tests.
 add_executable(kovra_window_tests app/linux/gtk_shell_test.cpp app/launcher_process_test.cpp)
-target_link_libraries(kovra_window_tests PRIVATE kovra_app kovra_test_support GTest::gtest_main)
+# The sign-in by hand runs the launcher of the scenarios behind the window, with the X server's
+# own mouse and keys.
+target_link_libraries(kovra_window_tests PRIVATE kovra_app kovra_scenario_harness kovra_test_support
+                                                 GTest::gtest_main)
 add_dependencies(kovra_window_tests ${kovra_program})
 target_compile_definitions(kovra_window_tests PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:${kovra_program}>")
 target_include_directories(kovra_window_tests PRIVATE ${KOVRA_PAGE_DIR})
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 # Xlib's macros (None, Status, Bool) would rename what the files after it in a batch declare.
 set_source_files_properties(app/launcher_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-target_link_libraries(kovra_window_tests PRIVATE PkgConfig::X11)
+target_link_libraries(kovra_window_tests PRIVATE PkgConfig::X11 PkgConfig::XTST)
 kovra_mark_test_run(kovra_window_tests)
 # A tray host on the session bus: the watcher that the tray registers with.
 add_executable(kovra_tray_host programs/tray_host.cpp)

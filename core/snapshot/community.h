@@ -24,10 +24,22 @@ enum class SignInState : std::uint8_t { SignedOut, SignedIn };
 // How the last sign-in attempt failed: declined at the site, or failed otherwise.
 enum class SignInProblem : std::uint8_t { Denied, Failed };
 
+// Where the current sign-in attempt stands (the first three), or how the last one ended.
+enum class SignInPhase : std::uint8_t {
+  Opening,  // the browser's opener has not said yet whether it opened the start address
+  Browser,  // a browser took the start address; the attempt waits for its return
+  ByHand,   // the start address went to the player to open by hand; the attempt waits for it
+  Expired,  // ended: nothing came back within the attempt's wait
+  Ended,    // ended otherwise: signed in, refused or failed (the problem says), or stopped
+};
+
 struct SignIn {
   bool available = false;  // a community site is configured
   SignInState state = SignInState::SignedOut;
   std::optional<SignInProblem> problem;
+  // The number of the current or last attempt since the launcher started; 0 before the first.
+  std::uint64_t attempt = 0;
+  std::optional<SignInPhase> phase;  // of that attempt; absent before the first
 
   bool operator==(const SignIn&) const = default;
 };

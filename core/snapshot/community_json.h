@@ -29,10 +29,21 @@ inline const auto& describe(json::Tag<SignInProblem>) {
   return d;
 }
 
+inline const auto& describe(json::Tag<SignInPhase>) {
+  static const auto d =
+      json::enumeration<SignInPhase>("a sign-in phase", {{SignInPhase::Opening, "OPENING"},
+                                                         {SignInPhase::Browser, "BROWSER"},
+                                                         {SignInPhase::ByHand, "BY_HAND"},
+                                                         {SignInPhase::Expired, "EXPIRED"},
+                                                         {SignInPhase::Ended, "ENDED"}});
+  return d;
+}
+
 inline const auto& describe(json::Tag<SignIn>) {
   static const auto d = json::record<SignIn>(
       "SignIn", json::required("available", &SignIn::available),
-      json::required("state", &SignIn::state), json::optional("problem", &SignIn::problem));
+      json::required("state", &SignIn::state), json::optional("problem", &SignIn::problem),
+      json::required("attempt", &SignIn::attempt), json::optional("phase", &SignIn::phase));
   return d;
 }
 

@@ -107,6 +107,7 @@ asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language)
         close_pending_handle(record);
         record.attempt_id += 1;
         record.attempt = stop;
+        record.attempt_phase = core::SignInPhase::Opening;
         record.sign_in_problem.reset();
         return record.attempt_id;
       });
@@ -144,41 +145,45 @@ asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language)
   const auto opener = async::Background<ActionOutcome>::start(executor, std::move(opening));
   auto answering = opener.ended_within(port.clock(), kOpenerAnswerWait);
   const bool answered = co_await std::move(answering);
-  std::optional<std::string> by_hand;
-  if (!answered) {
-    if (!port.attempt_running(*attempt_id)) {
-      opener.abandon();
-      co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
-    }
-    // Silent so long, the opener may never say (a handler waiting for a browser that hangs, or
-    // one that fails late): the player gets the address now, and the attempt waits for it.
-    port.log_line(kNoAnswerLine);
-    by_hand = std::move(start);
-    async::spawn(executor, hear_late_opener(port, *attempt_id, opener),
-                 "steam sign-in: late opener", port.fault_log());
-  } else {
+  std::optional<ActionOutcome> outcome;
+  if (answered) {
     auto taken = opener.value();
-    const std::optional<ActionOutcome> outcome = co_await std::move(taken);
+    outcome = co_await std::move(taken);
     if (!outcome) {
       co_return SignInAnswer{};  // the command itself was cancelled
     }
-    // The system answered that it opened nothing (no browser, no program for addresses): the
-    // address still works when the player opens it by hand, so the attempt waits for it.
-    if (outcome->status() == RetryStatus::Failed) {
+  }
+  // Silent so long, the opener may never say (a handler waiting for a browser that hangs, or one
+  // that fails late); or the system answered that it opened nothing (no browser, no program for
+  // addresses). The address still works when the player opens it by hand: the attempt waits for
+  // it as for a browser.
+  const bool by_hand = !outcome || outcome->status() == RetryStatus::Failed;
+  std::optional<std::string> handed;
+  if (by_hand) {
+    if (outcome) {
       (void)port.action_failed(core::Action::SignIn, outcome->error());
-      port.log_line(kNoBrowserLine);
-      if (!port.attempt_running(*attempt_id)) {
-        co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
-      }
-      by_hand = std::move(start);
-    } else {
-      ActionResult opened = side_effect_answer(port, core::Action::SignIn, *outcome);
-      if (!opened) {
-        listener->reset();
-        co_return not_started(port, *attempt_id, std::move(opened.error()));
-      }
-      port.log_line(kBrowserOpenedLine);
     }
+    if (!port.reach_attempt_phase(*attempt_id, core::SignInPhase::ByHand)) {
+      if (!outcome) {
+        opener.abandon();
+      }
+      co_return SignInAnswer{};  // stopped meanwhile: nothing to open any more
+    }
+    port.log_line(outcome ? kNoBrowserLine : kNoAnswerLine);
+    handed = std::move(start);
+    if (!outcome) {
+      async::spawn(executor, hear_late_opener(port, *attempt_id, opener),
+                   "steam sign-in: late opener", port.fault_log());
+    }
+  } else {
+    ActionResult opened = side_effect_answer(port, core::Action::SignIn, *outcome);
+    if (!opened) {
+      listener->reset();
+      co_return not_started(port, *attempt_id, std::move(opened.error()));
+    }
+    port.log_line(kBrowserOpenedLine);
+    // Stopped meanwhile, the attempt's flow sees it at once.
+    (void)port.reach_attempt_phase(*attempt_id, core::SignInPhase::Browser);
   }
 
   SignInAttempt attempt;
@@ -192,7 +197,7 @@ asio::awaitable<SignInAnswer> sign_in(AccountPort port, core::Language language)
   attempt.listener = std::make_unique<platform::LoopbackListener>(std::move(**listener));
   attempt.coordinator = port;
   spawn_signin_flow(executor, std::move(attempt));
-  co_return SignInAnswer{std::move(by_hand)};
+  co_return SignInAnswer{std::move(handed)};
 }
 
 asio::awaitable<ActionResult> sign_out(AccountPort port) {

@@ -4,8 +4,10 @@
 // attempt (random state and verifier, a loopback listener, the site's start address in the
 // browser) and hands it to the sign-in task, also when no browser opened or the browser's opener
 // has not answered within 10 s: the player may then open the address by hand, and the attempt
-// waits for that as for the browser; `sign_out` forgets the key at once, removes the key file and
-// then tells the site. The key itself is never logged.
+// waits for that as for the browser. The snapshot shows where the attempt stands (the browser being
+// opened, opened, or the address handed out), moved on before the command answers. `sign_out`
+// forgets the key at once, removes the key file and then tells the site. The key itself is never
+// logged.
 
 #include "core/records/settings.h"
 #include "runtime/actions/command_frame.h"

@@ -28,6 +28,16 @@ asio::awaitable<void> site_logout_task(AccountPort port, platform::HttpRequest r
   (void)outcome;
 }
 
+void end_and_publish(const AccountPort& port, std::uint64_t attempt_id,
+                     std::optional<core::SignInProblem> problem, core::SignInPhase ending) {
+  const bool ended = port.with_areas([&](AccountAreas& a) {
+    return end_signin_attempt(a.sign_in_key, attempt_id, problem, ending);
+  });
+  if (ended) {
+    port.publish();
+  }
+}
+
 }  // namespace
 
 SelectionAreas AccountAreas::selection() const {
@@ -58,13 +68,22 @@ bool AccountPort::attempt_running(std::uint64_t attempt_id) const {
       [&](const AccountAreas& a) { return signin_attempt_running(a.sign_in_key, attempt_id); });
 }
 
-void AccountPort::end_attempt(std::uint64_t attempt_id,
-                              std::optional<core::SignInProblem> problem) const {
-  const bool ended = with_areas(
-      [&](AccountAreas& a) { return end_signin_attempt(a.sign_in_key, attempt_id, problem); });
-  if (ended) {
+bool AccountPort::reach_attempt_phase(std::uint64_t attempt_id, core::SignInPhase phase) const {
+  const bool running = with_areas(
+      [&](AccountAreas& a) { return reach_signin_phase(a.sign_in_key, attempt_id, phase); });
+  if (running) {
     publish();
   }
+  return running;
+}
+
+void AccountPort::end_attempt(std::uint64_t attempt_id,
+                              std::optional<core::SignInProblem> problem) const {
+  end_and_publish(*this, attempt_id, problem, core::SignInPhase::Ended);
+}
+
+void AccountPort::expire_attempt(std::uint64_t attempt_id) const {
+  end_and_publish(*this, attempt_id, std::nullopt, core::SignInPhase::Expired);
 }
 
 void AccountPort::spawn_site_logout(const asio::any_io_executor& ex, std::string key,

@@ -62,8 +62,12 @@ class AccountPort : public WorkerPort<AccountAreas> {
 
   // The sign-in attempt with this id is still the current one and not closed.
   [[nodiscard]] bool attempt_running(std::uint64_t attempt_id) const;
+  // Moves the running attempt with this id on to `phase` and publishes; whether it still runs.
+  [[nodiscard]] bool reach_attempt_phase(std::uint64_t attempt_id, core::SignInPhase phase) const;
   // Ends the attempt with this id with its problem and publishes, unless a newer one runs.
   void end_attempt(std::uint64_t attempt_id, std::optional<core::SignInProblem> problem) const;
+  // Ends the attempt with this id as one that nothing came back for within its wait.
+  void expire_attempt(std::uint64_t attempt_id) const;
   // Ends `key` on the site, as a task of its own on `ex`.
   void spawn_site_logout(const asio::any_io_executor& ex, std::string key,
                          std::string_view site_base) const;

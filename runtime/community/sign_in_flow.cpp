@@ -223,7 +223,7 @@ asio::awaitable<void> signin_flow(SignInAttempt attempt) {
       co_return;
     case BrowserWait::Kind::TimedOut:
       port.log_line(kNotBackInTimeLine);
-      port.end_attempt(id, std::nullopt);
+      port.expire_attempt(id);
       co_return;
     case BrowserWait::Kind::Failed:
       port.log_line(fmt::format("steam sign-in: port failed: {}", wait.error));

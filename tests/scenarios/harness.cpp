@@ -349,6 +349,10 @@ runtime::Coordinator& Harness::coordinator() const {
   return *run_->coordinator;
 }
 
+const app::ShellValues& Harness::shell_values() const {
+  return run_->values;
+}
+
 app::CommandAnswer Harness::call(std::string_view name, std::string_view args_json,
                                  std::chrono::milliseconds limit) {
   if (!run_) {

@@ -13,6 +13,7 @@
 //   EXPECT_EQ(h.call("select_server", R"({"id":"eu-1"})").json, "null");
 
 #include "app/commands/command_call.h"
+#include "app/commands/command_table.h"
 #include "core/json/value.h"
 #include "platform/os/os_services.h"
 #include "runtime/coordinator/config/coordinator_config.h"
@@ -101,6 +102,9 @@ class Harness {
   void restart();
   [[nodiscard]] bool running() const;
   [[nodiscard]] runtime::Coordinator& coordinator() const;
+  // What the page's commands reach while the launcher runs: the coordinator, its tasks' executor,
+  // no window of its own.
+  [[nodiscard]] const app::ShellValues& shell_values() const;
 
   // Calls a page command with its arguments as JSON text and waits (bounded) for its answer; a
   // command that does not answer within `limit` fails the test and gives a refusal.

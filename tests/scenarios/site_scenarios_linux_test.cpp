@@ -8,6 +8,7 @@
 #include "tests/scenarios/scenario_steps.h"
 #include "tests/scenarios/site_peer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,9 +21,19 @@
 namespace kovra::test::scenario {
 namespace {
 
-// Members in the parsed value's order.
-constexpr std::string_view kSignedOut = R"({"available":true,"problem":null,"state":"SIGNED_OUT"})";
-constexpr std::string_view kSignedIn = R"({"available":true,"problem":null,"state":"SIGNED_IN"})";
+// The sign-in as the snapshot shows it, members in the parsed value's order: signed in or out
+// after `attempt` attempts of this run, the last of which ended.
+std::string sign_in_shown(bool signed_in, int attempt) {
+  return fmt::format(R"({{"attempt":{},"available":true,"phase":{},"problem":null,"state":"{}"}})",
+                     attempt, attempt == 0 ? "null" : R"("ENDED")",
+                     signed_in ? "SIGNED_IN" : "SIGNED_OUT");
+}
+std::string signed_out(int attempt) {
+  return sign_in_shown(false, attempt);
+}
+std::string signed_in(int attempt) {
+  return sign_in_shown(true, attempt);
+}
 constexpr std::string_view kConfirmedAccount =
     R"({"avatar":null,"id":"76561197960287930","name":"Rook","verified":true})";
 // 2 h 1 min on eu-1, last seen 2026-01-01T10:00:00Z.
@@ -62,17 +73,17 @@ TEST(SiteScenario, SignInThroughTheBrowserRestartAndSignOut) {
   auto& h = s.h;
   h.start();
   run_steps(h, {step("signed out at first; nothing is asked of the site", {},
-                     {{"sign_in", std::string(kSignedOut)},
+                     {{"sign_in", signed_out(0)},
                       {"steam_account", "null"},
                       {"played", "null"},
                       {"staff", "null"}},
                      {}, {}, {"signin.key"}),
                 step("the player signs in: the browser goes to the site and back to the launcher",
                      [](Harness& l) { expect_null_answer(l, "sign_in", R"({"language":"en"})"); },
-                     {{"sign_in", std::string(kSignedIn)}},
+                     {{"sign_in", signed_in(1)}},
                      {"steam sign-in: browser opened", "steam sign-in: signed in"}, {"signin.key"}),
                 step("the site confirms the account; time played and staff rights are shown", {},
-                     {{"sign_in", std::string(kSignedIn)},
+                     {{"sign_in", signed_in(1)},
                       {"steam_account", std::string(kConfirmedAccount)},
                       {"played", std::string(kPlayed)},
                       {"staff", std::string(kStaff)}},
@@ -93,7 +104,7 @@ TEST(SiteScenario, SignInThroughTheBrowserRestartAndSignOut) {
   const auto confirmations = s.site.rules().count(SiteFake::kMePath);
   h.restart();
   run_steps(h, {step("after a restart the kept key signs in again and is confirmed anew", {},
-                     {{"sign_in", std::string(kSignedIn)},
+                     {{"sign_in", signed_in(0)},
                       {"steam_account", std::string(kConfirmedAccount)},
                       {"played", std::string(kPlayed)},
                       {"staff", std::string(kStaff)}})});
@@ -102,7 +113,7 @@ TEST(SiteScenario, SignInThroughTheBrowserRestartAndSignOut) {
 
   run_steps(h, {step("the player signs out: the key is forgotten, its file removed, the site told",
                      [](Harness& l) { expect_null_answer(l, "sign_out"); },
-                     {{"sign_in", std::string(kSignedOut)},
+                     {{"sign_in", signed_out(0)},
                       {"steam_account", "null"},
                       {"played", "null"},
                       {"staff", "null"}},
@@ -112,7 +123,7 @@ TEST(SiteScenario, SignInThroughTheBrowserRestartAndSignOut) {
 
   h.restart();
   run_steps(h, {step("and it stays signed out after a restart", {},
-                     {{"sign_in", std::string(kSignedOut)}, {"steam_account", "null"}})});
+                     {{"sign_in", signed_out(0)}, {"steam_account", "null"}})});
   s.expect_no_secret_logged();
 }
 
@@ -147,7 +158,7 @@ TEST(SiteScenario, PlayerWhoSaysNoOnTheSiteStaysSignedOut) {
     run_steps(s.h,
               {step("the second try is agreed to",
                     [](Harness& l) { expect_null_answer(l, "sign_in", R"({"language":"en"})"); },
-                    {{"sign_in", std::string(kSignedIn)}}, {}, {"signin.key"})});
+                    {{"sign_in", signed_in(2)}}, {}, {"signin.key"})});
   }
 }
 
@@ -165,15 +176,17 @@ TEST(SiteScenario, WithoutABrowserThePlayerOpensTheAddressByHand) {
   ASSERT_NE(address, nullptr) << answer.json;
   EXPECT_TRUE(address->starts_with(s.site.base_url() + "auth/launcher/start?port=")) << answer.json;
   EXPECT_TRUE(s.browser.opened().empty());
+  run_steps(h, {step("the attempt waits for the address opened by hand", {},
+                     {{"sign_in.attempt", "1"}, {"sign_in.phase", R"("BY_HAND")"}})});
 
   const auto visit = s.browser.follow(*address);
   EXPECT_EQ(visit.callback_status, 200) << visit.error;
-  run_steps(h, {step("the address opened by hand signs the player in", {},
-                     {{"sign_in", std::string(kSignedIn)}},
-                     {"SignIn failed: xdg-open opened nothing (exit code 3)",
-                      "steam sign-in: no browser opened, the address is shown to open by hand",
-                      "steam sign-in: signed in"},
-                     {"signin.key"})});
+  run_steps(h,
+            {step("the address opened by hand signs the player in", {}, {{"sign_in", signed_in(1)}},
+                  {"SignIn failed: xdg-open opened nothing (exit code 3)",
+                   "steam sign-in: no browser opened, the address is shown to open by hand",
+                   "steam sign-in: signed in"},
+                  {"signin.key"})});
   s.expect_no_secret_logged();
 }
 
@@ -183,7 +196,7 @@ TEST(SiteScenario, KeyTheSiteNoLongerAcceptsSignsThePlayerOut) {
   h.start();
   run_steps(h, {step("signed in and confirmed",
                      [](Harness& l) { expect_null_answer(l, "sign_in", R"({"language":"en"})"); },
-                     {{"sign_in", std::string(kSignedIn)}, {"played", std::string(kPlayed)}},
+                     {{"sign_in", signed_in(1)}, {"played", std::string(kPlayed)}},
                      {"steam sign-in: account confirmed by the site"})});
   const auto keys = s.site.rules().issued_keys();
   ASSERT_EQ(keys.size(), 1U);
@@ -191,7 +204,7 @@ TEST(SiteScenario, KeyTheSiteNoLongerAcceptsSignsThePlayerOut) {
   s.site.rules().revoke_key(keys.front());
   run_steps(h, {step("choosing another server asks for the time played, which the site refuses",
                      [](Harness& l) { expect_null_answer(l, "select_server", R"({"id":"eu-2"})"); },
-                     {{"sign_in", std::string(kSignedOut)}, {"played", "null"}, {"staff", "null"}},
+                     {{"sign_in", signed_out(1)}, {"played", "null"}, {"staff", "null"}},
                      {"steam sign-in: the site no longer accepts the key; signed out"}, {},
                      {"signin.key"})});
 }

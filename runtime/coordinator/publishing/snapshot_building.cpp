@@ -183,6 +183,8 @@ void build_snapshot_into(core::Snapshot& snapshot, const CoordinatorState& state
   body.sign_in.state =
       state.community.sign_in_key.key ? core::SignInState::SignedIn : core::SignInState::SignedOut;
   body.sign_in.problem = state.community.sign_in_key.sign_in_problem;
+  body.sign_in.attempt = state.community.sign_in_key.attempt_id;
+  body.sign_in.phase = state.community.sign_in_key.attempt_phase;
   if (news == NewsPart::Build) {
     fill_news_state(body.news, state.community.news, state.community.news_loading);
   }

@@ -27,13 +27,20 @@ struct SigninAttempt {
 // state lock.
 [[nodiscard]] bool signin_attempt_running(const SignInRecord& record, std::uint64_t attempt_id);
 
-// Ends the attempt with this id and records its problem (none after a success); whether it ended.
-// An attempt that is no longer the current one changes nothing, so a late attempt never overwrites
-// the problem of a newer one. The caller holds the state lock.
-[[nodiscard]] bool end_signin_attempt(SignInRecord& record, std::uint64_t attempt_id,
-                                      std::optional<core::SignInProblem> problem);
+// Moves the running attempt with this id on to `phase` (one of the phases of a running attempt);
+// whether it still runs. The caller holds the state lock.
+[[nodiscard]] bool reach_signin_phase(SignInRecord& record, std::uint64_t attempt_id,
+                                      core::SignInPhase phase);
 
-// Takes the attempt out of the record and marks it closed. The caller holds the state lock.
+// Ends the attempt with this id as `ending` says (expired, or ended) and records its problem (none
+// after a success); whether it ended. An attempt that is no longer the current one changes nothing,
+// so a late attempt never overwrites the problem of a newer one. The caller holds the state lock.
+[[nodiscard]] bool end_signin_attempt(SignInRecord& record, std::uint64_t attempt_id,
+                                      std::optional<core::SignInProblem> problem,
+                                      core::SignInPhase ending);
+
+// Takes the attempt out of the record, marks it closed and its phase ended. The caller holds the
+// state lock.
 void close_pending_handle(SignInRecord& record);
 
 // Answer limit and deadline of the request that ends a key on the site.

@@ -28,6 +28,8 @@ struct SignInRecord {
   std::uint64_t sign_in_counter = 0;
   std::uint64_t attempt_id = 0;
   std::shared_ptr<SigninAttempt> attempt;
+  // Where the attempt `attempt_id` stands or how it ended; absent before the first.
+  std::optional<core::SignInPhase> attempt_phase;
   bool sign_in_available = false;  // a site is configured
   // The confirmation's failure line was logged since its last success or the last key change.
   bool confirm_failure_reported = false;

@@ -1,6 +1,7 @@
 // The boot sequence: connect the store, wait for the faces and pictures, draw and measure, warm
 // the scene up, then install the page's listeners and hooks and start the frame loop.
 
+import { guardEmptyCopy } from './copy_guard';
 import type { Layout } from './layout';
 import type { Navigation } from './navigation';
 import type { FrameStore, SceneHooks } from './ports';
@@ -133,6 +134,7 @@ export async function boot(ctx: BootContext): Promise<() => void> {
   );
   on(win, 'focus', () => hooks.startLoop?.());
   on(win, 'keydown', (e) => {
+    guardEmptyCopy(e, doc);
     hooks.onKey?.(e);
     nav.handleKey(e);
   });

@@ -11,7 +11,7 @@ describe('Steam chip', () => {
   it('shows the empty placeholder when the avatar fails to decode, and a later avatar again', async () => {
     const h = homeHarness();
     const account = { id: '7656', name: 'Ghost', avatar: 'data:image/png;base64,iVBORw0KGgo=', verified: true };
-    const signIn = { available: true, state: 'SIGNED_IN', problem: null } as const;
+    const signIn = { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' } as const;
     h.push({ sign_in: signIn, steam_account: account });
     const { container } = render(SteamChip, { props: { screen: h.screen, store: h.store } });
     await tick();

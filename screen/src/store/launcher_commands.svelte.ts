@@ -16,10 +16,19 @@ function isProblemValue(value: unknown): boolean {
   );
 }
 
+// The sign-in address the launcher could not open in a browser, for the player to open by hand,
+// with the number of the last sign-in attempt the page knew of when it asked for the sign-in: the
+// address belongs to the first attempt after that one.
+export interface ByHand {
+  address: string;
+  after: number;
+}
+
 export abstract class LauncherCommands {
   #failure: { value: unknown } | null = $state.raw(null);
-  // The sign-in address the launcher could not open in a browser, for the player to open by hand.
-  #openByHand: string | null = $state(null);
+  #openByHand: ByHand | null = $state.raw(null);
+  // Counts the sign-ins sent: only the last one's answer is kept.
+  #signIns = 0;
   readonly #bridge: Bridge;
 
   constructor(bridge: Bridge) {
@@ -29,11 +38,14 @@ export abstract class LauncherCommands {
   // The language the launcher is to answer in.
   abstract get lang(): Language;
 
+  // The number of the last sign-in attempt the snapshot shows (0 before the first).
+  protected abstract get signInAttempt(): number;
+
   protected get failure(): { value: unknown } | null {
     return this.#failure;
   }
 
-  get openByHand(): string | null {
+  get openByHand(): ByHand | null {
     return this.#openByHand;
   }
 
@@ -58,9 +70,11 @@ export abstract class LauncherCommands {
   // queue: views that must not send twice guard themselves.
   async #wrap(...call: CommandCall): Promise<boolean> {
     this.clearError();
+    const signIn = call[0] === 'sign_in' ? { count: ++this.#signIns, after: this.signInAttempt } : null;
     try {
       const answer = await this.#bridge.invoke(...call);
-      if (call[0] === 'sign_in' && typeof answer === 'string') this.#openByHand = answer;
+      if (signIn && signIn.count === this.#signIns && typeof answer === 'string')
+        this.#openByHand = { address: answer, after: signIn.after };
       return true;
     } catch (e) {
       this.fail(e);

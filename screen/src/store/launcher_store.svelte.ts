@@ -18,7 +18,7 @@ import {
   type ModsJobItem,
   type Texts,
 } from '../texts';
-import { LauncherCommands } from './launcher_commands.svelte';
+import { LauncherCommands, type ByHand } from './launcher_commands.svelte';
 import { PLACEHOLDER_MODS_JOB, PLACEHOLDER_READINESS } from './placeholders';
 import type {
   A2sInfo,
@@ -31,6 +31,7 @@ import type {
   ServerEntry,
   Settings,
   SignIn,
+  SignInPhase,
   Snapshot,
   VpnBypass,
 } from './snapshot';
@@ -44,6 +45,28 @@ export interface KnownSize {
 
 // Seconds the page counts down, on its own, from the moment the restart warning turns on.
 export const RESTART_COUNTDOWN_SECS = 15;
+
+export interface SignInNote {
+  text: string;
+  address: string | null;  // the address to open by hand, which the text ends with
+}
+
+const RUNNING_PHASES: ReadonlySet<SignInPhase | null> = new Set(['OPENING', 'BROWSER', 'BY_HAND']);
+
+// The sign-in's sentence follows the attempt the snapshot shows: the address to open by hand while
+// its attempt runs (or before the snapshot shows that attempt at all), how that attempt ended
+// when it ended without a sign-in (its address no longer works), and nothing once signed in or
+// when a sign-out stopped it. With no address held, only that the browser is being opened.
+export function signInNote(signIn: SignIn | null, held: ByHand | null, t: Texts): SignInNote | null {
+  if (signIn?.state === 'SIGNED_IN') return null;
+  const phase = signIn?.phase ?? null;
+  if (!held) return phase === 'OPENING' ? { text: t.signInOpening, address: null } : null;
+  if ((signIn?.attempt ?? 0) <= held.after || RUNNING_PHASES.has(phase))
+    return { text: t.signInByHand(held.address), address: held.address };
+  if (phase === 'EXPIRED') return { text: t.signInEnded.EXPIRED, address: null };
+  if (signIn?.problem) return { text: t.signInEnded[signIn.problem], address: null };
+  return null;
+}
 
 // Field by field, as the launcher writes its records: a new answer of the server is any change.
 function sameValue(a: unknown, b: unknown): boolean {
@@ -189,19 +212,25 @@ export class LauncherStore extends LauncherCommands {
     return this.snapshot?.sign_in ?? null;
   }
 
-  // The held failure as the user reads it, or null.
+  protected get signInAttempt(): number {
+    return untrack(() => this.snapshot?.sign_in?.attempt ?? 0);
+  }
+
+  // What the sign-in the player started says in the reason line, or null.
+  get signInNote(): SignInNote | null {
+    return signInNote(this.signIn, this.openByHand, this.t);
+  }
+
+  // The held failure as the user reads it, else the sign-in's note, or null.
   get error(): string | null {
     const failure = this.failure;
-    if (!failure) {
-      const address = this.openByHand;
-      return address === null ? null : TEXTS[this.lang].signInByHand(address);
-    }
+    if (!failure) return this.signInNote?.text ?? null;
     return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
   }
 
   // The sign-in address that the held error's text ends with, or null.
   get errorAddress(): string | null {
-    return this.failure ? null : this.openByHand;
+    return this.failure ? null : (this.signInNote?.address ?? null);
   }
 
   get antivirus(): boolean {

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import type { EventHandler } from '../bridge/page_interface';
-import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem } from '../texts';
+import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem, type Texts } from '../texts';
 import {
   modFixture,
   modsJobFixture,
@@ -13,7 +13,7 @@ import {
 } from '../../test/support/snapshot_fixtures';
 import { LauncherStore } from './launcher_store.svelte';
 import { PLACEHOLDER_LAUNCHER } from './placeholders';
-import type { Snapshot } from './snapshot';
+import type { SignIn, Snapshot } from './snapshot';
 import type { StoreDeps } from './store_deps';
 import type { ClockRebase } from './world_clock';
 
@@ -535,6 +535,76 @@ describe('the command wrapper', () => {
     bridge.answer('sign_in', null);
     await store.startSignIn();
     expect(store.error).toBeNull();
+  });
+
+  describe('the sign-in sentence follows the attempt the snapshot shows', () => {
+    const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
+    const signIn = (over: Partial<SignIn>): Partial<Snapshot> => ({
+      sign_in: { available: true, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null, ...over },
+    });
+    // A store that saw attempt 2 end, then asked for a sign-in answered with the address.
+    async function handedOut() {
+      const store = makeStore();
+      store.receive(snapshotFixture(1, signIn({ attempt: 2, phase: 'EXPIRED' })));
+      bridge.answer('sign_in', address);
+      await store.startSignIn();
+      return store;
+    }
+    type Said = (t: Texts) => string | null;
+    const byHand: Said = (t) => t.signInByHand(address);
+
+    it.each<[string, Partial<SignIn>, Said, string | null]>([
+      ['not yet shown by the snapshot', { attempt: 2, phase: 'EXPIRED' }, byHand, address],
+      ['still opening', { attempt: 3, phase: 'OPENING' }, byHand, address],
+      ['waiting for the address', { attempt: 3, phase: 'BY_HAND' }, byHand, address],
+      ['opened late by the browser', { attempt: 3, phase: 'BROWSER' }, byHand, address],
+      ['signed in', { attempt: 3, phase: 'ENDED', state: 'SIGNED_IN' }, () => null, null],
+      ['stopped by a sign-out', { attempt: 3, phase: 'ENDED' }, () => null, null],
+      ['expired', { attempt: 3, phase: 'EXPIRED' }, (t) => t.signInEnded.EXPIRED, null],
+      ['refused on the site', { attempt: 3, phase: 'ENDED', problem: 'DENIED' }, (t) => t.signInEnded.DENIED, null],
+      ['failed', { attempt: 3, phase: 'ENDED', problem: 'FAILED' }, (t) => t.signInEnded.FAILED, null],
+    ])('%s', async (_name, shown, said, address) => {
+      const store = await handedOut();
+      store.receive(snapshotFixture(2, signIn(shown)));
+      expect(store.error).toBe(said(store.t));
+      expect(store.errorAddress).toBe(address);
+    });
+
+    it('goes at once when the player is signed in, and stays gone after a sign-out', async () => {
+      const store = await handedOut();
+      store.receive(snapshotFixture(2, signIn({ attempt: 3, phase: 'BY_HAND' })));
+      expect(store.errorAddress).toBe(address);
+      store.receive(snapshotFixture(3, signIn({ attempt: 3, phase: 'ENDED', state: 'SIGNED_IN' })));
+      expect(store.error).toBeNull();
+      // A sign-out from elsewhere (the key refused by the site) brings nothing back.
+      store.receive(snapshotFixture(4, signIn({ attempt: 3, phase: 'ENDED' })));
+      expect(store.error).toBeNull();
+    });
+
+    it('says that the browser is being opened while its opener has not answered', async () => {
+      const store = makeStore();
+      bridge.hold('sign_in');
+      void store.startSignIn();
+      store.receive(snapshotFixture(1, signIn({ attempt: 1, phase: 'OPENING' })));
+      expect(store.error).toBe(store.t.signInOpening);
+      expect(store.errorAddress).toBeNull();
+      store.receive(snapshotFixture(2, signIn({ attempt: 1, phase: 'BROWSER' })));
+      expect(store.error).toBeNull();
+    });
+
+    it("keeps only the last sign-in's address", async () => {
+      const store = makeStore();
+      bridge.hold('sign_in');
+      void store.startSignIn();
+      const first = bridge.pending.get('sign_in')!;
+      void store.startSignIn();
+      const second = bridge.pending.get('sign_in')!;
+      second.resolve(`${address}2`);
+      await settle();
+      first.resolve(`${address}1`);
+      await settle();
+      expect(store.errorAddress).toBe(`${address}2`);
+    });
   });
 
   it('sends a second command while the first is in flight', async () => {

@@ -128,10 +128,16 @@ export interface Readiness {
   passport: PassportState;
 }
 
+// Where the current sign-in attempt stands (the first three), or how the last one ended.
+export type SignInPhase = 'OPENING' | 'BROWSER' | 'BY_HAND' | 'EXPIRED' | 'ENDED';
+
 export interface SignIn {
   available: boolean;
   state: 'SIGNED_IN' | 'SIGNED_OUT';
   problem: 'DENIED' | 'FAILED' | null;
+  // The number of the current or last attempt since the launcher started; 0 before the first.
+  attempt: number;
+  phase: SignInPhase | null;
 }
 
 export interface SteamAccount {

@@ -161,7 +161,7 @@ describe('wrapped status texts', LIMIT, () => {
       s.readiness = { ...readiness('READY', { code: 'READY' }), steam_login_unchecked: true };
       s.weather = { temperature: -3, sky: 'SNOW', wind: 4, observed_at: 1767225600 };
       s.played = { seconds: 7200, last_seen: null };
-      s.sign_in = { available: true, state: 'SIGNED_IN', problem: null };
+      s.sign_in = { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' };
       s.steam_account = full.steam_account;
     });
 
@@ -247,7 +247,7 @@ describe('the Steam chip', LIMIT, () => {
       const page = await browsing.open({
         shell: {
           snapshot: homeSnapshot('en', (s) => {
-            s.sign_in = { available, state: 'SIGNED_OUT', problem: null };
+            s.sign_in = { available, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null };
           }),
         },
       });
@@ -370,7 +370,7 @@ describe('the sign-in address to open by hand', LIMIT, () => {
   const signedOut = (lang: string) =>
     homeSnapshot(lang, (s) => {
       MODES.ready!(s);
-      s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null };
+      s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null };
     });
 
   const selected = (page: Page) => page.evaluate(() => window.getSelection()?.toString() ?? '');
@@ -425,7 +425,58 @@ describe('the sign-in address to open by hand', LIMIT, () => {
         // Enter there belongs to the address: it does not start the game.
         await page.keyboard.press('Enter');
         expect((await fakeRecord(page)).calls.map((c) => c.cmd), what).not.toContain('launch');
+
+        // Ctrl+C with nothing selected leaves the clipboard as it was.
+        await page.evaluate(() => navigator.clipboard.writeText('kept'));
+        await page.evaluate(() => {
+          window.getSelection()?.removeAllRanges();
+          (document.activeElement as HTMLElement | null)?.blur();
+        });
+        await page.keyboard.press('Control+C');
+        expect(await page.evaluate(() => navigator.clipboard.readText()), what).toBe('kept');
       }
       await page.close();
     });
+
+  // The sentence follows the attempt that the launcher's snapshots show, through the other screens
+  // and back: gone once signed in, or saying that the attempt ended and how to start again.
+  const attempt = (lang: string, seq: number, over: Record<string, unknown>) => {
+    const s = signedOut(lang);
+    s.seq = seq;
+    s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null, attempt: 1, phase: 'BY_HAND', ...over };
+    return s;
+  };
+  for (const [name, end, said] of [
+    ['goes once signed in', { state: 'SIGNED_IN', phase: 'ENDED' }, () => ''],
+    ['says that the attempt expired', { phase: 'EXPIRED' }, (lang: string) => TEXTS[lang as 'en'].signInEnded.EXPIRED],
+  ] as const)
+    it(`${name}, through News and back`, async () => {
+      const lang = 'ru';
+      const page = await browsing.open({
+        shell: { snapshot: signedOut(lang), answers: { sign_in: ADDRESS } },
+      });
+      await booted(page);
+      await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+      await page.locator('button[data-testid="steam-chip"]').click();
+      await page.locator('#by-hand').waitFor();
+      await sendSnapshot(page, attempt(lang, 2, {}));
+      await page.locator('#nav-news').click();
+      await page.locator('#nav-home').click();
+      expect(await page.locator('#why').textContent()).toBe(TEXTS[lang].signInByHand(ADDRESS));
+      await sendSnapshot(page, attempt(lang, 3, end));
+      await page.locator('#by-hand').waitFor({ state: 'detached' });
+      const why = page.locator('#why');
+      expect((await why.count()) ? await why.textContent() : '').toBe(said(lang));
+      await page.close();
+    });
+
+  it('says that the browser is being opened while its opener has not answered', async () => {
+    const snapshot = signedOut('en');
+    snapshot.sign_in = { available: true, state: 'SIGNED_OUT', problem: null, attempt: 1, phase: 'OPENING' };
+    const page = await browsing.open({ shell: { snapshot } });
+    await booted(page);
+    await page.waitForFunction(() => document.documentElement.dataset.mode === 'ready');
+    expect(await page.locator('#why').textContent()).toBe(TEXTS.en.signInOpening);
+    await page.close();
+  });
 });

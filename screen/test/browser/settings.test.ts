@@ -58,7 +58,7 @@ function base(lang: string): Snapshot {
     s.readiness = readiness('READY', { code: 'READY' });
     s.launcher = { ...(s.launcher as object), version: '1.3.0', self_update: true, checked: true, checked_at: 1767225600 };
     s.mods_job = { supported: true, running: false, items: [], problem: null, steam_starting: false };
-    s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null };
+    s.sign_in = { available: true, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null };
   });
 }
 
@@ -96,13 +96,13 @@ const SHOWCASES: Record<(typeof SHOWCASE_STATES.settings)[number], Showcase> = {
   profile: {
     section: 'profile',
     change: (s) => {
-      s.sign_in = { available: true, state: 'SIGNED_OUT', problem: 'DENIED' };
+      s.sign_in = { available: true, state: 'SIGNED_OUT', problem: 'DENIED', attempt: 1, phase: 'ENDED' };
     },
   },
   'signed-in': {
     section: 'profile',
     change: (s) => {
-      s.sign_in = { available: true, state: 'SIGNED_IN', problem: null };
+      s.sign_in = { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' };
       s.steam_account = { id: '76561197960265729', name: 'Сталкер', avatar: null, verified: true };
       s.staff = { superadmin: true, categories: ['moderator', 'builder'], actions: ['kick', 'ban'] };
     },

@@ -80,7 +80,7 @@ export function snapshotFixture(seq: number, over: Partial<Snapshot> = {}): Snap
     checkup: null,
     last_link: null,
     steam_account: null,
-    sign_in: { available: true, state: 'SIGNED_OUT', problem: null },
+    sign_in: { available: true, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null },
     news: null,
     played: null,
     staff: null,

@@ -1,5 +1,6 @@
 // The window and its web view in this process, on an X server of the test's own: the page served
-// under its policy, the page interface, commands and events, and what the view refuses.
+// under its policy, the page interface, commands and events, and what the view refuses; and a
+// sign-in by hand through the real launcher behind the window.
 
 #include "app/linux/gtk_shell.h"
 #include "app/app_identity.h"
@@ -9,6 +10,7 @@
 #include "app/shell/main_window_port.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
+#include "core/json/json.h"
 #include "core/json/writer.h"
 #include "core/snapshot/snapshot.h"
 #include "page_script_hash.h"
@@ -16,11 +18,18 @@
 #include "platform/context/context.h"
 #include "runtime/async/blocking_pool.h"
 #include "runtime/async/clock.h"
+#include "runtime/async/spawn.h"
+#include "runtime/coordinator/action_failures.h"
 #include "runtime/coordinator/config/compiled_config.h"
 #include "runtime/coordinator/coordinator.h"
+#include "runtime/coordinator/publishing/snapshot_forwarder.h"
+#include "tests/scenarios/harness.h"
+#include "tests/scenarios/site_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <asio/thread_pool.hpp>
 
@@ -28,6 +37,9 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <future>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,9 +140,10 @@ class ShellTest : public ::testing::Test {
     spin_until([] { return !g_main_context_pending(nullptr); }, 5s);
   }
 
-  // A window showing `page` (the launcher's own by default) under the served policy.
+  // A window showing `page` (the launcher's own by default) under the served policy, its commands
+  // answered by `launcher` (the test's fake hooks by default).
   void open(std::string_view page = embedded_page(), const std::filesystem::path& data_dir = {},
-            bool serve_policy = true) {
+            bool serve_policy = true, std::unique_ptr<LauncherHooks> launcher = nullptr) {
     page_ = std::string(page);
     shell_ = GtkShell::create(
         nullptr, {.data_dir = data_dir.empty() ? dirs_.path() : data_dir,
@@ -146,9 +159,13 @@ class ShellTest : public ::testing::Test {
             static_cast<ShellTest*>(self)->loads_.push_back(webkit_web_view_get_uri(view));
         }),
         this);
-    auto hooks = std::make_unique<FakeHooks>();
-    hooks_ = hooks.get();
-    shell_->set_hooks(std::move(hooks));
+    if (launcher) {
+      shell_->set_hooks(std::move(launcher));
+    } else {
+      auto hooks = std::make_unique<FakeHooks>();
+      hooks_ = hooks.get();
+      shell_->set_hooks(std::move(hooks));
+    }
     shell_->on_refusal([this](const std::string& what) { refused_.push_back(what); });
     shell_->load_page();
   }
@@ -847,6 +864,198 @@ TEST_F(ShellTest, TheWindowShowsTheBackgroundBeforeThePage) {
   EXPECT_EQ(corner(gtk_widget_get_allocated_width(window) - 1,
                    gtk_widget_get_allocated_height(window) - 1),
             background);
+}
+
+// The real launcher behind the window, with the community site on this machine and no browser on
+// the system: the player signs in by hand through the loopback, with the mouse and keys of the
+// X server.
+class SignInByHand : public ShellTest {
+ protected:
+  void SetUp() override {
+    h_.config.site_url = site_.base_url();
+    // The attempt waits for the address as long as the program's own does.
+    h_.config.signin_browser_wait = std::chrono::seconds(600);
+    h_.http_connect_to.push_back(site_.connect_to());
+    h_.start();
+    ASSERT_TRUE(h_.call("set_language", R"({"language":"en"})").ok);
+    open(embedded_page(), {}, true, coordinator_hooks(h_.shell_values()));
+    // The snapshots reach the page as in the program, through the forwarder and the window.
+    forwarding_ = std::make_shared<MainWindowPort>(shell_, [] {});
+    runtime::async::spawn(
+        h_.shell_values().tasks,
+        runtime::forward_snapshots(forwarding_, h_.coordinator().snapshot_channel.subscribe()),
+        "snapshot forwarder", runtime::fault_log(h_.coordinator()));
+    ASSERT_TRUE(
+        spin_until([&] { return run("return window.__ready === true;") == "true"; }, kShellLimit));
+    // A first start shows the entry, over which the home takes no click: a key skips it.
+    press(XK_Escape);
+    ASSERT_TRUE(spin_until(
+        [&] {
+          return run("return document.documentElement.classList.contains('entry');") == "false";
+        },
+        kShellLimit));
+    // The web view's processes have started with the display; the launcher's own starts from here
+    // on see no desktop and no browser, so the desktop's opener opens nothing.
+    browser_.emplace(h_.ca(), h_.dir.path() / "browser");
+    browser_->route(site_.host_name(), site_.host().port());
+    ::setenv("BROWSER", "/bin/false", 1);
+  }
+
+  void TearDown() override {
+    browser_.reset();
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ShellTest::TearDown();
+    h_.stop();
+  }
+
+  // The page's text of an element, or "" when it is not there.
+  std::string text_of(const std::string& id) {
+    const auto json =
+        run("const e = document.getElementById('" + id + "'); return e ? e.textContent : '';");
+    return json ? unquoted(*json) : "";
+  }
+  static std::string unquoted(const std::string& json) {
+    const auto value = core::json::parse(json);
+    const auto* text = value ? value->get_if<std::string>() : nullptr;
+    return text ? *text : "";
+  }
+
+  // Where the middle of the element's longest line is on the X screen.
+  std::pair<int, int> on_screen(const std::string& id) {
+    const auto json =
+        run("const r = [...document.getElementById('" + id +
+            "').getClientRects()].reduce((a, b) => (b.width > a.width ? b : a)); "
+            "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    const auto value = core::json::parse(json.value_or("[]"));
+    const auto* point = value ? value->get_if<core::json::Array>() : nullptr;
+    EXPECT_TRUE(point && point->size() == 2) << json.value_or("");
+    GtkWidget* view = GTK_WIDGET(shell_->view());
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(view), &x, &y);
+    if (!gtk_widget_get_has_window(view)) {
+      GtkAllocation a;
+      gtk_widget_get_allocation(view, &a);
+      x += a.x;
+      y += a.y;
+    }
+    const double zoom = webkit_web_view_get_zoom_level(shell_->view());
+    if (!point || point->size() != 2)
+      return {x, y};
+    const auto coordinate = [&](std::size_t i) {
+      const auto* css = (*point)[i].get_if<std::uint64_t>();
+      EXPECT_NE(css, nullptr);
+      return css ? static_cast<double>(*css) * zoom : 0.0;
+    };
+    return {x + static_cast<int>(coordinate(0)), y + static_cast<int>(coordinate(1))};
+  }
+
+  // A click of the first button, as the player's mouse makes it.
+  void click_at(std::pair<int, int> point) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XTestFakeMotionEvent(d, -1, point.first, point.second, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+  }
+
+  // A key (with Ctrl held, when asked), as the player's keyboard sends it to the window.
+  void press(KeySym key, bool control = false) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSetInputFocus(d, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(shell_->window()))),
+                   RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(d, key);
+    if (control)
+      XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (control)
+      XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+    XFlush(d);
+  }
+  void press_ctrl_c() { press(XK_c, true); }
+
+  // Waits until the page has counted `n` events of `type` in all; the page handles an event whole
+  // before it answers the next call, and sends what it gives the window (the clipboard) first.
+  bool wait_for_events(const char* type, int n) {
+    const std::string count =
+        "return (window.__events && window.__events['" + std::string(type) + "']) || 0;";
+    return spin_until([&] { return run(count) == std::to_string(n); }, kShellLimit);
+  }
+  void count_events() {
+    ASSERT_TRUE(run("window.__events = {}; for (const type of ['click', 'keydown']) "
+                    "window.addEventListener(type, () => { "
+                    "window.__events[type] = (window.__events[type] || 0) + 1; }); return true;")
+                    .has_value());
+  }
+
+  static std::string clipboard() {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
+
+  static constexpr std::string_view kByHandLead =
+      "If the browser did not open, open this address in your browser to sign in: ";
+
+  std::string display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  test::scenario::Harness h_;
+  test::SitePeer site_{h_.ca()};
+  std::optional<test::BrowserStandIn> browser_;
+  std::shared_ptr<MainWindowPort> forwarding_;
+};
+
+// The sentence with the address stands while its attempt waits; one click selects the address
+// whole, Ctrl+C copies it, Ctrl+C with nothing selected leaves the clipboard alone, and once the
+// address opened by hand has signed the player in the sentence goes.
+TEST_F(SignInByHand, TheAddressIsTakenWithOneClickAndItsSentenceGoesOnceSignedIn) {
+  ASSERT_TRUE(spin_until(
+      [&] {
+        return run("const b = document.querySelector('button[data-testid=\"steam-chip\"]'); "
+                   "return b !== null && !b.disabled;") == "true";
+      },
+      kShellLimit));
+  ASSERT_TRUE(run("document.querySelector('button[data-testid=\"steam-chip\"]').click(); "
+                  "return true;")
+                  .has_value());
+  ASSERT_TRUE(spin_until([&] { return !text_of("by-hand").empty(); }, kShellLimit))
+      << text_of("why");
+  const std::string address = text_of("by-hand");
+  EXPECT_TRUE(address.starts_with(site_.base_url() + "auth/launcher/start?port=")) << address;
+  EXPECT_EQ(text_of("why"), std::string(kByHandLead) + address);
+  EXPECT_EQ(h_.key("sign_in.phase"), R"("BY_HAND")");
+
+  count_events();
+  click_at(on_screen("by-hand"));
+  ASSERT_TRUE(wait_for_events("click", 1));
+  EXPECT_EQ(unquoted(run("return window.getSelection().toString();").value_or("")), address)
+      << "one click selects the whole address";
+  press_ctrl_c();
+  ASSERT_TRUE(wait_for_events("keydown", 2));
+  EXPECT_EQ(clipboard(), address);
+
+  // Nothing selected: the copy keys leave what the player put on the clipboard.
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "kept", -1);
+  ASSERT_TRUE(run("window.getSelection().removeAllRanges(); document.activeElement?.blur(); "
+                  "return window.getSelection().isCollapsed;") == "true");
+  press_ctrl_c();
+  ASSERT_TRUE(wait_for_events("keydown", 4));
+  EXPECT_EQ(clipboard(), "kept");
+
+  // The player opens the address in a browser of their own.
+  auto visit = std::async(std::launch::async, [&] { return browser_->follow(address); });
+  ASSERT_TRUE(spin_until(
+      [&] { return visit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      kShellLimit));
+  EXPECT_EQ(visit.get().callback_status, 200);
+  ASSERT_TRUE(
+      spin_until([&] { return text_of("why").find(address) == std::string::npos; }, kShellLimit))
+      << "still said: " << text_of("why");
+  EXPECT_EQ(text_of("by-hand"), "");
+  EXPECT_FALSE(text_of("why").starts_with(kByHandLead)) << text_of("why");
+  EXPECT_EQ(h_.key("sign_in.state"), R"("SIGNED_IN")");
 }
 
 // The two halves of the storage check, each run as a process of its own by the test below.

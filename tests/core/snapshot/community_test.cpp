@@ -23,6 +23,16 @@ TEST(CommunityRecords, SignInProblemTable) {
   });
 }
 
+TEST(CommunityRecords, SignInPhaseTable) {
+  check_json_table<SignInPhase>({
+      {SignInPhase::Opening, R"("OPENING")", "", "Opening"},
+      {SignInPhase::Browser, R"("BROWSER")", "", "Browser"},
+      {SignInPhase::ByHand, R"("BY_HAND")", "", "ByHand"},
+      {SignInPhase::Expired, R"("EXPIRED")", "", "Expired"},
+      {SignInPhase::Ended, R"("ENDED")", "", "Ended"},
+  });
+}
+
 TEST(CommunityRecords, SkyTable) {
   check_json_table<Sky>({
       {Sky::Clear, R"("CLEAR")", "", "Clear"},
@@ -50,9 +60,11 @@ TEST(CommunityRecords, AbsentValuesAreWrittenAsNull) {
   EXPECT_EQ(json::to_compact(SteamAccount{"76561197960265729", std::nullopt, std::nullopt, false}),
             R"({"id":"76561197960265729","name":null,"avatar":null,"verified":false})");
   EXPECT_EQ(json::to_compact(SignIn{}),
-            R"({"available":false,"state":"SIGNED_OUT","problem":null})");
-  EXPECT_EQ(json::to_compact(SignIn{true, SignInState::SignedOut, SignInProblem::Denied}),
-            R"({"available":true,"state":"SIGNED_OUT","problem":"DENIED"})");
+            R"({"available":false,"state":"SIGNED_OUT","problem":null,"attempt":0,"phase":null})");
+  EXPECT_EQ(
+      json::to_compact(
+          SignIn{true, SignInState::SignedOut, SignInProblem::Denied, 2, SignInPhase::Ended}),
+      R"({"available":true,"state":"SIGNED_OUT","problem":"DENIED","attempt":2,"phase":"ENDED"})");
   EXPECT_EQ(json::to_compact(Played{18446744073709551615u, std::nullopt}),
             R"({"seconds":18446744073709551615,"last_seen":null})");
   EXPECT_EQ(json::to_compact(Staff{true, {}, {}}),

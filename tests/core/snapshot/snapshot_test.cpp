@@ -98,7 +98,7 @@ Snapshot full_snapshot() {
   b.last_link = LinkSummary{1767225600, 1767229200, 2, 9, 31, 40, true, 1};
   b.steam_account =
       SteamAccount{"76561197960265729", "Сталкер", "data:image/png;base64,iVBORw0KGgo=", true};
-  b.sign_in = SignIn{true, SignInState::SignedIn, SignInProblem::Failed};
+  b.sign_in = SignIn{true, SignInState::SignedIn, SignInProblem::Failed, 3, SignInPhase::Ended};
   b.news.posts = {
       NewsPost{"site:patch-1-27", NewsSource::Site, 1767225600, local_text("Patch 1.27"),
                local_text("Патч 1.27"), local_text("Patch 1.27", true), local_text("Łatka 1.27"),
@@ -282,6 +282,8 @@ TEST(Snapshot, OneFieldChangesBreakEquality) {
       {"last link signal", [](SnapshotBody& b) { b.last_link->weakest_signal = 41; }},
       {"account verified", [](SnapshotBody& b) { b.steam_account->verified = false; }},
       {"sign-in problem", [](SnapshotBody& b) { b.sign_in.problem = SignInProblem::Denied; }},
+      {"sign-in attempt", [](SnapshotBody& b) { b.sign_in.attempt = 4; }},
+      {"sign-in phase", [](SnapshotBody& b) { b.sign_in.phase = SignInPhase::Expired; }},
       {"news de fallback", [](SnapshotBody& b) { b.news.posts[0].de.fallback = true; }},
       {"news unread", [](SnapshotBody& b) { b.news.posts[1].unread = true; }},
       {"steam feed problem", [](SnapshotBody& b) { b.news.steam.problem = FeedProblem::BadData; }},

@@ -236,8 +236,10 @@ TEST_F(SignInOpener, OneThatNeverAnswersShowsTheAddressAfterTenSeconds) {
   auto run = start_sign_in();
   f.rt.advance(std::chrono::milliseconds(9'999));
   EXPECT_FALSE(run->done());
+  EXPECT_EQ(f.last_snapshot().body.sign_in.phase, core::SignInPhase::Opening);
   f.rt.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(run->done());
+  EXPECT_EQ(f.last_snapshot().body.sign_in.phase, core::SignInPhase::ByHand);
   ASSERT_TRUE(*run->value);
   ASSERT_TRUE(run->value->value().has_value()) << "no address to open by hand";
   EXPECT_TRUE(
@@ -280,6 +282,40 @@ TEST_F(SignInOpener, OneThatFailsAtFifteenSecondsLeavesTheAddressShown) {
   EXPECT_EQ(problem(), std::nullopt);
   EXPECT_EQ(f.last_snapshot().body.sign_in.problem, std::nullopt);
   stop_attempt();
+}
+
+// While the opener has not answered the snapshot says that the browser is being opened; what it
+// answered is in the snapshot before the command's answer, so that the screen never holds an
+// address for an attempt it has not seen handed out.
+TEST_F(SignInOpener, TheSnapshotSaysWhereTheAttemptStandsBeforeTheAnswer) {
+  const struct {
+    const char* what;
+    std::optional<std::chrono::milliseconds> fails_after;
+    core::SignInPhase phase;
+    bool by_hand;
+  } cases[] = {
+      {"a browser opened", std::nullopt, core::SignInPhase::Browser, false},
+      {"the opener opened nothing", 0ms, core::SignInPhase::ByHand, true},
+  };
+  f.create();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    opener(c.fails_after);
+    const auto attempt_before = f.last_snapshot().body.sign_in.attempt;
+    auto run = start_sign_in();
+    EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, attempt_before + 1);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, core::SignInPhase::Opening);
+    EXPECT_FALSE(run->done());
+    ASSERT_TRUE(f.rt.pool.run_next());  // the opener answers
+    f.rt.drain();
+    ASSERT_TRUE(run->done());
+    ASSERT_TRUE(*run->value);
+    EXPECT_EQ(run->value->value().has_value(), c.by_hand);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, attempt_before + 1);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, c.phase);
+    stop_attempt();
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, core::SignInPhase::Ended);
+  }
 }
 
 // The same failure once the attempt has been stopped is of no interest any more.

@@ -127,6 +127,7 @@ struct SigninFlowTest : ::testing::Test {
       close_pending_handle(record);
       record.attempt_id += 1;
       record.attempt = stop;
+      record.attempt_phase = core::SignInPhase::ByHand;
       record.sign_in_problem.reset();
       return record.attempt_id;
     });
@@ -243,7 +244,8 @@ TEST_F(SigninFlowTest, SignsInKeepsTheKeyAndConfirmsTheAccount) {
   EXPECT_EQ(f.dir.read("data/signin.key"), key);
   EXPECT_FALSE(attempt_held());
   EXPECT_TRUE(stop->closed.load());
-  EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedIn, std::nullopt}));
+  EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedIn, std::nullopt, 1,
+                                   core::SignInPhase::Ended}));
   const auto account = f.last_snapshot().body.steam_account;
   ASSERT_TRUE(account.has_value());
   EXPECT_TRUE(account->verified);
@@ -315,7 +317,8 @@ TEST_F(SigninFlowTest, RefusedCallbacksShowTheFailurePageAndEndTheAttempt) {
               std::vector<std::string>{"steam sign-in: failed, " + std::string(c.reason)});
     EXPECT_EQ(problem(), c.problem);
     EXPECT_FALSE(attempt_held());
-    EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedOut, c.problem}));
+    EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedOut, c.problem, id,
+                                     core::SignInPhase::Ended}));
   }
   EXPECT_EQ(site->count(SiteFake::kTokenPath), 0u);
 }
@@ -359,7 +362,9 @@ TEST_F(SigninFlowTest, TheBrowserNotComingBackInTimeEndsWithoutAProblem) {
   EXPECT_EQ(f.new_log_lines(),
             std::vector<std::string>{"steam sign-in: the browser did not come back in time"});
   EXPECT_FALSE(attempt_held());
-  EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedOut, std::nullopt}));
+  // Expired, which the screen tells apart from a stop: pressing Sign in starts again.
+  EXPECT_EQ(shown(), (core::SignIn{true, core::SignInState::SignedOut, std::nullopt, 1,
+                                   core::SignInPhase::Expired}));
 }
 
 TEST_F(SigninFlowTest, AFailedPortEndsTheAttemptAsFailed) {

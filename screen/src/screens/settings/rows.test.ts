@@ -232,11 +232,11 @@ describe('update card', () => {
 describe('profile rows', () => {
   const account = { id: '7656', name: 'Ghost', avatar: null, verified: true };
   it.each([
-    ['signed in, verified', { available: true, state: 'SIGNED_IN', problem: null }, account, p.steamVerified, true],
-    ['signed in, unconfirmed', { available: true, state: 'SIGNED_IN', problem: null }, { ...account, verified: false }, p.steamUnconfirmed, true],
-    ['signed out after a refusal', { available: true, state: 'SIGNED_OUT', problem: 'DENIED' }, null, p.steamProblem.DENIED, false],
-    ['signed out', { available: true, state: 'SIGNED_OUT', problem: null }, null, p.steamHint, false],
-    ['without sign-in', { available: false, state: 'SIGNED_IN', problem: 'FAILED' }, account, p.steamHint, false],
+    ['signed in, verified', { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' }, account, p.steamVerified, true],
+    ['signed in, unconfirmed', { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' }, { ...account, verified: false }, p.steamUnconfirmed, true],
+    ['signed out after a refusal', { available: true, state: 'SIGNED_OUT', problem: 'DENIED', attempt: 1, phase: 'ENDED' }, null, p.steamProblem.DENIED, false],
+    ['signed out', { available: true, state: 'SIGNED_OUT', problem: null, attempt: 0, phase: null }, null, p.steamHint, false],
+    ['without sign-in', { available: false, state: 'SIGNED_IN', problem: 'FAILED', attempt: 0, phase: null }, account, p.steamHint, false],
   ] as const)('steam row %s', (_name, signIn, acc, hint, signedIn) => {
     const row = steamRow('en', signIn, acc);
     expect([row.hint, row.signedIn, row.canSignIn]).toEqual([hint, signedIn, signIn.available]);

@@ -132,8 +132,15 @@ export const messages = {
     helperFailedAuto: 'Stahování modů se nepodařilo spustit. Launcher to zkusí znovu',
     helperFailed: 'Stahování modů se nepodařilo spustit. Podrobnosti jsou v protokolu',
   },
+  signInOpening: 'Otevírá se prohlížeč k přihlášení…',
   signInByHand: (address: string) =>
-    `Prohlížeč se neotevřel. Pro přihlášení otevřete v prohlížeči tuto adresu: ${address}`,
+    `Pokud se prohlížeč neotevřel, otevřete pro přihlášení v prohlížeči tuto adresu: ${address}`,
+  signInEnded: {
+    EXPIRED:
+      'Přihlášení nebylo dokončeno do 10\u00a0minut a jeho adresa už neplatí. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
+    DENIED: 'Přihlášení bylo na webu zrušeno. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
+    FAILED: 'Přihlášení se nezdařilo. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

@@ -145,8 +145,15 @@ export const messages = {
       'Der Mod-Download konnte nicht gestartet werden. Der Launcher versucht es erneut',
     helperFailed: 'Der Mod-Download konnte nicht gestartet werden. Details stehen im Protokoll',
   },
+  signInOpening: 'Der Browser wird zum Anmelden geöffnet…',
   signInByHand: (address: string) =>
-    `Der Browser hat sich nicht geöffnet. Öffne zum Anmelden diese Adresse in deinem Browser: ${address}`,
+    `Falls sich der Browser nicht geöffnet hat, öffne zum Anmelden diese Adresse in deinem Browser: ${address}`,
+  signInEnded: {
+    EXPIRED:
+      'Die Anmeldung wurde nicht innerhalb von 10\u00a0Minuten abgeschlossen, ihre Adresse gilt nicht mehr. Drücke „Mit Steam anmelden“, um neu zu beginnen',
+    DENIED: 'Die Anmeldung wurde auf der Website abgebrochen. Drücke „Mit Steam anmelden“, um neu zu beginnen',
+    FAILED: 'Die Anmeldung ist fehlgeschlagen. Drücke „Mit Steam anmelden“, um neu zu beginnen',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

@@ -132,9 +132,20 @@ export const messages = {
     helperFailedAuto: 'Could not start the mod download. The launcher will try again',
     helperFailed: 'Could not start the mod download. Details are in the log',
   },
-  // A sign-in whose browser did not open: the start address, for the player to open.
+  // A sign-in while the system's opener has not said whether it opened the browser (up to 10 s).
+  signInOpening: 'Opening the browser to sign in…',
+  // A sign-in whose browser did not open, or did not say so in time (it may still open late): the
+  // start address, for the player to open. The sentence ends with the address.
   signInByHand: (address: string) =>
-    `The browser did not open. To sign in, open this address in your browser: ${address}`,
+    `If the browser did not open, open this address in your browser to sign in: ${address}`,
+  // The sign-in whose address was given to open by hand ended without signing in: its address no
+  // longer works.
+  signInEnded: {
+    EXPIRED:
+      'The sign-in was not completed within 10\u00a0minutes and its address no longer works. Press “Sign in through Steam” to start again',
+    DENIED: 'The sign-in was cancelled on the site. Press “Sign in through Steam” to start again',
+    FAILED: 'The sign-in did not go through. Press “Sign in through Steam” to start again',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

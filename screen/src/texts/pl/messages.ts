@@ -134,8 +134,15 @@ export const messages = {
     helperFailedAuto: 'Nie udało się rozpocząć pobierania modów. Launcher spróbuje ponownie',
     helperFailed: 'Nie udało się rozpocząć pobierania modów. Szczegóły są w dzienniku',
   },
+  signInOpening: 'Otwieranie przeglądarki do logowania…',
   signInByHand: (address: string) =>
-    `Przeglądarka się nie otworzyła. Aby się zalogować, otwórz ten adres w przeglądarce: ${address}`,
+    `Jeśli przeglądarka się nie otworzyła, otwórz ten adres w przeglądarce, aby się zalogować: ${address}`,
+  signInEnded: {
+    EXPIRED:
+      'Logowanie nie zostało dokończone w ciągu 10\u00a0minut i adres już nie działa. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
+    DENIED: 'Logowanie zostało anulowane na stronie. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
+    FAILED: 'Logowanie nie powiodło się. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

@@ -134,8 +134,15 @@ export const messages = {
     helperFailedAuto: 'Не удалось начать загрузку модов. Лаунчер попробует снова',
     helperFailed: 'Не удалось начать загрузку модов. Подробности в журнале',
   },
+  signInOpening: 'Открываем браузер для входа…',
   signInByHand: (address: string) =>
-    `Браузер не открылся. Чтобы войти, откройте в браузере этот адрес: ${address}`,
+    `Если браузер не открылся, откройте этот адрес в браузере, чтобы войти: ${address}`,
+  signInEnded: {
+    EXPIRED:
+      'Вход не был завершён за 10\u00a0минут, и адрес больше не действует. Нажмите «Войти через Steam», чтобы начать заново',
+    DENIED: 'Вход отменён на сайте. Нажмите «Войти через Steam», чтобы начать заново',
+    FAILED: 'Войти не удалось. Нажмите «Войти через Steam», чтобы начать заново',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

@@ -136,8 +136,15 @@ export const messages = {
     helperFailedAuto: 'Не вдалося почати завантаження модів. Лаунчер спробує знову',
     helperFailed: 'Не вдалося почати завантаження модів. Подробиці в журналі',
   },
+  signInOpening: 'Відкриваємо браузер для входу…',
   signInByHand: (address: string) =>
-    `Браузер не відкрився. Щоб увійти, відкрийте в браузері цю адресу: ${address}`,
+    `Якщо браузер не відкрився, відкрийте цю адресу в браузері, щоб увійти: ${address}`,
+  signInEnded: {
+    EXPIRED:
+      'Вхід не було завершено за 10\u00a0хвилин, і адреса більше не діє. Натисніть «Увійти через Steam», щоб почати знову',
+    DENIED: 'Вхід скасовано на сайті. Натисніть «Увійти через Steam», щоб почати знову',
+    FAILED: 'Не вдалося увійти. Натисніть «Увійти через Steam», щоб почати знову',
+  },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.
   logPlace: {

@@ -10,7 +10,9 @@
 
 #include <asio/io_context.hpp>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kovra::runtime {
 namespace {
@@ -90,6 +92,73 @@ TEST(SigninAttempts, LateAttemptLeavesTheNewerOneAlone) {
     EXPECT_EQ(community_area(s).sign_in_key.sign_in_problem, std::nullopt);
     EXPECT_EQ(community_area(s).sign_in_key.attempt, nullptr);
   });
+}
+
+// The snapshot tells the attempt's number and where it stands, so that the screen can follow the
+// attempt whose address it shows: running, then how it ended.
+TEST(SigninAttempts, TheSnapshotFollowsTheAttemptsPhaseToItsEnd) {
+  using core::SignInPhase;
+  using Step = std::function<void(AccountPort&)>;
+  const struct {
+    const char* what;
+    Step end;
+    SignInPhase phase;
+    std::optional<core::SignInProblem> problem;
+  } cases[] = {
+      {"nothing came back within the wait", [](AccountPort& p) { p.expire_attempt(1); },
+       SignInPhase::Expired, std::nullopt},
+      {"refused on the site", [](AccountPort& p) { p.end_attempt(1, core::SignInProblem::Denied); },
+       SignInPhase::Ended, core::SignInProblem::Denied},
+      {"signed in", [](AccountPort& p) { p.end_attempt(1, std::nullopt); }, SignInPhase::Ended,
+       std::nullopt},
+      {"stopped by a sign-out",
+       [](AccountPort& p) {
+         p.with_areas([](AccountAreas& a) { close_pending_handle(a.sign_in_key); });
+         p.publish();
+       },
+       SignInPhase::Ended, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoordinatorFixture f;
+    f.use_site();
+    f.create();
+    EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, 0u);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, std::nullopt);
+    (void)begin_attempt(f, 1);
+    AccountPort port(f.shared());
+    const auto sent = f.snapshots().size();
+    EXPECT_TRUE(port.reach_attempt_phase(1, SignInPhase::ByHand));
+    EXPECT_EQ(f.snapshots().size(), sent + 1) << "published at once";
+    EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, 1u);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, SignInPhase::ByHand);
+
+    c.end(port);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, 1u);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, c.phase);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.problem, c.problem);
+
+    // An attempt that no longer runs moves on to nothing.
+    const auto ended = f.snapshots().size();
+    EXPECT_FALSE(port.reach_attempt_phase(1, SignInPhase::Browser));
+    port.expire_attempt(1);
+    EXPECT_EQ(f.snapshots().size(), ended);
+    EXPECT_EQ(f.last_snapshot().body.sign_in.phase, c.phase);
+  }
+}
+
+TEST(SigninAttempts, ALateAttemptMovesTheNewerOneOnToNothing) {
+  CoordinatorFixture f;
+  f.use_site();
+  f.create();
+  (void)begin_attempt(f, 1);
+  (void)begin_attempt(f, 2);
+  AccountPort port(f.shared());
+  EXPECT_TRUE(port.reach_attempt_phase(2, core::SignInPhase::Browser));
+  EXPECT_FALSE(port.reach_attempt_phase(1, core::SignInPhase::ByHand));
+  port.expire_attempt(1);
+  EXPECT_EQ(f.last_snapshot().body.sign_in.attempt, 2u);
+  EXPECT_EQ(f.last_snapshot().body.sign_in.phase, core::SignInPhase::Browser);
 }
 
 TEST(SigninAttempts, LogoutPostsTheKeyOnceAndIgnoresTheAnswer) {
