@@ -116,6 +116,13 @@ add_test(NAME Build.TestProgramsCompileInBatchesAsKovraUnityTestsSays
                  launcher)
 set_tests_properties(Build.TestProgramsCompileInBatchesAsKovraUnityTestsSays PROPERTIES LABELS core)
 
+# Every test preset fails when it runs no test, so that a selection left empty by a rename fails.
+add_test(NAME Build.EveryTestPresetFailsWhenItRunsNoTest
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/test_presets_test.py
+                 ${CMAKE_CTEST_COMMAND} ${CMAKE_SOURCE_DIR}/CMakePresets.json
+                 ${CMAKE_CURRENT_BINARY_DIR}/test_presets_test)
+set_tests_properties(Build.EveryTestPresetFailsWhenItRunsNoTest PROPERTIES LABELS core)
+
 # The co_await shapes under the address sanitizer, with whichever compiler builds the launcher.
 if(TARGET kovra_coawait_shapes)
   if(NOT KOVRA_SANITIZE STREQUAL "address")
