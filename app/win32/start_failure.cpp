@@ -319,6 +319,27 @@ StartProblem running_problem(const RunningFailures& failures) {
   return StartProblem::ProcessesKeptEnding;
 }
 
+// What a view that could not be made is told as, by its code.
+StartFailure making_failure(const WebHostFailure& failure) {
+  const HRESULT result = failure.result;
+  // The runtime's loader answers "file not found" where no runtime is installed: one removed
+  // since the check.
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+    return {.problem = StartProblem::NoRuntime, .folder = {}, .error = {}};
+  if (result == E_ACCESSDENIED)
+    return {.problem = StartProblem::FolderNotWritable, .folder = failure.folder, .error = {}};
+  // What WebView2 answers where a browser process of another program holds the profile.
+  if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE))
+    return {.problem = StartProblem::ProfileInUse, .folder = failure.folder, .error = {}};
+  if (result == HRESULT_FROM_WIN32(ERROR_DISK_FULL))
+    return {.problem = StartProblem::DiskFullOrKeptRuntimes, .folder = failure.folder, .error = {}};
+  if (is_disk_full(result))
+    return {.problem = StartProblem::DiskFull, .folder = failure.folder, .error = {}};
+  return {.problem = StartProblem::Other,
+          .folder = {},
+          .error = fmt::format("0x{:08X}", static_cast<std::uint32_t>(result))};
+}
+
 std::optional<std::wstring> test_variable(const wchar_t* name) {
   wchar_t value[MAX_PATH] = {};
   const DWORD size = ::GetEnvironmentVariableW(name, value, MAX_PATH);
@@ -451,38 +472,9 @@ StartFailure web_view_start_failure(const WebHostFailure& failure) {
             .folder = {},
             .error = {},
             .window_was_open = true};
-  const bool was_open = failure.window_was_open;
-  const HRESULT result = failure.result;
-  // The runtime's loader answers "file not found" where no runtime is installed: one removed
-  // since the check.
-  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-    return {
-        .problem = StartProblem::NoRuntime, .folder = {}, .error = {}, .window_was_open = was_open};
-  if (result == E_ACCESSDENIED)
-    return {.problem = StartProblem::FolderNotWritable,
-            .folder = failure.folder,
-            .error = {},
-            .window_was_open = was_open};
-  // What WebView2 answers where a browser process of another program holds the profile.
-  if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE))
-    return {.problem = StartProblem::ProfileInUse,
-            .folder = failure.folder,
-            .error = {},
-            .window_was_open = was_open};
-  if (result == HRESULT_FROM_WIN32(ERROR_DISK_FULL))
-    return {.problem = StartProblem::DiskFullOrKeptRuntimes,
-            .folder = failure.folder,
-            .error = {},
-            .window_was_open = was_open};
-  if (is_disk_full(result))
-    return {.problem = StartProblem::DiskFull,
-            .folder = failure.folder,
-            .error = {},
-            .window_was_open = was_open};
-  return {.problem = StartProblem::Other,
-          .folder = {},
-          .error = fmt::format("0x{:08X}", static_cast<std::uint32_t>(result)),
-          .window_was_open = was_open};
+  StartFailure told = making_failure(failure);
+  told.window_was_open = failure.window_was_open;
+  return told;
 }
 
 MessageBoxText start_problem_box(const StartFailure& failure, core::Language language) {
@@ -490,8 +482,8 @@ MessageBoxText start_problem_box(const StartFailure& failure, core::Language lan
   const std::string folder = platform::path_text(failure.folder);
   // A window that had been open is not one that cannot open: it could not be made again.
   const std::string_view opening = failure.window_was_open ? w.not_made_again : w.cannot_open;
-  const auto cause = [&](std::string_view words) {
-    return fmt::format("{}: {}", opening, fmt::format(fmt::runtime(words), folder));
+  const auto cause = [&](std::string_view body) {
+    return fmt::format("{}: {}", opening, fmt::format(fmt::runtime(body), folder));
   };
   const auto kept_failing = [&](std::string_view how) {
     return fmt::format("{}\n\n{}", how, w.kept_failing_advice);
