@@ -170,7 +170,7 @@ class Win32MainWindow::Frame final : public WindowControls {
   void on_unresponsive(const WebProcessFailure& failure);
   // How a view is made well again: its page loaded again, or the view made anew.
   enum class Recovery : std::uint8_t { Reload, Rebuild };
-  void recover_within_bound(Recovery how, const std::string& words);
+  void recover_within_bound(Recovery how, ViewFailure failure, const std::string& words);
   void recover_later(Recovery how);
   void recover(Recovery how);
   [[nodiscard]] ViewRecovery::Clock::time_point now() const {
@@ -207,6 +207,8 @@ class Win32MainWindow::Frame final : public WindowControls {
   UnresponsiveEpisodes unresponsive_{kUnresponsiveSpan, kUnresponsiveQuiet};
   // The view's making failed at its controller once, and it is being made again.
   bool made_again_ = false;
+  // A view was made in this window: one that cannot be made now ends a window that had been open.
+  bool view_made_ = false;
 };
 
 namespace {
@@ -356,9 +358,11 @@ void Win32MainWindow::Frame::on_web_host(
       view_failed(made.error().words + "; it is made again from a new environment");
       return start_web_host();
     }
+    made.error().window_was_open = view_made_;
     return fail_start(std::move(made.error()));
   }
   made_again_ = false;
+  view_made_ = true;
   host_ = std::move(*made);
   host_->add_document_script(options_.page_script);
   fit_web_host();
@@ -378,7 +382,7 @@ void Win32MainWindow::Frame::on_process_failed(const WebProcessFailure& failure)
   // The renderer that did not answer has gone with its process.
   unresponsive_.answered();
   recover_within_bound(failure.kind == Kind::BrowserExited ? Recovery::Rebuild : Recovery::Reload,
-                       failure.words);
+                       ViewFailure::ProcessEnded, failure.words);
 }
 
 // A page that is only slow is left to answer: it is loaded again once an episode, when its
@@ -397,22 +401,25 @@ void Win32MainWindow::Frame::on_unresponsive(const WebProcessFailure& failure) {
                               failure.words, kUnresponsiveSpan.count()));
       return recover_later(Recovery::Reload);
     case UnresponsiveEpisodes::Step::Rebuild:
-      return recover_within_bound(Recovery::Rebuild,
+      return recover_within_bound(Recovery::Rebuild, ViewFailure::PageHung,
                                   fmt::format("{} and has not answered for {} s since its reload",
                                               failure.words, kUnresponsiveSpan.count()));
   }
 }
 
 // Made well again while within the bound, else the window ends with the failure told.
-void Win32MainWindow::Frame::recover_within_bound(Recovery how, const std::string& words) {
-  if (!recovery_.allow(now())) {
+void Win32MainWindow::Frame::recover_within_bound(Recovery how, ViewFailure failure,
+                                                  const std::string& words) {
+  if (!recovery_.allow(now(), failure)) {
     std::weak_ptr<Shared> weak = shared_;
-    shared_->jobs.post([weak, words] {
+    shared_->jobs.post([weak, words, running = recovery_.recent()] {
       if (Frame* f = frame_of(weak))
         f->fail_start({.result = HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED),
                        .stage = WebHostStage::Running,
                        .folder = f->options_.user_data_folder,
-                       .words = "the web view failed again and again: " + words});
+                       .words = "the web view failed again and again: " + words,
+                       .window_was_open = true,
+                       .running = running});
     });
     return;
   }

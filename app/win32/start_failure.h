@@ -1,9 +1,9 @@
 #pragma once
 
-// What the player is told when the window cannot start: one message box in the player's language
-// that says what went wrong and what to do, after a log line. The box stays until the player closes
-// it; where nobody can answer it (a session without a desktop one can see), the program ends after
-// a bounded wait all the same.
+// What the player is told when the window cannot start, or stopped and could not be made well
+// again: one message box in the player's language that says what went wrong and what to do, after
+// a log line. The box stays until the player closes it; where nobody can answer it (a session
+// without a desktop one can see), the program ends after a bounded wait all the same.
 
 #include "app/win32/web_host.h"
 #include "core/records/settings.h"
@@ -49,8 +49,11 @@ enum class StartProblem {
   // WebView2 answered "the disk is full" (0x80070070), which it also answers where it keeps too
   // many versions of its runtime, old ones still held by programs that use them.
   DiskFullOrKeptRuntimes,
-  // The window was open, and its page failed again and again.
-  PageKeptFailing,
+  // The window was open, and its page failed again and again: the processes of its web view
+  // ended each time, its page never answered through a reload and a new view, or some of each.
+  ProcessesKeptEnding,
+  PageKeptHanging,
+  ProcessesEndedOrPageHung,
   // Anything else: the box names the error.
   Other,
 };
@@ -62,6 +65,9 @@ struct StartFailure {
   // Named by the box for StartProblem::Other: the system's code ("0x80004005"), or else the
   // failure's words.
   std::string error{};
+  // The window had been open, and its web view could not be made again: the box says that the
+  // window stopped, not that it cannot open, with the same cause.
+  bool window_was_open = false;
 };
 
 // The problem behind a web view that could not be made.

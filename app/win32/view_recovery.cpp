@@ -29,13 +29,26 @@ std::optional<std::int64_t> clock_variable() {
 
 }  // namespace
 
-bool ViewRecovery::allow(Clock::time_point now) {
-  while (!recent_.empty() && now - recent_.front() >= span_)
+bool ViewRecovery::allow(Clock::time_point now, ViewFailure failure) {
+  while (!recent_.empty() && now - recent_.front().at >= span_)
     recent_.pop_front();
+  last_ = failure;
   if (recent_.size() >= limit_)
     return false;
-  recent_.push_back(now);
+  recent_.push_back({.at = now, .failure = failure});
   return true;
+}
+
+RunningFailures ViewRecovery::recent() const {
+  RunningFailures seen;
+  const auto note = [&seen](ViewFailure failure) {
+    (failure == ViewFailure::PageHung ? seen.page_hung : seen.process_ended) = true;
+  };
+  for (const Counted& counted : recent_)
+    note(counted.failure);
+  if (last_)
+    note(*last_);
+  return seen;
 }
 
 UnresponsiveEpisodes::Step UnresponsiveEpisodes::report(Clock::time_point now) {

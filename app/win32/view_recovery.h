@@ -5,6 +5,8 @@
 // renderer that only stops answering for a while is no failure of that kind: on a busy computer
 // (a game starting) the page is slow, and a reload would drop what it holds (a voice call).
 
+#include "app/win32/web_host.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,12 @@
 
 namespace kovra::app {
 
+// A failure toward the bound.
+enum class ViewFailure : std::uint8_t {
+  ProcessEnded,  // the page's renderer or the view's browser process ended
+  PageHung,      // the page's renderer answered neither for the span nor after its reload
+};
+
 class ViewRecovery {
  public:
   using Clock = std::chrono::steady_clock;
@@ -21,13 +29,23 @@ class ViewRecovery {
   // At most `limit` recoveries within any `span`.
   ViewRecovery(std::size_t limit, Clock::duration span) : limit_(limit), span_(span) {}
 
-  // Whether one more recovery at `now` stays within the bound; it is counted when it does.
-  [[nodiscard]] bool allow(Clock::time_point now);
+  // Whether one more recovery, after `failure` at `now`, stays within the bound; it is counted
+  // when it does.
+  [[nodiscard]] bool allow(Clock::time_point now, ViewFailure failure);
+  // The failures within the span as the last `allow` saw it, its own among them: what a refused
+  // one ends the window for.
+  [[nodiscard]] RunningFailures recent() const;
 
  private:
+  struct Counted {
+    Clock::time_point at;
+    ViewFailure failure;
+  };
+
   std::size_t limit_;
   Clock::duration span_;
-  std::deque<Clock::time_point> recent_;
+  std::deque<Counted> recent_;
+  std::optional<ViewFailure> last_;
 };
 
 // The window's bound: a fourth failure within ten minutes ends it.

@@ -111,6 +111,13 @@ enum class WebHostStage : std::uint8_t {
   Running,      // made and shown, its page failed again and again
 };
 
+// What the failures of a running view that ended its window were.
+struct RunningFailures {
+  bool process_ended = false;  // a process of the view ended
+  bool page_hung = false;      // its page did not answer through its reload
+  [[nodiscard]] bool operator==(const RunningFailures&) const = default;
+};
+
 // Why a view could not be made: the system's code for it, where it happened, the profile folder
 // the view was given, and all of it in words (for the log).
 struct WebHostFailure {
@@ -118,6 +125,11 @@ struct WebHostFailure {
   WebHostStage stage = WebHostStage::Environment;
   std::filesystem::path folder{};
   std::string words{};
+  // A view had been made in the window before: this one was being made again, or (stage Running)
+  // the view failed again and again.
+  bool window_was_open = false;
+  // Stage Running: what those failures were.
+  RunningFailures running{};
 };
 
 using WebHostReady = std::function<void(std::expected<std::unique_ptr<WebHost>, WebHostFailure>)>;

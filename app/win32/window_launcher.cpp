@@ -31,10 +31,11 @@ namespace {
 // player in the box, which says what to do.
 int start_failed(const std::optional<std::filesystem::path>& data_dir, std::string_view why,
                  const StartFailure& told) {
-  std::fprintf(stderr, "KOVRA: the window could not start: %.*s\n", static_cast<int>(why.size()),
-               why.data());
+  const std::string_view what = told.window_was_open ? "stopped working" : "could not start";
+  std::fprintf(stderr, "KOVRA: the window %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(why.size()), why.data());
   if (data_dir)
-    log_start_line(*data_dir, fmt::format("window: could not start: {}", why));
+    log_start_line(*data_dir, fmt::format("window: {}: {}", what, why));
   const auto language = box_language(chosen_language(data_dir), ::GetUserDefaultUILanguage());
   show_start_problem(start_problem_box(told, language), kMessageBoxLimit);
   return kStartFailed;

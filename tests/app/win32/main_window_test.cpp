@@ -723,6 +723,9 @@ TEST_F(MainWindowTest, AFailedWebViewIsMadeWellAgainBoundedAndToldOnceEach) {
   EXPECT_EQ(failed.words, "the web view failed again and again: the page's renderer process ended");
   EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
   EXPECT_EQ(failed.stage, app::WebHostStage::Running);
+  EXPECT_TRUE(failed.window_was_open);
+  // The hang within the span was reloaded, which is no failure toward the bound.
+  EXPECT_EQ(failed.running, (app::RunningFailures{.process_ended = true, .page_hung = false}));
   EXPECT_EQ(view->reloads, 3);
 }
 
@@ -870,6 +873,9 @@ TEST_F(MainWindowTest, APageThatHangsThroughEveryNewViewEndsTheWindow) {
             "its reload");
   EXPECT_EQ(failed.result, HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED));
   EXPECT_EQ(failed.stage, app::WebHostStage::Running);
+  EXPECT_TRUE(failed.window_was_open);
+  // The renderer that ended first is among the failures within the span.
+  EXPECT_EQ(failed.running, (app::RunningFailures{.process_ended = true, .page_hung = true}));
 }
 
 // A view whose controller could not be made is made once more, from a new environment, before
@@ -901,7 +907,11 @@ TEST_F(MainWindowTest, AViewWhoseControllerCouldNotBeMadeIsMadeOnceMore) {
   EXPECT_EQ(window->run(), app::kStartFailed);
   EXPECT_FALSE(::IsWindow(h));
   EXPECT_EQ(view->made, 4);
-  EXPECT_EQ(window->start_failure().words, "the web view could not be made: no controller");
+  const app::WebHostFailure failed = window->start_failure();
+  EXPECT_EQ(failed.words, "the web view could not be made: no controller");
+  // A view had been made: the window had been open.
+  EXPECT_TRUE(failed.window_was_open);
+  EXPECT_EQ(failed.stage, app::WebHostStage::Controller);
 }
 
 TEST_F(MainWindowTest, EveryMoveOfTheWindowIsToldToTheView) {
@@ -949,6 +959,7 @@ TEST_F(MainWindowTest, AViewThatCannotBeMadeEndsTheWindowAsAFailedStart) {
   EXPECT_EQ(failure.result, E_ACCESSDENIED);
   EXPECT_EQ(failure.stage, app::WebHostStage::Controller);
   EXPECT_EQ(failure.folder, std::filesystem::path("C:\\profile"));
+  EXPECT_FALSE(failure.window_was_open);
 }
 
 TEST_F(MainWindowTest, JobsPostedFromManyThreadsRunInOrderAndNoneAfterTheWindowIsGone) {

@@ -101,23 +101,28 @@ TEST(StartFailure, EveryBoxNamesTheRuntimeEndsWithWhereToGetItAndOpensIt) {
       app::start_problem_box({.problem = app::StartProblem::BrokenInstall}, Language::En).text);
 }
 
+// The failures of the web view's making, and the problem each is told as.
+struct MakingFailure {
+  HRESULT result;
+  app::StartProblem problem;
+};
+const MakingFailure kMakingFailures[] = {
+    {E_ACCESSDENIED, app::StartProblem::FolderNotWritable},
+    {HRESULT_FROM_WIN32(ERROR_INVALID_STATE), app::StartProblem::ProfileInUse},
+    {HRESULT_FROM_WIN32(ERROR_DISK_FULL), app::StartProblem::DiskFullOrKeptRuntimes},
+    {HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL), app::StartProblem::DiskFull},
+    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), app::StartProblem::NoRuntime},
+    {E_FAIL, app::StartProblem::Other},
+    {CO_E_NOTINITIALIZED, app::StartProblem::Other},
+};
+constexpr std::wstring_view kProfileFolder = L"C:\\Users\\Игрок\\AppData\\Local\\kovra\\webview";
+
 // Each failure of the web view's making says what to do about it: the folder that cannot be
 // written or is held by another program, the full disk, the runtime gone since the check; any
 // other failure names its code.
 TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
-  const std::filesystem::path folder = L"C:\\Users\\Игрок\\AppData\\Local\\kovra\\webview";
-  const struct {
-    HRESULT result;
-    app::StartProblem problem;
-  } cases[] = {
-      {E_ACCESSDENIED, app::StartProblem::FolderNotWritable},
-      {HRESULT_FROM_WIN32(ERROR_INVALID_STATE), app::StartProblem::ProfileInUse},
-      {HRESULT_FROM_WIN32(ERROR_DISK_FULL), app::StartProblem::DiskFullOrKeptRuntimes},
-      {HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL), app::StartProblem::DiskFull},
-      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), app::StartProblem::NoRuntime},
-      {E_FAIL, app::StartProblem::Other},
-      {CO_E_NOTINITIALIZED, app::StartProblem::Other},
-  };
+  const std::filesystem::path folder = kProfileFolder;
+  const auto& cases = kMakingFailures;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     const auto told = app::web_view_start_failure({.result = c.result,
@@ -160,43 +165,138 @@ TEST(StartFailure, AWebViewThatCannotBeMadeIsToldByWhatToDoAboutIt) {
     }
     EXPECT_EQ(texts.size(), 6u);
   }
-  // Each problem has its own words.
+  // Each problem has its own words, as the window starts and after it had been open.
   std::set<std::string> english;
-  for (const auto problem : {app::StartProblem::NoRuntime, app::StartProblem::BrokenInstall,
-                             app::StartProblem::FolderNotWritable, app::StartProblem::ProfileInUse,
-                             app::StartProblem::DiskFull, app::StartProblem::DiskFullOrKeptRuntimes,
-                             app::StartProblem::PageKeptFailing, app::StartProblem::Other})
+  for (const bool was_open : {false, true})
+    for (const auto problem : {app::StartProblem::NoRuntime, app::StartProblem::BrokenInstall,
+                               app::StartProblem::FolderNotWritable,
+                               app::StartProblem::ProfileInUse, app::StartProblem::DiskFull,
+                               app::StartProblem::DiskFullOrKeptRuntimes, app::StartProblem::Other})
+      english.insert(
+          app::start_problem_box(
+              {.problem = problem, .folder = folder, .error = "0x1", .window_was_open = was_open},
+              Language::En)
+              .text);
+  for (const auto problem :
+       {app::StartProblem::ProcessesKeptEnding, app::StartProblem::PageKeptHanging,
+        app::StartProblem::ProcessesEndedOrPageHung})
     english.insert(
         app::start_problem_box({.problem = problem, .folder = folder, .error = "0x1"}, Language::En)
             .text);
-  EXPECT_EQ(english.size(), 8u);
+  EXPECT_EQ(english.size(), 17u);
 }
 
-// The window was open, and its page failed again and again: the box says so, whatever the last
-// failure's code, and never that the window cannot open.
-TEST(StartFailure, APageThatKeptFailingIsToldAsSuchNotAsAWindowThatCannotOpen) {
-  for (const HRESULT result : {HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), E_ACCESSDENIED,
-                               HRESULT_FROM_WIN32(ERROR_DISK_FULL)}) {
-    SCOPED_TRACE(result);
-    const auto told = app::web_view_start_failure({.result = result,
-                                                   .stage = app::WebHostStage::Running,
-                                                   .folder = "C:\\profile",
-                                                   .words = "the web view failed again and again"});
-    EXPECT_EQ(told.problem, app::StartProblem::PageKeptFailing);
-    std::set<std::string> texts;
-    for (const auto language : kLanguages) {
-      const auto box = app::start_problem_box(told, language);
-      // The other boxes' opening in this language: "KOVRA cannot open its window".
-      const std::string other =
-          app::start_problem_box({.problem = app::StartProblem::Other, .error = "0x1"}, language)
-              .text;
-      const std::string cannot_open = other.substr(0, other.find(" ("));
-      EXPECT_EQ(box.text.find(cannot_open), std::string::npos) << box.text;
-      EXPECT_NE(box.text.find("KOVRA"), std::string::npos) << box.text;
-      EXPECT_TRUE(box.download.empty());
-      texts.insert(box.text);
+// How a box in `language` opens where the window cannot open, and where it had been open and
+// could not be made again: the words before the error of the box that names one.
+std::string opening_of(Language language, bool window_was_open) {
+  const std::string text =
+      app::start_problem_box(
+          {.problem = app::StartProblem::Other, .error = "0x1", .window_was_open = window_was_open},
+          language)
+          .text;
+  return text.substr(0, text.find(" ("));
+}
+
+// The words, in each language, of a process that ended and of a page that stopped answering.
+struct FailureWords {
+  Language language;
+  std::string_view ended;
+  std::string_view hung;
+};
+constexpr FailureWords kFailureWords[] = {
+    {Language::Ru, "завершал", "отвечать"},     {Language::En, "ended", "responding"},
+    {Language::Uk, "завершува", "відповідати"}, {Language::Pl, "kończył", "odpowiadać"},
+    {Language::Cs, "ukonč", "odpovídat"},       {Language::De, "beendet", "reagiert"},
+};
+
+// The window was open, and its page failed again and again: the box says how, whatever the last
+// failure's code, and never that the window cannot open. A page that only stopped answering is
+// not told as processes that ended, nor processes that ended as a page that hung.
+TEST(StartFailure, APageThatKeptFailingIsToldByWhatFailedNotAsAWindowThatCannotOpen) {
+  const struct {
+    app::RunningFailures running;
+    app::StartProblem problem;
+  } cases[] = {
+      {{.process_ended = true, .page_hung = false}, app::StartProblem::ProcessesKeptEnding},
+      {{.process_ended = false, .page_hung = true}, app::StartProblem::PageKeptHanging},
+      {{.process_ended = true, .page_hung = true}, app::StartProblem::ProcessesEndedOrPageHung},
+  };
+  std::set<std::string> texts;
+  for (const auto& c : cases) {
+    for (const HRESULT result : {HRESULT_FROM_WIN32(ERROR_PROCESS_ABORTED), E_ACCESSDENIED,
+                                 HRESULT_FROM_WIN32(ERROR_DISK_FULL)}) {
+      SCOPED_TRACE(fmt::format("{} {} 0x{:08X}", c.running.process_ended, c.running.page_hung,
+                               static_cast<std::uint32_t>(result)));
+      const auto told = app::web_view_start_failure({.result = result,
+                                                     .stage = app::WebHostStage::Running,
+                                                     .folder = "C:\\profile",
+                                                     .words = "the web view failed again and again",
+                                                     .window_was_open = true,
+                                                     .running = c.running});
+      EXPECT_EQ(told.problem, c.problem);
+      EXPECT_TRUE(told.window_was_open);
+      for (const auto& [language, ended, hung] : kFailureWords) {
+        SCOPED_TRACE(static_cast<int>(language));
+        const auto box = app::start_problem_box(told, language);
+        EXPECT_EQ(box.text.find(opening_of(language, false)), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("KOVRA"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find(ended) != std::string::npos, c.running.process_ended) << box.text;
+        EXPECT_EQ(box.text.find(hung) != std::string::npos, c.running.page_hung) << box.text;
+        EXPECT_TRUE(box.download.empty());
+        texts.insert(box.text);
+      }
     }
-    EXPECT_EQ(texts.size(), 6u);
+  }
+  EXPECT_EQ(texts.size(), 18u);
+}
+
+// The view failed while the window was open, and could not be made again: the box says that the
+// window stopped and could not be made again, never that it cannot open, and keeps what the
+// cause's own box says of it and what to do.
+TEST(StartFailure, AViewThatCannotBeMadeAgainIsToldAsAWindowThatStoppedWithItsCause) {
+  const std::filesystem::path folder = kProfileFolder;
+  const auto& cases = kMakingFailures;
+  for (const auto& c : cases) {
+    for (const auto stage : {app::WebHostStage::Environment, app::WebHostStage::Controller,
+                             app::WebHostStage::Settings}) {
+      SCOPED_TRACE(fmt::format("0x{:08X} stage {}", static_cast<std::uint32_t>(c.result),
+                               static_cast<int>(stage)));
+      const app::WebHostFailure failure{
+          .result = c.result, .stage = stage, .folder = folder, .words = ""};
+      const auto at_start = app::web_view_start_failure(failure);
+      auto again = failure;
+      again.window_was_open = true;
+      const auto told = app::web_view_start_failure(again);
+      EXPECT_EQ(told.problem, c.problem);
+      EXPECT_TRUE(told.window_was_open);
+      EXPECT_FALSE(at_start.window_was_open);
+      std::set<std::string> texts;
+      for (const auto language : kLanguages) {
+        SCOPED_TRACE(static_cast<int>(language));
+        const auto box = app::start_problem_box(told, language);
+        const auto start_box = app::start_problem_box(at_start, language);
+        const std::string cannot_open = opening_of(language, false);
+        const std::string stopped = opening_of(language, true);
+        EXPECT_NE(cannot_open, stopped);
+        EXPECT_EQ(box.text.find(cannot_open), std::string::npos) << box.text;
+        EXPECT_TRUE(box.text.starts_with(stopped)) << box.text;
+        EXPECT_EQ(box.download.empty(), c.problem != app::StartProblem::NoRuntime);
+        EXPECT_EQ(box.close, start_box.close);
+        if (c.problem == app::StartProblem::NoRuntime) {
+          EXPECT_NE(box.text.find("WebView2 Runtime"), std::string::npos) << box.text;
+          EXPECT_TRUE(box.text.ends_with("\nhttps://go.microsoft.com/fwlink/p/?LinkId=2124703"))
+              << box.text;
+          EXPECT_EQ(box.download, start_box.download);
+        } else {
+          // The cause's own words and what to do, after the other opening.
+          ASSERT_TRUE(start_box.text.starts_with(cannot_open)) << start_box.text;
+          EXPECT_EQ(box.text.substr(stopped.size()), start_box.text.substr(cannot_open.size()))
+              << box.text;
+        }
+        texts.insert(box.text);
+      }
+      EXPECT_EQ(texts.size(), 6u);
+    }
   }
 }
 

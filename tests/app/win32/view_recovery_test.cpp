@@ -10,18 +10,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr ViewFailure kEnded = ViewFailure::ProcessEnded;
+constexpr ViewFailure kHung = ViewFailure::PageHung;
+
 TEST(ViewRecoveryTest, AllowsTheLimitWithinTheSpanAndMoreOnlyAsTheOldOnesLeaveIt) {
   ViewRecovery recovery(3, 10min);
   const ViewRecovery::Clock::time_point start{};
-  EXPECT_TRUE(recovery.allow(start));
-  EXPECT_TRUE(recovery.allow(start + 1min));
-  EXPECT_TRUE(recovery.allow(start + 2min));
-  EXPECT_FALSE(recovery.allow(start + 3min));
+  EXPECT_TRUE(recovery.allow(start, kEnded));
+  EXPECT_TRUE(recovery.allow(start + 1min, kHung));
+  EXPECT_TRUE(recovery.allow(start + 2min, kEnded));
+  EXPECT_FALSE(recovery.allow(start + 3min, kEnded));
   // A refused one is not counted; the first leaves the span ten minutes after it.
-  EXPECT_FALSE(recovery.allow(start + 10min - 1ns));
-  EXPECT_TRUE(recovery.allow(start + 10min));
-  EXPECT_FALSE(recovery.allow(start + 10min));
-  EXPECT_TRUE(recovery.allow(start + 30min));
+  EXPECT_FALSE(recovery.allow(start + 10min - 1ns, kHung));
+  EXPECT_TRUE(recovery.allow(start + 10min, kEnded));
+  EXPECT_FALSE(recovery.allow(start + 10min, kEnded));
+  EXPECT_TRUE(recovery.allow(start + 30min, kHung));
 }
 
 // The window's own bound: four failures within ten minutes end it, four eleven minutes apart do
@@ -36,8 +39,48 @@ TEST(ViewRecoveryTest, TheWindowsBoundIsThreeFailuresInTenMinutes) {
     SCOPED_TRACE(apart.count());
     ViewRecovery recovery(kViewRecoveryLimit, kViewRecoverySpan);
     for (int failure = 0; failure < 3; ++failure)
-      EXPECT_TRUE(recovery.allow(start + failure * apart));
-    EXPECT_EQ(recovery.allow(start + 3 * apart), fourth);
+      EXPECT_TRUE(recovery.allow(start + failure * apart, kEnded));
+    EXPECT_EQ(recovery.allow(start + 3 * apart, kEnded), fourth);
+  }
+}
+
+// What the failures that used up the bound were: those within the span and the refused one,
+// not those that have left the span.
+TEST(ViewRecoveryTest, TellsTheKindsOfTheFailuresWithinTheSpanTheRefusedOneAmongThem) {
+  struct Failure {
+    std::chrono::minutes at;
+    ViewFailure failure;
+  };
+  const struct {
+    const char* name;
+    std::vector<Failure> failures;  // the last one refused
+    RunningFailures seen;
+  } cases[] = {
+      {"processes that ended",
+       {{0min, kEnded}, {1min, kEnded}, {2min, kEnded}, {3min, kEnded}},
+       {.process_ended = true, .page_hung = false}},
+      {"a page that hung through every new view",
+       {{0min, kHung}, {2min, kHung}, {4min, kHung}, {6min, kHung}},
+       {.process_ended = false, .page_hung = true}},
+      {"hangs, then a process that ended",
+       {{0min, kHung}, {2min, kHung}, {4min, kHung}, {6min, kEnded}},
+       {.process_ended = true, .page_hung = true}},
+      {"one process that ended among hangs",
+       {{0min, kHung}, {2min, kEnded}, {4min, kHung}, {6min, kHung}},
+       {.process_ended = true, .page_hung = true}},
+      {"a process that ended before the span",
+       {{0min, kEnded}, {11min, kHung}, {12min, kHung}, {13min, kHung}, {14min, kHung}},
+       {.process_ended = false, .page_hung = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewRecovery recovery(kViewRecoveryLimit, kViewRecoverySpan);
+    const ViewRecovery::Clock::time_point start{};
+    for (std::size_t i = 0; i < c.failures.size(); ++i)
+      EXPECT_EQ(recovery.allow(start + c.failures[i].at, c.failures[i].failure),
+                i + 1 < c.failures.size())
+          << i;
+    EXPECT_EQ(recovery.recent(), c.seen);
   }
 }
 

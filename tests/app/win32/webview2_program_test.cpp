@@ -462,14 +462,51 @@ TEST_F(Webview2Program, AHangThatOutlastsEveryNewViewEndsInTheBox) {
     script += hang_through_reload(view * 75'000) + (view < 3 ? "wait-loaded\n" : "");
   const ProgramRun r = run_on_clock(script + "close\n");
   EXPECT_EQ(r.code, std::optional(101)) << r.all();
-  EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::PageKeptFailing})) << r.all();
+  // No process of it ended: the box says that the page stopped answering.
+  EXPECT_EQ(r.box,
+            box_for({.problem = app::StartProblem::PageKeptHanging, .window_was_open = true}))
+      << r.all();
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 4U) << r.all();
   EXPECT_EQ(r.count("environment apartment=sta "), 4U) << r.all();
-  EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view failed again and "
+  EXPECT_NE(r.output.find("KOVRA: the window stopped working: the web view failed again and "
                           "again: the page's renderer process stopped responding and has not "
                           "answered for 30 s since its reload"),
             std::string::npos)
       << r.all();
+  const std::string log = log_of(dir_ / "roaming/com.halbrek.kovralauncher");
+  EXPECT_EQ(occurrences(log, "Z window: stopped working: the web view failed again and again: "),
+            1U)
+      << log;
+  EXPECT_EQ(occurrences(log, "could not start"), 0U) << log;
+}
+
+// Processes that ended and a page that hung through its reload, in either order within the
+// bound: the box tells both, as what failed each time.
+TEST_F(Webview2Program, ProcessesThatEndedAndAPageThatHungEndInTheBoxThatTellsBoth) {
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"two processes ended, then the page hung twice",
+       "clock 0\nfail render-exited\nwait-loaded\n"
+       "fail browser-exited\nwait-loaded\n" +
+           hang_through_reload(1'000) + "wait-loaded\n" + hang_through_reload(76'000)},
+      {"the page hung three times, then its renderer ended",
+       hang_through_reload(0) + "wait-loaded\n" + hang_through_reload(75'000) + "wait-loaded\n" +
+           hang_through_reload(150'000) + "wait-loaded\nfail render-exited\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun r = run_on_clock("wait-loaded\n" + c.script + "close\n");
+    EXPECT_EQ(r.code, std::optional(101)) << r.all();
+    EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::ProcessesEndedOrPageHung,
+                              .window_was_open = true}))
+        << r.all();
+    EXPECT_NE(r.output.find("KOVRA: the window stopped working: the web view failed again and "
+                            "again: "),
+              std::string::npos)
+        << r.all();
+  }
 }
 
 // However often the renderer stops answering, and is reloaded for it, the launcher stays: a slow
@@ -552,8 +589,10 @@ TEST_F(Webview2Program, APageThatKeepsFailingEndsInTheBox) {
   EXPECT_EQ(r.code, std::optional(101)) << r.all();
   EXPECT_EQ(r.count("reload " + std::string(kPage)), 2U) << r.all();
   EXPECT_EQ(r.count("environment apartment=sta "), 2U) << r.all();
-  EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::PageKeptFailing})) << r.all();
-  EXPECT_NE(r.output.find("KOVRA: the window could not start: the web view failed again and "
+  EXPECT_EQ(r.box,
+            box_for({.problem = app::StartProblem::ProcessesKeptEnding, .window_was_open = true}))
+      << r.all();
+  EXPECT_NE(r.output.find("KOVRA: the window stopped working: the web view failed again and "
                           "again: the page's renderer process ended"),
             std::string::npos)
       << r.all();
@@ -631,7 +670,14 @@ TEST_F(Webview2Program, AControllerThatCouldNotBeMadeIsMadeOnceMoreFromANewEnvir
     EXPECT_EQ(r.count("controller options-background="), 3U) << r.all();
     EXPECT_EQ(r.count("environment apartment=sta "), 3U) << r.all();
     if (ends) {
-      EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::Other, .error = "0x80004005"}))
+      // After the window had been open: not a window that cannot open.
+      EXPECT_EQ(r.box, box_for({.problem = app::StartProblem::Other,
+                                .error = "0x80004005",
+                                .window_was_open = true}))
+          << r.all();
+      EXPECT_NE(
+          r.output.find("KOVRA: the window stopped working: the web view could not be made: "),
+          std::string::npos)
           << r.all();
       continue;
     }
@@ -644,6 +690,41 @@ TEST_F(Webview2Program, AControllerThatCouldNotBeMadeIsMadeOnceMoreFromANewEnvir
               1U)
         << log;
     EXPECT_EQ(occurrences(log, "; it is made again from a new environment"), 1U) << log;
+  }
+}
+
+// The view failed while the window was open, and the new one could not be made: at its
+// environment, or at its controller twice. The box says that the window stopped and could not be
+// made again, with the cause's own words and what to do about it.
+TEST_F(Webview2Program, AViewThatCannotBeMadeAgainEndsInTheBoxOfAWindowThatStopped) {
+  using app::StartProblem;
+  const auto profile = app::web_view_profile_folder();
+  ASSERT_TRUE(profile.has_value());
+  const struct {
+    std::string failing;
+    app::StartFailure told;
+  } cases[] = {
+      {"refuse-environment 0x80070005 from 2",
+       {StartProblem::FolderNotWritable, *profile, {}, true}},
+      {"refuse-environment 0x80070070 from 2",
+       {StartProblem::DiskFullOrKeptRuntimes, *profile, {}, true}},
+      {"refuse-environment 0x80070002 from 2", {StartProblem::NoRuntime, {}, {}, true}},
+      {"fail-controller 0x8007139F 2 3", {StartProblem::ProfileInUse, *profile, {}, true}},
+  };
+  for (const auto& [failing, told] : cases) {
+    SCOPED_TRACE(failing);
+    const ProgramRun r = run(failing +
+                             "\n"
+                             "wait-loaded\n"
+                             "fail browser-exited\n"
+                             "wait-loaded\n"
+                             "close\n");
+    EXPECT_EQ(r.code, std::optional(101)) << r.all();
+    EXPECT_EQ(r.box, box_for(told)) << r.all();
+    EXPECT_NE(r.output.find("KOVRA: the window stopped working: the web view could not be made: "),
+              std::string::npos)
+        << r.all();
+    EXPECT_EQ(r.count("navigate " + std::string(kPage)), 1U) << r.all();
   }
 }
 

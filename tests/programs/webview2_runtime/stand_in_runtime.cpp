@@ -9,7 +9,8 @@
 // The file that KOVRA_TEST_WEBVIEW2_SCRIPT names holds the script, one line each; first settings:
 //   lacks NAME                   the runtime lacks an interface (settings3, settings5, settings6,
 //                                controller2, controller4, environment10)
-//   refuse-environment HRESULT   the loader's call answers this at once
+//   refuse-environment HRESULT [from N]  the loader's call answers this at once: from its Nth
+//                                call on (from 1), else for every one
 //   fail-environment HRESULT     the environment's completion answers this
 //   fail-controller HRESULT [N...]  the controller's completion answers this: for the Nth
 //                                makings of a controller (from 1), else for every one
@@ -97,6 +98,8 @@ struct Step {
 struct Script {
   std::set<std::string> lacks;
   HRESULT refuse_environment = S_OK;
+  // The first of the loader's calls that is refused (from 1).
+  int refused_from = 1;
   HRESULT fail_environment = S_OK;
   HRESULT fail_controller = S_OK;
   // The makings of a controller that fail (from 1); every one when empty.
@@ -121,9 +124,13 @@ Script read_script() {
     const auto number = [&] { return static_cast<HRESULT>(std::stoul(step.rest, nullptr, 0)); };
     if (step.verb == "lacks")
       script.lacks.insert(step.rest);
-    else if (step.verb == "refuse-environment")
-      script.refuse_environment = number();
-    else if (step.verb == "fail-environment")
+    else if (step.verb == "refuse-environment") {
+      std::istringstream words(step.rest);
+      std::string code;
+      std::string from;
+      words >> code >> from >> script.refused_from;
+      script.refuse_environment = static_cast<HRESULT>(std::stoul(code, nullptr, 0));
+    } else if (step.verb == "fail-environment")
       script.fail_environment = number();
     else if (step.verb == "fail-controller") {
       std::istringstream words(step.rest);
@@ -1360,7 +1367,8 @@ CreateWebViewEnvironmentWithOptionsInternal(
   // As the runtime does: its objects live in a single-threaded apartment.
   if (got == CO_E_NOTINITIALIZED)
     return CO_E_NOTINITIALIZED;
-  if (FAILED(script().refuse_environment))
+  static int calls = 0;
+  if (FAILED(script().refuse_environment) && ++calls >= script().refused_from)
     return script().refuse_environment;
   if (handler == nullptr)
     return E_POINTER;
