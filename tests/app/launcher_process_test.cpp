@@ -107,7 +107,11 @@ class LauncherProcess : public ::testing::Test {
     Display* display = XOpenDisplay(display_name.c_str());
     if (!display)
       return 0;
-    const int n = shown_named_kovra(display, DefaultRootWindow(display));
+    int n = 0;
+    {
+      const XErrorsLetPass errors(display);
+      n = shown_named_kovra(display, DefaultRootWindow(display));
+    }
     XCloseDisplay(display);
     return n;
   }
@@ -406,16 +410,19 @@ bool launcher_focused(const std::string& display_name, bool take = false) {
   XGetInputFocus(display, &focus, &revert);
   const auto launchers = launcher_main_windows(display);
   bool inside = false;
-  // The focus may rest on a window inside the launcher's.
-  while (!inside && focus != 0 && focus != PointerRoot) {
-    inside = std::ranges::find(launchers, focus) != launchers.end();
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, focus, &root, &parent, &children, &count))
-      break;
-    if (children)
-      XFree(children);
-    focus = parent == root ? 0 : parent;
+  {
+    const XErrorsLetPass errors(display);
+    // The focus may rest on a window inside the launcher's.
+    while (!inside && focus != 0 && focus != PointerRoot) {
+      inside = std::ranges::find(launchers, focus) != launchers.end();
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+        break;
+      if (children)
+        XFree(children);
+      focus = parent == root ? 0 : parent;
+    }
   }
   XCloseDisplay(display);
   return inside;

@@ -14,11 +14,32 @@
 
 namespace kovra::test {
 
+// While it lives, X errors are let pass: windows may go while a program looks at them, and Xlib's
+// own handler would end the program then. Made and ended on the thread that uses `display`.
+class XErrorsLetPass {
+ public:
+  explicit XErrorsLetPass(Display* display)
+      : display_(display), previous_(XSetErrorHandler(&let_pass)) {}
+  ~XErrorsLetPass() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorsLetPass(const XErrorsLetPass&) = delete;
+  XErrorsLetPass& operator=(const XErrorsLetPass&) = delete;
+
+ private:
+  static int let_pass(Display*, XErrorEvent*) { return 0; }
+
+  Display* display_;
+  XErrorHandler previous_;
+};
+
 // Top-level windows named KOVRA of the program's instance name (the file name it was started
 // under). The window of the launcher's icon for the older system trays carries both too, and its
 // XEmbed information tells it apart, whether a tray holds it or not.
 inline std::vector<Window> launcher_main_windows(Display* display,
                                                  std::string_view instance = "kovra") {
+  const XErrorsLetPass errors(display);
   std::vector<Window> found;
   const Atom xembed_info = XInternAtom(display, "_XEMBED_INFO", False);
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
