@@ -1147,6 +1147,11 @@ class OlderTrayTest : public TrayTest {
     g_object_unref(connection);
   }
 
+  void TearDown() override {
+    TrayTest::TearDown();
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+
   void build_tray() {
     open();
     auto tray = LauncherTray::build({.open =
