@@ -27,6 +27,12 @@ add_executable(kovra_tray_host programs/tray_host.cpp)
 target_link_libraries(kovra_tray_host PRIVATE PkgConfig::GTK)
 add_dependencies(kovra_window_tests kovra_tray_host)
 target_compile_definitions(kovra_window_tests PRIVATE KOVRA_TRAY_HOST="$<TARGET_FILE:kovra_tray_host>")
+# A system tray of the older kind on the X display: the manager that status icons dock with.
+add_executable(kovra_xembed_tray programs/xembed_tray.cpp)
+target_link_libraries(kovra_xembed_tray PRIVATE PkgConfig::X11 PkgConfig::XTST)
+add_dependencies(kovra_window_tests kovra_xembed_tray)
+target_compile_definitions(kovra_window_tests
+                           PRIVATE KOVRA_XEMBED_TRAY="$<TARGET_FILE:kovra_xembed_tray>")
 # Under the address sanitizer the program's and the test program's leak checks leave out what the
 # system's libraries keep until the exit.
 set(kovra_window_test_properties ${kovra_test_processes})

@@ -375,15 +375,21 @@ void GtkShell::set_tray(std::unique_ptr<LauncherTray> tray) {
   if (!tray_)
     return;
   std::weak_ptr<GtkShell> weak = weak_from_this();
-  tray_->on_connection_changed([weak](bool connected) {
+  tray_->on_shown_changed([weak](bool shown) {
     if (auto shell = weak.lock())
-      shell->on_tray_connection(connected);
+      shell->on_tray_shown(shown);
   });
-  tray_shown_.store(tray_->connected());
+  tray_shown_.store(tray_->shown());
 }
 
-void GtkShell::on_tray_connection(bool connected) {
-  tray_shown_.store(connected);
+void GtkShell::on_tray_shown(bool shown) {
+  tray_shown_.store(shown);
+  // A window hidden to the tray whose icon is gone could only come back by a second start: it is
+  // minimised instead, where the taskbar reaches it.
+  if (!shown && window_ && !gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    gtk_window_iconify(window_);
+    gtk_widget_show(GTK_WIDGET(window_));
+  }
 }
 
 void GtkShell::refuse(const std::string& what) const {

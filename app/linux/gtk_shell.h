@@ -95,7 +95,7 @@ class GtkShell final : public MainWindow,
 
  private:
   void build(GtkApplication* app);
-  void on_tray_connection(bool connected);
+  void on_tray_shown(bool shown);
   void refuse(const std::string& what) const;
   void on_command(JSCValue* message, WebKitScriptMessageReply* reply);
   void on_window_op(JSCValue* message, WebKitScriptMessageReply* reply);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The tray icon "main" with its menu "Open launcher" / "Quit", as an indicator of the tray hosts
-// of Linux desktops.
+// of Linux desktops, and as an icon of the older system trays (XEmbed) while no such host is there.
 
 #include "app/shell/main_window.h"
 #include "app/shell/tray_texts.h"
@@ -33,20 +33,29 @@ class LauncherTray {
   [[nodiscard]] std::string open_label() const;
   [[nodiscard]] std::string quit_label() const;
 
-  // Whether a tray host shows the icon. Hosts come and go; the indicator reports no failure when
-  // there is none, so a hidden window is reachable through the tray only while this holds.
-  [[nodiscard]] bool connected() const { return connected_; }
-  void on_connection_changed(std::function<void(bool)> handler);
+  // Whether the icon is on screen: a tray host shows the indicator, or a system tray holds the
+  // icon made in its place. Trays come and go and neither kind reports a failure when there is
+  // none, so a hidden window is reachable through the tray only while this holds.
+  [[nodiscard]] bool shown() const { return host_shows_ || tray_holds_; }
+  // Called on every change of `shown`.
+  void on_shown_changed(std::function<void(bool)> handler);
+
+  // The hover text of the icon made for the older system trays; none while there is no such icon.
+  [[nodiscard]] std::optional<std::string> status_icon_tooltip() const;
 
   struct Parts;
+  // The icon made for the older system trays while no tray host is there.
+  struct StatusIcon;
 
  private:
   explicit LauncherTray(TrayActions actions);
+  void set_shown_by(bool& which, bool value);
 
   TrayActions actions_;
   std::unique_ptr<Parts> parts_;
-  bool connected_ = false;
-  std::function<void(bool)> connection_handler_;
+  bool host_shows_ = false;
+  bool tray_holds_ = false;
+  std::function<void(bool)> shown_handler_;
 };
 
 // The indicator's signal for the tray host's primary activation, its left click: a signal without

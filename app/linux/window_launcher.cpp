@@ -3,6 +3,7 @@
 #include "app/app_identity.h"
 #include "app/embedded.h"
 #include "app/linux/gtk_shell.h"
+#include "app/linux/icon_pixbuf.h"
 #include "app/linux/instance_lock.h"
 #include "app/shell/page_policy.h"
 #include "app/shell/setup.h"
@@ -53,13 +54,9 @@ void quit(Launcher& l) {
 
 void set_default_icons() {
   GList* icons = nullptr;
-  for (const auto& png : embedded_icons()) {
-    GInputStream* stream =
-        g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr))
+  for (const auto& png : embedded_icons())
+    if (GdkPixbuf* pixbuf = icon_pixbuf(png))
       icons = g_list_append(icons, pixbuf);
-    g_object_unref(stream);
-  }
   gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);
 }

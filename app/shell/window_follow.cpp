@@ -20,7 +20,8 @@ void follow_game_window(runtime::WindowFollowState& state, const runtime::GameWi
   state.hidden_for_game = true;
   window.focus_lost();
   // A hidden window can only come back through the tray: without a tray on screen (none built, or
-  // no tray host showing it) the window is minimised instead, so the taskbar still reaches it.
+  // neither a tray host nor a system tray showing it) the window is minimised instead, so the
+  // taskbar still reaches it.
   if (window.tray_shown())
     window.hide();
   else

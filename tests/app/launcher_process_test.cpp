@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/launcher_window.h"
+#include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,25 +65,55 @@ class LauncherProcess : public ::testing::Test {
     return run_program(args, {}, kLimit).output;
   }
 
-  // Windows on the display whose entry in the window tree begins with `mark`.
-  static int windows_marked(const std::string& display, const std::string& mark) {
-    const std::string tree = x_query(display, {"-root", "-tree"});
+  static bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  // Shown windows named KOVRA anywhere in the window tree below `window`.
+  static int shown_named_kovra(Display* display, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+      return 0;
     int n = 0;
-    for (auto at = tree.find(mark); at != std::string::npos; at = tree.find(mark, at + 1))
-      ++n;
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name && std::string_view(name) == "KOVRA" &&
+          viewable(display, children[i]))
+        ++n;
+      if (name)
+        XFree(name);
+      n += shown_named_kovra(display, children[i]);
+    }
+    if (children)
+      XFree(children);
     return n;
   }
 
-  // Launcher windows on the display: named KOVRA, of the program's window class (the tray's
-  // stand-in window carries the name too, with a class of its own).
-  static int launcher_windows(const std::string& display) {
-    return windows_marked(display, "\"KOVRA\": (\"kovra\"");
+  // Launcher windows on the display (tests/support/launcher_window.h).
+  static int launcher_windows(const std::string& display_name) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display)
+      return 0;
+    const auto n = launcher_main_windows(display).size();
+    XCloseDisplay(display);
+    return static_cast<int>(n);
   }
 
-  // Windows named KOVRA on the display, of whatever class: the launcher's own, and the window of
-  // a status icon if one were made in the tray's place.
-  static int windows_named_kovra(const std::string& display) {
-    return windows_marked(display, "\"KOVRA\": (");
+  // Shown windows named KOVRA on the display: the launcher's own, and the icon of an older system
+  // tray where one holds it.
+  static int windows_named_kovra(const std::string& display_name) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display)
+      return 0;
+    int n = 0;
+    {
+      const XErrorsLetPass errors(display);
+      n = shown_named_kovra(display, DefaultRootWindow(display));
+    }
+    XCloseDisplay(display);
+    return n;
   }
 
   // The tray's "Quit", as a call on the bus.
@@ -92,8 +124,23 @@ class LauncherProcess : public ::testing::Test {
         e, kLimit);
   }
 
+  static std::optional<Window> launcher_window(const std::string& display_name) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display)
+      return std::nullopt;
+    const auto windows = launcher_main_windows(display);
+    XCloseDisplay(display);
+    if (windows.empty())
+      return std::nullopt;
+    return windows.front();
+  }
+
   static std::optional<Geometry> window_geometry(const std::string& display) {
-    const std::string info = x_query(display, {"-name", "KOVRA"});
+    // By its id: the icon's window for the older system trays has the launcher's name too.
+    const auto window = launcher_window(display);
+    if (!window)
+      return std::nullopt;
+    const std::string info = x_query(display, {"-id", std::to_string(*window)});
     const auto number = [&](const char* label) -> std::optional<int> {
       std::smatch m;
       if (!std::regex_search(info, m, std::regex(std::string(label) + R"(:\s+(-?\d+))")))
@@ -269,7 +316,7 @@ TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
   EXPECT_EQ(second->wait(kLimit), 0) << second->output();
   EXPECT_EQ(launcher_windows(x.display()), 1);
   EXPECT_FALSE(first->wait(0ms).has_value()) << "the first launcher ended";
-  // No tray host is on this bus: the tray shows nothing, and no status icon stands in for it.
+  // Neither a tray host is on this bus nor a system tray on the display: no icon window shows.
   EXPECT_EQ(windows_named_kovra(x.display()), 1);
 
   const auto quit = quit_through_the_bus(e);
@@ -277,9 +324,10 @@ TEST_F(LauncherProcess, ASecondStartHandsOverAndQuitEndsWithZero) {
   EXPECT_EQ(first->wait(kLimit), 0) << first->output();
 }
 
-// A tray host on the bus sees the tray register. Once the host goes, nothing takes the tray's
-// place (the indicator library's own stand-in, a status icon, reads past an array's end at its
-// first update), and a second start still hands over.
+// A tray host on the bus sees the tray register. Once the host goes, the launcher's own icon for
+// the older system trays takes the tray's place, which no such tray shows here (the indicator
+// library's own, which looks its picture up through the icon theme, read past an array's end at
+// its first update), and a second start still hands over.
 TEST_F(LauncherProcess, ATrayHostSeesTheTrayAndWhenItGoesNoStatusIconTakesItsPlace) {
   XServer x(1920, 1080);
   SessionBus bus;
@@ -334,6 +382,127 @@ TEST_F(LauncherProcess, ATrayHostSeesTheTrayAndWhenItGoesNoStatusIconTakesItsPla
   const auto quit = quit_through_the_bus(e);
   EXPECT_EQ(quit.code, 0) << quit.output;
   EXPECT_EQ(first->wait(kLimit), 0) << first->output();
+}
+
+// The next line of a system tray stand-in's but its tooltips (the pointer rests on the icon after
+// a click); "" at the limit.
+std::string tray_says(PipedProgram& tray) {
+  for (;;) {
+    const auto line = tray.line(kLimit);
+    if (!line)
+      return "";
+    if (*line != "tooltip")
+      return *line;
+  }
+}
+
+// Whether the keyboard focus is in a launcher window; with `take`, the root window takes it first.
+bool launcher_focused(const std::string& display_name, bool take = false) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display)
+    return false;
+  if (take) {
+    XSetInputFocus(display, DefaultRootWindow(display), RevertToParent, CurrentTime);
+    XSync(display, False);
+  }
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const auto launchers = launcher_main_windows(display);
+  bool inside = false;
+  {
+    const XErrorsLetPass errors(display);
+    // The focus may rest on a window inside the launcher's.
+    while (!inside && focus != 0 && focus != PointerRoot) {
+      inside = std::ranges::find(launchers, focus) != launchers.end();
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+        break;
+      if (children)
+        XFree(children);
+      focus = parent == root ? 0 : parent;
+    }
+  }
+  XCloseDisplay(display);
+  return inside;
+}
+
+// Starts the launcher on a desktop whose tray is of the older kind (XEmbed), once that tray runs;
+// the launcher's icon docks there with the launcher's title.
+std::unique_ptr<Program> start_beside(PipedProgram& tray,
+                                      const std::function<std::unique_ptr<Program>()>& start) {
+  EXPECT_EQ(tray_says(tray), "ready");
+  auto launcher = start();
+  const std::string docked = tray_says(tray);
+  EXPECT_TRUE(docked.starts_with("dock ") && docked.find(" title=KOVRA ") != std::string::npos)
+      << docked << launcher->output();
+  return launcher;
+}
+
+// A right click on the icon in the older tray, then the item (from 0) of its menu of two.
+void choose_from_icon_menu(PipedProgram& tray, int item) {
+  tray.send("click 3");
+  EXPECT_EQ(tray_says(tray), "clicked 3");
+  const std::string menu = tray_says(tray);
+  EXPECT_TRUE(menu.starts_with("menu ")) << menu;
+  tray.send("choose " + std::to_string(item) + " 2");
+  EXPECT_EQ(tray_says(tray), "chose " + std::to_string(item));
+}
+
+// The icon's menu quits: the launcher ends with 0, and it said nothing critical on the way (GTK
+// makes the icon's window anew for some changes, and then miscounts its paused updates).
+void quit_from_icon_menu(PipedProgram& tray, Program& launcher) {
+  choose_from_icon_menu(tray, 1);
+  EXPECT_EQ(launcher.wait(kLimit), 0) << launcher.output();
+  EXPECT_EQ(launcher.output().find("-CRITICAL"), std::string::npos) << launcher.output();
+}
+
+// Where the desktop's tray is of the older kind (XEmbed) and no tray host is on the bus, the icon
+// docks there; a left click opens the window, and so does the first item of its menu, whose
+// second item ends the launcher with 0.
+TEST_F(LauncherProcess, AnOlderSystemTrayHoldsTheIconWhoseMenuOpensAndQuits) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  const auto e = env(x.display(), bus.address());
+  PipedProgram tray({KOVRA_XEMBED_TRAY}, {.env = e});
+  auto launcher = start_beside(tray, [&] { return start(e, "launcher"); });
+  ASSERT_TRUE(wait_until([&] { return launcher_windows(x.display()) == 1; }, kLimit))
+      << launcher->output();
+
+  // Each way of opening, with the focus elsewhere before it: the window takes it.
+  ASSERT_FALSE(launcher_focused(x.display(), true));
+  tray.send("click 1");
+  EXPECT_EQ(tray_says(tray), "clicked 1");
+  EXPECT_TRUE(wait_until([&] { return launcher_focused(x.display()); }, kLimit));
+  ASSERT_FALSE(launcher_focused(x.display(), true));
+  choose_from_icon_menu(tray, 0);
+  EXPECT_TRUE(wait_until([&] { return launcher_focused(x.display()); }, kLimit));
+
+  quit_from_icon_menu(tray, *launcher);
+}
+
+// A tray host that comes takes the icon from the older system tray; when it goes, the icon docks
+// there again, and its menu still works.
+TEST_F(LauncherProcess, AnOlderSystemTrayGivesWayToATrayHostAndHoldsTheIconAgainWhenItGoes) {
+  XServer x(1920, 1080);
+  SessionBus bus;
+  const auto e = env(x.display(), bus.address());
+  PipedProgram tray({KOVRA_XEMBED_TRAY}, {.env = e});
+  auto launcher = start_beside(tray, [&] { return start(e, "launcher"); });
+
+  auto host =
+      std::make_unique<Program>(std::vector<std::string>{KOVRA_TRAY_HOST}, e, dirs_ / "host.log");
+  EXPECT_TRUE(wait_until([&] { return host->output().find("item ") != std::string::npos; }, kLimit))
+      << host->output() << launcher->output();
+  EXPECT_TRUE(tray_says(tray).starts_with("undock "));
+
+  host.reset();
+  const std::string again = tray_says(tray);
+  EXPECT_TRUE(again.starts_with("dock ") && again.find(" title=KOVRA ") != std::string::npos)
+      << again << launcher->output();
+
+  quit_from_icon_menu(tray, *launcher);
 }
 
 // Asks the launcher window to close, as a window manager's close button does.

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "platform/base/detached_thread.h"
+#include "tests/support/piped_program.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
@@ -1131,6 +1132,110 @@ TEST_F(TrayTest, RelabelsItsMenuByLanguage) {
     EXPECT_EQ((*tray)->open_label(), c.open);
     EXPECT_EQ((*tray)->quit_label(), c.quit);
   }
+}
+
+// The launcher's tray on a session bus of its own with no tray host on it: the indicator library
+// then asks for the icon of the older system trays.
+class OlderTrayTest : public TrayTest {
+ protected:
+  void SetUp() override {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
+    // The bus ends before this process does: that must not end the process too.
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(connection, nullptr);
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    g_object_unref(connection);
+  }
+
+  void TearDown() override {
+    TrayTest::TearDown();
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+
+  void build_tray() {
+    open();
+    auto tray = LauncherTray::build({.open =
+                                         [this] {
+                                           ++opened_;
+                                           shell_->restore_main_window();
+                                         },
+                                     .quit = [this] { ++quit_; }},
+                                    std::nullopt);
+    ASSERT_TRUE(tray) << tray.error();
+    shell_->set_tray(std::move(*tray));
+  }
+
+  // The next line of the system tray's but its tooltips (the pointer rests on the icon after a
+  // click), the window's loop running meanwhile; "" at the limit.
+  std::string tray_says(test::PipedProgram& tray) {
+    std::string said;
+    (void)spin_until(
+        [&] {
+          said = tray.line(0ms).value_or("");
+          return !said.empty() && said != "tooltip";
+        },
+        kShellLimit);
+    return said;
+  }
+
+  bool visible() const { return gtk_widget_get_visible(GTK_WIDGET(shell_->window())) != 0; }
+  bool minimised() const {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell_->window()));
+    return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
+
+  test::SessionBus bus_;
+  int opened_ = 0;
+  int quit_ = 0;
+};
+
+TEST_F(OlderTrayTest, ItsIconDocksInASystemTrayAndAWindowPutAwayForAGameIsHidden) {
+  build_tray();
+  // No system tray yet: the icon exists but nobody shows it.
+  ASSERT_TRUE(
+      spin_until([&] { return shell_->tray()->status_icon_tooltip().has_value(); }, kShellLimit));
+  EXPECT_EQ(shell_->tray()->status_icon_tooltip(), "KOVRA");
+  EXPECT_FALSE(shell_->tray_shown());
+
+  // A system tray that comes later holds it.
+  test::PipedProgram tray({KOVRA_XEMBED_TRAY});
+  ASSERT_EQ(tray_says(tray), "ready");
+  const std::string docked = tray_says(tray);
+  EXPECT_TRUE(docked.starts_with("dock ") && docked.find(" title=KOVRA ") != std::string::npos)
+      << docked;
+  EXPECT_TRUE(spin_until([&] { return shell_->tray_shown(); }, kShellLimit));
+
+  // A game comes up after a launch: the window hides, since the icon brings it back.
+  auto port = std::make_shared<MainWindowPort>(shell_, nullptr);
+  std::thread([&] {
+    runtime::WindowFollowState state;
+    port->follow_game_window(state, {.launching = true});
+    port->follow_game_window(state, {.game_running = true});
+  }).join();
+  ASSERT_TRUE(spin_until([&] { return !visible(); }, kShellLimit));
+  EXPECT_FALSE(minimised());
+
+  // A left click on the icon opens the window.
+  tray.send("click 1");
+  EXPECT_EQ(tray_says(tray), "clicked 1");
+  EXPECT_TRUE(spin_until([&] { return opened_ == 1 && visible(); }, kShellLimit));
+
+  // The right button opens the menu; its second item quits.
+  tray.send("click 3");
+  EXPECT_EQ(tray_says(tray), "clicked 3");
+  const std::string menu = tray_says(tray);
+  ASSERT_TRUE(menu.starts_with("menu ")) << menu;
+  tray.send("choose 1 2");
+  EXPECT_TRUE(spin_until([&] { return quit_ == 1; }, kShellLimit));
+  EXPECT_EQ(opened_, 1);
+
+  // The system tray goes while the window is hidden: with no icon left, the window comes back
+  // minimised.
+  shell_->hide_main_window();
+  ASSERT_FALSE(visible());
+  tray.kill();
+  EXPECT_TRUE(spin_until([&] { return !shell_->tray_shown() && visible(); }, kShellLimit));
+  EXPECT_TRUE(minimised());
 }
 
 TEST_F(TrayTest, WithoutATrayHostTheWindowCountsAsUnreachableThroughIt) {
