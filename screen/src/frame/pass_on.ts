@@ -15,6 +15,11 @@ export interface SentencePart {
   value: PassOnValue | null;
 }
 
+// The one value of a sentence that carries an address (none when there is none).
+export function addressValue(address: string | null, id?: string): PassOnValue[] {
+  return address === null || address === '' ? [] : [id === undefined ? { value: address } : { value: address, id }];
+}
+
 // The sentence cut around the values it holds, earliest first (the longer one where two start at
 // the same place); a value that is not in the sentence is left out.
 export function sentenceParts(text: string, values: readonly PassOnValue[]): SentencePart[] {
