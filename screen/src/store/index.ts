@@ -4,7 +4,7 @@ import { pageSight } from '../frame/sight';
 import { rebaseClock } from '../map/world_clock';
 import { LauncherStore } from './launcher_store.svelte';
 
-export { LauncherStore, RESTART_COUNTDOWN_SECS } from './launcher_store.svelte';
+export { LauncherStore, RESTART_COUNTDOWN_SECS, SIGN_IN_WAIT_MINUTES, signInNote } from './launcher_store.svelte';
 export type { KnownSize } from './launcher_store.svelte';
 export type { CommunityPlace } from './launcher_commands.svelte';
 export { PLACEHOLDER_LAUNCHER, PLACEHOLDER_MODS_JOB, PLACEHOLDER_READINESS } from './placeholders';

@@ -41,6 +41,9 @@ export abstract class LauncherCommands {
   // The number of the last sign-in attempt the snapshot shows (0 before the first).
   protected abstract get signInAttempt(): number;
 
+  // Whether the attempt that an address to open by hand belongs to still runs, by the snapshot.
+  protected abstract signInRuns(held: ByHand): boolean;
+
   protected get failure(): { value: unknown } | null {
     return this.#failure;
   }
@@ -61,9 +64,12 @@ export abstract class LauncherCommands {
     this.#failure = { value };
   }
 
+  // Drops the held failure, and the sign-in's address once its attempt has ended (the sentence that
+  // says so then goes): while the attempt runs, its address is the one way to sign in.
   clearError(): void {
     this.#failure = null;
-    this.#openByHand = null;
+    const held = this.#openByHand;
+    if (held && !this.signInRuns(held)) this.#openByHand = null;
   }
 
   // Clears the held error, sends the command, and tells whether it worked. No busy flag and no
@@ -71,6 +77,8 @@ export abstract class LauncherCommands {
   async #wrap(...call: CommandCall): Promise<boolean> {
     this.clearError();
     const signIn = call[0] === 'sign_in' ? { count: ++this.#signIns, after: this.signInAttempt } : null;
+    // A new sign-in stops the one before it: its address no longer works.
+    if (signIn) this.#openByHand = null;
     try {
       const answer = await this.#bridge.invoke(...call);
       if (signIn && signIn.count === this.#signIns && typeof answer === 'string')

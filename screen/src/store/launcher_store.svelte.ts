@@ -9,6 +9,7 @@ import { NO_SHELL } from '../bridge/bridge';
 import {
   commandErrorText,
   detectLanguage,
+  HOME_TEXTS,
   normalizeLanguage,
   setLogPlace,
   TEXTS,
@@ -19,6 +20,7 @@ import {
   type Texts,
 } from '../texts';
 import { LauncherCommands, type ByHand } from './launcher_commands.svelte';
+import facts from './launcher_facts.json';
 import { PLACEHOLDER_MODS_JOB, PLACEHOLDER_READINESS } from './placeholders';
 import type {
   A2sInfo,
@@ -51,20 +53,33 @@ export interface SignInNote {
   address: string | null;  // the address to open by hand, which the text ends with
 }
 
+// How long a sign-in attempt waits for the site to send the player back: the launcher's own wait,
+// which a test of the launcher holds to this file.
+export const SIGN_IN_WAIT_MINUTES = Math.round(facts.sign_in_wait_seconds / 60);
+
 const RUNNING_PHASES: ReadonlySet<SignInPhase | null> = new Set(['OPENING', 'BROWSER', 'BY_HAND']);
+
+// Whether the attempt that the held address belongs to still runs, as far as the snapshot tells:
+// it runs until the snapshot shows it past the browser's phases (or shows a later one).
+function attemptRuns(signIn: SignIn | null, held: ByHand): boolean {
+  if (signIn?.state === 'SIGNED_IN') return false;
+  return (signIn?.attempt ?? 0) <= held.after || RUNNING_PHASES.has(signIn?.phase ?? null);
+}
 
 // The sign-in's sentence follows the attempt the snapshot shows: the address to open by hand while
 // its attempt runs (or before the snapshot shows that attempt at all), how that attempt ended
 // when it ended without a sign-in (its address no longer works), and nothing once signed in or
-// when a sign-out stopped it. With no address held, only that the browser is being opened.
-export function signInNote(signIn: SignIn | null, held: ByHand | null, t: Texts): SignInNote | null {
+// when a sign-out stopped it. With no address held, only that the browser is being opened. The
+// sentences that send the player back to the sign-in button name it as the home's reads.
+export function signInNote(signIn: SignIn | null, held: ByHand | null, lang: Language): SignInNote | null {
   if (signIn?.state === 'SIGNED_IN') return null;
+  const t = TEXTS[lang];
   const phase = signIn?.phase ?? null;
   if (!held) return phase === 'OPENING' ? { text: t.signInOpening, address: null } : null;
-  if ((signIn?.attempt ?? 0) <= held.after || RUNNING_PHASES.has(phase))
-    return { text: t.signInByHand(held.address), address: held.address };
-  if (phase === 'EXPIRED') return { text: t.signInEnded.EXPIRED, address: null };
-  if (signIn?.problem) return { text: t.signInEnded[signIn.problem], address: null };
+  if (attemptRuns(signIn, held)) return { text: t.signInByHand(held.address), address: held.address };
+  const button = HOME_TEXTS[lang].steam;
+  if (phase === 'EXPIRED') return { text: t.signInEnded.EXPIRED(SIGN_IN_WAIT_MINUTES, button), address: null };
+  if (signIn?.problem) return { text: t.signInEnded[signIn.problem](button), address: null };
   return null;
 }
 
@@ -216,16 +231,24 @@ export class LauncherStore extends LauncherCommands {
     return untrack(() => this.snapshot?.sign_in?.attempt ?? 0);
   }
 
+  protected signInRuns(held: ByHand): boolean {
+    return untrack(() => attemptRuns(this.signIn, held));
+  }
+
   // What the sign-in the player started says in the reason line, or null.
   get signInNote(): SignInNote | null {
-    return signInNote(this.signIn, this.openByHand, this.t);
+    return signInNote(this.signIn, this.openByHand, this.lang);
   }
 
   // The held failure as the user reads it, else the sign-in's note, or null.
   get error(): string | null {
+    return this.failureText ?? this.signInNote?.text ?? null;
+  }
+
+  // The held failure alone, as the user reads it, for views that show the sign-in's note apart.
+  get failureText(): string | null {
     const failure = this.failure;
-    if (!failure) return this.signInNote?.text ?? null;
-    return commandErrorText(this.lang, failure.value, this.server?.name ?? '');
+    return failure ? commandErrorText(this.lang, failure.value, this.server?.name ?? '') : null;
   }
 
   // The sign-in address that the held error's text ends with, or null.

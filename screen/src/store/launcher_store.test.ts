@@ -2,7 +2,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Bridge } from '../bridge/bridge';
 import type { EventHandler } from '../bridge/page_interface';
-import { logPlace, noticeText, TEXTS, type ModsJobItem, type Problem, type Texts } from '../texts';
+import {
+  HOME_TEXTS,
+  LANGUAGES,
+  logPlace,
+  noticeText,
+  PAGE_TEXTS,
+  TEXTS,
+  type ModsJobItem,
+  type Problem,
+  type Texts,
+} from '../texts';
 import {
   modFixture,
   modsJobFixture,
@@ -11,7 +21,8 @@ import {
   settingsFixture,
   snapshotFixture,
 } from '../../test/support/snapshot_fixtures';
-import { LauncherStore } from './launcher_store.svelte';
+import facts from './launcher_facts.json';
+import { LauncherStore, SIGN_IN_WAIT_MINUTES, signInNote } from './launcher_store.svelte';
 import { PLACEHOLDER_LAUNCHER } from './placeholders';
 import type { SignIn, Snapshot } from './snapshot';
 import type { StoreDeps } from './store_deps';
@@ -518,7 +529,7 @@ describe('the command wrapper', () => {
     expect(store.error).toBe(TEXTS.en.bridgeFailed);
   });
 
-  it('shows the sign-in address to open by hand until the next command', async () => {
+  it('shows the sign-in address to open by hand, and no other command or cleared error takes it', async () => {
     const store = makeStore();
     const address = 'https://site.example/auth/launcher/start?port=4100&state=s';
     bridge.answer('sign_in', address);
@@ -528,9 +539,11 @@ describe('the command wrapper', () => {
     expect(store.errorAddress).toBe(address);
     store.receive(snapshotFixture(2));
     expect(store.error).toBe(TEXTS[store.lang].signInByHand(address));
+    // Play, a setting, the callsign form: the attempt runs on, and so does its address.
     await store.launch();
-    expect(store.error).toBeNull();
-    expect(store.errorAddress).toBeNull();
+    await store.setAutoUpdate(true);
+    store.clearError();
+    expect(store.errorAddress).toBe(address);
 
     bridge.answer('sign_in', null);
     await store.startSignIn();
@@ -560,13 +573,57 @@ describe('the command wrapper', () => {
       ['opened late by the browser', { attempt: 3, phase: 'BROWSER' }, byHand, address],
       ['signed in', { attempt: 3, phase: 'ENDED', state: 'SIGNED_IN' }, () => null, null],
       ['stopped by a sign-out', { attempt: 3, phase: 'ENDED' }, () => null, null],
-      ['expired', { attempt: 3, phase: 'EXPIRED' }, (t) => t.signInEnded.EXPIRED, null],
-      ['refused on the site', { attempt: 3, phase: 'ENDED', problem: 'DENIED' }, (t) => t.signInEnded.DENIED, null],
-      ['failed', { attempt: 3, phase: 'ENDED', problem: 'FAILED' }, (t) => t.signInEnded.FAILED, null],
+      ['expired', { attempt: 3, phase: 'EXPIRED' }, (t) => t.signInEnded.EXPIRED(10, 'Sign in through Steam'), null],
+      ['refused on the site', { attempt: 3, phase: 'ENDED', problem: 'DENIED' }, (t) => t.signInEnded.DENIED('Sign in through Steam'), null],
+      ['failed', { attempt: 3, phase: 'ENDED', problem: 'FAILED' }, (t) => t.signInEnded.FAILED('Sign in through Steam'), null],
     ])('%s', async (_name, shown, said, address) => {
       const store = await handedOut();
       store.receive(snapshotFixture(2, signIn(shown)));
       expect(store.error).toBe(said(store.t));
+      expect(store.errorAddress).toBe(address);
+    });
+
+    // Whatever clears the held error while the attempt runs (Play, a setting applied, the callsign
+    // form, a story opened) leaves its address; once the snapshot tells how the attempt ended, that
+    // sentence is a message like a failure, which the next command or clearing drops.
+    it.each<[string, (store: LauncherStore) => Promise<unknown>]>([
+      ['clearing the error', async (store) => store.clearError()],
+      ['another command', (store) => store.launch()],
+      ['a failed command', (store) => store.setAutoUpdate(true)],
+    ])('stays through %s while its attempt runs, and goes with it once the attempt ended', async (_name, act) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      bridge.refuse('set_auto_update', 'boom');
+      const store = await handedOut();
+      const held = () => store.openByHand?.address ?? null;
+      await act(store);
+      expect(held()).toBe(address);
+      store.receive(snapshotFixture(2, signIn({ attempt: 3, phase: 'OPENING' })));
+      await act(store);
+      expect(held()).toBe(address);
+      store.receive(snapshotFixture(3, signIn({ attempt: 3, phase: 'BY_HAND' })));
+      await act(store);
+      expect(held()).toBe(address);
+      store.clearError();
+      expect(store.errorAddress).toBe(address);
+      expect(store.error).toBe(store.t.signInByHand(address));
+      store.receive(snapshotFixture(4, signIn({ attempt: 3, phase: 'EXPIRED' })));
+      expect(store.error).toBe(store.t.signInEnded.EXPIRED(10, 'Sign in through Steam'));
+      await act(store);
+      store.clearError();
+      expect(held()).toBeNull();
+      expect(store.error).toBeNull();
+    });
+
+    it('shows a failure over the running attempt\'s sentence, which comes back once it is cleared', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const store = await handedOut();
+      bridge.refuse('launch', 'boom');
+      await store.launch();
+      expect(store.error).toBe(store.t.bridgeFailed);
+      expect(store.failureText).toBe(store.t.bridgeFailed);
+      expect(store.errorAddress).toBeNull();
+      store.clearError();
+      expect(store.failureText).toBeNull();
       expect(store.errorAddress).toBe(address);
     });
 
@@ -579,6 +636,22 @@ describe('the command wrapper', () => {
       // A sign-out from elsewhere (the key refused by the site) brings nothing back.
       store.receive(snapshotFixture(4, signIn({ attempt: 3, phase: 'ENDED' })));
       expect(store.error).toBeNull();
+    });
+
+    // The sentences that send the player back name the button as both screens show it, and the
+    // wait as the launcher holds it (its own test holds it to the same file).
+    it.each(LANGUAGES)('%s: an ended attempt names the sign-in button and the wait as they are', (lang) => {
+      expect(SIGN_IN_WAIT_MINUTES * 60).toBe(facts.sign_in_wait_seconds);
+      const held = { address, after: 2 };
+      const ended = (over: Partial<SignIn>) =>
+        signInNote({ available: true, state: 'SIGNED_OUT', problem: null, attempt: 3, phase: 'ENDED', ...over }, held, lang);
+      const button = HOME_TEXTS[lang].steam;
+      expect(PAGE_TEXTS[lang].o.steamIn).toBe(button);
+      const expired = ended({ phase: 'EXPIRED' })!.text;
+      expect(expired).toContain(button);
+      expect(expired).toContain(`${SIGN_IN_WAIT_MINUTES}\u00a0`);
+      expect(ended({ problem: 'DENIED' })!.text).toContain(button);
+      expect(ended({ problem: 'FAILED' })!.text).toContain(button);
     });
 
     it('says that the browser is being opened while its opener has not answered', async () => {

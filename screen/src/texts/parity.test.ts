@@ -158,6 +158,9 @@ function samples(language: Language): Record<string, unknown[][]> {
     'notice.GAME_EXITED_EARLY': [[12]],
     'notice.ACTION_FAILED': Object.values(TEXTS[language].action).map((phrase) => [phrase]),
     signInByHand: [['https://site.example/auth/launcher/start?port=4100&state=s']],
+    'signInEnded.EXPIRED': [1, 2, 5, 10, 21].map((minutes) => [minutes, HOME_TEXTS[language].steam]),
+    'signInEnded.DENIED': [[HOME_TEXTS[language].steam]],
+    'signInEnded.FAILED': [[HOME_TEXTS[language].steam]],
     'logPlace.elsewhere': [['C:\\Users\\Ivan\\AppData\\Local\\Temp\\kovra-launcher.4242.0.log']],
   };
 }

@@ -4,7 +4,7 @@
 
 import type { Texts } from './en';
 import { perLanguage, type Language } from './languages';
-import { TEXTS } from './tables';
+import { HOME_TEXTS, TEXTS } from './tables';
 
 export type EntryModeKey = 'full' | 'short' | 'off';
 export type VpnStateKey = 'PAST' | 'NOT_NEEDED' | 'BLOCKED' | 'NO_DIRECT_PATH' | 'DECLINED' | 'FAILED';
@@ -78,8 +78,6 @@ export interface SettingsPageTexts {
 interface Own {
   later: string;
   stillMapHint: string;
-  // Only where the screen words the sign-in differently from the home view.
-  steamIn?: string;
   x: EntryTexts;
   live: LiveOwnTexts;
 }
@@ -91,7 +89,8 @@ function table(language: Language, own: Own): SettingsPageTexts {
     settingsPage: { ...p, later: own.later, stillMapHint: own.stillMapHint },
     x: own.x,
     o: {
-      steamIn: own.steamIn ?? t.head.steamIn,
+      // The sign-in sentences name the home's button, which this one reads as.
+      steamIn: HOME_TEXTS[language].steam,
       unset: t.callsign.unset,
       later: t.bar.later,
       restartSteam: t.fix.restartSteam,
@@ -116,7 +115,6 @@ function table(language: Language, own: Own): SettingsPageTexts {
 const en: Own = {
   later: 'Later',
   stillMapHint: 'The map and the camera hold still; screens open without animation.',
-  steamIn: 'Sign in through Steam',
   x: {
     entry: 'Entry',
     entryHint: 'How the home screen opens at launch. Applies at the next launch.',

@@ -448,7 +448,11 @@ describe('the sign-in address to open by hand', LIMIT, () => {
   };
   for (const [name, end, said] of [
     ['goes once signed in', { state: 'SIGNED_IN', phase: 'ENDED' }, () => ''],
-    ['says that the attempt expired', { phase: 'EXPIRED' }, (lang: string) => TEXTS[lang as 'en'].signInEnded.EXPIRED],
+    [
+      'says that the attempt expired',
+      { phase: 'EXPIRED' },
+      (lang: string) => TEXTS[lang as 'en'].signInEnded.EXPIRED(10, HOME_TEXTS[lang as 'en'].steam),
+    ],
   ] as const)
     it(`${name}, through News and back`, async () => {
       const lang = 'ru';
@@ -463,6 +467,14 @@ describe('the sign-in address to open by hand', LIMIT, () => {
       await page.locator('#nav-news').click();
       await page.locator('#nav-home').click();
       expect(await page.locator('#why').textContent()).toBe(TEXTS[lang].signInByHand(ADDRESS));
+      // The callsign form and Play clear the held error; the attempt runs on, and so does its address.
+      await page.locator('#callsign .pen').click();
+      await page.locator('[data-testid="callsign-form"]').waitFor();
+      await page.keyboard.press('Escape');
+      await page.locator('[data-testid="callsign-form"]').waitFor({ state: 'detached' });
+      await page.locator('[data-testid="play"]').click();
+      await page.waitForFunction(() => window.__fake!.calls.some((c) => c.cmd === 'launch'));
+      expect(await page.locator('#by-hand').textContent()).toBe(ADDRESS);
       await sendSnapshot(page, attempt(lang, 3, end));
       await page.locator('#by-hand').waitFor({ state: 'detached' });
       const why = page.locator('#why');

@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { SHOWCASE_STATES } from '../../src/frame/query';
-import { TEXTS } from '../../src/texts';
+import { LANGUAGES, PAGE_TEXTS, TEXTS } from '../../src/texts';
 import {
   booted,
   browserForFile,
@@ -13,6 +13,7 @@ import {
   resizeTo,
   screenshot,
   sendSnapshot,
+  settled,
   snapshotFixture,
   type FakeShellOptions,
   type Snapshot,
@@ -346,6 +347,127 @@ describe('settings with the launcher', LIMIT, () => {
     await page.locator('[data-testid="discord-support"]').click();
     const calls = (await fakeRecord(page)).calls.filter((c) => c.cmd === 'open_community');
     expect(calls).toEqual([{ cmd: 'open_community', args: { place: 'SUPPORT' } }]);
+    await page.close();
+  });
+});
+
+// What a player may be asked to pass on stands whole in the pane, wraps anywhere, and is taken with
+// one press and the copy keys: the sign-in's address under the Steam row, a log file's path in a
+// failure.
+describe('values to pass on in settings', LIMIT, () => {
+  // As long as the launcher's own start address, with its port, state and challenge.
+  const state = 'Zq3Xy_8kPw'.repeat(4) + 'Zq3';
+  const challenge = 'Lm9Tq_4RwB'.repeat(4) + 'Lm9';
+  const ADDRESS = `https://community.kovra-dayz.example/auth/launcher/start?port=49152&state=${state}&code_challenge=${challenge}&code_challenge_method=S256`;
+  const SIZES = [
+    [1024, 600],
+    [1280, 720],
+  ] as const;
+
+  beforeAll(async () => {
+    await browsing.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  });
+
+  const selected = (page: Page) => page.evaluate(() => window.getSelection()?.toString() ?? '');
+  const clipboard = (page: Page) => page.evaluate(() => navigator.clipboard.readText());
+
+  // Every line box of the element against the pane's scrolling box, the element scrolled into it.
+  function lineBoxes(page: Page, id: string) {
+    return page.evaluate((id) => {
+      const element = document.getElementById(id)!;
+      element.scrollIntoView({ block: 'nearest' });
+      const box = document.querySelector('.pane .rows')!.getBoundingClientRect();
+      return {
+        box: { left: box.left, right: box.right, top: box.top, bottom: box.bottom },
+        lines: [...element.getClientRects()].map((r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom })),
+      };
+    }, id);
+  }
+
+  async function expectWhole(page: Page, id: string, what: string) {
+    const { box, lines } = await lineBoxes(page, id);
+    expect(lines.length, what).toBeGreaterThan(0);
+    for (const line of lines) {
+      expect(line.left, what).toBeGreaterThanOrEqual(box.left - 0.5);
+      expect(line.right, what).toBeLessThanOrEqual(box.right + 0.5);
+      expect(line.top, what).toBeGreaterThanOrEqual(box.top - 0.5);
+      expect(line.bottom, what).toBeLessThanOrEqual(box.bottom + 0.5);
+    }
+  }
+
+  async function takes(page: Page, id: string, value: string, what: string) {
+    await page.evaluate(() => window.getSelection()?.removeAllRanges());
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await page.locator(`#${id}`).click();
+    expect(await selected(page), what).toBe(value);
+    await page.keyboard.press('Control+C');
+    expect(await clipboard(page), what).toBe(value);
+  }
+
+  for (const lang of LANGUAGES)
+    it(`the sign-in's address stands whole under the Steam row and stays while its attempt runs, in ${lang}`, async () => {
+      const page = await openSettings(base(lang), { answers: { sign_in: ADDRESS } }, '&state=general', [1024, 600]);
+      await page.locator('[data-section="profile"]').click();
+      await page.getByTestId('steam-row').getByRole('button', { name: PAGE_TEXTS[lang].o.steamIn }).click();
+      const address = page.locator('#settings-by-hand');
+      await address.waitFor();
+      expect(await address.textContent()).toBe(ADDRESS);
+      expect(await page.locator('#settings-sign-in').textContent()).toBe(TEXTS[lang].signInByHand(ADDRESS));
+      // The sentence is the Steam row's own, not a failure under the section.
+      expect(await page.getByRole('alert').count()).toBe(0);
+      for (const [width, height] of SIZES) {
+        const what = `${width}×${height} ${lang}`;
+        await resizeTo(page, width, height);
+        await settled(page);
+        if (lang === 'de' || lang === 'ru') await screenshot(page, `settings-sign-in-by-hand-${width}x${height}-${lang}`);
+        await expectWhole(page, 'settings-by-hand', what);
+        await takes(page, 'settings-by-hand', ADDRESS, what);
+      }
+
+      // Applying a setting clears the held error; the attempt runs on, and so does its address.
+      const t = PAGE_TEXTS[lang].settingsPage;
+      await page.getByRole('textbox', { name: t.callsign }).fill('Ghost');
+      await page.locator('[data-testid="apply"]').click();
+      await page.locator('[data-testid="apply"]').waitFor({ state: 'detached' });
+      const sent = (await fakeRecord(page)).calls.map((c) => c.cmd);
+      expect(sent).toContain('set_profile_name');
+      const running = base(lang);
+      running.seq = 2;
+      running.sign_in = { available: true, state: 'SIGNED_OUT', problem: null, attempt: 1, phase: 'BY_HAND' };
+      await sendSnapshot(page, running);
+      await page.locator('[data-section="general"]').click();
+      await page.locator('[data-section="profile"]').click();
+      expect(await address.textContent()).toBe(ADDRESS);
+
+      // Signed in through the address: the sentence goes.
+      const signedIn = base(lang);
+      signedIn.seq = 3;
+      signedIn.sign_in = { available: true, state: 'SIGNED_IN', problem: null, attempt: 1, phase: 'ENDED' };
+      await sendSnapshot(page, signedIn);
+      await page.locator('#settings-sign-in').waitFor({ state: 'detached' });
+      await page.close();
+    });
+
+  it("a failure's log file is taken with one press", async () => {
+    const file = '/home/player/.cache/kovra/kovra-launcher.4242.0.log';
+    const snapshot = base('de');
+    snapshot.launcher = { ...(snapshot.launcher as object), log_elsewhere: file };
+    const page = await openSettings(
+      snapshot,
+      { fail: { open_log: { code: 'ACTION_FAILED', action: 'OPEN_LOG', detail: 'no viewer' } } },
+      '&state=support',
+      [1024, 600],
+    );
+    await page.locator('[data-section="support"]').click();
+    await page.getByRole('button', { name: PAGE_TEXTS.de.settingsPage.openLog }).click();
+    const alert = page.getByRole('alert');
+    await alert.waitFor();
+    expect(await alert.textContent()).toContain(TEXTS.de.logPlace.elsewhere(file));
+    const value = alert.getByRole('textbox');
+    expect(await value.textContent()).toBe(file);
+    await value.evaluate((e) => (e.id = 'log-file'));
+    await expectWhole(page, 'log-file', '1024×600 de');
+    await takes(page, 'log-file', file, '1024×600 de');
     await page.close();
   });
 });

@@ -998,6 +998,28 @@ class SignInByHand : public ShellTest {
     return out;
   }
 
+  // The player's click on the element selects `value` whole, and Ctrl+C copies it; the page
+  // counts the clicks and key presses from here on.
+  void take_with_one_click(const std::string& id, const std::string& value) {
+    count_events();
+    click_at(on_screen(id));
+    ASSERT_TRUE(wait_for_events("click", 1));
+    EXPECT_EQ(unquoted(run("return window.getSelection().toString();").value_or("")), value)
+        << "one click selects the whole value";
+    press_ctrl_c();
+    ASSERT_TRUE(wait_for_events("keydown", 2));
+    EXPECT_EQ(clipboard(), value);
+  }
+
+  // A browser of the player's own follows the address through the site's sign-in.
+  void sign_in_through(const std::string& address) {
+    auto visit = std::async(std::launch::async, [&] { return browser_->follow(address); });
+    ASSERT_TRUE(spin_until(
+        [&] { return visit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kShellLimit));
+    EXPECT_EQ(visit.get().callback_status, 200);
+  }
+
   static constexpr std::string_view kByHandLead =
       "If the browser did not open, open this address in your browser to sign in: ";
 
@@ -1028,14 +1050,7 @@ TEST_F(SignInByHand, TheAddressIsTakenWithOneClickAndItsSentenceGoesOnceSignedIn
   EXPECT_EQ(text_of("why"), std::string(kByHandLead) + address);
   EXPECT_EQ(h_.key("sign_in.phase"), R"("BY_HAND")");
 
-  count_events();
-  click_at(on_screen("by-hand"));
-  ASSERT_TRUE(wait_for_events("click", 1));
-  EXPECT_EQ(unquoted(run("return window.getSelection().toString();").value_or("")), address)
-      << "one click selects the whole address";
-  press_ctrl_c();
-  ASSERT_TRUE(wait_for_events("keydown", 2));
-  EXPECT_EQ(clipboard(), address);
+  take_with_one_click("by-hand", address);
 
   // Nothing selected: the copy keys leave what the player put on the clipboard.
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "kept", -1);
@@ -1046,16 +1061,84 @@ TEST_F(SignInByHand, TheAddressIsTakenWithOneClickAndItsSentenceGoesOnceSignedIn
   EXPECT_EQ(clipboard(), "kept");
 
   // The player opens the address in a browser of their own.
-  auto visit = std::async(std::launch::async, [&] { return browser_->follow(address); });
-  ASSERT_TRUE(spin_until(
-      [&] { return visit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-      kShellLimit));
-  EXPECT_EQ(visit.get().callback_status, 200);
+  sign_in_through(address);
   ASSERT_TRUE(
       spin_until([&] { return text_of("why").find(address) == std::string::npos; }, kShellLimit))
       << "still said: " << text_of("why");
   EXPECT_EQ(text_of("by-hand"), "");
   EXPECT_FALSE(text_of("why").starts_with(kByHandLead)) << text_of("why");
+  EXPECT_EQ(h_.key("sign_in.state"), R"("SIGNED_IN")");
+}
+
+// Settings › Profile in German, the longest of the languages, in a window as small as a screen of
+// 1024×600 lets it be: the sentence stands under the Steam row with the whole address drawn inside
+// the pane, one click selects the address and Ctrl+C copies it; applying a setting (which clears
+// the page's held error) leaves it while its attempt runs, and it goes once signed in.
+TEST_F(SignInByHand, InSettingsTheAddressStandsWholeAndStaysWhileItsAttemptRuns) {
+  ASSERT_TRUE(h_.call("set_language", R"({"language":"de"})").ok);
+  GdkGeometry small{};
+  small.min_width = 1024;
+  small.min_height = 600;
+  gtk_window_set_geometry_hints(shell_->window(), nullptr, &small, GDK_HINT_MIN_SIZE);
+  gtk_window_resize(shell_->window(), 1024, 600);
+  ASSERT_TRUE(spin_until(
+      [&] {
+        return run("return document.documentElement.lang + ' ' + innerWidth + 'x' + "
+                   "innerHeight;") == R"("de 1024x600")";
+      },
+      kShellLimit));
+  ASSERT_TRUE(run("document.getElementById('bar-settings').click(); return true;").has_value());
+  ASSERT_TRUE(spin_until([&] { return run("return !!document.querySelector('.pane');") == "true"; },
+                         kShellLimit));
+  ASSERT_TRUE(run("document.querySelector('[data-section=\"profile\"]').click(); return true;")
+                  .has_value());
+  const std::string steam_button = "document.querySelector('[data-testid=\"steam-row\"] button')";
+  ASSERT_TRUE(spin_until(
+      [&] {
+        return run("const b = " + steam_button + "; return b !== null && !b.disabled;") == "true";
+      },
+      kShellLimit));
+  ASSERT_TRUE(run(steam_button + ".click(); return true;").has_value());
+  ASSERT_TRUE(spin_until([&] { return !text_of("settings-by-hand").empty(); }, kShellLimit))
+      << text_of("settings-sign-in");
+  const std::string address = text_of("settings-by-hand");
+  EXPECT_TRUE(address.starts_with(site_.base_url() + "auth/launcher/start?port=")) << address;
+  const std::string sentence = text_of("settings-sign-in");
+  EXPECT_TRUE(sentence.starts_with("Falls sich der Browser nicht geöffnet hat")) << sentence;
+  EXPECT_TRUE(sentence.ends_with(" " + address)) << sentence;
+
+  // Every line of the address lies inside the pane's scrolling box and the window.
+  const auto outside =
+      run("const e = document.getElementById('settings-by-hand'); e.scrollIntoView({block: "
+          "'nearest'}); "
+          "const box = document.querySelector('.pane .rows').getBoundingClientRect(); "
+          "return [...e.getClientRects()].filter((r) => r.left < box.left - 0.5 || "
+          "r.right > Math.min(box.right, innerWidth) + 0.5 || r.top < box.top - 0.5 || "
+          "r.bottom > Math.min(box.bottom, innerHeight) + 0.5).map((r) => "
+          "JSON.stringify(r)).join(' ');");
+  EXPECT_EQ(outside, R"("")") << "lines of the address cut off";
+
+  take_with_one_click("settings-by-hand", address);
+
+  // A callsign applied: its command clears the page's held error, not the attempt's address.
+  ASSERT_TRUE(run("const f = document.querySelector('input.callsign'); f.value = 'Ghost'; "
+                  "f.dispatchEvent(new Event('input', {bubbles: true})); return true;")
+                  .has_value());
+  const std::string apply = "document.querySelector('[data-testid=\"apply\"]')";
+  ASSERT_TRUE(
+      spin_until([&] { return run("return " + apply + " !== null;") == "true"; }, kShellLimit));
+  ASSERT_TRUE(run(apply + ".click(); return true;").has_value());
+  ASSERT_TRUE(
+      spin_until([&] { return h_.key("settings.profile_name") == R"("Ghost")"; }, kShellLimit));
+  ASSERT_TRUE(
+      spin_until([&] { return run("return " + apply + " === null;") == "true"; }, kShellLimit));
+  EXPECT_EQ(text_of("settings-by-hand"), address);
+  EXPECT_EQ(h_.key("sign_in.phase"), R"("BY_HAND")");
+
+  // The player opens the address in a browser of their own.
+  sign_in_through(address);
+  ASSERT_TRUE(spin_until([&] { return text_of("settings-sign-in").empty(); }, kShellLimit))
+      << "still said: " << text_of("settings-sign-in");
   EXPECT_EQ(h_.key("sign_in.state"), R"("SIGNED_IN")");
 }
 

@@ -1,6 +1,7 @@
 // The Czech words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
 import type { MessageTexts } from '../en/messages';
+import { pluralForm } from '../numbers';
 import { mods } from './words';
 
 export const messages = {
@@ -136,10 +137,10 @@ export const messages = {
   signInByHand: (address: string) =>
     `Pokud se prohlížeč neotevřel, otevřete pro přihlášení v prohlížeči tuto adresu: ${address}`,
   signInEnded: {
-    EXPIRED:
-      'Přihlášení nebylo dokončeno do 10\u00a0minut a jeho adresa už neplatí. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
-    DENIED: 'Přihlášení bylo na webu zrušeno. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
-    FAILED: 'Přihlášení se nezdařilo. Začněte znovu tlačítkem „Přihlásit se přes Steam“',
+    EXPIRED: (minutes: number, button: string) =>
+      `Přihlášení nebylo dokončeno do ${minutes}\u00a0${pluralForm('cs', minutes, { one: 'minuty', other: 'minut' })} a jeho adresa už neplatí. Začněte znovu tlačítkem „${button}“`,
+    DENIED: (button: string) => `Přihlášení bylo na webu zrušeno. Začněte znovu tlačítkem „${button}“`,
+    FAILED: (button: string) => `Přihlášení se nezdařilo. Začněte znovu tlačítkem „${button}“`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

@@ -1,6 +1,7 @@
 // The German words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
 import type { MessageTexts } from '../en/messages';
+import { pluralForm } from '../numbers';
 import { mods } from './words';
 
 export const messages = {
@@ -149,10 +150,10 @@ export const messages = {
   signInByHand: (address: string) =>
     `Falls sich der Browser nicht geöffnet hat, öffne zum Anmelden diese Adresse in deinem Browser: ${address}`,
   signInEnded: {
-    EXPIRED:
-      'Die Anmeldung wurde nicht innerhalb von 10\u00a0Minuten abgeschlossen, ihre Adresse gilt nicht mehr. Drücke „Mit Steam anmelden“, um neu zu beginnen',
-    DENIED: 'Die Anmeldung wurde auf der Website abgebrochen. Drücke „Mit Steam anmelden“, um neu zu beginnen',
-    FAILED: 'Die Anmeldung ist fehlgeschlagen. Drücke „Mit Steam anmelden“, um neu zu beginnen',
+    EXPIRED: (minutes: number, button: string) =>
+      `Die Anmeldung wurde nicht innerhalb von ${minutes}\u00a0${pluralForm('de', minutes, { one: 'Minute', other: 'Minuten' })} abgeschlossen, ihre Adresse gilt nicht mehr. Drücke „${button}“, um neu zu beginnen`,
+    DENIED: (button: string) => `Die Anmeldung wurde auf der Website abgebrochen. Drücke „${button}“, um neu zu beginnen`,
+    FAILED: (button: string) => `Die Anmeldung ist fehlgeschlagen. Drücke „${button}“, um neu zu beginnen`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

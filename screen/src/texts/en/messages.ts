@@ -1,5 +1,6 @@
 // The English words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
+import { pluralForm } from '../numbers';
 import { mods } from './words';
 
 export const messages = {
@@ -139,12 +140,13 @@ export const messages = {
   signInByHand: (address: string) =>
     `If the browser did not open, open this address in your browser to sign in: ${address}`,
   // The sign-in whose address was given to open by hand ended without signing in: its address no
-  // longer works.
+  // longer works. `button` is the home's sign-in button as it reads; `minutes` how long an attempt
+  // waits for the site.
   signInEnded: {
-    EXPIRED:
-      'The sign-in was not completed within 10\u00a0minutes and its address no longer works. Press “Sign in through Steam” to start again',
-    DENIED: 'The sign-in was cancelled on the site. Press “Sign in through Steam” to start again',
-    FAILED: 'The sign-in did not go through. Press “Sign in through Steam” to start again',
+    EXPIRED: (minutes: number, button: string) =>
+      `The sign-in was not completed within ${minutes}\u00a0${pluralForm('en', minutes, { one: 'minute', other: 'minutes' })} and its address no longer works. Press “${button}” to start again`,
+    DENIED: (button: string) => `The sign-in was cancelled on the site. Press “${button}” to start again`,
+    FAILED: (button: string) => `The sign-in did not go through. Press “${button}” to start again`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

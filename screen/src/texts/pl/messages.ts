@@ -1,6 +1,7 @@
 // The Polish words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
 import type { MessageTexts } from '../en/messages';
+import { pluralForm } from '../numbers';
 import { mods } from './words';
 
 export const messages = {
@@ -138,10 +139,10 @@ export const messages = {
   signInByHand: (address: string) =>
     `Jeśli przeglądarka się nie otworzyła, otwórz ten adres w przeglądarce, aby się zalogować: ${address}`,
   signInEnded: {
-    EXPIRED:
-      'Logowanie nie zostało dokończone w ciągu 10\u00a0minut i adres już nie działa. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
-    DENIED: 'Logowanie zostało anulowane na stronie. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
-    FAILED: 'Logowanie nie powiodło się. Naciśnij „Zaloguj się przez Steam”, aby zacząć od nowa',
+    EXPIRED: (minutes: number, button: string) =>
+      `Logowanie nie zostało dokończone w ciągu ${minutes}\u00a0${pluralForm('pl', minutes, { one: 'minuty', other: 'minut' })} i adres już nie działa. Naciśnij „${button}”, aby zacząć od nowa`,
+    DENIED: (button: string) => `Logowanie zostało anulowane na stronie. Naciśnij „${button}”, aby zacząć od nowa`,
+    FAILED: (button: string) => `Logowanie nie powiodło się. Naciśnij „${button}”, aby zacząć od nowa`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

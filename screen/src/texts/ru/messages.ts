@@ -1,6 +1,7 @@
 // The Russian words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
 import type { MessageTexts } from '../en/messages';
+import { pluralForm } from '../numbers';
 import { mods } from './words';
 
 export const messages = {
@@ -138,10 +139,10 @@ export const messages = {
   signInByHand: (address: string) =>
     `Если браузер не открылся, откройте этот адрес в браузере, чтобы войти: ${address}`,
   signInEnded: {
-    EXPIRED:
-      'Вход не был завершён за 10\u00a0минут, и адрес больше не действует. Нажмите «Войти через Steam», чтобы начать заново',
-    DENIED: 'Вход отменён на сайте. Нажмите «Войти через Steam», чтобы начать заново',
-    FAILED: 'Войти не удалось. Нажмите «Войти через Steam», чтобы начать заново',
+    EXPIRED: (minutes: number, button: string) =>
+      `Вход не был завершён за ${minutes}\u00a0${pluralForm('ru', minutes, { one: 'минуту', few: 'минуты', many: 'минут', other: 'минуты' })}, и адрес больше не действует. Нажмите «${button}», чтобы начать заново`,
+    DENIED: (button: string) => `Вход отменён на сайте. Нажмите «${button}», чтобы начать заново`,
+    FAILED: (button: string) => `Войти не удалось. Нажмите «${button}», чтобы начать заново`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

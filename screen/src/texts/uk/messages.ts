@@ -1,6 +1,7 @@
 // The Ukrainian words of the launcher's answers: actions, units, errors, refusals, notices and job problems.
 
 import type { MessageTexts } from '../en/messages';
+import { pluralForm } from '../numbers';
 import { mods, at } from './words';
 
 export const messages = {
@@ -140,10 +141,10 @@ export const messages = {
   signInByHand: (address: string) =>
     `Якщо браузер не відкрився, відкрийте цю адресу в браузері, щоб увійти: ${address}`,
   signInEnded: {
-    EXPIRED:
-      'Вхід не було завершено за 10\u00a0хвилин, і адреса більше не діє. Натисніть «Увійти через Steam», щоб почати знову',
-    DENIED: 'Вхід скасовано на сайті. Натисніть «Увійти через Steam», щоб почати знову',
-    FAILED: 'Не вдалося увійти. Натисніть «Увійти через Steam», щоб почати знову',
+    EXPIRED: (minutes: number, button: string) =>
+      `Вхід не було завершено за ${minutes}\u00a0${pluralForm('uk', minutes, { one: 'хвилину', few: 'хвилини', many: 'хвилин', other: 'хвилини' })}, і адреса більше не діє. Натисніть «${button}», щоб почати знову`,
+    DENIED: (button: string) => `Вхід скасовано на сайті. Натисніть «${button}», щоб почати знову`,
+    FAILED: (button: string) => `Не вдалося увійти. Натисніть «${button}», щоб почати знову`,
   },
   // The words of the sentences above that send the player to the log, and what stands in their
   // place while the launcher's log cannot be written.

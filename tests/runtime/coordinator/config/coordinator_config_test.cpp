@@ -3,6 +3,8 @@
 #include "runtime/coordinator/config/compiled_config.h"
 
 #include "build_version.h"
+#include "core/json/json.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,18 @@ TEST(CoordinatorConfig, DurationsOfThisBuild) {
                                       900s,   60s,   600s,  21600s, 300s,  60s,  300s};
   EXPECT_EQ(got, want);
   EXPECT_EQ(launch_journal_age_limit(c), 240s);
+}
+
+// The page tells a player whose sign-in expired how long it waited (screen/src/store/
+// launcher_facts.json): a wait changed here alone fails.
+TEST(CoordinatorConfig, ThePageTellsTheSignInWaitThisConfigurationHolds) {
+  const auto facts = core::json::parse(test::whole_file(KOVRA_PAGE_FACTS_FILE));
+  ASSERT_TRUE(facts.has_value()) << KOVRA_PAGE_FACTS_FILE << " holds no JSON";
+  const auto* wait = facts->find("sign_in_wait_seconds");
+  ASSERT_NE(wait, nullptr);
+  const auto* seconds = wait->get_if<std::uint64_t>();
+  ASSERT_NE(seconds, nullptr);
+  EXPECT_EQ(std::chrono::seconds(*seconds), default_durations().signin_browser_wait);
 }
 
 TEST(CoordinatorConfig, CompiledConfigurationUsesThePlatformRelay) {
