@@ -22,17 +22,27 @@ pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 set_source_files_properties(app/launcher_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(kovra_window_tests PRIVATE PkgConfig::X11 PkgConfig::XTST)
 kovra_mark_test_run(kovra_window_tests)
+# The program with its tray (a test program of its own, labelled `tray`): the only tests that reach
+# the tray's library, which the address sanitizer's tree builds and runs whatever the tests' names.
+add_executable(kovra_tray_window_tests app/linux/tray_process_test.cpp)
+target_link_libraries(kovra_tray_window_tests PRIVATE kovra_test_support GTest::gtest_main
+                                                      PkgConfig::X11 PkgConfig::XTST)
+add_dependencies(kovra_tray_window_tests ${kovra_program})
+target_compile_definitions(kovra_tray_window_tests
+                           PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:${kovra_program}>")
+set_source_files_properties(app/linux/tray_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+kovra_mark_test_run(kovra_tray_window_tests)
 # A tray host on the session bus: the watcher that the tray registers with.
 add_executable(kovra_tray_host programs/tray_host.cpp)
 target_link_libraries(kovra_tray_host PRIVATE PkgConfig::GTK)
-add_dependencies(kovra_window_tests kovra_tray_host)
-target_compile_definitions(kovra_window_tests PRIVATE KOVRA_TRAY_HOST="$<TARGET_FILE:kovra_tray_host>")
 # A system tray of the older kind on the X display: the manager that status icons dock with.
 add_executable(kovra_xembed_tray programs/xembed_tray.cpp)
 target_link_libraries(kovra_xembed_tray PRIVATE PkgConfig::X11 PkgConfig::XTST)
-add_dependencies(kovra_window_tests kovra_xembed_tray)
-target_compile_definitions(kovra_window_tests
-                           PRIVATE KOVRA_XEMBED_TRAY="$<TARGET_FILE:kovra_xembed_tray>")
+foreach(target kovra_window_tests kovra_tray_window_tests)
+  add_dependencies(${target} kovra_tray_host kovra_xembed_tray)
+  target_compile_definitions(${target} PRIVATE KOVRA_TRAY_HOST="$<TARGET_FILE:kovra_tray_host>"
+                                               KOVRA_XEMBED_TRAY="$<TARGET_FILE:kovra_xembed_tray>")
+endforeach()
 # Under the address sanitizer the program's and the test program's leak checks leave out what the
 # system's libraries keep until the exit.
 set(kovra_window_test_properties ${kovra_test_processes})
@@ -42,6 +52,8 @@ if(KOVRA_SANITIZE STREQUAL "address")
 endif()
 gtest_discover_tests(kovra_window_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES LABELS app PROCESSORS 3 ${kovra_window_test_properties})
+gtest_discover_tests(kovra_tray_window_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS tray PROCESSORS 3 ${kovra_window_test_properties})
 
 # Bounded stress runs with real threads, labelled `stress`: scripts/test runs them in build-tsan
 # (ThreadSanitizer), which builds only these programs; ordinary runs leave them out, and its main
