@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,10 @@ const StartPlant kStartPlants[] = {
      [](const StoredFile& file) { return "larger than " + std::to_string(file.bound) + " bytes"; }},
 };
 
+void PrintTo(const StoredFile& file, std::ostream* out) {
+  *out << file.relative;
+}
+
 class CreationBesideAStoredFile : public ::testing::TestWithParam<StoredFile> {};
 
 TEST_P(CreationBesideAStoredFile, WhatStandsInItsPlaceIsIgnoredAndLeftAsItIs) {
@@ -189,6 +194,38 @@ TEST_P(CreationBesideAStoredFile, WhatStandsInItsPlaceIsIgnoredAndLeftAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(EachFile, CreationBesideAStoredFile, ::testing::ValuesIn(kStartFiles),
                          [](const auto& info) { return info.param.name; });
+
+// The record of accepted revisions stays refused while something else stands in its place, and the
+// advice names what stands there, which is what the player deletes.
+TEST(CoordinatorCreation, TheRevisionsAdviceNamesWhatStandsInTheRecordsPlace) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path&)> plant;
+    std::string advice;
+  };
+  const std::vector<Row> rows = {
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       "a special file stands in its place: delete that special file to start the record anew"},
+      {"a link", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+       "a link stands in its place: delete that link to start the record anew"},
+      {"a link that leads nowhere",
+       [](const fs::path& at) { fs::create_symlink(at.parent_path() / "gone.json", at); },
+       "a link stands in its place: delete that link to start the record anew"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CoordinatorFixture f;
+    const fs::path at = f.data_dir() / "state" / "revisions.json";
+    fs::create_directories(at.parent_path());
+    row.plant(at);
+    test::FifoWatch watch(at);
+    f.create();
+    EXPECT_FALSE(watch.done());
+    const auto detail = f.state(
+        [](const CoordinatorState& s) { return s.server_list.revisions_unavailable.value_or(""); });
+    EXPECT_TRUE(detail.ends_with("; " + row.advice)) << detail;
+  }
+}
 
 // The journal's own file is removed when it does not read; where that removal fails (its folder
 // refuses it), the line says so and creation goes on.
