@@ -27,15 +27,14 @@ std::optional<fs::path> cover_file(const fs::path& data_dir, std::string_view ke
 
 std::expected<std::optional<core::SigninKey>, PlatformError> read_signin_key(
     const fs::path& data_dir) {
-  auto bytes = read_file_limited(data_dir / kSigninKeyFile, kSigninKeyReadLimit);
+  // Only the file itself: a link is not followed, and a FIFO or a device under the name is not
+  // waited on nor read without end.
+  auto bytes = read_regular_file_limited(data_dir / kSigninKeyFile, kSigninKeyReadLimit);
   if (!bytes)
     return std::unexpected(bytes.error());
   if (!*bytes)
     return std::nullopt;
   // The texts never quote the file: what it holds may be a key all the same.
-  if ((*bytes)->size() > kSigninKeyReadLimit)
-    return std::unexpected(PlatformError::of(
-        ErrorKind::InvalidInput, "larger than " + std::to_string(kSigninKeyReadLimit) + " bytes"));
   auto key = core::utf8_valid(**bytes) ? core::check_signin_key(**bytes) : std::nullopt;
   if (!key)
     return std::unexpected(PlatformError::of(ErrorKind::InvalidInput, "not a sign-in key"));

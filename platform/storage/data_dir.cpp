@@ -55,16 +55,20 @@ std::optional<DataFileObstacle> data_file_obstacle(const fs::path& data_dir,
   fs::path at = data_dir;
   for (const fs::path& name : text_path(relative)) {
     at /= name;
-    const bool own = at == file;
-    // Links are followed, as the read follows them.
+    if (at == file) {
+      // The file's own name is read as it stands.
+      const auto named = entry_info(at);
+      if (!named || !*named || (*named)->kind == EntryKind::File)
+        return std::nullopt;
+      return DataFileObstacle{.path = at, .kind = (*named)->kind, .on_the_way = false};
+    }
     const auto info = target_info(at);
     if (!info || !*info)
       return std::nullopt;
-    const EntryKind kind = (*info)->kind;
-    if (own ? kind == EntryKind::Folder : kind != EntryKind::Folder) {
+    if ((*info)->kind != EntryKind::Folder) {
       const auto named = entry_info(at);
-      const EntryKind shown = named && *named ? (*named)->kind : kind;
-      return DataFileObstacle{.path = at, .kind = shown, .on_the_way = !own};
+      const EntryKind shown = named && *named ? (*named)->kind : (*info)->kind;
+      return DataFileObstacle{.path = at, .kind = shown, .on_the_way = true};
     }
   }
   return std::nullopt;
@@ -228,12 +232,13 @@ DataDirCleanUp remove_stale_temp_files_in(const fs::path& data_dir) {
   return done;
 }
 
-std::expected<std::optional<std::string>, std::string> read_servers_text(const fs::path& data_dir) {
-  auto bytes = read_file_whole(data_file(data_dir, kServersFile));
+std::expected<std::optional<std::string>, PlatformError> read_servers_text(
+    const fs::path& data_dir) {
+  auto bytes = read_regular_file_limited(data_file(data_dir, kServersFile), kServersReadLimit);
   if (!bytes)
-    return std::unexpected(bytes.error().text);
+    return std::unexpected(std::move(bytes.error()));
   if (*bytes && !core::utf8_valid(**bytes))
-    return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    return std::unexpected(PlatformError::other("stream did not contain valid UTF-8"));
   return std::move(*bytes);
 }
 

@@ -34,6 +34,10 @@ inline constexpr std::string_view kWrittenFolders[] = {
 // refuse it.
 inline constexpr std::uint64_t kSignedFileLimit = 65536;
 
+// The most of "servers.json" that is read: the player's own list, of which no count or size is
+// set, so far above any list typed by hand (thousands of servers). A longer file is not read.
+inline constexpr std::uint64_t kServersReadLimit = 1048576;
+
 // What a missing "servers.json" is created with, for the user to edit.
 inline constexpr std::string_view kDefaultServersText = "{\n  \"servers\": []\n}\n";
 
@@ -51,8 +55,9 @@ struct SignedFile {
 
 // What keeps a file of the data directory from being read where the file itself may not be to
 // blame: the first name on its way from the data directory that is there but is no folder (a file
-// where a folder belongs), or else the file's own name when a folder stands there. None when
-// neither is so.
+// where a folder belongs; links on the way are followed, as the read follows them), or else the
+// file's own name when anything but a regular file stands there (a folder, a link, which the read
+// does not follow, a FIFO). None when neither is so.
 struct DataFileObstacle {
   std::filesystem::path path;
   EntryKind kind = EntryKind::Other;
@@ -115,9 +120,10 @@ struct DataDirCleanUp {
 // folders the launcher writes, the data directory's own only: never through a link in it.
 DataDirCleanUp remove_stale_temp_files_in(const std::filesystem::path& data_dir);
 
-// The text of "servers.json": none when the file is missing; the error is the `detail` of an
-// UNREADABLE server list (the read error's text, or "stream did not contain valid UTF-8").
-[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_servers_text(
+// The text of "servers.json", the regular file itself and at most kServersReadLimit bytes: none
+// when the file is missing; the error's text is the `detail` of an UNREADABLE server list (the
+// read error's, the refusal's, or "stream did not contain valid UTF-8").
+[[nodiscard]] std::expected<std::optional<std::string>, PlatformError> read_servers_text(
     const std::filesystem::path& data_dir);
 
 // Category of a JSON read fault, as an INVALID server list names it.

@@ -287,39 +287,77 @@ std::expected<std::optional<std::string>, PlatformError> read_regular_file_limit
   auto bytes = read_opened(HeldFile::open_regular(path), max);
   if (bytes && *bytes && (*bytes)->size() > max)
     return std::unexpected(PlatformError{ErrorKind::InvalidInput, 0,
-                                         "larger than " + std::to_string(max) + " bytes", "read",
+                                         fmt::format("{}{} bytes", kLargerThan, max), "read",
                                          path_text(path)});
   return bytes;
+}
+
+bool no_regular_file(const PlatformError& error) {
+  return error.os_code == 0 && error.kind == ErrorKind::InvalidInput &&
+         (error.text == kLinkNotFollowed || error.text == kNotARegularFile);
+}
+
+bool regular_read_refused(const PlatformError& error) {
+  return no_regular_file(error) || (error.os_code == 0 && error.kind == ErrorKind::InvalidInput &&
+                                    error.text.starts_with(kLargerThan));
+}
+
+std::string file_failure_line(std::string_view what, const PlatformError& error) {
+  if (error.path.empty())
+    return fmt::format("{}: {}", what, error.text);
+  auto file = text_path(error.path);
+  return fmt::format("{}: {}: {}", what, path_text(file.make_preferred()), error.text);
 }
 
 std::expected<std::optional<std::string>, PlatformError> read_file_whole(const fs::path& path) {
   return read_file_limited(path, UINT64_MAX);
 }
 
-std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from, const fs::path& to,
-                                                    const NewFile& file) {
-  auto opened = open_new_file(to, file);
-  if (!opened)
-    return std::unexpected(std::move(opened.error()));
+namespace {
+
+// Writes the whole of `from` into the new file `opened` at `to` and finishes it; on a failure the
+// file is gone.
+std::expected<void, PlatformError> copy_into_new_file(const HeldFile& from, NativeFile opened,
+                                                      const fs::path& to) {
   std::string buffer(std::size_t{64} * 1024, '\0');
   std::uint64_t offset = 0;
   for (;;) {
     auto got = from.read_at(offset, buffer);
     if (!got) {
-      discard_new_file(*opened, to);
+      discard_new_file(opened, to);
       return std::unexpected(std::move(got.error()));
     }
     if (*got == 0)
       break;
-    if (auto written = write_all(*opened, std::string_view(buffer).substr(0, *got)); !written) {
+    if (auto written = write_all(opened, std::string_view(buffer).substr(0, *got)); !written) {
       if (written.error().os_code != 0)
         written.error().path = path_text(to);
-      discard_new_file(*opened, to);
+      discard_new_file(opened, to);
       return written;
     }
     offset += *got;
   }
-  return fill_new_file(*opened, to, {});
+  return fill_new_file(opened, to, {});
+}
+
+}  // namespace
+
+std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from, const fs::path& to,
+                                                    const NewFile& file) {
+  auto opened = open_new_file(to, file);
+  if (!opened)
+    return std::unexpected(std::move(opened.error()));
+  return copy_into_new_file(from, *opened, to);
+}
+
+std::expected<fs::path, PlatformError> copy_to_temp_file(const HeldFile& from,
+                                                         const fs::path& target) {
+  auto temp = open_temp_file(target, {});
+  if (!temp)
+    return std::unexpected(std::move(temp.error()));
+  if (auto copied = copy_into_new_file(from, temp->file, temp->path); !copied)
+    return std::unexpected(std::move(copied.error()));
+  return std::move(temp->path);
 }
 
 std::expected<void, PlatformError> write_file_atomic(const fs::path& target, std::string_view bytes,

@@ -197,6 +197,8 @@ class HeldFile {
 
 inline constexpr std::string_view kLinkNotFollowed = "a link, which is not followed";
 inline constexpr std::string_view kNotARegularFile = "not a regular file";
+// Followed by the bound and " bytes".
+inline constexpr std::string_view kLargerThan = "larger than ";
 
 // A file of the launcher's own that something else could stand in for (a record in the data
 // folder): the regular file itself (HeldFile::open_regular), at most `max` bytes; none when nothing
@@ -204,10 +206,24 @@ inline constexpr std::string_view kNotARegularFile = "not a regular file";
 [[nodiscard]] std::expected<std::optional<std::string>, PlatformError> read_regular_file_limited(
     const std::filesystem::path& path, std::uint64_t max);
 
+// Whether an error of HeldFile::open_regular says that no regular file stands under the name (a
+// link, a folder, a FIFO, a device), which is then left as it is.
+[[nodiscard]] bool no_regular_file(const PlatformError& error);
+// Whether read_regular_file_limited refused what stands under the name for what it is: no regular
+// file, or a file over the bound. Other errors are the system's failures to read a file.
+[[nodiscard]] bool regular_read_refused(const PlatformError& error);
+
+// The log's words for a file that failed: "<what>: <path>: <why>", the path with the system's own
+// separators, or "<what>: <why>" for an error that names no file.
+[[nodiscard]] std::string file_failure_line(std::string_view what, const PlatformError& error);
+
 // Writes the whole of `from` into a new file at `to`, as write_new_file does, a piece at a time.
 [[nodiscard]] std::expected<void, PlatformError> copy_to_new_file(const HeldFile& from,
                                                                   const std::filesystem::path& to,
                                                                   const NewFile& file = {});
+// The same into a fresh temporary file beside `target`, as write_temp_file makes it: its path.
+[[nodiscard]] std::expected<std::filesystem::path, PlatformError> copy_to_temp_file(
+    const HeldFile& from, const std::filesystem::path& target);
 
 // Reads the whole file; none when it does not exist. Only for the launcher's own small record
 // files.

@@ -37,8 +37,9 @@ std::expected<void, PlatformError> save_vpn_routes(const fs::path& data_dir,
                                                    const WallClock& wall) {
   std::string bytes = core::serialize_route_record(record);
   bytes.push_back('\n');
-  return write_keeping_unreadable(data_file(data_dir, core::kVpnRoutesFile), &judge_routes, bytes,
-                                  wall);
+  // Judged whole, as read_vpn_routes reads it.
+  return write_keeping_unreadable(data_file(data_dir, core::kVpnRoutesFile),
+                                  {.judge = &judge_routes, .max = UINT64_MAX}, bytes, wall);
 }
 
 }  // namespace kovra::platform

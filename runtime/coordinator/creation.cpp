@@ -40,9 +40,14 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
   std::optional<PendingLaunch> pending;
   auto journal = platform::read_launch_intent(context.data_dir());
   if (!journal) {
-    drop_launch_journal(
-        pending, context,
-        fmt::format("launch journal unreadable: {}", core::error_display_text(journal.error())));
+    std::string line = platform::file_failure_line("launch journal unreadable", journal.error());
+    if (platform::no_regular_file(journal.error())) {
+      // Only a journal file is removed: what stands in its place (a link, a FIFO, a folder) is
+      // left as it is, and the next launch's journal takes the name.
+      context.log_line(line);
+      return pending;
+    }
+    drop_launch_journal(pending, context, std::move(line));
     return pending;
   }
   if (!*journal) {
@@ -71,6 +76,16 @@ std::optional<PendingLaunch> take_over_launch_journal(const platform::PlatformCo
                           .first_sight_from_launch = true,
                           .restored = true};
   return pending;
+}
+
+// The record a load gave, with a line for what it ignored.
+template <class T>
+T taken_in(const platform::PlatformContext& context, platform::Loaded<T> loaded,
+           std::string_view what) {
+  if (loaded.ignored) {
+    context.log_line(platform::file_failure_line(what, *loaded.ignored));
+  }
+  return std::move(loaded.record);
 }
 
 void apply_log_place(CoordinatorState& state, const platform::LogPlace& place) {
@@ -108,7 +123,8 @@ std::string revisions_unreadable_text(const std::filesystem::path& data_dir,
       case platform::EntryKind::Other:
         break;
     }
-    return "entry";
+    // A FIFO, a device or a socket.
+    return "special file";
   }(obstacle->kind);
   auto damaged = obstacle->path;
   damaged.make_preferred();
@@ -144,6 +160,10 @@ std::shared_ptr<Coordinator> Coordinator::create(
   if (auto revisions = platform::read_revisions(context.data_dir())) {
     state.server_list.revisions = std::move(*revisions);
   } else {
+    if (platform::regular_read_refused(revisions.error())) {
+      context.log_line(platform::file_failure_line(
+          "server list: the record of accepted revisions is ignored", revisions.error()));
+    }
     state.server_list.revisions_unavailable =
         revisions_unreadable_text(context.data_dir(), core::error_display_text(revisions.error()));
   }
@@ -162,8 +182,10 @@ std::shared_ptr<Coordinator> Coordinator::create(
   state.updates.launcher_version = config.version;
   state.updates.self_update = config.updater != nullptr;
 
-  state.settings = platform::read_settings(context.data_dir());
-  state.community.news = new_news_store(platform::read_read_state(context));
+  state.settings = taken_in(context, platform::load_settings(context.data_dir()),
+                            "settings: the settings file is ignored");
+  state.community.news = new_news_store(taken_in(
+      context, platform::load_read_state(context.data_dir()), "news: the read marks are ignored"));
   state.community.sign_in_key = init_signin(config.site_url.has_value(), context, env.clock.now());
   state.game.window_focused = true;
   apply_log_place(state, context.log().place());

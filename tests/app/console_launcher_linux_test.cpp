@@ -5,6 +5,7 @@
 #include "app/app_identity.h"
 #include "app/console_launcher.h"
 #include "core/json/json.h"
+#include "tests/support/fifo_watch_linux.h"
 #include "tests/support/piped_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,19 +116,68 @@ TEST(ConsoleLauncher, WhereItsDataFolderCannotBeWrittenTheSnapshotSaysWhereTheLo
   }
 }
 
+// The program with its data, settings, cache, home and temporary folders in `dir`.
+PipedProgram started_in(const TempDir& dir) {
+  return PipedProgram({KOVRA_PROGRAM, std::string(kovra::app::kConsoleLauncherSwitch)},
+                      {.env = {{"XDG_DATA_HOME", (dir / "data").string()},
+                               {"XDG_CONFIG_HOME", (dir / "config").string()},
+                               {"XDG_CACHE_HOME", (dir / "cache").string()},
+                               {"HOME", (dir / "home").string()},
+                               {"TMPDIR", dir.path().string()}}});
+}
+
 // The tests that drive the program wait for "ready" as its first line; the first snapshot is
 // forwarded on another thread, and once came first on a busy machine.
 TEST(ConsoleLauncher, SaysReadyBeforeItsFirstSnapshot) {
   const TempDir dir;
-  PipedProgram program({KOVRA_PROGRAM, std::string(kovra::app::kConsoleLauncherSwitch)},
-                       {.env = {{"XDG_DATA_HOME", (dir / "data").string()},
-                                {"XDG_CONFIG_HOME", (dir / "config").string()},
-                                {"XDG_CACHE_HOME", (dir / "cache").string()},
-                                {"HOME", (dir / "home").string()},
-                                {"TMPDIR", dir.path().string()}}});
+  PipedProgram program = started_in(dir);
   EXPECT_EQ(program.line(kStartLimit), std::optional<std::string>("ready"));
   program.close_input();
   EXPECT_EQ(program.wait_end(), 0);
+}
+
+// A FIFO where "settings.json" belongs, as anything could stand there: the launcher starts at once
+// on the settings of a start without a usable file and names what it ignored in its log; a setting
+// saved afterwards takes the name with the file, and the FIFO stays beside it.
+TEST(ConsoleLauncher, AFifoAtTheSettingsFileHoldsUpNoStart) {
+  const TempDir dir;
+  const fs::path data = dir / "data" / kovra::app::kAppId;
+  fs::create_directories(data);
+  const fs::path settings = data / "settings.json";
+  ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+  FifoWatch watch(settings);
+  PipedProgram program = started_in(dir);
+  EXPECT_EQ(program.line(kStartLimit), std::optional<std::string>("ready"));
+  program.send(R"(set_language {"language":"de"})");
+  bool saved = false;
+  const auto until = std::chrono::steady_clock::now() + kStartLimit;
+  while (!saved && std::chrono::steady_clock::now() < until) {
+    const auto line = program.line(1s);
+    if (!line || !line->starts_with("snapshot "))
+      continue;
+    const auto root = core::json::parse(line->substr(std::string_view("snapshot ").size()));
+    const auto* chosen = root ? root->find("settings") : nullptr;
+    const auto* language = chosen ? chosen->find("language") : nullptr;
+    saved = language && language->get_if<std::string>() && *language->get_if<std::string>() == "de";
+  }
+  EXPECT_TRUE(saved);
+  program.close_input();
+  EXPECT_EQ(program.wait_end(), 0);
+  EXPECT_FALSE(watch.done()) << "the launcher waited on the FIFO";
+
+  const std::string log = whole_file(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find(" settings: the settings file is ignored: " + settings.string() +
+                     ": not a regular file\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(fs::symlink_status(settings).type(), fs::file_type::regular);
+  EXPECT_NE(whole_file(settings).find("\"language\": \"de\""), std::string::npos);
+  std::vector<fs::file_type> kept;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.path().filename().string().starts_with("settings.json.unreadable-"))
+      kept.push_back(entry.symlink_status().type());
+  }
+  EXPECT_EQ(kept, std::vector<fs::file_type>{fs::file_type::fifo});
 }
 
 }  // namespace

@@ -92,6 +92,16 @@ std::string whole_file(const fs::path& path) {
   return out;
 }
 
+NamedEntry named_entry(const fs::path& path) {
+  NamedEntry entry;
+  entry.type = fs::symlink_status(path).type();
+  if (entry.type == fs::file_type::symlink)
+    entry.link_target = fs::read_symlink(path).string();
+  if (entry.type == fs::file_type::regular)
+    entry.bytes = whole_file(path);
+  return entry;
+}
+
 platform::HeldFile write_held_file(const fs::path& path, std::string_view bytes) {
   write_file(path, bytes);
   auto held = platform::HeldFile::open(path);

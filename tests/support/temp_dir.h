@@ -39,6 +39,15 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // A whole file's bytes; empty when it cannot be read.
 [[nodiscard]] std::string whole_file(const std::filesystem::path& path);
 
+// What stands at a name, seen without following it: its type, where a link leads, a file's bytes.
+struct NamedEntry {
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+  std::string link_target;
+  std::string bytes;
+  friend bool operator==(const NamedEntry&, const NamedEntry&) = default;
+};
+[[nodiscard]] NamedEntry named_entry(const std::filesystem::path& path);
+
 // Writes a file as write_file does and opens it as the launcher holds a file it reads.
 [[nodiscard]] platform::HeldFile write_held_file(const std::filesystem::path& path,
                                                  std::string_view bytes);

@@ -6,6 +6,7 @@
 #include "core/records/settings.h"
 #include "core/snapshot/errors_json.h"
 #include "platform/storage/data_dir.h"
+#include "platform/storage/files.h"
 #include "platform/storage/stored_records.h"
 #include "runtime/coordinator/coordinator.h"
 #include "runtime/coordinator/documents/catalog_commit.h"
@@ -39,6 +40,9 @@ struct Outcome {
   std::optional<std::string> profile_name;
   std::optional<std::string> min_launcher_version;
   std::optional<std::string> showcase_key;
+  // What stood at "servers.json" and was not read as the player's list (a link, no regular file,
+  // a file over its bound): logged with the problem it makes.
+  std::optional<platform::PlatformError> servers_file_ignored;
 };
 
 void reject_catalog(Outcome& out, core::DocumentError error) {
@@ -90,11 +94,13 @@ std::expected<std::vector<core::Server>, core::ConfigError> merge_kept(
 
 // "servers.json" laid over a good base list.
 void apply_user_servers(const Coordinator& coordinator, ServerListMemo& memo, Outcome& out) {
-  auto user = platform::read_servers_file(coordinator.context().data_dir());
+  auto loaded = platform::load_servers_file(coordinator.context().data_dir());
   if (!out.servers) {
     return;
   }
+  auto& user = loaded.record;
   if (!user) {
+    out.servers_file_ignored = std::move(loaded.ignored);
     out.servers = std::unexpected(std::move(user.error()));
     return;
   }
@@ -192,6 +198,10 @@ void store_outcome(Coordinator& coordinator, Outcome out, std::vector<std::strin
       problem = std::move(out.servers.error());
     }
     if (problem && problem != server_list.config_error) {
+      if (out.servers_file_ignored) {
+        lines.push_back(platform::file_failure_line("server list: servers.json is ignored",
+                                                    *out.servers_file_ignored));
+      }
       lines.push_back(fmt::format("server list problem: {}", core::log_form(*problem)));
     } else if (!problem && server_list.config_error) {
       lines.emplace_back("server list fixed");

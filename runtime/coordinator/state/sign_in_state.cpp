@@ -1,9 +1,7 @@
 #include "runtime/coordinator/state/sign_in_state.h"
 
-#include "core/snapshot/errors.h"
 #include "platform/context/machine_handle.h"
-
-#include <fmt/format.h>
+#include "platform/storage/files.h"
 
 namespace kovra::runtime {
 
@@ -16,8 +14,8 @@ SignInRecord init_signin(bool site_configured, const platform::PlatformContext& 
         key = (*stored)->text();
       }
     } else {
-      context.log_line(fmt::format("steam sign-in: key file not read: {}",
-                                   core::error_display_text(stored.error())));
+      context.log_line(
+          platform::file_failure_line("steam sign-in: key file not read", stored.error()));
     }
   }
   SignInRecord record;

@@ -329,13 +329,21 @@ TEST(ReadServersText, MissingUnreadableAndNotUtf8) {
   dir.write("servers.json", "{\"name\": \"\xFF\"}");
   auto not_utf8 = read_servers_text(dir.path());
   ASSERT_FALSE(not_utf8);
-  EXPECT_EQ(not_utf8.error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(not_utf8.error().text, "stream did not contain valid UTF-8");
 
+  // Only the regular file itself is read, and at most its bound.
   fs::remove(dir / "servers.json");
   fs::create_directory(dir / "servers.json");
   auto unreadable = read_servers_text(dir.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error(), test::is_folder_text());
+  EXPECT_EQ(unreadable.error().text, kNotARegularFile);
+  fs::remove(dir / "servers.json");
+  dir.write("servers.json", std::string(kServersReadLimit, ' '));
+  EXPECT_TRUE(read_servers_text(dir.path()));
+  dir.write("servers.json", std::string(kServersReadLimit + 1, ' '));
+  auto over = read_servers_text(dir.path());
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text, "larger than 1048576 bytes");
 }
 
 TEST(ServersInvalidDetail, WordLineAndColumn) {

@@ -125,7 +125,8 @@ TEST(StoredSettings, AReadableFileIsReplacedWithoutCopy) {
 TEST(KeepUnreadableFile, NamesDoNotReplaceEarlierCopies) {
   TempDir dir;
   const fs::path target = dir / "settings.json";
-  const auto judge = &core::judge_existing_file<core::Settings>;
+  const RecordFileRule judge{.judge = &core::judge_existing_file<core::Settings>,
+                             .max = kSettingsReadLimit};
   auto none = keep_unreadable_file(target, judge, 100);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);  // nothing there
@@ -185,9 +186,8 @@ TEST(StoredServers, ReadCases) {
   fs::create_directories(other / "servers.json");
   const auto unreadable = read_servers_file(other.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(
-      unreadable.error(),
-      (core::ConfigError{core::ConfigError::Unreadable{"servers.json", test::is_folder_text()}}));
+  EXPECT_EQ(unreadable.error(), (core::ConfigError{core::ConfigError::Unreadable{
+                                    "servers.json", std::string(kNotARegularFile)}}));
 }
 
 TEST(StoredServers, StarterFileIsCreatedOnceAndReadsAsNoServers) {

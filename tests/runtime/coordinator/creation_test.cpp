@@ -203,15 +203,17 @@ TEST(CoordinatorCreation, WatchedLaunchStartsItsAgeBeforeNow) {
   EXPECT_EQ(f.rt.clock.now() - started, std::chrono::seconds(30));
 }
 
-TEST(CoordinatorCreation, JournalThatCannotBeRemovedIsLoggedAndCreationGoesOn) {
+// Only a journal file is removed when it does not read: a folder in its place is named and left
+// as it is.
+TEST(CoordinatorCreation, AFolderInTheJournalsPlaceIsLoggedAndLeftAsItIs) {
   CoordinatorFixture f;
-  // A folder with content where the journal should be: unreadable, and its removal fails.
   f.make_unreadable("state/launch.json");
   f.create();
-  const auto lines = file_lines(f);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].starts_with("launch journal unreadable: ")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("launch journal not written: ")) << lines[1];
+  auto file = f.data_dir() / "state" / "launch.json";
+  EXPECT_EQ(file_lines(f), std::vector<std::string>{"launch journal unreadable: " +
+                                                    platform::path_text(file.make_preferred()) +
+                                                    ": not a regular file"});
+  EXPECT_TRUE(f.exists("state/launch.json/folder"));
   EXPECT_EQ(f.last_snapshot().seq, 1u);
 }
 

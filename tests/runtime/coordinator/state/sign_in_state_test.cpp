@@ -36,16 +36,21 @@ TEST(SignInState, StoredKeyIsTakenWhenASiteIsConfigured) {
 TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
   struct Case {
     std::string text;
-    std::string line;
+    std::string why;
+    bool names_the_file;  // the file's path before the reason
   };
   const Case cases[] = {
-      {"short-secret", "steam sign-in: key file not read: not a sign-in key"},
-      {kSignInKey + ".secret", "steam sign-in: key file not read: not a sign-in key"},
-      {kSignInKey + std::string(5000, ' '),
-       "steam sign-in: key file not read: larger than 4096 bytes"},
+      {"short-secret", "not a sign-in key", false},
+      {kSignInKey + ".secret", "not a sign-in key", false},
+      {kSignInKey + std::string(5000, ' '), "larger than 4096 bytes", true},
   };
   for (const Case& c : cases) {
     CoordinatorFixture f;
+    auto file = f.data_dir() / "signin.key";
+    const std::string expected =
+        "steam sign-in: key file not read: " +
+        (c.names_the_file ? platform::path_text(file.make_preferred()) + ": " : std::string()) +
+        c.why;
     f.use_site();
     f.write("signin.key", c.text);
     f.create();
@@ -62,7 +67,7 @@ TEST(SignInState, KeyFileOutsideTheKeyRuleSignsOutWithALineThatHidesTheFile) {
         sign_in_lines.push_back(line);
       }
     }
-    EXPECT_EQ(sign_in_lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(sign_in_lines, std::vector<std::string>{expected});
   }
 }
 
