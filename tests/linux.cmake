@@ -30,7 +30,6 @@ target_link_libraries(kovra_tray_window_tests PRIVATE kovra_test_support GTest::
 add_dependencies(kovra_tray_window_tests ${kovra_program})
 target_compile_definitions(kovra_tray_window_tests
                            PRIVATE KOVRA_PROGRAM="$<TARGET_FILE:${kovra_program}>")
-set_source_files_properties(app/linux/tray_process_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 kovra_mark_test_run(kovra_tray_window_tests)
 # A tray host on the session bus: the watcher that the tray registers with.
 add_executable(kovra_tray_host programs/tray_host.cpp)
